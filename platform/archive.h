@@ -1,0 +1,86 @@
+// Reader and writer of the framework's binary archive format used by the programs' files
+// ("*.chg", "*.qvn", the library index files).
+//
+// Encodings: little-endian integers; a string is a length prefix then its bytes (1 byte below
+// 0xFF; 0xFF + 16-bit below 0xFFFE; 0xFF 0xFFFF + 32-bit otherwise); a string written with 16-bit
+// characters carries the marker 0xFF 0xFFFE before its length. An object starts with the
+// new-class tag 0xFFFF, the 16-bit schema, the 16-bit length of the class name and the name.
+//
+// The reader trusts nothing: every length and count is checked against what is left, and any
+// violation throws ArchiveError. Texts stay raw 8-bit bytes (QByteArray) so that a file read and
+// written again is byte for byte the same.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+class ArchiveError : public std::runtime_error {
+public:
+    enum class Kind {
+        EndOfFile,      // the data ends before the field
+        WrongClass,     // object of another class, another schema or an unknown tag
+        BadCount,       // a count or length the records cannot hold
+    };
+    ArchiveError(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+class ArchiveWriter {
+public:
+    ArchiveWriter() = default;
+
+    void writeByte(uint8_t v) { m_data.append(char(v)); }
+    void writeUInt16(uint16_t v);
+    void writeUInt32(uint32_t v);
+    void writeInt32(int32_t v) { writeUInt32(uint32_t(v)); }
+    void writeBytes(const char* p, qsizetype n) { m_data.append(p, n); }
+    // Archive string from raw 8-bit bytes.
+    void writeString(const QByteArray& s);
+    // New-class tag, schema and class name; the object's fields follow.
+    void writeObjectHeader(const char* className, uint16_t schema);
+
+    const QByteArray& data() const { return m_data; }
+    QByteArray take() { return std::move(m_data); }
+
+private:
+    QByteArray m_data;
+};
+
+class ArchiveReader {
+public:
+    ArchiveReader(const char* data, qsizetype size) : m_p(data), m_end(data + size), m_begin(data) {}
+    explicit ArchiveReader(const QByteArray& data) : ArchiveReader(data.constData(), data.size()) {}
+
+    uint8_t readByte();
+    uint16_t readUInt16();
+    uint32_t readUInt32();
+    int32_t readInt32() { return int32_t(readUInt32()); }
+    // Archive string as raw 8-bit bytes. A string stored with 16-bit characters is converted to
+    // 8 bits (Latin-1; characters above 0xFF become '?').
+    QByteArray readString();
+    // Reads an object header and requires the new-class tag, this class name and this schema.
+    void readObjectHeader(const char* className, uint16_t schema);
+    // Reads a count and requires 0 <= count <= max.
+    int32_t readCount(int32_t max, const char* what);
+
+    qsizetype remaining() const { return m_end - m_p; }
+    qsizetype position() const { return m_p - m_begin; }
+    bool atEnd() const { return m_p == m_end; }
+
+private:
+    void need(qsizetype n, const char* what);
+    uint32_t readStringLength(bool* wide);
+
+    const char* m_p;
+    const char* m_end;
+    const char* m_begin;
+};
+
+}  // namespace plat

@@ -1,0 +1,14 @@
+// The one pause of every paced gateway exchange. While it waits the windows keep painting and
+// timers and sockets keep firing, but user input is held back. Commands that talk to a gateway must
+// therefore guard themselves against being entered again during a pause.
+#pragma once
+
+namespace plat {
+
+void Pause(int milliseconds);
+
+// Tests scale every pause down (0 makes them return at once after one round of events).
+void SetPauseScale(double scale);
+double PauseScale();
+
+}  // namespace plat

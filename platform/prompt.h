@@ -1,0 +1,53 @@
+// The one seam through which every message box, question, file dialog and modal dialog of the
+// programs is shown. Tests install a script that answers instead of a user and records what was
+// asked.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace plat {
+
+// Results, as the framework's message boxes return them.
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Icon { None, Information, Warning, Critical, Question };
+
+// The caption of every message box (the program's application name).
+void SetPromptCaption(const QString& caption);
+QString PromptCaption();
+
+// A message box with a literal text.
+int MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+// A message box with a string-table text.
+int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+
+// File dialogs. filter is in Qt's form, e.g. "Config File(*.chg)"; defaultExt without the dot is
+// appended when the chosen name has no extension. An empty result means cancelled.
+QString AskSaveFile(const QString& filter, const QString& defaultExt, const QString& initialPath = {},
+                    QWidget* parent = nullptr);
+QString AskOpenFile(const QString& filter, const QString& defaultExt, QWidget* parent = nullptr);
+
+// Runs a modal dialog and returns its result (1 OK, 2 Cancel, or what done() was given).
+int ExecDialog(QDialog& dialog);
+
+// What tests install to stand in for the user.
+class PromptScript {
+public:
+    virtual ~PromptScript() = default;
+    // textId is 0 for a literal text.
+    virtual int message(int textId, const QString& text, Buttons buttons, Icon icon) = 0;
+    virtual QString fileName(bool save, const QString& filter, const QString& defaultExt) { return {}; }
+    // Return a result to end the dialog without showing it, or -1 to run it modally as usual
+    // (the script may have armed timers that act on it).
+    virtual int dialog(QDialog& dialog) { return -1; }
+};
+
+// Installs a script (nullptr removes it). The caller keeps ownership.
+void InstallPromptScript(PromptScript* script);
+PromptScript* InstalledPromptScript();
+
+}  // namespace plat

@@ -1,0 +1,117 @@
+#include "texts.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <climits>
+
+namespace plat {
+namespace {
+
+QHash<int, QString>& table()
+{
+    static QHash<int, QString> t;
+    return t;
+}
+
+QString unescape(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c != u'\\' || i + 1 == s.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar n = s.at(++i);
+        if (n == u'r')
+            out.append(u'\r');
+        else if (n == u'n')
+            out.append(u'\n');
+        else if (n == u't')
+            out.append(u'\t');
+        else
+            out.append(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool LoadStringTable(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString all = QString::fromUtf8(f.readAll());
+    for (const QString& line : all.split(u'\n')) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const int id = line.left(tab).toInt(&ok);
+        if (!ok)
+            continue;
+        QString text = line.mid(tab + 1);
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        table().insert(id, unescape(text));
+    }
+    return true;
+}
+
+QString Text(int id)
+{
+    return table().value(id);
+}
+
+QByteArray TextBytes(int id)
+{
+    return ToRaw(Text(id));
+}
+
+int NumberOfText(const QByteArray& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long v = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        if (v < (long long)INT_MAX + 1)
+            v = v * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return int(v);
+}
+
+bool IsCanonicalNumber(const QByteArray& text)
+{
+    qsizetype i = 0;
+    if (text.startsWith('-'))
+        i = 1;
+    if (i >= text.size())
+        return false;
+    if (text[i] == '0' && text.size() > i + 1)
+        return false;
+    if (text == "-0")
+        return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return text.size() <= 11;
+}
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// Texts of the programs: the string table by numeric id, the raw 8-bit form in which records keep
+// every text, and the rule by which a configuration text is read as a number.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+// Loads a string table: one "id<TAB>text" line per entry, with \r, \n, \t and \\ escapes.
+// Entries of a later load replace those of an earlier one. Returns false when it cannot be read.
+bool LoadStringTable(const QString& path);
+
+// The text of a string-table id; an empty text for an unknown id.
+QString Text(int id);
+// The same text as raw 8-bit bytes, the form the records hold.
+QByteArray TextBytes(int id);
+
+// Records keep texts as raw 8-bit bytes; these convert for showing and for taking user input.
+// Characters that do not fit 8 bits become '?'.
+inline QString FromRaw(const QByteArray& raw) { return QString::fromLatin1(raw); }
+inline QByteArray ToRaw(const QString& text) { return text.toLatin1(); }
+
+// The number of a text: leading white space skipped, an optional sign and the decimal digits
+// that follow; reading stops at the first other character; no digits count as 0. Values beyond
+// the int range are clamped to it.
+int NumberOfText(const QByteArray& text);
+inline int NumberOfText(const QString& text) { return NumberOfText(text.toLatin1()); }
+
+// True when the text is the canonical decimal form of a number (no white space, no sign other
+// than a leading '-', no leading zeros, nothing after the digits).
+bool IsCanonicalNumber(const QByteArray& text);
+
+}  // namespace plat
