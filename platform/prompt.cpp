@@ -3,6 +3,8 @@
 #include "texts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -89,9 +91,22 @@ int MessageBox(const QString& text, Buttons buttons, Icon icon)
     return show(0, text, buttons, icon);
 }
 
-int MessageBoxId(int textId, Buttons buttons, Icon icon)
+int MessageBoxId(int textId, Buttons buttons, Icon icon, const QString& detail)
 {
-    return show(textId, Text(textId), buttons, icon);
+    QString text = Text(textId);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    return show(textId, text, buttons, icon);
+}
+
+void OpenExternal(const QString& urlOrPath)
+{
+    if (g_script) {
+        g_script->openExternal(urlOrPath);
+        return;
+    }
+    const QUrl url = QUrl::fromUserInput(urlOrPath);
+    QDesktopServices::openUrl(url);
 }
 
 QString AskSaveFile(const QString& filter, const QString& defaultExt, const QString& initialPath, QWidget* parent)

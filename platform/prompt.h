@@ -22,14 +22,18 @@ QString PromptCaption();
 
 // A message box with a literal text.
 int MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
-// A message box with a string-table text.
-int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+// A message box with a string-table text; a detail, when given, is shown on lines of its own
+// below it (the script still sees the id).
+int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None, const QString& detail = {});
 
 // File dialogs. filter is in Qt's form, e.g. "Config File(*.chg)"; defaultExt without the dot is
 // appended when the chosen name has no extension. An empty result means cancelled.
 QString AskSaveFile(const QString& filter, const QString& defaultExt, const QString& initialPath = {},
                     QWidget* parent = nullptr);
 QString AskOpenFile(const QString& filter, const QString& defaultExt, QWidget* parent = nullptr);
+
+// Asks the desktop to open a web address or a file in its own application.
+void OpenExternal(const QString& urlOrPath);
 
 // Runs a modal dialog and returns its result (1 OK, 2 Cancel, or what done() was given).
 int ExecDialog(QDialog& dialog);
@@ -44,6 +48,8 @@ public:
     // Return a result to end the dialog without showing it, or -1 to run it modally as usual
     // (the script may have armed timers that act on it).
     virtual int dialog(QDialog& dialog) { return -1; }
+    // A web address or file the program asked the desktop to open; never opened under a script.
+    virtual void openExternal(const QString& urlOrPath) {}
 };
 
 // Installs a script (nullptr removes it). The caller keeps ownership.

@@ -99,19 +99,7 @@ int NumberOfText(const QByteArray& text)
 
 bool IsCanonicalNumber(const QByteArray& text)
 {
-    qsizetype i = 0;
-    if (text.startsWith('-'))
-        i = 1;
-    if (i >= text.size())
-        return false;
-    if (text[i] == '0' && text.size() > i + 1)
-        return false;
-    if (text == "-0")
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    return text.size() <= 11;
+    return !text.isEmpty() && QByteArray::number(NumberOfText(text)) == text;
 }
 
 }  // namespace plat

@@ -1,0 +1,12 @@
+#include "modbus_config_app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication qapp(argc, argv);
+    CModbusConfigApp app;
+    if (!app.InitInstance(qapp.arguments().mid(1)))
+        return 1;
+    return app.ExitInstance(qapp.exec());
+}

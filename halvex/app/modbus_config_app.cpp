@@ -1,0 +1,109 @@
+#include "modbus_config_app.h"
+
+#include "about_dlg.h"
+#include "main_frame.h"
+#include "modbus_config_doc.h"
+#include "halvex/config/document_state.h"
+#include "halvex/config/live_config.h"
+#include "halvex/ui/modbus_config_view.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QApplication>
+
+#include <csignal>
+
+CModbusConfigApp::CModbusConfigApp() = default;
+CModbusConfigApp::~CModbusConfigApp()
+{
+    // The frame holds the view, which the document points at.
+    m_frame.reset();
+    m_doc.reset();
+}
+
+bool CModbusConfigApp::InitInstance(const QStringList& arguments)
+{
+    g_nDeviceModel = 1;
+    LoadHalvexTexts();
+    plat::SetPromptCaption(plat::Text(57344));
+    plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
+    m_recent.load();
+
+    m_doc = std::make_unique<CModbusConfigDoc>();
+    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    if (!m_frame->OnCreate())
+        return false;
+    connect(m_frame.get(), &CMainFrame::newRequested, this, &CModbusConfigApp::OnFileNew);
+    connect(m_frame.get(), &CMainFrame::openRequested, this, &CModbusConfigApp::OnFileOpen);
+    connect(m_frame.get(), &CMainFrame::aboutRequested, this, &CModbusConfigApp::OnAppAbout);
+    connect(m_doc.get(), &CModbusConfigDoc::pathSaved, this, [this](const QString& path) {
+        m_recent.add(path);
+        m_recent.save();
+    });
+
+    // The first positional argument is a configuration file to open.
+    QString file;
+    for (const QString& a : arguments)
+        if (!a.startsWith(u'-')) {
+            file = a;
+            break;
+        }
+    if (file.isEmpty()) {
+        newDocument();
+    } else if (!OpenDocumentFile(file)) {
+        return false;
+    }
+
+    m_frame->showNormal();
+    m_frame->repaint();
+    // A gateway that closes its connection must not end the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+int CModbusConfigApp::ExitInstance(int code)
+{
+    // Window and bar layout never survive a run; only the recent-file list is kept.
+    m_recent.save();
+    return code;
+}
+
+void CModbusConfigApp::newDocument()
+{
+    if (!m_doc->OnNewDocument())
+        return;
+    m_frame->view()->OnInitialUpdate();
+}
+
+void CModbusConfigApp::OnFileNew()
+{
+    if (!QuerySaveChanges(m_doc.get(), m_frame.get()))
+        return;
+    newDocument();
+}
+
+void CModbusConfigApp::OnFileOpen()
+{
+    if (!QuerySaveChanges(m_doc.get(), m_frame.get()))
+        return;
+    const QString path = plat::AskOpenFile(QStringLiteral("Config File(*.chg)"), QStringLiteral("chg"), m_frame.get());
+    if (path.isEmpty())
+        return;
+    OpenDocumentFile(path);
+}
+
+bool CModbusConfigApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_doc->OnOpenDocument(path))
+        return false;
+    m_frame->view()->OnInitialUpdate();
+    m_recent.add(path);
+    m_recent.save();
+    return true;
+}
+
+void CModbusConfigApp::OnAppAbout()
+{
+    CAboutDlg about(m_frame.get());
+    plat::ExecDialog(about);
+}

@@ -1,0 +1,45 @@
+// Halvex's application object: start-up, the document commands New and Open, and exit.
+#pragma once
+
+#include "platform/profile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+class CModbusConfigDoc;
+
+class CModbusConfigApp : public QObject {
+    Q_OBJECT
+public:
+    CModbusConfigApp();
+    ~CModbusConfigApp() override;
+
+    // Start-up with the command-line arguments (without the program name). False: end at once.
+    bool InitInstance(const QStringList& arguments);
+    // Exit processing; returns the exit code.
+    int ExitInstance(int code);
+
+    void OnFileNew();
+    void OnFileOpen();
+    // Opens a file as File Open does; false when it could not be read.
+    bool OpenDocumentFile(const QString& path);
+    void OnAppAbout();
+
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+    CModbusConfigDoc* document() const { return m_doc.get(); }
+    const plat::RecentFileList& recentFiles() const { return m_recent; }
+
+private:
+    void newDocument();
+
+    std::unique_ptr<CModbusConfigDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+    plat::RecentFileList m_recent{4};
+};
+
+// The application name: caption of every message box and name of the settings profile.
+inline constexpr char kAppName[] = "DUZEVEDERevuzo";
+inline constexpr char kProfileKey[] = "Local AppWizard-Generated Applications";

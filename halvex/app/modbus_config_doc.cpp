@@ -1,0 +1,144 @@
+#include "modbus_config_doc.h"
+
+#include "halvex/config/chg_file.h"
+#include "halvex/config/document_state.h"
+#include "halvex/ui/modbus_config_view.h"
+#include "platform/archive.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const char kFilter[] = "Config File(*.chg)";
+const char kExtension[] = "chg";
+}  // namespace
+
+bool CModbusConfigDoc::OnNewDocument()
+{
+    m_path.clear();
+    m_title = plat::Text(61572);
+    // A new configuration is written in the current form of the file whatever was loaded before.
+    g_nFileVersion = kCurrentFileVersion;
+    g_bDocFromFile = false;
+    g_bDocModified = false;
+    emit titleChanged();
+    return true;
+}
+
+void CModbusConfigDoc::setPathName(const QString& path)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_title = QFileInfo(path).fileName();
+    emit titleChanged();
+}
+
+QByteArray StoreDocument(const CModbusConfigView& view)
+{
+    const SaveRecords records = view.CollectIntoRecords();
+    const CONFIG& live = const_cast<CModbusConfigView&>(view).config();
+    g_nFileVersion = FileVersionToWrite(g_nFileVersion, live.role);
+    return StoreChgFile(g_nFileVersion, g_nDeviceModel, live.role, live.adapter, g_nConfigVariant, *records.fieldbus,
+                        *records.config);
+}
+
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CModbusConfigDoc::OnSaveDocument(const QString& path)
+{
+    const QByteArray bytes = StoreDocument(*m_view);
+    QString error;
+    if (!WriteFileSafely(path, bytes, &error)) {
+        plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
+                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    g_bDocModified = false;
+    plat::MessageBox(QStringLiteral("Successfully saved!"));
+    return true;
+}
+
+bool CModbusConfigDoc::OnOpenDocument(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        plat::MessageBoxId(61697, plat::Buttons::Ok, plat::Icon::Critical,
+                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        plat::MessageBoxId(61697, plat::Buttons::Ok, plat::Icon::Critical,
+                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        return false;
+    }
+    std::unique_ptr<ChgFileContent> c;
+    try {
+        c = LoadChgFile(data);
+    } catch (const plat::ArchiveError& e) {
+        // Nothing of the file has reached the configuration on screen.
+        plat::MessageBoxId(61728, plat::Buttons::Ok, plat::Icon::Critical,
+                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(e.what())));
+        return false;
+    }
+
+    // The whole file is read: now replace the configuration.
+    m_view->ResetToDefaults();
+    g_nFileVersion = c->version;
+    g_nDeviceModel = c->model;
+    CONFIG& live = m_view->config();
+    live.role = kRoleScanner;
+    if (c->hasRole) {
+        live.role = c->role;
+        if (c->hasAdapter)
+            live.adapter = c->adapter;
+    }
+    g_nConfigVariant = c->variant;
+    m_view->ApplyRecords(c->fieldbus, c->config);
+    g_bDocFromFile = true;
+    g_bDocModified = false;
+    setPathName(path);
+    return true;
+}
+
+bool CModbusConfigDoc::DoSave(const QString& path, bool replace)
+{
+    QString target = path;
+    if (target.isEmpty()) {
+        target = plat::AskSaveFile(QString::fromLatin1(kFilter), QString::fromLatin1(kExtension),
+                                   m_path.isEmpty() ? QString() : m_path);
+        if (target.isEmpty())
+            return false;
+    }
+    if (!OnSaveDocument(target))
+        return false;
+    if (replace)
+        setPathName(target);
+    emit pathSaved(QFileInfo(target).absoluteFilePath());
+    return true;
+}
+
+bool CModbusConfigDoc::DoFileSave()
+{
+    return DoSave(m_path, true);
+}

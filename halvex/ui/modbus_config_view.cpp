@@ -1,0 +1,415 @@
+#include "modbus_config_view.h"
+
+#include "halvex/config/chg_file.h"
+#include "halvex/config/document_state.h"
+#include "platform/texts.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTreeWidget>
+
+int g_nInputAreaLimit = 0;
+int g_nOutputAreaLimit = 0;
+double g_dDpiScale = 1.0;
+
+namespace {
+
+// The label rectangle of the device caption, measured at the first layout of the process.
+QRect g_rcDeviceLabel;
+bool g_bDeviceLabelMeasured = false;
+
+const QColor kWhite(255, 255, 255);
+const QColor kGrey(200, 200, 200);
+
+// Grid sizes are kept in twips (1440 per inch), as the grid's users think in them.
+int twipsToPixels(int twips, int dpi)
+{
+    const int perPixel = dpi > 0 ? 1440 / dpi : 15;
+    return perPixel > 0 ? twips / perPixel : twips / 15;
+}
+
+QString shownAddress(const Text& address)
+{
+    return address == "-1" ? QString() : plat::FromRaw(address);
+}
+
+}  // namespace
+
+double DpiScaleFor(int dpiX, int dpiY)
+{
+    const int a = (dpiX + dpiY) / 2;
+    const int steps = (a - 96) / 24;
+    double s = 1.0 + 0.25 * steps;
+    if (s < 1.0)
+        s = 1.0;
+    return s;
+}
+
+double ComputeDpiScale()
+{
+    int x = 96, y = 96;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        x = int(screen->logicalDotsPerInchX());
+        y = int(screen->logicalDotsPerInchY());
+    }
+    g_dDpiScale = DpiScaleFor(x, y);
+    return g_dDpiScale;
+}
+
+QString CommandTypeText(const Text& type)
+{
+    switch (plat::NumberOfText(type)) {
+    case 3: return QStringLiteral("DNET POLL INPUT");
+    case 4: return QStringLiteral("DNET POLL OUTPUT");
+    case 15: return QStringLiteral("DNET COS INPUT");
+    case 16: return QStringLiteral("DNET COS OUTPUT");
+    default: return {};
+    }
+}
+
+CModbusConfigView::CModbusConfigView(QWidget* parent) : QWidget(parent)
+{
+    LoadHalvexTexts();
+    m_strDeviceNetText = plat::Text(61574);
+    m_strEthernetText = plat::Text(61573);
+
+    // Children in the order of the form: the button lies below the grid, so a click at its place
+    // reaches the grid cell under it.
+    m_help = new QLabel(this);
+    m_help->setObjectName(QStringLiteral("help"));
+    m_help->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_help->setWordWrap(true);
+    m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_help->setMargin(4);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("deviceTree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_labelDevice = new QLabel(QStringLiteral("Device"), this);
+    m_labelDevice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_labelConfiguration = new QLabel(QStringLiteral("Configuration"), this);
+    m_labelConfiguration->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_btnConfiguration = new QPushButton(QStringLiteral("Configuration"), this);
+    m_btnConfiguration->setObjectName(QStringLiteral("profinetConfiguration"));
+    m_btnConfiguration->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_btnConfiguration->setFocusPolicy(Qt::NoFocus);
+    m_btnConfiguration->hide();
+    m_grid = new plat::FlexGrid(this);
+    m_grid->setObjectName(QStringLiteral("propertyGrid"));
+    QFont gridFont(QStringLiteral("Times New Roman"));
+    gridFont.setPointSizeF(9.75);
+    m_grid->setFont(gridFont);
+    m_grid->setRowCount(40);
+    m_grid->setColumnCount(2);
+    m_btnConfiguration->raise();
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("inPlaceCombo"));
+    m_combo->hide();
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("inPlaceEdit"));
+    m_edit->hide();
+
+    // A view under construction holds empty records; its limits follow them.
+    g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
+    g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+    m_live.config.commandCount = 0;
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CModbusConfigView::OnTreeSelChanged);
+}
+
+CModbusConfigView::~CModbusConfigView() = default;
+
+void CModbusConfigView::ResetToDefaults()
+{
+    ::ResetToDefaults(m_live, g_ProfinetBlocks);
+}
+
+SaveRecords CModbusConfigView::CollectIntoRecords() const
+{
+    return ::CollectIntoRecords(m_live, g_ProfinetBlocks);
+}
+
+void CModbusConfigView::ApplyRecords(const FIELDBUS& loadedFieldbus, const CONFIG& loadedConfig)
+{
+    ::ApplyRecords(m_live, g_ProfinetBlocks, loadedFieldbus, loadedConfig);
+    RebuildTree();
+}
+
+void CModbusConfigView::OnInitialUpdate()
+{
+    ++m_nInitialUpdates;
+    setFlags(false, false, false, false);
+    if (!g_bDocFromFile) {
+        if (m_nInitialUpdates > 1)
+            g_nDeviceModel = 1;
+        ResetToDefaults();
+        g_nConfigVariant = 0;
+        InitTree();
+    }
+    ComputeDpiScale();
+    m_grid->clearCells();
+    m_btnConfiguration->hide();
+    setUpGrid();
+    LayoutPanes();
+    RebuildTree();
+    m_bNodeCopied = false;
+    m_nCopiedNode = -1;
+}
+
+void CModbusConfigView::addRoots()
+{
+    m_hEthernetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61642)));
+    m_hEthernetRoot->setData(0, Qt::UserRole, 0);
+    m_hDeviceNetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61643)));
+    m_hDeviceNetRoot->setData(0, Qt::UserRole, 0);
+}
+
+void CModbusConfigView::setUpGrid()
+{
+    m_grid->setRowCount(40);
+    m_grid->setColumnCount(2);
+    const int w = twipsToPixels(4500, logicalDpiX());
+    m_grid->setColumnWidth(0, w);
+    m_grid->setColumnWidth(1, w);
+    LayoutPanes();
+}
+
+void CModbusConfigView::InitTree()
+{
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+    m_hCurrentItem = nullptr;
+    m_hContextItem = nullptr;
+    addRoots();
+    setUpGrid();
+}
+
+void CModbusConfigView::RebuildTree()
+{
+    g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
+    g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+    {
+        const QSignalBlocker block(m_tree);
+        m_tree->clear();
+        // Items the rebuild deletes must not be used afterwards.
+        m_hCurrentItem = nullptr;
+        m_hContextItem = nullptr;
+        addRoots();
+        const CONFIG& c = m_live.config;
+        if (c.role == plat::TextBytes(61737)) {
+            const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+            for (int i = 0; i < nodes; ++i) {
+                auto* item = new QTreeWidgetItem(m_hDeviceNetRoot, QStringList(plat::FromRaw(c.nodes[size_t(i)].name)));
+                item->setData(0, Qt::UserRole, i + 1);
+            }
+            const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+            for (int j = 0; j < commands; ++j) {
+                const INSTRUCTION& cmd = c.commands[size_t(j)];
+                const QString text = CommandTypeText(cmd.type);
+                if (text.isEmpty())
+                    continue;
+                for (int k = 0; k < m_hDeviceNetRoot->childCount(); ++k) {
+                    QTreeWidgetItem* node = m_hDeviceNetRoot->child(k);
+                    if (node->data(0, Qt::UserRole).toInt() == cmd.nodeIndex) {
+                        auto* item = new QTreeWidgetItem(node, QStringList(text));
+                        item->setData(0, Qt::UserRole, j + 1);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    setUpGrid();
+    // Selecting the root shows the Ethernet page.
+    m_tree->setCurrentItem(m_hEthernetRoot);
+    m_labelDevice->setText(plat::Text(g_nDeviceModel == 0 ? 61644 : 61645));
+}
+
+void CModbusConfigView::setFlags(bool addNode, bool increaseMapping, bool deleteNode, bool deleteMapping)
+{
+    m_bCanAddNode = addNode;
+    m_bCanIncreaseMapping = increaseMapping;
+    m_bCanDeleteNode = deleteNode;
+    m_bCanDeleteMapping = deleteMapping;
+    emit commandStateChanged();
+}
+
+void CModbusConfigView::setRow(int row, const QString& label, const QString& value)
+{
+    m_grid->setTextMatrix(row, 0, label);
+    m_grid->setTextMatrix(row, 1, value);
+}
+
+void CModbusConfigView::OnTreeSelChanged()
+{
+    m_btnConfiguration->hide();
+    QTreeWidgetItem* s = m_tree->currentItem();
+    if (!s)
+        return;
+    QTreeWidgetItem* p = s->parent();
+    QTreeWidgetItem* g = p ? p->parent() : nullptr;
+    m_help->clear();
+
+    if (s->text(0) == m_strEthernetText) {
+        setFlags(false, false, false, false);
+        showEthernetPage();
+    } else if (s->text(0) == m_strDeviceNetText) {
+        setFlags(true, false, false, false);
+        m_strEdit = m_edit->text();
+        m_grid->clearCells();
+        FillDeviceNetPage();
+        m_edit->setText(m_strEdit);
+    } else if (p && p->text(0) == m_strDeviceNetText) {
+        setFlags(true, true, true, false);
+        m_strEdit = m_edit->text();
+        m_grid->clearCells();
+        showNodePage(s);
+        m_edit->setText(m_strEdit);
+    } else if (g && g->text(0) == m_strDeviceNetText) {
+        setFlags(false, false, false, true);
+        m_strEdit = m_edit->text();
+        m_grid->clearCells();
+        showCommandPage(s, p);
+        m_edit->setText(m_strEdit);
+    }
+}
+
+void CModbusConfigView::showEthernetPage()
+{
+    const FIELDBUS& f = m_live.fieldbus;
+    const auto orDefault = [](const Text& t, const char* d) { return t.isEmpty() ? QString::fromLatin1(d) : plat::FromRaw(t); };
+    m_grid->setCellBackColor(0, 1, kWhite);
+    m_grid->setCellBackColor(7, 1, kWhite);
+    for (int r = 1; r <= 6; ++r)
+        m_grid->setCellBackColor(r, 1, kGrey);
+    setRow(0, plat::Text(61617), QStringLiteral("PROFINET"));
+    setRow(1, plat::Text(61618), plat::FromRaw(f.ipMode));
+    setRow(2, plat::Text(61619), orDefault(f.ipAddress, "192.168.0.10"));
+    setRow(3, plat::Text(61620), orDefault(f.subnetMask, "255.255.255.0"));
+    setRow(4, plat::Text(61621), orDefault(f.gateway, "192.168.0.1"));
+    setRow(5, QStringLiteral("DNS1"), orDefault(f.dns1, "0.0.0.0"));
+    setRow(6, QStringLiteral("DNS2"), orDefault(f.dns2, "0.0.0.0"));
+    setRow(7, plat::Text(61622), orDefault(f.inputBytes, "512"));
+    setRow(8, plat::Text(61623), orDefault(f.outputBytes, "512"));
+    setRow(9, plat::Text(61624), QString());
+    placeConfigurationButton(14);
+    m_btnConfiguration->show();
+}
+
+void CModbusConfigView::FillDeviceNetPage()
+{
+    const CONFIG& c = m_live.config;
+    if (c.role == plat::TextBytes(61737)) {
+        const ScannerSettings& s = c.scanner;
+        setRow(0, plat::Text(61625), plat::FromRaw(c.role));
+        setRow(1, plat::Text(61626), plat::FromRaw(s.baudRate));
+        setRow(2, plat::Text(61627), plat::FromRaw(s.nodeAddress));
+        setRow(3, plat::Text(61628), QString());
+        setRow(4, plat::Text(61629), QString());
+        setRow(5, plat::Text(61630), plat::FromRaw(s.scanPeriod));
+        setRow(6, plat::Text(61631), plat::FromRaw(s.clearHold));
+        setRow(7, plat::Text(61632), plat::FromRaw(s.commandResend));
+        for (int r = 3; r <= 5; ++r)
+            m_grid->setCellBackColor(r, 1, kGrey);
+        if (s.clearHold == plat::TextBytes(61609)) {
+            m_grid->setCellBackColor(7, 1, kGrey);
+            m_grid->setTextMatrix(7, 1, QStringLiteral("0"));
+        } else {
+            m_grid->setCellBackColor(7, 1, kWhite);
+        }
+        return;
+    }
+    setFlags(false, false, false, false);
+    m_strEdit = m_edit->text();
+    m_grid->clearCells();
+    const AdapterSettings& a = c.adapter;
+    setRow(0, plat::Text(61625), plat::FromRaw(c.role));
+    setRow(1, plat::Text(61765), shownAddress(a.address));
+    setRow(2, plat::Text(61747), plat::FromRaw(a.baudRate));
+    setRow(3, plat::Text(61748), plat::FromRaw(a.inputBytes));
+    setRow(4, plat::Text(61749), plat::FromRaw(a.outputBytes));
+    setRow(5, plat::Text(61751), plat::FromRaw(a.clearHold));
+    setRow(6, plat::Text(61750), plat::FromRaw(a.byteSwap));
+}
+
+void CModbusConfigView::showNodePage(QTreeWidgetItem* item)
+{
+    m_nSelectedNode = item->data(0, Qt::UserRole).toInt();
+    const int i = m_nSelectedNode - 1;
+    const Text address = (i >= 0 && i < CONFIG::kMaxNodes) ? m_live.config.nodes[size_t(i)].address : Text();
+    setRow(0, plat::Text(61633), shownAddress(address));
+}
+
+void CModbusConfigView::showCommandPage(QTreeWidgetItem* item, QTreeWidgetItem* parent)
+{
+    m_nSelectedCommand = item->data(0, Qt::UserRole).toInt();
+    m_nSelectedNode = parent->data(0, Qt::UserRole).toInt();
+    const int j = m_nSelectedCommand - 1;
+    const int i = m_nSelectedNode - 1;
+    if (j < 0 || j >= CONFIG::kMaxCommands || i < 0 || i >= CONFIG::kMaxNodes)
+        return;
+    const INSTRUCTION& cmd = m_live.config.commands[size_t(j)];
+    m_grid->setCellBackColor(0, 1, kGrey);
+    m_grid->setCellBackColor(2, 1, kGrey);
+    m_grid->setCellBackColor(3, 1, kWhite);
+    setRow(0, plat::Text(61633), shownAddress(m_live.config.nodes[size_t(i)].address));
+    setRow(1, plat::Text(61634), plat::FromRaw(cmd.byteCount));
+    setRow(2, plat::Text(61635), shownAddress(cmd.mappingAddress));
+    setRow(3, plat::Text(61636), plat::FromRaw(cmd.mnemonic));
+    setRow(4, plat::Text(61637), plat::FromRaw(cmd.byteSwap));
+}
+
+void CModbusConfigView::placeConfigurationButton(int widthReduction)
+{
+    QRect r = m_grid->cellRectInParent(9, 1);
+    r.setRight(r.right() - widthReduction);
+    r.translate(1, 0);
+    m_btnConfiguration->setGeometry(r);
+}
+
+void CModbusConfigView::LayoutPanes()
+{
+    if (!g_bDeviceLabelMeasured) {
+        g_rcDeviceLabel = QRect(0, 0, m_labelDevice->sizeHint().width(), m_labelDevice->sizeHint().height() + 6);
+        g_bDeviceLabelMeasured = true;
+    }
+    const int T = g_rcDeviceLabel.top();
+    const int L = g_rcDeviceLabel.bottom() + 1;
+    const int E = g_rcDeviceLabel.left();
+    const int W = width();
+    const int H = height();
+    const int split = int(W * 0.25);
+    const int gridBottom = int(H * 0.75);
+    g_rcDeviceLabel.setRight(split);
+    m_labelConfiguration->setGeometry(split + 4, T, W - split - 4, L - T);
+    m_labelDevice->setGeometry(E, T, split - E, L - T);
+    m_tree->setGeometry(0, L + 4, split, H - L - 4);
+    m_grid->setGeometry(split + 4, L + 4, W - split - 4, gridBottom - L - 4);
+    m_help->setGeometry(split + 4, gridBottom + 4, W - split - 4, H - gridBottom - 4);
+    const int c = (m_grid->viewport()->width()) / 2;
+    if (c > 0) {
+        m_grid->setColumnWidth(0, c);
+        m_grid->setColumnWidth(1, c);
+        const int rowHeight = twipsToPixels(300, logicalDpiY());
+        for (int r = 0; r < m_grid->rowCount(); ++r)
+            m_grid->setRowHeight(r, rowHeight);
+    }
+}
+
+void CModbusConfigView::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    LayoutPanes();
+    if (m_grid->textMatrix(0, 0) == plat::Text(61650)) {
+        m_grid->setCurrentCell(9, 1);
+        placeConfigurationButton(20);
+    }
+}

@@ -1,0 +1,126 @@
+// The form view of Halvex: the device tree on the left, the property grid on the right and the
+// help pane below it. The view owns the live configuration; the document asks it for the
+// defaults, for the records to save and to apply records just read.
+#pragma once
+
+#include "halvex/config/live_config.h"
+#include "platform/flex_grid.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The PROFINET byte totals as numbers; the byte-count check and the mapped-address calculation
+// test against them.
+extern int g_nInputAreaLimit;
+extern int g_nOutputAreaLimit;
+// Screen scale factor, set by every initial update; the transfer dialogs place controls with it.
+extern double g_dDpiScale;
+
+double ComputeDpiScale();
+// The scale factor for a screen of the given logical dots per inch.
+double DpiScaleFor(int dpiX, int dpiY);
+
+class CModbusConfigView : public QWidget {
+    Q_OBJECT
+public:
+    enum PageKind { PageEthernet = 1, PageDeviceNet = 2, PageNode = 3, PageCommand = 4 };
+
+    explicit CModbusConfigView(QWidget* parent = nullptr);
+    ~CModbusConfigView() override;
+
+    // The live configuration.
+    CONFIG& config() { return m_live.config; }
+    FIELDBUS& fieldbus() { return m_live.fieldbus; }
+    LiveConfiguration& live() { return m_live; }
+
+    // Document services.
+    void ResetToDefaults();
+    SaveRecords CollectIntoRecords() const;
+    void ApplyRecords(const FIELDBUS& loadedFieldbus, const CONFIG& loadedConfig);
+    // Run after every new configuration and every file opened.
+    void OnInitialUpdate();
+
+    void InitTree();
+    void RebuildTree();
+    void FillDeviceNetPage();
+    void LayoutPanes();
+
+    // Command-enable flags of the page shown.
+    bool canAddNode() const { return m_bCanAddNode; }
+    bool canDeleteNode() const { return m_bCanDeleteNode; }
+    bool canIncreaseMapping() const { return m_bCanIncreaseMapping; }
+    bool canDeleteMapping() const { return m_bCanDeleteMapping; }
+
+    // Widgets, for the main frame and for tests.
+    QTreeWidget* tree() const { return m_tree; }
+    plat::FlexGrid* grid() const { return m_grid; }
+    QLabel* helpPane() const { return m_help; }
+    QLabel* deviceLabel() const { return m_labelDevice; }
+    QPushButton* configurationButton() const { return m_btnConfiguration; }
+    QComboBox* inPlaceCombo() const { return m_combo; }
+    QLineEdit* inPlaceEdit() const { return m_edit; }
+    QTreeWidgetItem* ethernetRoot() const { return m_hEthernetRoot; }
+    QTreeWidgetItem* deviceNetRoot() const { return m_hDeviceNetRoot; }
+
+signals:
+    // The command-enable flags may have changed.
+    void commandStateChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private slots:
+    void OnTreeSelChanged();
+
+private:
+    void addRoots();
+    void setUpGrid();
+    void showEthernetPage();
+    void showNodePage(QTreeWidgetItem* item);
+    void showCommandPage(QTreeWidgetItem* item, QTreeWidgetItem* parent);
+    void placeConfigurationButton(int widthReduction);
+    void setRow(int row, const QString& label, const QString& value);
+    void setFlags(bool addNode, bool increaseMapping, bool deleteNode, bool deleteMapping);
+
+public:
+    // Members shared with the editing code of the view.
+    LiveConfiguration m_live;
+    QLineEdit* m_edit = nullptr;
+    QComboBox* m_combo = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    plat::FlexGrid* m_grid = nullptr;
+    QString m_strEdit;
+    QTreeWidgetItem* m_hContextItem = nullptr;
+    int m_nCopiedNode = -1;
+    bool m_bNodeCopied = false;
+    QTreeWidgetItem* m_hEthernetRoot = nullptr;
+    QTreeWidgetItem* m_hDeviceNetRoot = nullptr;
+    QTreeWidgetItem* m_hCurrentItem = nullptr;
+    QString m_strDeviceNetText;
+    QString m_strEthernetText;
+    QString m_strPollInputText = QStringLiteral("DNET POLL INPUT");
+    QString m_strPollOutputText = QStringLiteral("DNET POLL OUTPUT");
+    int m_nInitialUpdates = 0;
+    int m_nSelectedCommand = 0;
+    int m_nSelectedNode = 0;
+    int m_nClickedCol = 0;
+    int m_nClickedRow = 0;
+    bool m_bCanDeleteMapping = false;
+    bool m_bCanDeleteNode = false;
+    bool m_bCanAddNode = false;
+    bool m_bCanIncreaseMapping = false;
+    int m_nPageKind = PageEthernet;
+    QLabel* m_help = nullptr;
+    QLabel* m_labelDevice = nullptr;
+    QLabel* m_labelConfiguration = nullptr;
+    QPushButton* m_btnConfiguration = nullptr;
+};
+
+// The tree text of a command type ("DNET POLL INPUT" ...), empty for an unknown type.
+QString CommandTypeText(const Text& type);

@@ -1,0 +1,254 @@
+// The "*.chg" file byte for byte: new configurations, filled configurations, load-save identity,
+// the earlier form without role block, and files that must be refused.
+#include "chg_fixtures.h"
+
+#include "halvex/config/chg_file.h"
+#include "halvex/config/live_config.h"
+#include "platform/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Loaded {
+    LiveConfiguration live;
+    ProfinetBlockTable blocks;
+    int32_t version = 0;
+    int32_t model = 0;
+    uint32_t variant = 0;
+};
+
+// Loads an image as the document does: defaults, then the file's values.
+std::unique_ptr<Loaded> load(const QByteArray& image)
+{
+    auto c = LoadChgFile(image);
+    auto l = std::make_unique<Loaded>();
+    ResetToDefaults(l->live, l->blocks);
+    l->version = c->version;
+    l->model = c->model;
+    l->variant = c->variant;
+    l->live.config.role = kRoleScanner;
+    if (c->hasRole) {
+        l->live.config.role = c->role;
+        if (c->hasAdapter)
+            l->live.config.adapter = c->adapter;
+    }
+    ApplyRecords(l->live, l->blocks, c->fieldbus, c->config);
+    return l;
+}
+
+QByteArray save(const Loaded& l)
+{
+    const SaveRecords r = CollectIntoRecords(l.live, l.blocks);
+    return StoreChgFile(FileVersionToWrite(l.version, l.live.config.role), l.model, l.live.config.role,
+                        l.live.config.adapter, l.variant, *r.fieldbus, *r.config);
+}
+
+TEST(ChgFile, NewConfigurationOfEachModel)
+{
+    for (int32_t model : {1, 0}) {
+        LiveConfiguration live;
+        ProfinetBlockTable blocks;
+        ResetToDefaults(live, blocks);
+        const SaveRecords r = CollectIntoRecords(live, blocks);
+        const QByteArray image =
+            StoreChgFile(2000, model, live.config.role, live.config.adapter, 0, *r.fieldbus, *r.config);
+        EXPECT_EQ(image, NewConfigurationFile(model)) << "model " << model;
+        EXPECT_EQ(image.size(), 4 + 4 + 18 + 4 + 14 + 76 + 10240 + 12 + 12 + 33 + 8);
+    }
+}
+
+class RoundTrip : public ::testing::TestWithParam<std::function<QByteArray()>> {};
+
+TEST_P(RoundTrip, LoadThenSaveIsIdentical)
+{
+    const QByteArray image = GetParam()();
+    const auto l = load(image);
+    EXPECT_EQ(save(*l), image);
+    // Saving twice gives the same file.
+    EXPECT_EQ(save(*l), save(*l));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip,
+                         ::testing::Values([] { return NewConfigurationFile(1); }, [] { return NewConfigurationFile(0); },
+                                           [] { return FilledScannerFile(); }, [] { return AdapterFile(); }));
+
+TEST(ChgFile, FilledScannerFieldsLandInTheirRecords)
+{
+    const auto l = load(FilledScannerFile());
+    const CONFIG& c = l->live.config;
+    EXPECT_EQ(l->model, 0);
+    EXPECT_EQ(c.scanner.baudRate, "500K");
+    EXPECT_EQ(c.scanner.nodeAddress, "0");
+    EXPECT_EQ(c.scanner.clearHold, "Hold");
+    ASSERT_EQ(c.nodeCount, 2);
+    ASSERT_EQ(c.commandCount, 4);
+    EXPECT_EQ(c.nodes[1].address, "12");
+    EXPECT_EQ(c.nodes[1].name, "Node-12");
+    EXPECT_EQ(c.commands[0].mnemonic, QByteArray("Temp \xB0" "C"));
+    EXPECT_EQ(c.commands[2].type, "15");
+    EXPECT_EQ(c.commands[2].mappingAddress, "8");
+    EXPECT_EQ(c.commands[2].reserved1, "r1");
+    EXPECT_EQ(c.commands[2].reserved3, "r3");
+    EXPECT_EQ(c.commands[3].byteSwap, "Four-byte swap");
+    EXPECT_EQ(c.commands[3].nodeIndex, 2);
+    EXPECT_EQ(l->live.fieldbus.inputBytes, "24");
+    EXPECT_EQ(l->live.fieldbus.dns2, "8.8.4.4");
+    const ProfinetBlockTable& b = l->blocks;
+    EXPECT_EQ(b.nSlotCount, 5);
+    EXPECT_EQ(b.bHasBlocks, 1);
+    EXPECT_EQ(b.nInputBlockCount, 3);
+    EXPECT_EQ(b.InputBlockBase[2], 268);
+    EXPECT_EQ(b.InputBlockBytes[2], 12);
+    EXPECT_EQ(b.OutputBlockBase[1], 260);
+    EXPECT_EQ(b.SlotModuleType[2], kSlotInputOutput);
+}
+
+TEST(ChgFile, AdapterSettingsFollowTheRoleAddressFirst)
+{
+    const auto l = load(AdapterFile());
+    const AdapterSettings& a = l->live.config.adapter;
+    EXPECT_EQ(l->live.config.role, "DeviceNet Adapter");
+    EXPECT_EQ(a.address, "7");
+    EXPECT_EQ(a.baudRate, "500K");
+    EXPECT_EQ(a.inputBytes, "16");
+    EXPECT_EQ(a.outputBytes, "32");
+    EXPECT_EQ(a.clearHold, "Hold");
+    EXPECT_EQ(a.byteSwap, "Two-byte swap");
+    EXPECT_EQ(l->blocks.bHasBlocks, 0);
+}
+
+TEST(ChgFile, EarlierFormLoadsAsScannerAndKeepsItsVersion)
+{
+    const auto l = load(OldScannerFile());
+    EXPECT_EQ(l->version, 1999);
+    EXPECT_EQ(l->live.config.role, "DeviceNet Scanner");
+    EXPECT_EQ(l->live.config.adapter.baudRate, "125K");  // adapter defaults
+    EXPECT_EQ(l->live.config.adapter.inputBytes, "8");
+    EXPECT_EQ(l->live.fieldbus.ipMode, "Manually Assign");  // the earlier text is renamed
+    const QByteArray again = save(*l);
+    // Version 1999, model, then straight to the variant word: no role block.
+    EXPECT_EQ(again.left(12), QByteArray("\xCF\x07\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12));
+    EXPECT_EQ(again.mid(12, 2), QByteArray("\xFF\xFF", 2));
+    const auto reloaded = load(again);
+    EXPECT_EQ(reloaded->live.config.nodes[0].name, "Node-9");
+}
+
+TEST(ChgFile, EarlierFormInAdapterRoleIsWrittenInTheCurrentForm)
+{
+    // An adapter configuration needs the role block; writing version 1999 would lose the role.
+    EXPECT_EQ(FileVersionToWrite(1999, kRoleAdapter), 2000);
+    EXPECT_EQ(FileVersionToWrite(1999, kRoleScanner), 1999);
+    EXPECT_EQ(FileVersionToWrite(2000, kRoleScanner), 2000);
+    auto l = load(OldScannerFile());
+    l->live.config.role = kRoleAdapter;
+    const auto back = load(save(*l));
+    EXPECT_EQ(back->live.config.role, "DeviceNet Adapter");
+    EXPECT_EQ(back->version, 2000);
+}
+
+TEST(ChgFile, StaticConfigurationOnlyExactTextIsRenamed)
+{
+    for (const char* mode : {"static configuration", "DHCP"}) {
+        QByteArray image = AdapterFile();
+        const QByteArray from = QByteArray("\x04" "DHCP");
+        const QByteArray to = char(strlen(mode)) + QByteArray(mode);
+        image.replace(image.indexOf(from), from.size(), to);
+        EXPECT_EQ(load(image)->live.fieldbus.ipMode, mode);
+    }
+}
+
+// A scanner image whose every count and name can be set to lie.
+struct Lies {
+    const char* name;
+    std::function<void(Golden&)> header = [](Golden& g) { g.i32(2000).i32(0).str("DeviceNet Scanner").i32(0); };
+    const char* fieldbusClass = "FIELDBUS";
+    const char* configClass = "CONFIG";
+    int32_t slotRows = 3, inCount = 1, outCount = 2, kind2 = 1;
+    int32_t nodes = 1, commands = 1, nodeIndex = 1;
+    int truncateAt = -1;  // bytes kept, -1 for all
+};
+
+QByteArray lyingImage(const Lies& l)
+{
+    Golden g;
+    l.header(g);
+    g.object(l.fieldbusClass).strs({"DeviceNet", "0", "4", "12", "Manually Assign", "1.2.3.4", "255.0.0.0", "1.0.0.1",
+                                     "0.0.0.0", "0.0.0.0"});
+    blockTable(g, {{256, 256, 4, 4, 0}, {0, 260, 0, 8, 3}, {0, 0, 0, 0, l.kind2}}, l.slotRows, l.inCount, l.outCount);
+    g.object(l.configClass).strs({"250K", "250", "63", "", "20", "5", "Clear", "3"}).i32(l.nodes).i32(l.commands);
+    g.strs({"1", "Node-1"});
+    g.strs({"1", "3", "0", "4", "No swap", "", "", "", ""}).i32(l.nodeIndex);
+    QByteArray b = g.bytes();
+    if (l.truncateAt >= 0)
+        b.truncate(l.truncateAt);
+    return b;
+}
+
+class DamagedFile : public ::testing::TestWithParam<Lies> {};
+
+TEST_P(DamagedFile, IsRefused)
+{
+    EXPECT_THROW(LoadChgFile(lyingImage(GetParam())), plat::ArchiveError);
+}
+
+Lies lie(const char* name, std::function<void(Lies&)> f)
+{
+    Lies l;
+    l.name = name;
+    f(l);
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedFile,
+    ::testing::Values(lie("Empty", [](Lies& l) { l.truncateAt = 0; }),
+                      lie("InsideVersion", [](Lies& l) { l.truncateAt = 3; }),
+                      lie("InsideRole", [](Lies& l) { l.truncateAt = 12; }),
+                      lie("InsideFieldbusName", [](Lies& l) { l.truncateAt = 34; }),
+                      lie("InsideBlockTable", [](Lies& l) { l.truncateAt = 5000; }),
+                      lie("BeforeCommands", [](Lies& l) { l.truncateAt = 10430; }),
+                      lie("LastByteMissing", [](Lies& l) { l.truncateAt = int(lyingImage(Lies{}).size()) - 1; }),
+                      lie("OtherFirstClass", [](Lies& l) { l.fieldbusClass = "FIELDBUX"; }),
+                      lie("ConfigFirst", [](Lies& l) { l.fieldbusClass = "CONFIG"; }),
+                      lie("OtherSecondClass", [](Lies& l) { l.configClass = "FIELDBUS"; }),
+                      lie("NodeCountAboveList", [](Lies& l) { l.nodes = 129; }),
+                      lie("NegativeNodeCount", [](Lies& l) { l.nodes = -1; }),
+                      lie("CommandCountAboveList", [](Lies& l) { l.commands = 257; }),
+                      lie("NegativeCommandCount", [](Lies& l) { l.commands = -5; }),
+                      lie("SlotCountAboveTable", [](Lies& l) { l.slotRows = 513; }),
+                      lie("NegativeSlotCount", [](Lies& l) { l.slotRows = -1; }),
+                      lie("InputBlocksAboveTable", [](Lies& l) { l.inCount = 600; }),
+                      lie("NegativeOutputBlocks", [](Lies& l) { l.outCount = -2; }),
+                      lie("UnknownSlotKind", [](Lies& l) { l.kind2 = 4; }),
+                      lie("ZeroSlotKindInUse", [](Lies& l) { l.kind2 = 0; }),
+                      lie("NodeIndexZero", [](Lies& l) { l.nodeIndex = 0; }),
+                      lie("NodeIndexPastNodes", [](Lies& l) { l.nodeIndex = 2; }),
+                      lie("CommandsWithoutNodes", [](Lies& l) { l.nodes = 0; }),
+                      lie("RoleCut", [](Lies& l) { l.header = [](Golden& g) { g.i32(2000).i32(0).raw("\x20" "DeviceNet"); }; }),
+                      lie("AdapterBlockCut", [](Lies& l) {
+                          l.header = [](Golden& g) { g.i32(2000).i32(1).str("DeviceNet Adapter").strs({"1", "125K"}); };
+                      })),
+    [](const ::testing::TestParamInfo<Lies>& i) { return std::string(i.param.name); });
+
+TEST(ChgFile, TheUndamagedLyingImageLoads)
+{
+    // The table above changes one thing at a time of this image.
+    const auto c = LoadChgFile(lyingImage(Lies{}));
+    EXPECT_EQ(c->config.commands[0].byteCount, "4");
+    EXPECT_EQ(c->fieldbus.nSlotCount, 3);
+}
+
+TEST(ChgFile, UnusedSlotRowsAreNotJudged)
+{
+    // Only the rows in use must carry a known kind.
+    Lies l;
+    l.slotRows = 2;
+    l.outCount = 1;
+    l.kind2 = 9;
+    EXPECT_NO_THROW(LoadChgFile(lyingImage(l)));
+}
+
+}  // namespace
