@@ -1,0 +1,324 @@
+#include "ethernet_param_block.h"
+
+#include "platform/net_socket.h"
+#include "platform/texts.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace gw {
+namespace {
+
+void putBe16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void putBe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+uint16_t getBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t getBe32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+std::array<uint8_t, 4> addressOfText(const QByteArray& text)
+{
+    plat::Ipv4 a;
+    if (!plat::ParseIpv4(text.constData(), &a))
+        return {0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<uint8_t, 4> out;
+    std::memcpy(out.data(), &a.networkOrder, 4);
+    return out;
+}
+
+QByteArray textOfAddress(const std::array<uint8_t, 4>& a)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+    return buf;
+}
+
+bool slotsValid(const EthernetParamBlock& block)
+{
+    const int n = block.moduleCount();
+    if (n >= ProfinetBlockTable::kEntries)
+        return false;
+    std::vector<bool> seen(size_t(n) + 1, false);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = block.module(i).slot;
+        if (s < 1 || s > uint32_t(n) || seen[s])
+            return false;
+        seen[s] = true;
+    }
+    return true;
+}
+
+void setError(EthernetBlockError* error, EthernetBlockError e)
+{
+    if (error)
+        *error = e;
+}
+
+}  // namespace
+
+void ModuleEntry::Write(uint8_t* out) const
+{
+    out[0] = out[1] = 0;
+    putBe16(out + 2, moduleId);
+    putBe32(out + 4, slot);
+    putBe16(out + 8, inputBase);
+    putBe16(out + 10, outputBase);
+}
+
+ModuleEntry ModuleEntry::Read(const uint8_t* in)
+{
+    ModuleEntry e;
+    e.moduleId = getBe16(in + 2);
+    e.slot = getBe32(in + 4);
+    e.inputBase = getBe16(in + 8);
+    e.outputBase = getBe16(in + 10);
+    return e;
+}
+
+ModuleKind KindOfModuleId(uint16_t id)
+{
+    static const int sizes[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+    for (int base = 1; base <= 3; ++base) {
+        for (int size : sizes) {
+            if (id == base * 1000 + size) {
+                // 1000 + size is an input module (kind 2), 2000 + size output (3), 3000 both (1).
+                static const int kinds[] = {0, kSlotInput, kSlotOutput, kSlotInputOutput};
+                return {kinds[base], size};
+            }
+        }
+    }
+    return {};
+}
+
+EthernetParamBlock::EthernetParamBlock(int modules)
+{
+    if (modules < 0)
+        modules = 0;
+    if (modules > kMaxModules)
+        modules = kMaxModules;
+    m_bytes.assign(kHeaderSize + size_t(modules) * ModuleEntry::kSize, 0);
+    putBe32(m_bytes.data() + 44, uint32_t(modules));
+}
+
+std::array<uint8_t, 4> EthernetParamBlock::address(int i) const
+{
+    std::array<uint8_t, 4> a{};
+    if (i >= 0 && i < 5)
+        std::memcpy(a.data(), m_bytes.data() + 16 + 4 * i, 4);
+    return a;
+}
+
+void EthernetParamBlock::setAddress(int i, const std::array<uint8_t, 4>& a)
+{
+    if (i >= 0 && i < 5)
+        std::memcpy(m_bytes.data() + 16 + 4 * i, a.data(), 4);
+}
+
+ModuleEntry EthernetParamBlock::module(int i) const
+{
+    if (i < 0 || i >= moduleCount())
+        return {};
+    return ModuleEntry::Read(m_bytes.data() + kHeaderSize + size_t(i) * ModuleEntry::kSize);
+}
+
+void EthernetParamBlock::setModule(int i, const ModuleEntry& e)
+{
+    if (i >= 0 && i < moduleCount())
+        e.Write(m_bytes.data() + kHeaderSize + size_t(i) * ModuleEntry::kSize);
+}
+
+void EthernetParamBlock::setDownloadHeader()
+{
+    putBe32(m_bytes.data(), 6);
+    putBe32(m_bytes.data() + 4, uint32_t(size() - 8));
+}
+
+int BuildEthernetParamBlock(const FIELDBUS& fb, const ProfinetBlockTable& t, EthernetParamBlock* block,
+                            EthernetBlockError* error)
+{
+    setError(error, EthernetBlockError::None);
+    const int n = t.nSlotCount - 1;
+    if (t.nSlotCount < 1 || t.nSlotCount > ProfinetBlockTable::kEntries) {
+        setError(error, EthernetBlockError::BadTable);
+        return -1;
+    }
+    if (n > EthernetParamBlock::kMaxModules) {
+        setError(error, EthernetBlockError::TooManyModules);
+        return -1;
+    }
+    EthernetParamBlock b(n);
+    if (fb.ipMode == kIpDhcp)
+        b.setIpAssignment(1);
+    const QByteArray* addresses[5] = {&fb.ipAddress, &fb.subnetMask, &fb.gateway, &fb.dns1, &fb.dns2};
+    for (int i = 0; i < 5; ++i)
+        b.setAddress(i, addressOfText(*addresses[i]));
+    b.setInputTotal(uint16_t(plat::NumberOfText(fb.inputBytes)));
+    b.setOutputTotal(uint16_t(plat::NumberOfText(fb.outputBytes)));
+    int a = 0;  // input blocks in the slots before
+    int o = 0;  // output blocks in the slots before
+    for (int i = 0; i < n; ++i) {
+        const int s = i + 1;
+        const int kind = t.SlotModuleType[size_t(s)];
+        ModuleEntry e;
+        e.slot = uint32_t(s);
+        const size_t ai = size_t(a), oi = size_t(o);
+        switch (kind) {
+        case kSlotInputOutput:
+            e.moduleId = uint16_t(3000 + t.InputBlockBytes[ai]);
+            e.inputBase = uint16_t(t.InputBlockBase[ai]);
+            e.outputBase = uint16_t(t.OutputBlockBase[oi]);
+            break;
+        case kSlotInput:
+            e.moduleId = uint16_t(1000 + t.InputBlockBytes[ai]);
+            e.inputBase = uint16_t(t.InputBlockBase[ai]);
+            break;
+        case kSlotOutput:
+            e.moduleId = uint16_t(2000 + t.OutputBlockBytes[oi]);
+            e.outputBase = uint16_t(t.OutputBlockBase[oi]);
+            break;
+        default:
+            e = ModuleEntry{};  // a slot of another kind stays zero
+            break;
+        }
+        b.setModule(i, e);
+        if (ProfinetBlockTable::KindUsesInput(kind))
+            ++a;
+        if (ProfinetBlockTable::KindUsesOutput(kind))
+            ++o;
+    }
+    b.setDownloadHeader();
+    *block = std::move(b);
+    return int(block->size());
+}
+
+Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_t, 6>& mac)
+{
+    const int n = block.moduleCount();
+    if (n > EthernetParamBlock::kMaxModules)
+        return {};
+    const auto& b = block.bytes();
+    Bytes payload(32 + 8 * size_t(n), 0);
+    std::memcpy(payload.data(), b.data() + 16, 24);  // frame bytes 3-26
+    std::memcpy(payload.data() + 24, mac.data(), 6);  // frame bytes 27-32
+    payload[30] = b[15];                               // frame byte 33
+    payload[31] = uint8_t(n);                          // frame byte 34
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = b.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
+        uint8_t* f = payload.data() + 32 + 8 * size_t(i);
+        static const int order[8] = {6, 7, 2, 3, 8, 9, 10, 11};
+        for (int k = 0; k < 8; ++k)
+            f[k] = e[order[k]];
+    }
+    return BuildLongFrame(GWCMD_WRITE_ETHERNET, payload.data(), payload.size(), SumRule::LengthZeroed);
+}
+
+bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error)
+{
+    setError(error, EthernetBlockError::None);
+    if (reply.empty() || reply[0] != GWCMD_READ_ETHERNET) {
+        setError(error, EthernetBlockError::WrongCommand);
+        return false;
+    }
+    // Fixed part: bytes 0-34 and, at the end, the sum.
+    if (reply.size() < 36) {
+        setError(error, EthernetBlockError::ShortReply);
+        return false;
+    }
+    const int n = reply[34];
+    if (35 + 8 * size_t(n) + 1 > reply.size()) {
+        setError(error, EthernetBlockError::ShortReply);
+        return false;
+    }
+    EthernetParamBlock b(n);
+    auto& bytes = b.mutableBytes();
+    std::memcpy(bytes.data() + 16, reply.data() + 3, 24);
+    bytes[15] = reply[33];
+    for (int i = 0; i < n; ++i) {
+        uint8_t* e = bytes.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
+        const uint8_t* f = reply.data() + 35 + 8 * size_t(i);
+        static const int order[8] = {6, 7, 2, 3, 8, 9, 10, 11};
+        for (int k = 0; k < 8; ++k)
+            e[order[k]] = f[k];
+    }
+    if (!slotsValid(b)) {
+        setError(error, EthernetBlockError::BadSlot);
+        return false;
+    }
+    *block = std::move(b);
+    return true;
+}
+
+bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddresses& picked, FIELDBUS* fb,
+                             ProfinetBlockTable* t)
+{
+    if (!slotsValid(block))
+        return false;
+    t->Reset();
+    if (block.ipAssignment() == 0)
+        fb->ipMode = kIpManual;
+    else if (block.ipAssignment() == 1)
+        fb->ipMode = kIpDhcp;
+    QByteArray* texts[5] = {&fb->ipAddress, &fb->subnetMask, &fb->gateway, &fb->dns1, &fb->dns2};
+    for (int i = 0; i < 5; ++i) {
+        *texts[i] = textOfAddress(block.address(i));
+        plat::Ipv4 ignored;
+        if (i >= 3 && !plat::ParseIpv4(texts[i]->constData(), &ignored))
+            *texts[i] = "0.0.0.0";
+    }
+    fb->ipAddress = picked.ip;
+    fb->subnetMask = picked.mask;
+    fb->gateway = picked.gateway;
+    fb->inputBytes = QByteArray::number(block.inputTotal());
+    fb->outputBytes = QByteArray::number(block.outputTotal());
+
+    const int n = block.moduleCount();
+    t->nSlotCount = n + 1;
+    if (t->nSlotCount > 1)
+        t->bHasBlocks = 1;
+    int inputs = 0, outputs = 0;
+    for (int i = 0; i < n; ++i) {
+        const ModuleEntry e = block.module(i);
+        const ModuleKind k = KindOfModuleId(e.moduleId);
+        if (k.kind == 0)
+            continue;
+        t->SlotModuleType[e.slot] = k.kind;
+        inputs += ProfinetBlockTable::KindUsesInput(k.kind);
+        outputs += ProfinetBlockTable::KindUsesOutput(k.kind);
+    }
+    t->nInputBlockCount = inputs;
+    t->nOutputBlockCount = outputs;
+    for (int i = 0; i < n; ++i) {
+        const ModuleEntry e = block.module(i);
+        const ModuleKind k = KindOfModuleId(e.moduleId);
+        const int kind = t->SlotModuleType[e.slot];
+        if (kind == 0 || k.kind == 0)
+            continue;
+        // The block indexes follow from the kinds of the slots before this one.
+        int a = 0, b = 0;
+        for (uint32_t s = 0; s < e.slot; ++s) {
+            a += ProfinetBlockTable::KindUsesInput(t->SlotModuleType[s]);
+            b += ProfinetBlockTable::KindUsesOutput(t->SlotModuleType[s]);
+        }
+        if (ProfinetBlockTable::KindUsesInput(kind)) {
+            t->InputBlockBytes[size_t(a)] = k.size;
+            t->InputBlockBase[size_t(a)] = e.inputBase;
+        }
+        if (ProfinetBlockTable::KindUsesOutput(kind)) {
+            t->OutputBlockBytes[size_t(b)] = k.size;
+            t->OutputBlockBase[size_t(b)] = e.outputBase;
+        }
+    }
+    return true;
+}
+
+}  // namespace gw

@@ -1,0 +1,69 @@
+// The scanner's slave nodes on the wire: pages of 16 NodeTableEntry records of 14 bytes, written
+// with 1A in 230-byte long frames and read back with 16.
+#pragma once
+
+#include "halvex/config/records.h"
+#include "halvex/gateway/gateway_frame.h"
+
+#include <array>
+#include <vector>
+
+namespace gw {
+
+// One slave node with at most one command of each type: 0 address; then per type (poll input,
+// poll output, COS input, COS output) a byte count and a big-endian mapping address; 13 the swap
+// bits (poll input in bits 7-6 down to COS output in bits 1-0).
+struct NodeTableEntry {
+    static constexpr size_t kSize = 14;
+    static constexpr int kTypes = 4;
+    struct Command {
+        uint8_t count = 0;
+        uint16_t mapping = 0;
+        bool operator==(const Command&) const = default;
+    };
+    uint8_t address = 0;
+    std::array<Command, kTypes> commands{};
+    uint8_t swapBits = 0;
+
+    // Type index 0..3 of a command type text ("3", "4", "15", "16"), -1 for another text.
+    static int TypeIndex(const QByteArray& type);
+    static const char* TypeText(int index);
+    // Swap code 0..3 of a type.
+    int swap(int type) const { return (swapBits >> (6 - 2 * type)) & 3; }
+    bool HasNoCommand() const;
+
+    void Write(uint8_t* out) const;
+    static NodeTableEntry Read(const uint8_t* in);
+    bool operator==(const NodeTableEntry&) const = default;
+};
+
+struct NodeTablePage {
+    static constexpr int kEntries = 16;
+    static constexpr size_t kSize = 230;
+    uint8_t page = 1;
+    std::array<NodeTableEntry, kEntries> entries{};
+
+    // The write frame: 1A 00 E2 04 page, 16 entries, sum of bytes 0-228.
+    Bytes Frame() const;
+};
+
+// The pages of the configuration's node list (scanner role): ceil(nodes / 16) pages, none for no
+// nodes. Every command of a node's address with one of the four types fills that type's place;
+// a later command of the same type overwrites count and address and ORs its swap code.
+std::vector<NodeTablePage> BuildNodeTablePages(const CONFIG& config);
+
+// Request for page p of P: 16 02 P p sum.
+Bytes BuildReadNodePageRequest(int pages, int page);
+
+enum class NodePageError { None, WrongCommand, ShortReply, BadLength };
+
+// Reads the entries of one page reply (one whole frame as the link read it). Entries are taken
+// from byte 5 every 14 bytes while a whole entry lies inside the frame (its sum excluded), at most
+// 16; the first entry without any command ends the page.
+bool ReadNodeTablePage(const Bytes& reply, std::vector<NodeTableEntry>* entries, NodePageError* error = nullptr);
+
+// The commands an entry stands for, in the order poll input, poll output, COS input, COS output:
+// node address, type, byte count, mapping address and byte swap set; nodeIndex left 0.
+std::vector<INSTRUCTION> CommandsOfEntry(const NodeTableEntry& entry);
+
+}  // namespace gw

@@ -1,0 +1,94 @@
+// Sockets for the gateway exchanges: TCP with a bounded connect and exact reads, UDP bound to any
+// port and tied to one peer. Every call is bounded by a time-out; sends never raise SIGPIPE; a
+// descriptor is shut down before it is closed and closed exactly once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// An IPv4 address in network byte order (first octet first in memory).
+struct Ipv4 {
+    uint32_t networkOrder = 0;
+};
+
+// Dotted text to an address, as the Windows conversion does it: four decimal numbers 0..255
+// separated by dots; "255.255.255.255" is refused like any other text that is not an address
+// (the conversion cannot tell it from its error value).
+bool ParseIpv4(const char* text, Ipv4* out);
+std::string FormatIpv4(Ipv4 address);
+
+enum class NetStatus {
+    Ok,
+    TimedOut,   // nothing (or not enough) within the time-out
+    Closed,     // the peer closed the connection
+    Refused,    // connection refused or reset
+    Failed,     // any other socket error
+};
+
+// One socket descriptor. Moving hands the descriptor over; Close() is idempotent.
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : m_fd(fd) {}
+    ~Socket() { Close(); }
+    Socket(Socket&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // Shuts both directions down (which wakes a receive blocked in another thread), then closes.
+    void Close();
+
+private:
+    int m_fd = -1;
+};
+
+class TcpConnection {
+public:
+    TcpConnection() = default;
+
+    // Connects within timeoutMs and sets the send and receive time-outs (SO_SNDTIMEO,
+    // SO_RCVTIMEO) to ioTimeoutMs.
+    NetStatus Connect(Ipv4 address, uint16_t port, int connectTimeoutMs, int ioTimeoutMs);
+    bool IsConnected() const { return m_socket.IsOpen(); }
+    void Close() { m_socket.Close(); }
+
+    // Writes all bytes (MSG_NOSIGNAL; MSG_DONTROUTE when asked) within the time-out.
+    NetStatus SendAll(const void* data, size_t size, bool dontRoute, int timeoutMs);
+    // Reads exactly size bytes, or fails when the time-out (counted from the call) passes first.
+    NetStatus ReceiveExact(void* data, size_t size, int timeoutMs);
+    // Waits until bytes can be read, the peer closed, or the time-out passed (Ok, Closed, TimedOut).
+    NetStatus WaitReadable(int timeoutMs);
+
+    int fd() const { return m_socket.fd(); }
+
+private:
+    Socket m_socket;
+};
+
+// A UDP socket bound to any local address and a port the system chooses, tied to one peer:
+// the kernel then delivers only datagrams from that address and port.
+class UdpPeer {
+public:
+    enum class OpenStatus { Ok, SocketFailed, BindFailed, ConnectFailed };
+    OpenStatus Open(Ipv4 peer, uint16_t peerPort);
+    NetStatus Send(const void* data, size_t size);
+    // Receives one datagram of at most capacity bytes within the time-out; *received is its size
+    // (a longer datagram is cut to capacity and reported with its full size). The sender is
+    // checked against the peer once more.
+    NetStatus Receive(void* data, size_t capacity, size_t* received, int timeoutMs);
+    void Close() { m_socket.Close(); }
+    uint16_t LocalPort() const;
+
+private:
+    Socket m_socket;
+    Ipv4 m_peer;
+    uint16_t m_peerPort = 0;
+};
+
+}  // namespace plat
