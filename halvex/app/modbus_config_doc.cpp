@@ -5,12 +5,12 @@
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "platform/safe_file.h"
 #include "platform/texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const char kFilter[] = "Config File(*.chg)";
@@ -45,30 +45,11 @@ QByteArray StoreDocument(const CModbusConfigView& view)
                         *records.config);
 }
 
-bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool CModbusConfigDoc::OnSaveDocument(const QString& path)
 {
     const QByteArray bytes = StoreDocument(*m_view);
     QString error;
-    if (!WriteFileSafely(path, bytes, &error)) {
+    if (!plat::WriteFileAtomically(path, bytes, &error)) {
         plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;

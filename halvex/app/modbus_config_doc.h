@@ -44,6 +44,3 @@ private:
 
 // The file image of the view's configuration as the document stores it.
 QByteArray StoreDocument(const CModbusConfigView& view);
-// Writes bytes to a file through a temporary file in the same folder; on failure returns false
-// and the reason, the old file stays whole.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 
 int g_nInputAreaLimit = 0;
@@ -394,7 +395,10 @@ void CModbusConfigView::LayoutPanes()
     m_tree->setGeometry(0, L + 4, split, H - L - 4);
     m_grid->setGeometry(split + 4, L + 4, W - split - 4, gridBottom - L - 4);
     m_help->setGeometry(split + 4, gridBottom + 4, W - split - 4, H - gridBottom - 4);
-    const int c = (m_grid->viewport()->width()) / 2;
+    // Half of the grid's inner width each, leaving room for the vertical scroll bar of 40 rows.
+    const int inner = m_grid->width() - 2 * m_grid->frameWidth()
+        - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const int c = inner / 2;
     if (c > 0) {
         m_grid->setColumnWidth(0, c);
         m_grid->setColumnWidth(1, c);
@@ -408,8 +412,6 @@ void CModbusConfigView::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     LayoutPanes();
-    if (m_grid->textMatrix(0, 0) == plat::Text(61650)) {
-        m_grid->setCurrentCell(9, 1);
+    if (m_grid->textMatrix(0, 0) == plat::Text(61650))
         placeConfigurationButton(20);
-    }
 }

@@ -1,0 +1,431 @@
+// Halvex's main window driven headless: start-up with and without a file, the tool bar, New,
+// Open, Save As, closing with each answer of the save prompt, the recent-file list, the about box.
+#include "chg_fixtures.h"
+#include "support/scripted_prompts.h"
+
+#include "halvex/app/about_dlg.h"
+#include "halvex/app/commands.h"
+#include "halvex/app/main_frame.h"
+#include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
+#include "halvex/app/save_prompt.h"
+#include "halvex/config/document_state.h"
+#include "halvex/ui/modbus_config_view.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Answers the save prompt by clicking one of its buttons.
+std::function<int(QDialog&)> clickInSavePrompt(const char* button)
+{
+    return [button](QDialog& d) {
+        auto* prompt = qobject_cast<CDSave*>(&d);
+        if (!prompt)
+            return -1;
+        QPushButton* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        return d.exec();
+    };
+}
+
+// Limits the size of files this process may write, as a full disk would; restores it when gone.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("DUZEVEDERevuzo")).clear();
+    }
+
+    void init()
+    {
+        g_bDocModified = false;
+        g_nFileVersion = 2000;
+    }
+
+    void startsWithANewConfiguration()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        CMainFrame* frame = app.mainFrame();
+        QCOMPARE(frame->size(), QSize(1034, 778));
+        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
+        QCOMPARE(frame->view()->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
+        QCOMPARE(frame->messagePane()->text(), QStringLiteral("Ready!"));
+        QCOMPARE(frame->view()->tree()->topLevelItemCount(), 2);
+        QCOMPARE(frame->view()->grid()->textMatrix(2, 1), QStringLiteral("192.168.0.10"));
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void toolBarHoldsTheTwelveCommandsInOrder()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        QList<int> ids;
+        for (QAction* a : app.mainFrame()->toolBar()->actions()) {
+            QVERIFY(!a->isSeparator());
+            ids.append(a->data().toInt());
+        }
+        QCOMPARE(ids, (QList<int>{cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::AddNode, cmd::DeleteNode,
+                                  cmd::IncreaseMapping, cmd::DeleteMapping, cmd::UploadConfiguration,
+                                  cmd::DownloadConfiguration, cmd::RecalculateMappedAddress, cmd::DocumentOutput,
+                                  cmd::Monitor}));
+        for (QAction* a : app.mainFrame()->toolBar()->actions())
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        // The monitor button only points elsewhere.
+        QVERIFY(app.mainFrame()->runCommand(cmd::Monitor));
+        QCOMPARE(prompts.ids(), QList<int>{61646});
+    }
+
+    void startsWithAFileFromTheCommandLine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.chg"));
+        writeFile(path, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        QCOMPARE(g_nDeviceModel, 0);
+        QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("plant.chg - PROFINET/DeviceNet"));
+        QCOMPARE(app.mainFrame()->view()->deviceLabel()->text(), QStringLiteral("Device - RQ720-KV-TW"));
+        QTreeWidgetItem* network = app.mainFrame()->view()->deviceNetRoot();
+        QCOMPARE(network->childCount(), 2);
+        QCOMPARE(network->child(1)->text(0), QStringLiteral("Node-12"));
+        QCOMPARE(network->child(1)->childCount(), 2);
+        QCOMPARE(network->child(1)->child(0)->text(0), QStringLiteral("DNET COS INPUT"));
+        QCOMPARE(app.recentFiles().files().value(0), QFileInfo(path).absoluteFilePath());
+    }
+
+    void startEndsWhenTheFileCannotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("message");
+        QTest::newRow("missing") << QByteArray() << false << 61697;
+        QTest::newRow("truncated") << FilledScannerFile().left(300) << true << 61728;
+        QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << 61728;
+    }
+
+    void startEndsWhenTheFileCannotBeRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QFETCH(int, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.chg"));
+        if (exists)
+            writeFile(path, content);
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(!app.InitInstance({path}));
+        QCOMPARE(prompts.ids(), QList<int>{message});
+    }
+
+    void saveAsWritesTheFileAndReportsIt()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        const QString path = dir.filePath(QStringLiteral("new"));
+        prompts.fileAnswers.push_back(path);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSaveAs));
+        QCOMPARE(prompts.fileFilters, QStringList{QStringLiteral("Config File(*.chg)")});
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
+        QCOMPARE(readFile(path + QStringLiteral(".chg")), NewConfigurationFile(1));
+        QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("new.chg - PROFINET/DeviceNet"));
+        // Save now writes to the same file without asking.
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        QCOMPARE(prompts.fileFilters.size(), 1);
+    }
+
+    void failedSaveLeavesTheOldFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep.chg"));
+        writeFile(path, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        g_bDocModified = true;
+        {
+            // A disk that fills up half-way through the file: no file may grow past 4 KiB.
+            const FileSizeLimit limit(4096);
+            QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        }
+        QCOMPARE(prompts.ids(), QList<int>{61698});
+        QVERIFY(!prompts.texts().contains(QStringLiteral("Successfully saved!")));
+        QCOMPARE(readFile(path), FilledScannerFile());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.chg")});
+        QVERIFY(g_bDocModified);
+    }
+
+    void closingUnchangedAsksNothing()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(app.mainFrame()->close());
+        QVERIFY(prompts.dialogTitles.isEmpty());
+    }
+
+    void closingChangedAsksTheSavePrompt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("fileName");  // for "yes": the name given, empty for cancelled
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no") << "no" << QString() << true << false;
+        QTest::newRow("cancel") << "cancel" << QString() << false << false;
+        QTest::newRow("yes, named") << "yes" << "closing.chg" << true << true;
+        QTest::newRow("yes, file dialog cancelled") << "yes" << QString() << false << false;
+    }
+
+    void closingChangedAsksTheSavePrompt()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, fileName);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        app.mainFrame()->view()->fieldbus().ipAddress = "10.0.0.7";
+        g_bDocModified = true;
+        prompts.dialogHandlers.push_back(clickInSavePrompt(button.toLatin1().constData()));
+        if (button == QLatin1String("yes"))
+            prompts.fileAnswers.push_back(fileName.isEmpty() ? QString() : dir.filePath(fileName));
+        // Exit runs the same close as the close box.
+        QVERIFY(app.mainFrame()->runCommand(cmd::AppExit));
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Save Configuration")});
+        QCOMPARE(app.mainFrame()->isVisible(), !closes);
+        const QByteArray saved = readFile(dir.filePath(QStringLiteral("closing.chg")));
+        QCOMPARE(!saved.isEmpty(), written);
+        if (written)
+            QVERIFY(saved.contains("10.0.0.7"));
+        if (!closes)
+            QCOMPARE(app.mainFrame()->view()->fieldbus().ipAddress, QByteArray("10.0.0.7"));
+    }
+
+    void savePromptKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter chooses No") << int(Qt::Key_Return) << 1;
+        QTest::newRow("Escape chooses Cancel") << int(Qt::Key_Escape) << 2;
+    }
+
+    void savePromptKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        CModbusConfigDoc doc;
+        CDSave prompt(&doc);
+        QTimer::singleShot(0, &prompt, [&prompt, key] { QTest::keyClick(&prompt, Qt::Key(key)); });
+        QCOMPARE(prompt.exec(), result);
+    }
+
+    void newAndOpenAskBeforeReplacingChanges()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.chg"));
+        writeFile(other, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        CModbusConfigView* view = app.mainFrame()->view();
+        view->fieldbus().ipAddress = "10.9.9.9";
+        g_bDocModified = true;
+
+        // Cancel keeps everything.
+        prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.9.9.9"));
+        prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
+        QVERIFY(prompts.fileFilters.isEmpty());
+        QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.9.9.9"));
+
+        // No discards and opens.
+        prompts.dialogHandlers.push_back(clickInSavePrompt("no"));
+        prompts.fileAnswers.push_back(other);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
+        QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.1.2.3"));
+        QVERIFY(!g_bDocModified);
+
+        // New after a 200-series file returns to the 100-series defaults, without a question.
+        const int dialogsBefore = prompts.dialogTitles.size();
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        QCOMPARE(prompts.dialogTitles.size(), dialogsBefore);
+        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(view->tree()->topLevelItem(1)->childCount(), 0);
+        QCOMPARE(view->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
+        QCOMPARE(view->grid()->textMatrix(7, 1), QStringLiteral("0"));
+    }
+
+    void failedOpenKeepsTheConfiguration()
+    {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(QStringLiteral("bad.chg"));
+        QByteArray image = FilledScannerFile();
+        image.replace(image.indexOf("CONFIG"), 6, "CONFIX");
+        writeFile(bad, image);
+        const QString good = dir.filePath(QStringLiteral("good.chg"));
+        writeFile(good, AdapterFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({good}));
+        prompts.fileAnswers.push_back(bad);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
+        QCOMPARE(prompts.ids(), QList<int>{61728});
+        CModbusConfigView* view = app.mainFrame()->view();
+        QCOMPARE(view->config().role, QByteArray("DeviceNet Adapter"));
+        QCOMPARE(view->config().adapter.outputBytes, QByteArray("32"));
+        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("good.chg - PROFINET/DeviceNet"));
+    }
+
+    void recentFilesKeepFourAcrossRuns()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << dir.filePath(QStringLiteral("f%1.chg").arg(i));
+            writeFile(paths.last(), NewConfigurationFile(1));
+        }
+        {
+            ScriptedPrompts prompts;
+            CModbusConfigApp app;
+            QVERIFY(app.InitInstance({}));
+            for (const QString& p : paths) {
+                prompts.fileAnswers.push_back(p);
+                QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
+            }
+            app.ExitInstance(0);
+        }
+        QSettings s(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("DUZEVEDERevuzo"));
+        QCOMPARE(s.value(QStringLiteral("Recent File List/File1")).toString(), QFileInfo(paths[4]).absoluteFilePath());
+        QCOMPARE(s.value(QStringLiteral("Recent File List/File4")).toString(), QFileInfo(paths[1]).absoluteFilePath());
+        QVERIFY(!s.contains(QStringLiteral("Recent File List/File5")));
+        ScriptedPrompts prompts;
+        CModbusConfigApp again;
+        QVERIFY(again.InitInstance({}));
+        QCOMPARE(again.recentFiles().files().size(), 4);
+    }
+
+    void helpAndAboutOpenTheMakersPages()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(app.mainFrame()->runCommand(cmd::HelpContent));
+        QCOMPARE(prompts.opened, QStringList{QString::fromLatin1(kProductWebPage)});
+        prompts.dialogHandlers.push_back([&](QDialog& d) {
+            auto* about = qobject_cast<CAboutDlg*>(&d);
+            if (!about)
+                return 2;
+            emit about->hyperlink()->linkActivated(QString::fromLatin1(kMakerWebAddress));
+            return 1;
+        });
+        QVERIFY(app.mainFrame()->runCommand(cmd::AppAbout));
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("About Software Halvex")});
+        QCOMPARE(prompts.opened.last(), QString::fromLatin1(kMakerWebAddress));
+    }
+
+    void logoIsPremultipliedWhateverItsDepth_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("32-bit with alpha") << int(QImage::Format_ARGB32);
+        QTest::newRow("24-bit") << int(QImage::Format_RGB888);
+        QTest::newRow("8-bit indexed") << int(QImage::Format_Indexed8);
+    }
+
+    void logoIsPremultipliedWhateverItsDepth()
+    {
+        QFETCH(int, format);
+        QTemporaryDir dir;
+        QImage src(4, 1, QImage::Format_ARGB32);
+        src.setPixel(0, 0, qRgba(200, 100, 50, 128));
+        src.setPixel(1, 0, qRgba(255, 255, 255, 255));
+        src.setPixel(2, 0, qRgba(10, 20, 30, 0));
+        src.setPixel(3, 0, qRgba(255, 0, 0, 255));
+        QImage stored = src.convertToFormat(QImage::Format(format));
+        QVERIFY(stored.save(LogoPath(dir.path())));
+        const QImage logo = LoadPremultipliedLogo(LogoPath(dir.path()));
+        QCOMPARE(logo.format(), QImage::Format_ARGB32_Premultiplied);
+        const QImage reread = QImage(LogoPath(dir.path())).convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < 4; ++x) {
+            const QRgb in = reread.pixel(x, 0);
+            const QRgb out = reinterpret_cast<const QRgb*>(logo.constScanLine(0))[x];
+            const int a = qAlpha(in);
+            QCOMPARE(qAlpha(out), a);
+            QCOMPARE(qRed(out), qRed(in) * a / 255);
+            QCOMPARE(qGreen(out), qGreen(in) * a / 255);
+            QCOMPARE(qBlue(out), qBlue(in) * a / 255);
+        }
+        QVERIFY(LoadPremultipliedLogo(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,101 @@
+// What a user sees: the main window, the about box and the save prompt grabbed offscreen. Every
+// text must fit its widget. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
+#include "chg_fixtures.h"
+#include "support/scripted_prompts.h"
+
+#include "halvex/app/about_dlg.h"
+#include "halvex/app/main_frame.h"
+#include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
+#include "halvex/app/save_prompt.h"
+#include "halvex/ui/modbus_config_view.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+void keep(QWidget* w, const char* name)
+{
+    const QImage image = w->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+// Every label and button shows its whole text.
+void textsFit(QWidget* top)
+{
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText
+            || l->text().contains(u'<'))
+            continue;
+        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
+                 qPrintable(QStringLiteral("label cut: ") + l->text()));
+    }
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        if (auto* tb = qobject_cast<QToolButton*>(b); tb && tb->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        QString t = b->text();
+        t.remove(u'&');
+        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(t), qPrintable(QStringLiteral("button cut: ") + t));
+    }
+}
+
+}  // namespace
+
+class TestScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void mainWindowWithAConfiguration()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.chg"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(FilledScannerFile());
+        f.close();
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        app.mainFrame()->view()->tree()->expandAll();
+        QTest::qWait(20);
+        keep(app.mainFrame(), "halvex-main");
+        textsFit(app.mainFrame());
+    }
+
+    void aboutBox()
+    {
+        CAboutDlg about;
+        about.show();
+        QVERIFY(!about.logo().isNull());
+        QTest::qWait(20);
+        keep(&about, "halvex-about");
+        textsFit(&about);
+    }
+
+    void savePrompt()
+    {
+        CModbusConfigDoc doc;
+        CDSave prompt(&doc);
+        prompt.show();
+        QTest::qWait(20);
+        keep(&prompt, "halvex-save-prompt");
+        textsFit(&prompt);
+    }
+};
+
+QTEST_MAIN(TestScreens)
+#include "test_screens.moc"
