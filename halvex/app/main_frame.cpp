@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "about_dlg.h"
+#include "command_install.h"
 #include "commands.h"
 #include "modbus_config_doc.h"
 #include "save_prompt.h"
@@ -182,6 +183,9 @@ bool CMainFrame::OnCreate()
     setCommandHandler(cmd::FileSaveAs, [this] { m_doc->DoSave(QString(), true); });
     setCommandHandler(cmd::AppAbout, [this] { emit aboutRequested(); });
     setCommandHandler(cmd::Monitor, [] { plat::MessageBoxId(61646); });
+    InstallEditCommands(*this);
+    InstallMappingCommands(*this);
+    InstallGatewayCommands(*this);
     updateTitle();
     return true;
 }

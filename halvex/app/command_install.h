@@ -1,0 +1,12 @@
+// Each group of commands binds its handlers and enabling rules to the main frame in a file of its
+// own; the frame calls these once its menus and bars exist.
+#pragma once
+
+class CMainFrame;
+
+// Add/Delete Node, Increase/Delete Mapping, Copy/Paste Node, the tree's context menu.
+void InstallEditCommands(CMainFrame& frame);
+// Recalculate Mapped Address and Document Output.
+void InstallMappingCommands(CMainFrame& frame);
+// Download, Upload, Assign Ethernet parameters, View device information.
+void InstallGatewayCommands(CMainFrame& frame);
