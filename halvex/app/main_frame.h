@@ -42,6 +42,7 @@ public:
     void OnViewDeviceInfo();
     void OnHelpContent();
     void OnIncreaseMapping();
+    void OnRecalculateMappedAddress();
 
     void updateTitle();
 

@@ -1,8 +1,36 @@
 #include "command_install.h"
 
+#include "commands.h"
 #include "main_frame.h"
+#include "halvex/config/mapping.h"
+#include "halvex/ui/modbus_config_view.h"
+#include "platform/prompt.h"
+
+void CMainFrame::OnRecalculateMappedAddress()
+{
+    CModbusConfigView* v = view();
+    if (!v)
+        return;
+    if (v->CheckCosOnlyNodes() != 0)
+        return;  // its message has been shown
+    if (plat::MessageBoxId(61568, plat::Buttons::OkCancel) != plat::IDOK)
+        return;
+    if (HasUnsetByteCount(v->config())) {
+        plat::MessageBoxId(61569);  // nothing is changed
+        return;
+    }
+    if (!v->RecalculateMappedAddresses())
+        plat::MessageBoxId(61570);  // the new addresses stay; the message only reports it
+    v->RebuildTree();
+}
 
 void InstallMappingCommands(CMainFrame& frame)
 {
-    (void)frame;
+    frame.setCommandHandler(
+        cmd::RecalculateMappedAddress, [&frame] { frame.OnRecalculateMappedAddress(); },
+        [&frame] { return frame.view() && frame.view()->OnUpdateRecalculate(); });
+    frame.setCommandHandler(cmd::DocumentOutput, [&frame] {
+        if (CModbusConfigView* v = frame.view())
+            v->OnDocumentOutput();
+    });
 }

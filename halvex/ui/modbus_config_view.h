@@ -51,6 +51,12 @@ public:
     void FillDeviceNetPage();
     void LayoutPanes();
 
+    // Mapped addresses, the change-of-state check and the spreadsheet report (view_mapping.cpp).
+    bool RecalculateMappedAddresses(bool* changed = nullptr);
+    int CheckCosOnlyNodes();
+    bool OnUpdateRecalculate() const;
+    void OnDocumentOutput();
+
     // Command-enable flags of the page shown.
     bool canAddNode() const { return m_bCanAddNode; }
     bool canDeleteNode() const { return m_bCanDeleteNode; }

@@ -1,0 +1,55 @@
+// The view's side of the mapped addresses and of the spreadsheet report: runs the plain code on
+// the live configuration, shows what it returns, and keeps the changed flag and the tree in step.
+#include "modbus_config_view.h"
+
+#include "report.h"
+#include "halvex/config/document_state.h"
+#include "halvex/config/mapping.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+bool CModbusConfigView::RecalculateMappedAddresses(bool* changed)
+{
+    const MappingResult r = ::RecalculateMappedAddresses(m_live.config, g_nInputAreaLimit, g_nOutputAreaLimit);
+    // New addresses are a change of the configuration: closing must offer to save them.
+    if (r.changed)
+        g_bDocModified = true;
+    if (changed)
+        *changed = r.changed;
+    return r.fits;
+}
+
+int CModbusConfigView::CheckCosOnlyNodes()
+{
+    QString message;
+    const int listed = ::CheckCosOnlyNodes(m_live.config, &message);
+    if (listed != 0)
+        plat::MessageBox(message);
+    return listed;
+}
+
+bool CModbusConfigView::OnUpdateRecalculate() const
+{
+    return m_live.config.role == plat::TextBytes(61737);  // "DeviceNet Scanner"
+}
+
+void CModbusConfigView::OnDocumentOutput()
+{
+    // The report shows the packed addresses whether or not they fit.
+    bool changed = false;
+    RecalculateMappedAddresses(&changed);
+    if (changed)
+        RebuildTree();  // a command page on screen would show the old addresses otherwise
+
+    const QString path = plat::AskSaveFile(QStringLiteral("Excel File(*.xlsx)"), QStringLiteral("xlsx"), {}, this);
+    if (path.isEmpty())
+        return;
+    const QString error = WriteReportWorkbook(path, m_live.fieldbus, m_live.config, g_ProfinetBlocks);
+    if (!error.isEmpty()) {
+        plat::MessageBox(QStringLiteral("The workbook could not be saved as\n%1\n\n%2").arg(path, error),
+                         plat::Buttons::Ok, plat::Icon::Warning);
+        return;
+    }
+    plat::OpenExternal(path);
+    plat::MessageBox(QStringLiteral("Successfully saved!"));
+}
