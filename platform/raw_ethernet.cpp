@@ -44,6 +44,8 @@ bool RawLink::Open(const std::string& adapter, std::string* error)
         pcap_close(p);
         return false;
     }
+    // Only what arrives: the link's own outgoing frames are of no interest to a reader.
+    pcap_setdirection(p, PCAP_D_IN);
     if (pcap_datalink(p) != DLT_EN10MB) {
         if (error)
             *error = "not an Ethernet adapter";

@@ -1,0 +1,32 @@
+// Starts the simulated gateway for a test (in this namespace, or in the peer namespace of the
+// veth harness), waits until it is ready, reads its request log, and ends it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class SimGatewayProcess {
+public:
+    SimGatewayProcess() = default;
+    ~SimGatewayProcess();
+    SimGatewayProcess(const SimGatewayProcess&) = delete;
+    SimGatewayProcess& operator=(const SimGatewayProcess&) = delete;
+
+    // Starts simgw with these options (plus --log, --ready-file and --max-seconds); in the peer
+    // namespace ($HX_NETNS_PEER) when inPeer. Waits at most 5 s for it to be ready.
+    bool Start(const std::vector<std::string>& args, bool inPeer = false);
+    // SIGTERM, then a bounded wait, then SIGKILL.
+    void Stop();
+
+    std::string Log() const;
+    // Lines of the log that hold every one of the needles.
+    std::vector<std::string> LogLines(const std::vector<std::string>& needles) const;
+    // Waits (bounded) until such a line appears.
+    bool WaitForLog(const std::vector<std::string>& needles, int timeoutMs) const;
+
+    static std::string Env(const char* name);
+
+private:
+    int m_pid = -1;
+    std::string m_dir;
+};

@@ -1,0 +1,102 @@
+// The simulated gateway: the gateway's side of the TCP service (first dialect), of the UDP
+// information service and of PROFINET DCP, with the gateway's state, a request log and fault
+// switches. Written apart from the programs' codecs, from the frame layouts themselves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simgw {
+
+using Bytes = std::vector<uint8_t>;
+using Mac = std::array<uint8_t, 6>;
+
+enum class TcpFault { None, NoReply, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand };
+enum class UdpFault { None, NoReply, OtherPortOnly, OtherPortFirst, Short, BadMarker };
+
+struct VirtualDevice {
+    Mac mac{};
+    std::string name;
+    std::array<uint8_t, 4> ip{}, mask{}, gateway{};
+    uint16_t vendorId = 0x0A3C;  // the programs' default vendor ID
+    uint16_t deviceId = 0x0001;
+    int delayMs = 0;
+    bool tagged = false;
+};
+
+struct Options {
+    std::string bind = "127.0.0.1";
+    int tcpPort = 18801;
+    int udpPort = 18800;
+    bool tcp = true;
+    bool udp = true;
+    std::string iface;
+    std::optional<Mac> expectSource;
+    std::vector<VirtualDevice> devices;
+    std::string logPath;
+    std::string readyFile;
+    double maxSeconds = 30;
+
+    uint8_t modelCode = 0x91;
+    uint8_t firmwareLevel = 2;
+    bool scannerMode = true;
+    uint16_t udpFirmwareMajor = 2;
+    uint16_t udpFirmwareMinor = 10;
+    uint8_t canopenRole = 0;
+    std::string udpIp;  // address in the UDP reply; the bind address when empty
+    std::string ethIp = "192.168.0.10";
+    std::vector<std::array<uint16_t, 4>> ethModules;  // slot, module id, input base, output base
+
+    std::map<uint8_t, TcpFault> faults;
+    int dropAt = 0;  // drop the connection at this request (1-based), 0 never
+    UdpFault udpFault = UdpFault::None;
+};
+
+bool ParseOptions(int argc, char** argv, Options* o, std::string* error);
+
+class Log {
+public:
+    void Open(const std::string& path);
+    void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    ~Log();
+
+private:
+    FILE* m_file = nullptr;
+};
+
+std::string MacText(const Mac& m);
+bool ParseMacText(const std::string& s, Mac* m);
+bool ParseDotted(const std::string& s, std::array<uint8_t, 4>* a);
+uint8_t Sum(const uint8_t* p, size_t n);
+
+// First-dialect service and UDP information service state.
+class Service {
+public:
+    Service(const Options& o, Log& log);
+    // Handles one whole request frame; returns the reply (empty for none) and sets *drop when the
+    // connection is to be closed instead.
+    Bytes Handle(const Bytes& request, int requestNumber, bool* drop);
+    Bytes UdpReply(bool decoy) const;
+    // Bytes of a request frame still to come: 0 when buf holds a whole frame at its start.
+    static size_t RequestSize(const Bytes& buf);
+
+private:
+    Bytes reply(uint8_t cmd, const Bytes& payload, bool longForm) const;
+    Bytes applyFault(uint8_t cmd, Bytes r) const;
+
+    const Options& m_o;
+    Log& m_log;
+    bool m_scanner;
+    bool m_pendingScanner;
+    Bytes m_ethernet;                 // last written Ethernet frame
+    std::array<uint8_t, 11> m_scannerBlock{};
+    std::array<uint8_t, 11> m_adapterBlock{};
+    std::map<int, Bytes> m_pages;     // written node pages by number
+};
+
+}  // namespace simgw
