@@ -28,8 +28,8 @@ ProfinetBlockTable::Added ProfinetBlockTable::AddBlock(int kind, int size, QByte
     Added out;
     const bool in = KindUsesInput(kind);
     const bool outDir = KindUsesOutput(kind);
-    if (!in && !outDir) {
-        out.result = AddResult::TableFull;
+    if ((!in && !outDir) || size < 1) {
+        out.result = AddResult::InvalidBlock;
         return out;
     }
     // Test the room first: a table from a file can be full up to the last entry.
@@ -43,7 +43,9 @@ ProfinetBlockTable::Added ProfinetBlockTable::AddBlock(int kind, int size, QByte
                              int count) -> int32_t {
         if (count == 0)
             return 256;
-        return base[size_t(count - 1)] + bytes[size_t(count - 1)];
+        // The base-address editor takes any value, so the sum may pass the int range; it wraps
+        // as the gateway's 32-bit fields do instead of overflowing.
+        return int32_t(uint32_t(base[size_t(count - 1)]) + uint32_t(bytes[size_t(count - 1)]));
     };
     int32_t inBase = in ? nextBase(InputBlockBase, InputBlockBytes, nInputBlockCount) : 0;
     int32_t outBase = outDir ? nextBase(OutputBlockBase, OutputBlockBytes, nOutputBlockCount) : 0;
@@ -126,6 +128,40 @@ void ProfinetBlockTable::RemoveRow(int row, QByteArray& inputTotal, QByteArray& 
     SlotModuleType[kEntries - 1] = 0;
     if (nSlotCount <= 1)
         bHasBlocks = 0;
+}
+
+long long ProfinetBlockTable::SumOfBlockBytes(BlockDirection direction) const
+{
+    const bool in = direction == BlockDirection::Input;
+    const auto& bytes = in ? InputBlockBytes : OutputBlockBytes;
+    const int count = std::clamp(in ? nInputBlockCount : nOutputBlockCount, 0, kEntries);
+    long long sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += bytes[size_t(i)];
+    return sum;
+}
+
+QByteArray ProfinetBlockTable::KindName(int kind)
+{
+    switch (kind) {
+    case kSlotInputOutput: return QByteArrayLiteral("input+output");
+    case kSlotInput: return QByteArrayLiteral("input");
+    case kSlotOutput: return QByteArrayLiteral("output");
+    default: return {};
+    }
+}
+
+int ProfinetBlockTable::KindOfName(const QByteArray& name)
+{
+    for (int kind : {kSlotInputOutput, kSlotInput, kSlotOutput})
+        if (name == KindName(kind))
+            return kind;
+    return 0;
+}
+
+QByteArray ProfinetBlockTable::ModuleText(int kind, int size)
+{
+    return KindName(kind) + '-' + QByteArray::number(size) + "byte";
 }
 
 void ProfinetBlockTable::Reset()

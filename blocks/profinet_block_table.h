@@ -36,7 +36,8 @@ struct ProfinetBlockTable {
     std::array<int32_t, kEntries> SlotModuleType{};
     int32_t nSlotCount = 1;
 
-    enum class AddResult { Added, InputLimit, OutputLimit, TableFull };
+    // InvalidBlock: a kind other than 1..3 or a size below 1; nothing is changed.
+    enum class AddResult { Added, InputLimit, OutputLimit, TableFull, InvalidBlock };
     struct Added {
         AddResult result = AddResult::Added;
         int row = 0;          // the new slot's row
@@ -57,6 +58,26 @@ struct ProfinetBlockTable {
     // indexes are left as they are.
     void Reset();
 
+    // Sum of the byte counts of the direction's blocks (entries 0 .. count - 1).
+    long long SumOfBlockBytes(BlockDirection direction) const;
+
     static bool KindUsesInput(int kind) { return kind == kSlotInputOutput || kind == kSlotInput; }
     static bool KindUsesOutput(int kind) { return kind == kSlotInputOutput || kind == kSlotOutput; }
+    // "input+output", "input", "output"; empty for any other kind.
+    static QByteArray KindName(int kind);
+    // The kind a tree root or grid cell names, 0 for any other text.
+    static int KindOfName(const QByteArray& name);
+    // The module text of a slot: the kind's name, "-", the size and "byte" ("input-16byte").
+    static QByteArray ModuleText(int kind, int size);
+};
+
+// What the dialogs edit: a block table and the two byte totals its owner keeps beside it (the
+// FIELDBUS byte counts in Halvex, the node's PROFINET record in Druvon). The dialogs neither own
+// nor free any of the three.
+struct ProfinetBlockBinding {
+    ProfinetBlockTable* table = nullptr;
+    QByteArray* inputTotal = nullptr;
+    QByteArray* outputTotal = nullptr;
+
+    bool isValid() const { return table && inputTotal && outputTotal; }
 };
