@@ -6,11 +6,12 @@
 // environment variable OPENSSL_ia32cap can mask them ("~0x200000000000000" clears the AES-NI bit).
 // So one run of this program is two passes:
 //   1. as started: every Sobrel row, and the OpenSSL rows with AES-NI where the processor has it;
-//   2. the program executes itself again with OPENSSL_ia32cap masking AES-NI and runs the OpenSSL
-//      rows once more, next to Sobrel's CBC encryption rows, in the same conditions.
+//   2. the program executes itself again with OPENSSL_ia32cap masking AES-NI and runs every row
+//      once more, so that Sobrel and OpenSSL without AES-NI are measured side by side.
 // Each pass ends with a table of Sobrel's speed as a fraction of OpenSSL's for the rows it ran.
 // If OPENSSL_ia32cap is already set when the program starts, only pass 1 runs, under that mask.
-// Google Benchmark's flags (--benchmark_filter=..., --benchmark_min_time=...) apply to both passes.
+// Google Benchmark's flags (--benchmark_filter=..., --benchmark_min_time=...) apply to both passes;
+// e.g. sobrel_bench --benchmark_filter=cbc_encrypt/.*/65536 for the headline comparison.
 //
 // Not part of ctest: timings depend on the machine and its load.
 #include <benchmark/benchmark.h>
@@ -132,6 +133,8 @@ void OpenSslMessage(benchmark::State& state) {
 // Prints the normal console table and remembers each row's throughput for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -174,16 +177,14 @@ int main(int argc, char** argv) {
     for (int code = 0; code < 3; ++code) {
         for (Op op : kOps) {
             for (int size : kSizes) {
-                if (!secondPass || op == Op::CbcEncrypt) {
-                    benchmark::RegisterBenchmark(RowName(op, code, size, "Sobrel").c_str(), SobrelRun, op,
-                                                 code, size);
-                }
+                benchmark::RegisterBenchmark(RowName(op, code, size, "Sobrel").c_str(), SobrelRun, op, code,
+                                             size);
                 benchmark::RegisterBenchmark(RowName(op, code, size, openssl).c_str(), OpenSslRun, op, code,
                                              size);
             }
         }
     }
-    if (!secondPass) benchmark::RegisterBenchmark("quenlo_message/AES-128/48/Sobrel", SobrelMessage);
+    benchmark::RegisterBenchmark("quenlo_message/AES-128/48/Sobrel", SobrelMessage);
     benchmark::RegisterBenchmark(("quenlo_message/AES-128/48/" + openssl).c_str(), OpenSslMessage);
 
     benchmark::Initialize(&argc, argv);
