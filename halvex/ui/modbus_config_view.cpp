@@ -1,5 +1,7 @@
 #include "modbus_config_view.h"
 
+#include "in_place_combo.h"
+
 #include "halvex/config/chg_file.h"
 #include "halvex/config/document_state.h"
 #include "platform/texts.h"
@@ -111,7 +113,7 @@ CModbusConfigView::CModbusConfigView(QWidget* parent) : QWidget(parent)
     m_grid->setRowCount(40);
     m_grid->setColumnCount(2);
     m_btnConfiguration->raise();
-    m_combo = new QComboBox(this);
+    m_combo = new InPlaceCombo(this);
     m_combo->setObjectName(QStringLiteral("inPlaceCombo"));
     m_combo->hide();
     m_edit = new QLineEdit(this);
@@ -124,6 +126,8 @@ CModbusConfigView::CModbusConfigView(QWidget* parent) : QWidget(parent)
     m_live.config.commandCount = 0;
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CModbusConfigView::OnTreeSelChanged);
+    setUpEditing();
+    setUpNodeEditing();
 }
 
 CModbusConfigView::~CModbusConfigView() = default;
@@ -185,6 +189,7 @@ void CModbusConfigView::setUpGrid()
 
 void CModbusConfigView::InitTree()
 {
+    CloseInPlaceEditors();
     const QSignalBlocker block(m_tree);
     m_tree->clear();
     m_hCurrentItem = nullptr;
@@ -197,6 +202,7 @@ void CModbusConfigView::RebuildTree()
 {
     g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
     g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+    CloseInPlaceEditors();
     {
         const QSignalBlocker block(m_tree);
         m_tree->clear();
@@ -256,31 +262,50 @@ void CModbusConfigView::OnTreeSelChanged()
     if (!s)
         return;
     QTreeWidgetItem* p = s->parent();
-    QTreeWidgetItem* g = p ? p->parent() : nullptr;
+    // An editor left open belongs to the page that is going away.
+    CloseInPlaceEditors();
     m_help->clear();
 
-    if (s->text(0) == m_strEthernetText) {
+    // Pages follow the item's place in the tree, not its text: a node may carry any name.
+    const int kind = PageKindOf(s);
+    if (kind == PageEthernet) {
         setFlags(false, false, false, false);
         showEthernetPage();
-    } else if (s->text(0) == m_strDeviceNetText) {
+    } else if (kind == PageDeviceNet) {
         setFlags(true, false, false, false);
         m_strEdit = m_edit->text();
         m_grid->clearCells();
         FillDeviceNetPage();
         m_edit->setText(m_strEdit);
-    } else if (p && p->text(0) == m_strDeviceNetText) {
+    } else if (kind == PageNode) {
         setFlags(true, true, true, false);
         m_strEdit = m_edit->text();
         m_grid->clearCells();
         showNodePage(s);
         m_edit->setText(m_strEdit);
-    } else if (g && g->text(0) == m_strDeviceNetText) {
+    } else if (kind == PageCommand) {
         setFlags(false, false, false, true);
         m_strEdit = m_edit->text();
         m_grid->clearCells();
         showCommandPage(s, p);
         m_edit->setText(m_strEdit);
     }
+}
+
+int CModbusConfigView::PageKindOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return 0;
+    if (item == m_hEthernetRoot)
+        return PageEthernet;
+    if (item == m_hDeviceNetRoot)
+        return PageDeviceNet;
+    const QTreeWidgetItem* p = item->parent();
+    if (p && p == m_hDeviceNetRoot)
+        return PageNode;
+    if (p && p->parent() == m_hDeviceNetRoot)
+        return PageCommand;
+    return 0;
 }
 
 void CModbusConfigView::showEthernetPage()

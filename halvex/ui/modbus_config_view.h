@@ -74,12 +74,43 @@ public:
     QTreeWidgetItem* ethernetRoot() const { return m_hEthernetRoot; }
     QTreeWidgetItem* deviceNetRoot() const { return m_hDeviceNetRoot; }
 
+    // The page a tree item shows, by its place in the tree; 0 for none.
+    int PageKindOf(const QTreeWidgetItem* item) const;
+
+    // In-place editing of the grid's cells (view_editing.cpp).
+    void OnClickGrid(int row, int col);
+    void OnEditKillFocus();
+    void OnComboSelChange();
+    void OnComboKillFocus();
+    // Commits a value being typed as leaving the cell would; an open list closes unchanged.
+    void FinishInPlaceEditing();
+    // Takes the in-place editors away without storing anything.
+    void CloseInPlaceEditors();
+
+    // Node and command editing (view_nodes.cpp).
+    void OnTreeRightClick(const QPoint& pos);
+    void OnAddNode();
+    void OnAddNodeContext();
+    int AddNodeCore();
+    void OnDeleteNode();
+    void DeleteNodeCore();
+    void OnDeleteMapping();
+    void DeleteMappingCore();
+    void AddMapping(int kind);
+    void OnCopyNode();
+    void OnPasteNode();
+    bool OnUpdateCopyNode() const;
+    bool OnUpdatePasteNode() const;
+
 signals:
     // The command-enable flags may have changed.
     void commandStateChanged();
+    // A right-click on a tree item asks for the tree's context menu at this screen position.
+    void treeContextMenuRequested(const QPoint& globalPos);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
     void OnTreeSelChanged();
@@ -93,6 +124,14 @@ private:
     void placeConfigurationButton(int widthReduction);
     void setRow(int row, const QString& label, const QString& value);
     void setFlags(bool addNode, bool increaseMapping, bool deleteNode, bool deleteMapping);
+    void setUpEditing();
+    void setUpNodeEditing();
+    QRect editorRect(int row, int col) const;
+    void placeEditors();
+    void closeCombo();
+    bool isScannerRole() const;
+    bool pageItemSelected() const;
+    bool treeHolds(const QTreeWidgetItem* item) const;
 
 public:
     // Members shared with the editing code of the view.
@@ -126,6 +165,10 @@ public:
     QLabel* m_labelDevice = nullptr;
     QLabel* m_labelConfiguration = nullptr;
     QPushButton* m_btnConfiguration = nullptr;
+    // The in-place editor in use, and the list entry the list opened on.
+    bool m_bEditOpen = false;
+    bool m_bComboOpen = false;
+    int m_nComboStartIndex = -1;
 };
 
 // The tree text of a command type ("DNET POLL INPUT" ...), empty for an unknown type.

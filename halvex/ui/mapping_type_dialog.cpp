@@ -1,0 +1,52 @@
+#include "mapping_type_dialog.h"
+
+#include "modbus_config_view.h"
+
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+CDIns::CDIns(CModbusConfigView* view, QWidget* parent) : QDialog(parent), m_view(view)
+{
+    setObjectName(QStringLiteral("selectMappingType"));
+    setWindowTitle(QStringLiteral("Select Mapping Type"));
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("mappingList"));
+    m_list->setSortingEnabled(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_list);
+    // Activation is a double-click, or Enter on the entry with the focus.
+    connect(m_list, &QListWidget::itemActivated, this, &CDIns::OnDblclkMappingList);
+    OnInitDialog();
+}
+
+void CDIns::OnInitDialog()
+{
+    for (int id : {61454, 61455, 61456})
+        m_list->addItem(plat::Text(id));
+    m_list->setCurrentRow(0);
+    // Wide enough for the longest entry, high enough for all three without a scroll bar.
+    const int width = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24;
+    const int height = 3 * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth() + 8;
+    m_list->setMinimumSize(width, height);
+    adjustSize();
+}
+
+void CDIns::OnDblclkMappingList(QListWidgetItem* item)
+{
+    const int row = m_list->row(item);
+    if (row < 0 || row > 3 || !m_view)
+        return;
+    m_view->AddMapping(row);
+}
+
+void RunMappingTypeDialog(CModbusConfigView& view, QWidget* parent)
+{
+    CDIns dialog(&view, parent);
+    plat::ExecDialog(dialog);
+}

@@ -1,0 +1,434 @@
+// In-place editing of the property grid: the help text of a clicked row, the drop-down list or
+// the line edit laid over an editable value cell, and the commit of what the user chose or typed.
+#include "in_place_combo.h"
+#include "modbus_config_view.h"
+#include "profinet_config.h"
+
+#include "halvex/config/document_state.h"
+#include "halvex/config/parameter_edits.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <optional>
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kGrey(200, 200, 200);
+
+QStringList texts(std::initializer_list<int> ids)
+{
+    QStringList out;
+    for (int id : ids)
+        out << plat::Text(id);
+    return out;
+}
+
+// The help pane shows plain lines.
+QString helpLines(int id)
+{
+    QString t = plat::Text(id);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+}  // namespace
+
+void CModbusConfigView::setUpEditing()
+{
+    m_edit->setFont(m_grid->font());
+    m_combo->setFont(m_grid->font());
+    m_edit->installEventFilter(this);
+    m_combo->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    connect(m_grid, &plat::FlexGrid::cellClickedAt, this, &CModbusConfigView::OnClickGrid);
+
+    auto* combo = static_cast<InPlaceCombo*>(m_combo);
+    const auto pick = [this](int index) {
+        if (!m_bComboOpen)
+            return;
+        if (index >= 0 && index != m_nComboStartIndex) {
+            OnComboSelChange();
+        } else {
+            closeCombo();
+            m_grid->setFocus();
+        }
+    };
+    connect(combo, &QComboBox::activated, this, pick);
+    connect(combo, &InPlaceCombo::chosen, this, pick);
+    connect(combo, &InPlaceCombo::dismissed, this, [this] {
+        if (!m_bComboOpen)
+            return;
+        closeCombo();
+        m_grid->setFocus();
+    });
+    // The editor follows its cell when the grid scrolls.
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &CModbusConfigView::placeEditors);
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CModbusConfigView::placeEditors);
+}
+
+bool CModbusConfigView::isScannerRole() const
+{
+    return m_live.config.role == plat::TextBytes(61737);  // "DeviceNet Scanner"
+}
+
+bool CModbusConfigView::pageItemSelected() const
+{
+    return m_hCurrentItem && m_hCurrentItem == m_tree->currentItem();
+}
+
+QRect CModbusConfigView::editorRect(int row, int col) const
+{
+    const QRect cell = m_grid->cellRectInParent(row, col);
+    return QRect(QPoint(cell.left() + 1, cell.top()), QPoint(cell.right() - 14, cell.bottom()));
+}
+
+void CModbusConfigView::placeEditors()
+{
+    if (m_bEditOpen)
+        m_edit->setGeometry(editorRect(m_nClickedRow, m_nClickedCol));
+    if (m_bComboOpen)
+        m_combo->setGeometry(editorRect(m_nClickedRow, m_nClickedCol));
+}
+
+void CModbusConfigView::closeCombo()
+{
+    m_bComboOpen = false;
+    if (m_combo->view()->isVisible())
+        m_combo->hidePopup();
+    m_combo->hide();
+}
+
+void CModbusConfigView::CloseInPlaceEditors()
+{
+    closeCombo();
+    m_bEditOpen = false;
+    m_edit->hide();
+}
+
+void CModbusConfigView::FinishInPlaceEditing()
+{
+    if (m_bEditOpen)
+        OnEditKillFocus();
+    if (m_bComboOpen)
+        closeCombo();
+}
+
+namespace {
+
+// The help text of a row; none where the pane keeps what it shows.
+std::optional<QString> HelpText(int page, bool scanner, bool pollCommand, int row)
+{
+    switch (page) {
+    case CModbusConfigView::PageEthernet:
+        if (row >= 0 && row <= 9)
+            return helpLines(61581 + row);
+        return QStringLiteral(" ");
+    case CModbusConfigView::PageDeviceNet:
+        if (scanner) {
+            static const int ids[] = {0, 61591, 61592, 61593, 61594, 61600, 61601, 61602};
+            if (row >= 1 && row <= 7)
+                return helpLines(ids[row]);
+            return QString();
+        } else {
+            static const int ids[] = {61739, 61740, 61741, 61742, 61743, 61601, 61608};
+            if (row >= 0 && row <= 6)
+                return helpLines(ids[row]);
+            return QString();
+        }
+    case CModbusConfigView::PageNode:
+        if (row == 0)
+            return helpLines(61603);
+        return std::nullopt;
+    case CModbusConfigView::PageCommand:
+        switch (row) {
+        case 0: return helpLines(61603);
+        case 1: return helpLines(pollCommand ? 61604 : 61605);
+        case 2: return helpLines(61606);
+        case 3: return helpLines(61607);
+        case 4: return helpLines(61608);
+        default: return QString();
+        }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool EditableCell(int page, bool scanner, int row, const CONFIG& c)
+{
+    switch (page) {
+    case CModbusConfigView::PageDeviceNet:
+        if (row == 0)
+            return g_nDeviceModel != 0;  // the role is chosen only for the 100-series model
+        if (scanner) {
+            if (row == 7)
+                return c.scanner.clearHold != plat::TextBytes(61609);  // not while "Hold"
+            return row == 1 || row == 2 || row == 6;
+        }
+        return row >= 1 && row <= 6;
+    case CModbusConfigView::PageNode:
+        return row == 0;
+    case CModbusConfigView::PageCommand:
+        return row == 1 || row == 3 || row == 4;
+    default:
+        return false;  // the Ethernet values are set by the data-block dialog, the IP assignment and uploads
+    }
+}
+
+QStringList Choices(int page, bool scanner, int row)
+{
+    const QStringList baudRates{QStringLiteral("125K"), QStringLiteral("250K"), QStringLiteral("500K")};
+    const QStringList swaps = texts({61561, 61536, 61537});
+    if (page == CModbusConfigView::PageDeviceNet) {
+        if (row == 0)
+            return texts({61737, 61738});
+        if (scanner) {
+            if (row == 1)
+                return baudRates;
+            if (row == 6)
+                return texts({61555, 61554});
+            return {};
+        }
+        switch (row) {
+        case 2: return baudRates;
+        case 3:
+        case 4:
+            return {QStringLiteral("8"),  QStringLiteral("16"),  QStringLiteral("32"),  QStringLiteral("48"),
+                    QStringLiteral("64"), QStringLiteral("72"),  QStringLiteral("96"),  QStringLiteral("112"),
+                    QStringLiteral("160"), QStringLiteral("192"), QStringLiteral("224")};
+        case 5: return texts({61555, 61554});
+        case 6: return swaps;
+        default: return {};
+        }
+    }
+    if (page == CModbusConfigView::PageCommand && row == 4)
+        return swaps;
+    return {};
+}
+
+}  // namespace
+
+void CModbusConfigView::OnClickGrid(int row, int col)
+{
+    if (m_bEditOpen)
+        OnEditKillFocus();
+    closeCombo();
+
+    m_hCurrentItem = m_tree->currentItem();
+    if (const int kind = PageKindOf(m_hCurrentItem))
+        m_nPageKind = kind;
+    m_nClickedRow = row;
+    m_nClickedCol = col;
+    const QRect rect = editorRect(row, col);
+
+    const bool scanner = isScannerRole();
+    const bool poll = m_hCurrentItem
+        && (m_hCurrentItem->text(0) == m_strPollInputText || m_hCurrentItem->text(0) == m_strPollOutputText);
+    if (const auto help = HelpText(m_nPageKind, scanner, poll, row))
+        m_help->setText(*help);
+
+    if (m_nPageKind == PageEthernet && row == 9 && col == 1) {
+        m_btnConfiguration->setGeometry(rect);
+        m_btnConfiguration->show();
+        RunProfinetConfiguration(*this);
+        m_btnConfiguration->setGeometry(rect);
+        m_btnConfiguration->show();
+        g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
+        g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+        RebuildTree();
+    }
+    if (col != 1 || !m_hCurrentItem || !EditableCell(m_nPageKind, scanner, row, m_live.config))
+        return;
+
+    const QString current = m_grid->textMatrix(row, col);
+    const QStringList choices = Choices(m_nPageKind, scanner, row);
+    if (!choices.isEmpty()) {
+        m_combo->clear();
+        m_combo->addItems(choices);
+        // The list opens on the cell's value, so that any other entry is a change.
+        m_nComboStartIndex = int(choices.indexOf(current));
+        m_combo->setCurrentIndex(m_nComboStartIndex);
+        m_combo->setGeometry(rect);
+        m_combo->show();
+        m_combo->raise();
+        m_combo->setFocus(Qt::MouseFocusReason);
+        m_bComboOpen = true;
+        m_combo->showPopup();
+        return;
+    }
+    m_edit->setText(current);
+    m_edit->setGeometry(rect);
+    m_edit->show();
+    m_edit->raise();
+    m_edit->setFocus(Qt::MouseFocusReason);
+    m_edit->selectAll();
+    m_bEditOpen = true;
+}
+
+void CModbusConfigView::OnEditKillFocus()
+{
+    if (!m_bEditOpen)
+        return;
+    // Closed first: the message boxes below take the focus once more.
+    m_bEditOpen = false;
+    m_edit->hide();
+    if (!m_hCurrentItem)
+        return;
+
+    const Text entry = plat::ToRaw(m_edit->text());
+    const int index = m_hCurrentItem->data(0, Qt::UserRole).toInt();
+    const bool selected = pageItemSelected();
+    CONFIG& c = m_live.config;
+    CellCommit result{entry, {}, false};
+    switch (m_nPageKind) {
+    case PageDeviceNet:
+        if (isScannerRole()) {
+            if (m_nClickedRow == 2)
+                result = CommitGatewayNodeAddress(c, entry);
+            else if (m_nClickedRow == 7)
+                result = CommitCommandResend(c, entry);
+        } else if (m_nClickedRow == 1) {
+            result = CommitAdapterAddress(c, entry);
+        }
+        break;
+    case PageNode:
+        if (m_nClickedRow == 0) {
+            const bool store = selected && m_nClickedCol == 1 && PageKindOf(m_tree->currentItem()) == PageNode;
+            result = CommitNodeAddress(c, index, entry, store);
+            if (result.stored)
+                m_hCurrentItem->setText(0, plat::FromRaw(c.nodes[size_t(index - 1)].name));
+        }
+        break;
+    case PageCommand:
+        if (m_nClickedRow == 1)
+            result = CommitByteCount(c, index, entry, g_nInputAreaLimit, g_nOutputAreaLimit);
+        else if (m_nClickedRow == 3)
+            result = CommitMnemonic(c, index, entry);
+        break;
+    default:
+        break;
+    }
+    for (int id : result.messages)
+        plat::MessageBoxId(id);
+    if (pageItemSelected())
+        m_grid->setTextMatrix(m_nClickedRow, m_nClickedCol, plat::FromRaw(result.shown));
+    m_strEdit = plat::FromRaw(result.shown);
+    m_edit->setText(m_strEdit);
+    // Leaving the cell counts as a change even when the value stayed.
+    g_bDocModified = true;
+}
+
+void CModbusConfigView::OnComboKillFocus()
+{
+    if (!m_bComboOpen)
+        return;
+    closeCombo();
+}
+
+void CModbusConfigView::OnComboSelChange()
+{
+    const QString choice = m_combo->currentText();
+    closeCombo();
+    if (!m_hCurrentItem)
+        return;
+    const Text raw = plat::ToRaw(choice);
+    CONFIG& c = m_live.config;
+    QString shown = choice;
+    const int row = m_nClickedRow;
+    if (m_nPageKind == PageDeviceNet) {
+        if (row == 0) {
+            c.role = raw;
+            FillDeviceNetPage();
+            RebuildTree();
+            m_tree->setCurrentItem(m_hDeviceNetRoot);
+            g_bDocModified = true;
+            m_grid->setFocus();
+            return;
+        }
+        if (isScannerRole()) {
+            if (row == 1) {
+                c.scanner.baudRate = raw;
+            } else if (row == 6) {
+                const ClearHoldChoice r = ChooseScannerClearHold(c, raw);
+                if (pageItemSelected()) {
+                    m_grid->setCellBackColor(7, 1, r.resendGreyed ? kGrey : kWhite);
+                    m_grid->setTextMatrix(7, 1, plat::FromRaw(r.resendShown));
+                }
+            }
+        } else {
+            switch (row) {
+            case 2: c.adapter.baudRate = raw; break;
+            case 3: c.adapter.inputBytes = raw; break;
+            case 4: c.adapter.outputBytes = raw; break;
+            case 5: c.adapter.clearHold = raw; break;
+            case 6: c.adapter.byteSwap = raw; break;
+            default: break;
+            }
+        }
+    } else if (m_nPageKind == PageCommand && row == 4) {
+        const CellCommit r = ChooseByteSwap(c, m_hCurrentItem->data(0, Qt::UserRole).toInt(), raw);
+        for (int id : r.messages)
+            plat::MessageBoxId(id);
+        shown = plat::FromRaw(r.shown);
+    }
+    if (pageItemSelected())
+        m_grid->setTextMatrix(row, m_nClickedCol, shown);
+    g_bDocModified = true;
+    m_grid->setFocus();
+}
+
+bool CModbusConfigView::eventFilter(QObject* watched, QEvent* e)
+{
+    const auto leftForGood = [e] {
+        // The edit's own context menu and a switch to another window do not end the edit.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
+    };
+    if (watched == m_edit) {
+        if (e->type() == QEvent::FocusOut && m_bEditOpen && leftForGood()) {
+            OnEditKillFocus();
+        } else if (e->type() == QEvent::KeyPress && m_bEditOpen) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            switch (k->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                OnEditKillFocus();
+                m_grid->setFocus(Qt::OtherFocusReason);
+                return true;
+            case Qt::Key_Escape:
+                // Nothing typed is kept; the cell still shows the stored value.
+                CloseInPlaceEditors();
+                m_grid->setFocus(Qt::OtherFocusReason);
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab: {
+                const int row = m_nClickedRow;
+                OnEditKillFocus();
+                const int next = k->key() == Qt::Key_Tab ? row + 1 : row - 1;
+                if (next >= 0 && next < m_grid->rowCount())
+                    m_grid->setCurrentCell(next, 1);
+                m_grid->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+    } else if (watched == m_combo) {
+        if (e->type() == QEvent::FocusOut && m_bComboOpen && leftForGood())
+            OnComboKillFocus();
+    } else if (watched == m_grid && e->type() == QEvent::Resize) {
+        placeEditors();
+    }
+    return QWidget::eventFilter(watched, e);
+}
