@@ -36,8 +36,8 @@ def main(path):
         for sheet in book.find("m:sheets", NS).findall("m:sheet", NS):
             name = sheet.get("name")
             target = targets[sheet.get("{%s}id" % NS["r"])]
-            part = posixpath.normpath(posixpath.join("xl", target)) if not target.startswith("/") else target[1:]
-            ws = ET.fromstring(z.read(part))
+            member = posixpath.normpath(posixpath.join("xl", target)) if not target.startswith("/") else target[1:]
+            ws = ET.fromstring(z.read(member))
             cells = {}
             for c in ws.iter("{%s}c" % NS["m"]):
                 t = c.get("t", "n")
