@@ -112,7 +112,7 @@ TEST(DcpFrames, GetSetIpAndSetName)
 
 namespace {
 
-struct ResponseSpec {
+struct ResponseShape {
     bool tagged = false;
     bool deviceIdBlock = true;
     uint16_t vendor = gw::GatewayIdentity::kDefaultVendorId;
@@ -124,7 +124,7 @@ struct ResponseSpec {
 };
 
 // An Identify response as a device sends it.
-Frame response(const ResponseSpec& s)
+Frame response(const ResponseShape& s)
 {
     Frame f = {
         0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE,  // destination: the searching adapter
@@ -179,7 +179,7 @@ Frame response(const ResponseSpec& s)
 
 struct IdentifyRow {
     const char* name;
-    ResponseSpec spec;
+    ResponseShape shape;
     bool decoded;
     bool accepted;
     const char* ip;  // expected IP text, "" when none is read
@@ -193,7 +193,7 @@ class IdentifyTable : public ::testing::TestWithParam<IdentifyRow> {};
 TEST_P(IdentifyTable, ReadsWhatTheCaptureCovers)
 {
     const IdentifyRow& row = GetParam();
-    const Frame f = response(row.spec);
+    const Frame f = response(row.shape);
     dcp::IdentifyResponse r;
     ASSERT_EQ(dcp::ReadIdentifyResponse(f.data(), f.size(), &r), row.decoded);
     if (!row.decoded)
@@ -202,13 +202,13 @@ TEST_P(IdentifyTable, ReadsWhatTheCaptureCovers)
     EXPECT_EQ(r.macText(), "02-00-00-00-00-01");
     EXPECT_EQ(r.stationName, "gw-01");
     EXPECT_EQ(r.ip, row.ip);
-    EXPECT_EQ(r.tagged, row.spec.tagged);
+    EXPECT_EQ(r.tagged, row.shape.tagged);
 }
 
 namespace {
-ResponseSpec spec(std::function<void(ResponseSpec&)> f)
+ResponseShape shape(std::function<void(ResponseShape&)> f)
 {
-    ResponseSpec s;
+    ResponseShape s;
     f(s);
     return s;
 }
@@ -218,47 +218,47 @@ INSTANTIATE_TEST_SUITE_P(
     Responses, IdentifyTable,
     ::testing::Values(
         // The plain response: 26 + 12 + 10 + 34 + 18 = 100 bytes, one too few.
-        IdentifyRow{"Untagged100Bytes", ResponseSpec{}, false, false, ""},
-        IdentifyRow{"Untagged101Bytes", spec([](auto& s) { s.frameSize = 101; }), true, true, "10.77.0.20"},
-        IdentifyRow{"Tagged104Bytes", spec([](auto& s) { s.tagged = true; }), true, true, "10.77.0.20"},
-        IdentifyRow{"NoDeviceId", spec([](auto& s) { s.deviceIdBlock = false; s.frameSize = 120; }), true, false,
+        IdentifyRow{"Untagged100Bytes", ResponseShape{}, false, false, ""},
+        IdentifyRow{"Untagged101Bytes", shape([](auto& s) { s.frameSize = 101; }), true, true, "10.77.0.20"},
+        IdentifyRow{"Tagged104Bytes", shape([](auto& s) { s.tagged = true; }), true, true, "10.77.0.20"},
+        IdentifyRow{"NoDeviceId", shape([](auto& s) { s.deviceIdBlock = false; s.frameSize = 120; }), true, false,
                     "10.77.0.20"},
-        IdentifyRow{"ForeignVendor", spec([](auto& s) { s.vendor = 0x1234; s.frameSize = 101; }), true, false,
+        IdentifyRow{"ForeignVendor", shape([](auto& s) { s.vendor = 0x1234; s.frameSize = 101; }), true, false,
                     "10.77.0.20"},
         IdentifyRow{"SecondVendorExcludedDevice",
-                    spec([](auto& s) {
+                    shape([](auto& s) {
                         s.vendor = gw::GatewayIdentity::kDefaultSecondVendorId;
                         s.device = gw::GatewayIdentity::kDefaultExcludedDeviceId;
                         s.frameSize = 101;
                     }),
                     true, false, "10.77.0.20"},
         IdentifyRow{"SecondVendorOtherDevice",
-                    spec([](auto& s) {
+                    shape([](auto& s) {
                         s.vendor = gw::GatewayIdentity::kDefaultSecondVendorId;
                         s.frameSize = 101;
                     }),
                     true, true, "10.77.0.20"},
         // The data length claims more than was captured: blocks inside are read, the rest not.
-        IdentifyRow{"DataLengthBeyondCapture", spec([](auto& s) { s.tagged = true; s.dataLengthDelta = 400; }), true,
+        IdentifyRow{"DataLengthBeyondCapture", shape([](auto& s) { s.tagged = true; s.dataLengthDelta = 400; }), true,
                     true, "10.77.0.20"},
         // The last block claims 14 + 40 bytes: it is not read.
-        IdentifyRow{"LastBlockLies", spec([](auto& s) { s.tagged = true; s.lastBlockLengthDelta = 40; }), true, true,
+        IdentifyRow{"LastBlockLies", shape([](auto& s) { s.tagged = true; s.lastBlockLengthDelta = 40; }), true, true,
                     ""},
         // Captured only up to the middle of the IP block.
         IdentifyRow{"CutInsideTheIpBlock",
-                    spec([](auto& s) {
+                    shape([](auto& s) {
                         s.tagged = true;
                         s.cutTo = 101;  // the tagged frame has 104 bytes
                     }),
                     true, true, ""},
         // The data length stops before the IP block.
-        IdentifyRow{"DataLengthStopsEarly", spec([](auto& s) { s.tagged = true; s.dataLengthDelta = -18; }), true,
+        IdentifyRow{"DataLengthStopsEarly", shape([](auto& s) { s.tagged = true; s.dataLengthDelta = -18; }), true,
                     true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DcpIdentify, ShortOrForeignFramesAreNotResponses)
 {
-    const Frame good = response(spec([](auto& s) { s.frameSize = 101; }));
+    const Frame good = response(shape([](auto& s) { s.frameSize = 101; }));
     dcp::IdentifyResponse r;
     for (size_t n : {0, 1, 12, 16, 26, 100})
         EXPECT_FALSE(dcp::ReadIdentifyResponse(good.data(), n, &r)) << n;
@@ -272,7 +272,7 @@ TEST(DcpIdentify, ShortOrForeignFramesAreNotResponses)
 
 TEST(DcpIdentify, LongNamesUseTheWholeBlockLength)
 {
-    ResponseSpec s;
+    ResponseShape s;
     Frame f = response(s);
     // Replace the name block by one of 300 characters (length 0x012E).
     const size_t at = 26;
@@ -292,7 +292,7 @@ TEST(DcpIdentify, LongNamesUseTheWholeBlockLength)
 
 TEST(DcpIdentify, DruvonAcceptsByEitherVendorOrTheDeviceId)
 {
-    const Frame f = response(spec([](auto& s) { s.vendor = 0x1234; s.device = gw::GatewayIdentity::kDefaultAcceptedDeviceId; s.frameSize = 101; }));
+    const Frame f = response(shape([](auto& s) { s.vendor = 0x1234; s.device = gw::GatewayIdentity::kDefaultAcceptedDeviceId; s.frameSize = 101; }));
     dcp::IdentifyResponse r;
     ASSERT_TRUE(dcp::ReadIdentifyResponse(f.data(), f.size(), &r));
     EXPECT_TRUE(dcp::AcceptedByDruvon(r, gw::GatewayIdentity{}));

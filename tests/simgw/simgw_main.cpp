@@ -40,12 +40,12 @@ const char kUsage[] =
     "  --udp-fault KIND       no-reply, other-port-only, other-port-first, short, bad-marker\n"
     "  --log FILE --ready-file FILE --max-seconds S\n";
 
-bool parseDevice(const std::string& spec, VirtualDevice* d, std::string* error)
+bool parseDevice(const std::string& text, VirtualDevice* d, std::string* error)
 {
     size_t pos = 0;
-    while (pos <= spec.size()) {
-        const size_t comma = spec.find(',', pos);
-        const std::string item = spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    while (pos <= text.size()) {
+        const size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         const size_t eq = item.find('=');
         if (eq == std::string::npos) {
             *error = "bad device item " + item;
