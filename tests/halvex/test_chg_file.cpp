@@ -56,7 +56,7 @@ TEST(ChgFile, NewConfigurationOfEachModel)
         const QByteArray image =
             StoreChgFile(2000, model, live.config.role, live.config.adapter, 0, *r.fieldbus, *r.config);
         EXPECT_EQ(image, NewConfigurationFile(model)) << "model " << model;
-        EXPECT_EQ(image.size(), 4 + 4 + 18 + 4 + 14 + 76 + 10240 + 12 + 12 + 33 + 8);
+        EXPECT_EQ(image.size(), 4 + 4 + 18 + 4 + 14 + 87 + 10240 + 12 + 12 + 26 + 8);
     }
 }
 
