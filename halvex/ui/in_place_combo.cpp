@@ -12,14 +12,27 @@ InPlaceCombo::InPlaceCombo(QWidget* parent) : QComboBox(parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
-void InPlaceCombo::hidePopup()
+void InPlaceCombo::showPopup()
 {
-    QComboBox::hidePopup();
-    // A pick announces itself right after the list closes; when none came, the user left.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !view()->isVisible())
-            emit dismissed();
-    });
+    QComboBox::showPopup();
+    // The list closes in several ways (a pick, Escape, a click beside it); watch it go.
+    QWidget* popup = view()->window();
+    if (popup != m_popup && popup != window()) {
+        m_popup = popup;
+        popup->installEventFilter(this);
+    }
+}
+
+bool InPlaceCombo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_popup && e->type() == QEvent::Hide) {
+        // A pick announces itself right after the list closes; when none came, the user left.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !view()->isVisible())
+                emit dismissed();
+        });
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void InPlaceCombo::keyPressEvent(QKeyEvent* e)

@@ -10,7 +10,7 @@ class InPlaceCombo : public QComboBox {
 public:
     explicit InPlaceCombo(QWidget* parent = nullptr);
 
-    void hidePopup() override;
+    void showPopup() override;
 
 signals:
     // Enter on the closed list: take the entry shown.
@@ -21,4 +21,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QWidget* m_popup = nullptr;
 };

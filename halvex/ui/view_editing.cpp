@@ -425,7 +425,8 @@ bool CModbusConfigView::eventFilter(QObject* watched, QEvent* e)
             }
         }
     } else if (watched == m_combo) {
-        if (e->type() == QEvent::FocusOut && m_bComboOpen && leftForGood())
+        // While its list is open the list holds the focus; the list's own closing is watched.
+        if (e->type() == QEvent::FocusOut && m_bComboOpen && leftForGood() && !m_combo->view()->isVisible())
             OnComboKillFocus();
     } else if (watched == m_grid && e->type() == QEvent::Resize) {
         placeEditors();

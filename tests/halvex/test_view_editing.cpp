@@ -1,0 +1,557 @@
+// The property grid's commit rules, driven through the real view: click the cell, type or pick,
+// leave the cell; then check the stored value, the cell and the message shown. One table per page.
+#include "view_harness.h"
+
+#include "halvex/config/node_editing.h"
+#include "platform/texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+Q_DECLARE_METATYPE(Leave)
+
+namespace {
+
+// A scanner configuration of the 200-series model: gateway 63, node 5 with a poll input and a
+// poll output command, node 12 with a change-of-state input and output.
+void Fill(CONFIG& c)
+{
+    c.role = "DeviceNet Scanner";
+    c.scanner.nodeAddress = "63";
+    for (const char* a : {"5", "12"}) {
+        const int k = AppendNode(c);
+        c.nodes[size_t(k - 1)] = {a, QByteArray("Node-") + a};
+    }
+    AppendCommand(c, 1, kPollInputKind);
+    AppendCommand(c, 1, kPollOutputKind);
+    AppendCommand(c, 2, kCosInputKind);
+    AppendCommand(c, 2, kCosOutputKind);
+    for (int j = 0; j < 4; ++j)
+        c.commands[size_t(j)].byteCount = j == 3 ? "2" : "4";
+}
+
+QList<int> none()
+{
+    return {};
+}
+
+}  // namespace
+
+class TestViewEditing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scannerPage_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QList<int>>("messages");
+        // Row 2, the gateway's own node address: a plain 0..63 that no node has.
+        QTest::newRow("gateway 10") << 2 << "63" << "10" << Leave::Enter << "10" << none();
+        QTest::newRow("gateway 0") << 2 << "63" << "0" << Leave::Tab << "0" << none();
+        QTest::newRow("gateway 63") << 2 << "1" << "63" << Leave::Click << "63" << none();
+        QTest::newRow("gateway = node 5") << 2 << "63" << "5" << Leave::Enter << "63" << QList<int>{61610};
+        QTest::newRow("gateway = node 12") << 2 << "63" << "12" << Leave::Click << "63" << QList<int>{61610};
+        QTest::newRow("gateway 5x") << 2 << "63" << "5x" << Leave::Enter << "63" << none();
+        QTest::newRow("gateway 05") << 2 << "63" << "05" << Leave::Enter << "63" << none();
+        QTest::newRow("gateway 64") << 2 << "63" << "64" << Leave::Tab << "63" << none();
+        QTest::newRow("gateway -1") << 2 << "63" << "-1" << Leave::Enter << "63" << none();
+        QTest::newRow("gateway empty") << 2 << "63" << "" << Leave::Enter << "63" << none();
+        // Row 7, command resend: a plain 2..254.
+        QTest::newRow("resend 10") << 7 << "3" << "10" << Leave::Enter << "10" << none();
+        QTest::newRow("resend 2") << 7 << "3" << "2" << Leave::Click << "2" << none();
+        QTest::newRow("resend 254") << 7 << "3" << "254" << Leave::Tab << "254" << none();
+        QTest::newRow("resend 1") << 7 << "3" << "1" << Leave::Enter << "3" << none();
+        QTest::newRow("resend 255") << 7 << "3" << "255" << Leave::Enter << "3" << none();
+        QTest::newRow("resend 5x") << 7 << "3" << "5x" << Leave::Enter << "3" << none();
+        QTest::newRow("resend space 7") << 7 << "3" << " 7" << Leave::Enter << "3" << none();
+        QTest::newRow("resend empty") << 7 << "3" << "" << Leave::Enter << "3" << none();
+    }
+
+    void scannerPage()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(QString, after);
+        QFETCH(QList<int>, messages);
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        Text& field = row == 2 ? h.config().scanner.nodeAddress : h.config().scanner.commandResend;
+        field = before.toLatin1();
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), row, 1);
+        TypeAndLeave(h.view, typed, leave);
+        QCOMPARE(QString::fromLatin1(field), after);
+        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
+        QCOMPARE(h.prompts.ids(), messages);
+        QVERIFY(g_bDocModified);
+    }
+
+    void adapterPage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("7") << "0" << "7" << Leave::Enter << "7" << "7";
+        QTest::newRow("63") << "0" << "63" << Leave::Tab << "63" << "63";
+        QTest::newRow("0 over unset") << "-1" << "0" << Leave::Click << "0" << "0";
+        QTest::newRow("07") << "0" << "07" << Leave::Enter << "0" << "0";
+        QTest::newRow("64") << "0" << "64" << Leave::Enter << "0" << "0";
+        QTest::newRow("-1") << "9" << "-1" << Leave::Enter << "9" << "9";
+        QTest::newRow("+7") << "9" << "+7" << Leave::Enter << "9" << "9";
+        QTest::newRow("empty, unset stays empty") << "-1" << "" << Leave::Enter << "-1" << "";
+        QTest::newRow("letters, unset stays empty") << "-1" << "ab" << Leave::Click << "-1" << "";
+    }
+
+    void adapterPage()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(QString, after);
+        QFETCH(QString, cell);
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.config().role = "DeviceNet Adapter";
+        h.config().adapter.address = before.toLatin1();
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), 1, 1);
+        TypeAndLeave(h.view, typed, leave);
+        QCOMPARE(QString::fromLatin1(h.config().adapter.address), after);
+        QCOMPARE(h.view.grid()->textMatrix(1, 1), cell);
+        QVERIFY(h.prompts.messages.isEmpty());
+    }
+
+    void nodePage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::newRow("5 to 7") << "5" << "7" << Leave::Enter << "7" << "Node-7" << none();
+        QTest::newRow("5 to 0") << "5" << "0" << Leave::Tab << "0" << "Node-0" << none();
+        QTest::newRow("unset to 9") << "-1" << "9" << Leave::Click << "9" << "Node-9" << none();
+        QTest::newRow("own address again") << "5" << "5" << Leave::Enter << "5" << "Node-5" << none();
+        QTest::newRow("gateway's address") << "5" << "63" << Leave::Enter << "5" << "Node-5" << QList<int>{61610};
+        QTest::newRow("other node's address") << "5" << "12" << Leave::Click << "5" << "Node-5" << QList<int>{61611};
+        QTest::newRow("05 keeps the node") << "5" << "05" << Leave::Enter << "5" << "Node-5" << none();
+        QTest::newRow("1x keeps the node") << "5" << "1x" << Leave::Enter << "5" << "Node-5" << none();
+        QTest::newRow("64") << "5" << "64" << Leave::Tab << "5" << "Node-5" << none();
+        QTest::newRow("empty") << "5" << "" << Leave::Enter << "5" << "Node-5" << none();
+        QTest::newRow("unset, empty") << "-1" << "" << Leave::Enter << "-1" << "Node-5" << none();
+        QTest::newRow("unset, invalid") << "-1" << "x" << Leave::Click << "-1" << "Node-5" << none();
+    }
+
+    void nodePage()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(QString, after);
+        QFETCH(QString, name);
+        QFETCH(QList<int>, messages);
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        c.nodes[0].address = before.toLatin1();
+        for (int j = 0; j < 2; ++j)
+            c.commands[size_t(j)].nodeAddress = before.toLatin1();
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        ClickItem(h.view.tree(), h.node(0));
+        ClickCell(h.view.grid(), 0, 1);
+        TypeAndLeave(h.view, typed, leave);
+        QCOMPARE(QString::fromLatin1(c.nodes[0].address), after);
+        QCOMPARE(QString::fromLatin1(c.nodes[0].name), name);
+        QCOMPARE(h.node(0)->text(0), name);
+        QCOMPARE(h.view.grid()->textMatrix(0, 1), after == "-1" ? QString() : after);
+        // The node's commands follow its address; the other node's do not move.
+        QCOMPARE(QString::fromLatin1(c.commands[0].nodeAddress), after);
+        QCOMPARE(QString::fromLatin1(c.commands[1].nodeAddress), after);
+        QCOMPARE(c.commands[2].nodeAddress, QByteArray("12"));
+        QCOMPARE(c.nodeCount, 2);
+        QCOMPARE(c.commandCount, 4);
+        QCOMPARE(h.node(0)->childCount(), 2);
+        QCOMPARE(h.prompts.ids(), messages);
+        QVERIFY(g_bDocModified);
+    }
+
+    void commandPage_data()
+    {
+        QTest::addColumn<int>("command");  // 1 poll input, 2 poll output, 3 COS input, 4 COS output
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<int>("inputArea");
+        QTest::addColumn<int>("outputArea");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QList<int>>("messages");
+        // Input area taken: 4 (poll input) + 4 (COS input); output: 4 (poll output) + 2 (COS output).
+        QTest::newRow("poll input 128") << 1 << 1 << "No swap" << 512 << 512 << "128" << "128" << none();
+        QTest::newRow("poll input 129") << 1 << 1 << "No swap" << 512 << 512 << "129" << "4" << none();
+        QTest::newRow("poll input 0") << 1 << 1 << "No swap" << 512 << 512 << "0" << "4" << none();
+        QTest::newRow("poll input 08") << 1 << 1 << "No swap" << 512 << 512 << "08" << "4" << none();
+        QTest::newRow("poll input 8x") << 1 << 1 << "No swap" << 512 << 512 << "8x" << "4" << none();
+        QTest::newRow("poll input empty") << 1 << 1 << "No swap" << 512 << 512 << "" << "4" << none();
+        QTest::newRow("poll output 112") << 2 << 1 << "No swap" << 512 << 512 << "112" << "112" << none();
+        QTest::newRow("poll output 113") << 2 << 1 << "No swap" << 512 << 512 << "113" << "4" << none();
+        QTest::newRow("COS input 14") << 3 << 1 << "No swap" << 512 << 512 << "14" << "14" << none();
+        QTest::newRow("COS input 15") << 3 << 1 << "No swap" << 512 << 512 << "15" << "4" << none();
+        QTest::newRow("COS output 15") << 4 << 1 << "No swap" << 512 << 512 << "15" << "2" << none();
+        QTest::newRow("four-byte swap, 6") << 1 << 1 << "Four-byte swap" << 512 << 512 << "6" << "4" << QList<int>{61614};
+        QTest::newRow("four-byte swap, 8") << 1 << 1 << "Four-byte swap" << 512 << 512 << "8" << "8" << none();
+        QTest::newRow("two-byte swap, 5") << 1 << 1 << "Two-byte swap" << 512 << 512 << "5" << "4" << QList<int>{61613};
+        QTest::newRow("two-byte swap, 6") << 1 << 1 << "Two-byte swap" << 512 << 512 << "6" << "6" << none();
+        QTest::newRow("input area 8, 4 stays") << 1 << 1 << "No swap" << 8 << 512 << "4" << "4" << none();
+        QTest::newRow("input area 8, 5 too many") << 1 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{61615};
+        QTest::newRow("COS input in the input area") << 3 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{61615};
+        QTest::newRow("COS output in the output area") << 4 << 1 << "No swap" << 512 << 16 << "12" << "12" << none();
+        QTest::newRow("COS output beyond the output area") << 4 << 1 << "No swap" << 512 << 15 << "12" << "2" << QList<int>{61615};
+        QTest::newRow("mnemonic") << 2 << 3 << "No swap" << 512 << 512 << QStringLiteral("Pump 1 (\u00b0C)") << QStringLiteral("Pump 1 (\u00b0C)") << none();
+        QTest::newRow("mnemonic emptied") << 2 << 3 << "No swap" << 512 << 512 << "" << "" << none();
+    }
+
+    void commandPage()
+    {
+        QFETCH(int, command);
+        QFETCH(int, row);
+        QFETCH(QString, swap);
+        QFETCH(int, inputArea);
+        QFETCH(int, outputArea);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(QList<int>, messages);
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        INSTRUCTION& cmd = c.commands[size_t(command - 1)];
+        cmd.byteSwap = swap.toLatin1();
+        cmd.mnemonic = "old";
+        h.view.fieldbus().inputBytes = QByteArray::number(inputArea);
+        h.view.fieldbus().outputBytes = QByteArray::number(outputArea);
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        QTreeWidgetItem* node = h.node(command <= 2 ? 0 : 1);
+        node->setExpanded(true);
+        ClickItem(h.view.tree(), node->child((command - 1) % 2));
+        QCOMPARE(h.view.m_nSelectedCommand, command);
+        ClickCell(h.view.grid(), row, 1);
+        // The help text tells the range of the command's kind.
+        QCOMPARE(h.view.helpPane()->text(),
+                 row == 3 ? plat::Text(61607) : plat::Text(command <= 2 ? 61604 : 61605));
+        TypeAndLeave(h.view, typed, row == 3 ? Leave::Tab : Leave::Enter);
+        const Text& field = row == 1 ? cmd.byteCount : cmd.mnemonic;
+        QCOMPARE(QString::fromLatin1(field), after);
+        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
+        QCOMPARE(h.prompts.ids(), messages);
+        QVERIFY(g_bDocModified);
+    }
+
+    void listChoices_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("page");  // 2 DeviceNet, 4 command (the poll input of node 5)
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QList<int>>("messages");
+        const QString scanner = QStringLiteral("DeviceNet Scanner");
+        const QString adapter = QStringLiteral("DeviceNet Adapter");
+        QTest::newRow("scanner baud") << scanner << 2 << 1 << "250K" << "500K" << "500K" << none();
+        // The list opens on the cell's value, so its first entry can be chosen too.
+        QTest::newRow("scanner baud, first entry") << scanner << 2 << 1 << "250K" << "125K" << "125K" << none();
+        QTest::newRow("scanner baud, not in the list") << scanner << 2 << 1 << "999K" << "125K" << "125K" << none();
+        QTest::newRow("adapter baud") << adapter << 2 << 2 << "125K" << "250K" << "250K" << none();
+        QTest::newRow("adapter input bytes") << adapter << 2 << 3 << "8" << "224" << "224" << none();
+        QTest::newRow("adapter output bytes") << adapter << 2 << 4 << "8" << "112" << "112" << none();
+        QTest::newRow("adapter clear/hold") << adapter << 2 << 5 << "Clear" << "Hold" << "Hold" << none();
+        QTest::newRow("adapter swap") << adapter << 2 << 6 << "No swap" << "Four-byte swap" << "Four-byte swap" << none();
+        QTest::newRow("byte swap two") << scanner << 4 << 4 << "No swap" << "Two-byte swap" << "Two-byte swap" << none();
+        QTest::newRow("byte swap back to none") << scanner << 4 << 4 << "Four-byte swap" << "No swap" << "No swap" << none();
+        QTest::newRow("byte swap four, 6 bytes") << scanner << 4 << 4 << "No swap" << "Four-byte swap" << "No swap"
+                                                 << QList<int>{61614};
+        QTest::newRow("byte swap two, 5 bytes") << scanner << 4 << 4 << "No swap" << "Two-byte swap" << "No swap"
+                                                << QList<int>{61613};
+    }
+
+    void listChoices()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, page);
+        QFETCH(int, row);
+        QFETCH(QString, before);
+        QFETCH(QString, choice);
+        QFETCH(QString, after);
+        QFETCH(QList<int>, messages);
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        c.role = role.toLatin1();
+        Text* field = nullptr;
+        if (page == 4) {
+            field = &c.commands[0].byteSwap;
+            if (messages == QList<int>{61614})
+                c.commands[0].byteCount = "6";
+            if (messages == QList<int>{61613})
+                c.commands[0].byteCount = "5";
+        } else if (role == QLatin1String("DeviceNet Scanner")) {
+            field = &c.scanner.baudRate;
+        } else {
+            Text* fields[] = {nullptr, nullptr, &c.adapter.baudRate, &c.adapter.inputBytes, &c.adapter.outputBytes,
+                              &c.adapter.clearHold, &c.adapter.byteSwap};
+            field = fields[row];
+        }
+        *field = before.toLatin1();
+        h.view.RebuildTree();
+        if (page == 4) {
+            h.view.deviceNetRoot()->setExpanded(true);
+            h.node(0)->setExpanded(true);
+            ClickItem(h.view.tree(), h.node(0)->child(0));
+        } else {
+            ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        }
+        ClickCell(h.view.grid(), row, 1);
+        QComboBox* combo = h.view.inPlaceCombo();
+        QVERIFY(!combo->isEditable());
+        QCOMPARE(combo->currentText(), combo->findText(before) >= 0 ? before : QString());
+        PickWithKeys(h.view, choice);
+        QCOMPARE(QString::fromLatin1(*field), after);
+        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
+        QCOMPARE(h.prompts.ids(), messages);
+        QVERIFY(g_bDocModified);
+    }
+
+    void theListTakesNoTypedText()
+    {
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), 1, 1);
+        QComboBox* combo = h.view.inPlaceCombo();
+        QVERIFY(!combo->isEditable());
+        QVERIFY(!combo->lineEdit());
+        QTRY_VERIFY(combo->view()->isVisible());
+        // Typing only looks for an entry; Escape then leaves without a value.
+        QTest::keyClicks(combo->view(), QStringLiteral("999K"));
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!combo->isVisible());
+        QCOMPARE(h.config().scanner.baudRate, QByteArray("250K"));
+        QCOMPARE(h.view.grid()->textMatrix(1, 1), QStringLiteral("250K"));
+        QVERIFY(!g_bDocModified);
+        // Closing the list without a pick leaves it as well.
+        ClickCell(h.view.grid(), 1, 1);
+        QTRY_VERIFY(combo->view()->isVisible());
+        combo->hidePopup();
+        QTRY_VERIFY(!combo->isVisible());
+        QCOMPARE(h.config().scanner.baudRate, QByteArray("250K"));
+    }
+
+    void pickingWithTheMouse()
+    {
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), 1, 1);
+        QAbstractItemView* list = h.view.inPlaceCombo()->view();
+        QTRY_VERIFY(list->isVisible());
+        // A release right after the list opened counts as the opening click's own; wait past it.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect r = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY(!h.view.inPlaceCombo()->isVisible());
+        QCOMPARE(h.config().scanner.baudRate, QByteArray("500K"));
+        QCOMPARE(h.view.grid()->textMatrix(1, 1), QStringLiteral("500K"));
+    }
+
+    void clearAndHoldGreyTheResendRow()
+    {
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.config().scanner.commandResend = "0";
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        plat::FlexGrid* grid = h.view.grid();
+        ClickCell(grid, 6, 1);
+        PickWithKeys(h.view, QStringLiteral("Hold"));
+        QCOMPARE(grid->textMatrix(7, 1), QStringLiteral("0"));
+        QCOMPARE(grid->cellBackColor(7, 1), QColor(200, 200, 200));
+        // Row 7 opens no editor while "Hold" is chosen.
+        ClickCell(grid, 7, 1);
+        QVERIFY(!h.view.inPlaceEdit()->isVisible());
+        ClickCell(grid, 6, 1);
+        PickWithKeys(h.view, QStringLiteral("Clear"));
+        QCOMPARE(h.config().scanner.commandResend, QByteArray("3"));
+        QCOMPARE(grid->textMatrix(7, 1), QStringLiteral("3"));
+        QCOMPARE(grid->cellBackColor(7, 1), QColor(255, 255, 255));
+        ClickCell(grid, 7, 1);
+        QVERIFY(h.view.inPlaceEdit()->isVisible());
+    }
+
+    void choosingTheAdapterRoleRebuildsTreeAndPage()
+    {
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        QCOMPARE(h.view.deviceNetRoot()->childCount(), 2);
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), 0, 1);
+        PickWithKeys(h.view, QStringLiteral("DeviceNet Adapter"));
+        QCOMPARE(h.config().role, QByteArray("DeviceNet Adapter"));
+        QCOMPARE(h.view.deviceNetRoot()->childCount(), 0);
+        QCOMPARE(h.view.tree()->currentItem(), h.view.deviceNetRoot());
+        QCOMPARE(h.view.grid()->textMatrix(1, 0), QStringLiteral("DeviceNet Address (0 to 63)"));
+        QCOMPARE(h.config().nodeCount, 2);
+        // And back: the nodes reappear.
+        ClickCell(h.view.grid(), 0, 1);
+        PickWithKeys(h.view, QStringLiteral("DeviceNet Scanner"));
+        QCOMPARE(h.view.deviceNetRoot()->childCount(), 2);
+    }
+
+    void cellsThatOpenNoEditor_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("page");  // 1 Ethernet, 2 DeviceNet, 3 node, 4 command
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("help");  // text id, 0 for an empty text, -1 for " "
+        QTest::newRow("Ethernet IP address") << 0 << 1 << 2 << 1 << 61583;
+        QTest::newRow("Ethernet input bytes") << 0 << 1 << 7 << 1 << 61588;
+        QTest::newRow("Ethernet row 12") << 0 << 1 << 12 << 1 << -1;
+        QTest::newRow("label column") << 0 << 2 << 1 << 0 << 61591;
+        QTest::newRow("explicit timeout") << 0 << 2 << 3 << 1 << 61593;
+        QTest::newRow("input timeout") << 0 << 2 << 4 << 1 << 61594;
+        QTest::newRow("scan period") << 0 << 2 << 5 << 1 << 61600;
+        QTest::newRow("role, 200-series") << 0 << 2 << 0 << 1 << 0;
+        QTest::newRow("below the rows") << 0 << 2 << 9 << 1 << 0;
+        QTest::newRow("command's node address") << 0 << 4 << 0 << 1 << 61603;
+        QTest::newRow("mapping address") << 0 << 4 << 2 << 1 << 61606;
+    }
+
+    void cellsThatOpenNoEditor()
+    {
+        QFETCH(int, model);
+        QFETCH(int, page);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(int, help);
+        g_nDeviceModel = model;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        h.node(0)->setExpanded(true);
+        QTreeWidgetItem* items[] = {nullptr, h.view.ethernetRoot(), h.view.deviceNetRoot(), h.node(0),
+                                    h.node(0)->child(0)};
+        ClickItem(h.view.tree(), items[page]);
+        ClickCell(h.view.grid(), row, col);
+        QVERIFY(!h.view.inPlaceEdit()->isVisible());
+        QVERIFY(!h.view.inPlaceCombo()->isVisible());
+        const QString expected = help == -1 ? QStringLiteral(" ") : help == 0 ? QString() : plat::Text(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(h.view.helpPane()->text(), expected);
+        QVERIFY(!g_bDocModified);
+    }
+
+    void escapeLeavesTheValueAndTheFlag()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        ClickItem(h.view.tree(), h.node(0));
+        ClickCell(h.view.grid(), 0, 1);
+        QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("9"));
+        QTest::keyClick(h.view.inPlaceEdit(), Qt::Key_Escape);
+        QVERIFY(!h.view.inPlaceEdit()->isVisible());
+        QVERIFY(h.view.grid()->hasFocus());
+        QCOMPARE(h.config().nodes[0].address, QByteArray("5"));
+        QCOMPARE(h.view.grid()->textMatrix(0, 1), QStringLiteral("5"));
+        QVERIFY(!g_bDocModified);
+    }
+
+    void leavingUnchangedStillMarksTheConfigurationChanged()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), 2, 1);
+        QTest::keyClick(h.view.inPlaceEdit(), Qt::Key_Return);
+        QCOMPARE(h.config().scanner.nodeAddress, QByteArray("63"));
+        QVERIFY(g_bDocModified);
+    }
+
+    void tabMovesToTheNextRowAndEnterOpensIt()
+    {
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        h.node(0)->setExpanded(true);
+        ClickItem(h.view.tree(), h.node(0)->child(0));
+        plat::FlexGrid* grid = h.view.grid();
+        ClickCell(grid, 3, 1);
+        TypeAndLeave(h.view, QStringLiteral("level"), Leave::Tab);
+        QCOMPARE(grid->currentRow(), 4);
+        QVERIFY(grid->hasFocus());
+        // Enter on the grid opens the current cell's editor: the byte-swap list.
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_VERIFY(h.view.inPlaceCombo()->view()->isVisible());
+        PickWithKeys(h.view, QStringLiteral("Four-byte swap"));
+        QCOMPARE(h.config().commands[0].mnemonic, QByteArray("level"));
+        QCOMPARE(h.config().commands[0].byteSwap, QByteArray("Four-byte swap"));
+    }
+
+    void theEditorFollowsItsCellWhenTheGridScrolls()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.view.RebuildTree();
+        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        plat::FlexGrid* grid = h.view.grid();
+        ClickCell(grid, 7, 1);
+        QLineEdit* edit = h.view.inPlaceEdit();
+        QVERIFY(edit->isVisible());
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QCOMPARE(edit->geometry().top(), grid->cellRectInParent(7, 1).top());
+    }
+};
+
+QTEST_MAIN(TestViewEditing)
+#include "test_view_editing.moc"

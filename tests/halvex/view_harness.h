@@ -1,0 +1,86 @@
+// A form view on screen (offscreen) with the helpers its tests drive it by: select a tree item,
+// click a grid cell, type into the in-place edit, pick from the in-place list.
+#pragma once
+
+#include "support/scripted_prompts.h"
+
+#include "halvex/config/document_state.h"
+#include "halvex/config/live_config.h"
+#include "halvex/ui/modbus_config_view.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+enum class Leave { Enter, Tab, Click };
+
+inline void ClickCell(plat::FlexGrid* grid, int row, int col)
+{
+    grid->scrollTo(grid->model()->index(row, col));
+    const QRect r = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+inline void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// Types into the open in-place edit (its text is selected, so typing replaces it) and leaves it.
+inline void TypeAndLeave(CModbusConfigView& view, const QString& text, Leave leave)
+{
+    QLineEdit* edit = view.inPlaceEdit();
+    QVERIFY(edit->isVisible());
+    QVERIFY(edit->hasFocus());
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
+    switch (leave) {
+    case Leave::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
+    case Leave::Tab: QTest::keyClick(edit, Qt::Key_Tab); break;
+    case Leave::Click: ClickCell(view.grid(), view.m_nClickedRow, 0); break;
+    }
+    QVERIFY(!edit->isVisible());
+}
+
+// Picks an entry of the open in-place list as a user does with the keys: move to it, Enter.
+inline void PickWithKeys(CModbusConfigView& view, const QString& entry)
+{
+    QComboBox* combo = view.inPlaceCombo();
+    QVERIFY(combo->isVisible());
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const int row = combo->findText(entry);
+    QVERIFY2(row >= 0, qPrintable(entry));
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!combo->isVisible());
+}
+
+// A view as the main window holds it, on a new configuration.
+class ViewHarness {
+public:
+    ViewHarness()
+    {
+        LoadHalvexTexts();
+        g_bDocFromFile = false;
+        g_bDocModified = false;
+        view.resize(1000, 700);
+        view.show();
+        view.OnInitialUpdate();
+        view.activateWindow();
+        ok = QTest::qWaitForWindowActive(&view);
+    }
+
+    CONFIG& config() { return view.config(); }
+    QTreeWidgetItem* node(int i) { return view.deviceNetRoot()->child(i); }
+
+    ScriptedPrompts prompts;
+    CModbusConfigView view;
+    bool ok = false;
+};
