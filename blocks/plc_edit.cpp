@@ -27,6 +27,17 @@ PLC_EDIT::PLC_EDIT(const BlockDialogFlavour& flavour, ProfinetBlockTable& table,
 
     buildDirection(m_in, true);
     buildDirection(m_out, false);
+    // The two groups line their fields up with each other.
+    for (int col : {0, 3}) {
+        int width = 0;
+        for (const Direction* d : {&m_in, &m_out}) {
+            auto* grid = static_cast<QGridLayout*>(d->group->layout());
+            for (int row : {0, 1})
+                width = std::max(width, grid->itemAtPosition(row, col)->widget()->sizeHint().width());
+        }
+        for (const Direction* d : {&m_in, &m_out})
+            static_cast<QGridLayout*>(d->group->layout())->setColumnMinimumWidth(col, width);
+    }
 
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("ok"));
@@ -66,7 +77,7 @@ void PLC_EDIT::buildDirection(Direction& d, bool input)
     const size_t at = input ? 0 : 4;
     const QString side = input ? QStringLiteral("input") : QStringLiteral("output");
     d.input = input;
-    d.group = new QGroupBox(input ? m_flavour.inputGroupTitle : m_flavour.outputGroupTitle);
+    d.group = new QGroupBox(input ? m_flavour.inputGroupTitle : m_flavour.outputGroupTitle, this);
     d.count = new QLineEdit;
     d.selector = new QComboBox;
     d.base = new QLineEdit;

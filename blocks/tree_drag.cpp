@@ -112,8 +112,13 @@ void tree_drag::OnInitDialog()
 {
     m_nByteLimit = ProfinetBlockTable::kByteLimit;
     const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    for (int c = 0; c < 4; ++c)
-        m_grid->setColumnWidth(c, m_flavour.columnWidthsTwips[size_t(c)] * dpi / 1440);
+    // The designed widths, widened where the font in use would cut a header.
+    const QFontMetrics fm(m_grid->font());
+    for (int c = 0; c < 4; ++c) {
+        const int designed = m_flavour.columnWidthsTwips[size_t(c)] * dpi / 1440;
+        const int header = fm.horizontalAdvance(plat::Text(m_flavour.headerTextIds[size_t(c)])) + 10;
+        m_grid->setColumnWidth(c, std::max(designed, header));
+    }
     setWindowTitle(plat::Text(m_flavour.captionTextId));
     RebuildGrid();
     BuildModuleTree();
