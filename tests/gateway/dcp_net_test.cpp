@@ -181,7 +181,8 @@ TEST_F(DcpNet, SetResponseConfirmsTheAssignment)
     auto link = std::make_unique<plat::RawLink>();
     ASSERT_TRUE(link->Open(a->name));
     ASSERT_TRUE(link->SetFilter(dcp::kCaptureFilter));
-    const dcp::Frame set = dcp::BuildSetName(dev, a->mac, "gw-b");
+    // An odd name: the control block follows the name without a pad byte.
+    const dcp::Frame set = dcp::BuildSetName(dev, a->mac, "gw-ab");
     ASSERT_TRUE(link->Send(set.data(), set.size()));
     dcp::SetResponse response;
     bool got = false;
@@ -193,4 +194,7 @@ TEST_F(DcpNet, SetResponseConfirmsTheAssignment)
     EXPECT_EQ(response.blocks, 2);  // name and control block acknowledged
     EXPECT_EQ(response.source, dev);
     EXPECT_EQ(response.xid, 0x01000001u);
+    EXPECT_TRUE(sim.WaitForLog({"action=set-name", "name=gw-ab"}, 1000));
+    EXPECT_EQ(sim.LogLines({"block=2/2", "pad=0"}).size(), 1u);
+    EXPECT_EQ(sim.LogLines({"action=end-of-transaction"}).size(), 1u);
 }

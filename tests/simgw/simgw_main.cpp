@@ -414,7 +414,16 @@ private:
                         result = 2;  // suboption not supported
                     }
                     acks.insert(acks.end(), {0x05, 0x04, 0x00, 0x03, opt, sub, result, 0x00});
-                    at += 4 + l + (l & 1);
+                    // The programs put no pad byte after a name of odd length: the control block
+                    // follows at once. Take a pad only where one stands.
+                    size_t next = at + 4 + l;
+                    if ((l & 1) && next < end && d[next] == 0x00) {
+                        ++next;
+                        m_log.Line("proto=dcp block=%d/%d pad=1", opt, sub);
+                    } else if (l & 1) {
+                        m_log.Line("proto=dcp block=%d/%d pad=0", opt, sub);
+                    }
+                    at = next;
                 }
                 Bytes f = dcpHeader(src, dev, 0xFD, 0x04, xid);
                 const size_t bat = f.size();
