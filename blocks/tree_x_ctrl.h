@@ -6,15 +6,15 @@
 // expands an item the pointer rests on and scrolls when the pointer is near its top or bottom.
 #pragma once
 
+#include <QLabel>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdint>
 #include <functional>
-
-class QLabel;
 
 // 1 once the pointer has gone more than 40 pixels left of the tree during the current drag;
 // cleared when a drag ends.
@@ -78,7 +78,7 @@ private:
     QTimer m_hoverTimer;
     uint32_t m_nPressTick = 0;
     int m_bDragging = 0;
-    QLabel* m_dragImage = nullptr;  // a child of the drag window while a drag runs
+    QPointer<QLabel> m_dragImage;  // a child of the drag window while a drag runs
 
     // The press that may become a drag: the left button went down on an item and has not yet
     // moved far enough to begin one.
