@@ -33,7 +33,8 @@ void CDIns::OnInitDialog()
     // Wide enough for the longest entry, high enough for all three without a scroll bar.
     const int width = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24;
     const int height = 3 * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth() + 8;
-    m_list->setMinimumSize(width, height);
+    m_list->setMinimumWidth(width);
+    m_list->setFixedHeight(height);
     adjustSize();
 }
 
