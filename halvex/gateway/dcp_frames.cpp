@@ -197,6 +197,8 @@ bool ReadSetResponse(const uint8_t* d, size_t size, SetResponse* out)
         if (d[at] == 5 && d[at + 1] == 4 && length >= 3) {
             ++out->blocks;
             ok = ok && d[at + 6] == 0;
+            if (d[at + 6] != 0 && out->error == 0)
+                out->error = d[at + 6];
         }
         at += 4 + length + (length & 1);
     }

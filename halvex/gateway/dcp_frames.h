@@ -70,6 +70,7 @@ struct SetResponse {
     uint32_t xid = 0;
     bool allOk = false;
     int blocks = 0;
+    int error = 0;  // the first block error a refusing device reported
 };
 bool ReadSetResponse(const uint8_t* data, size_t size, SetResponse* out);
 
