@@ -246,6 +246,8 @@ void CModbusConfigView::OnClickGrid(int row, int col)
         g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
         g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
         RebuildTree();
+        // The rebuilt page starts with an empty help pane; the row's help stays in view.
+        m_help->setText(helpLines(61590));
     }
     if (col != 1 || !m_hCurrentItem || !EditableCell(m_nPageKind, scanner, row, m_live.config))
         return;

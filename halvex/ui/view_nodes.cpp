@@ -167,12 +167,11 @@ void CModbusConfigView::DeleteMappingCore()
 
 void CModbusConfigView::AddMapping(int kind)
 {
-    // A right-clicked item is the target once, even when another item was selected since.
-    QTreeWidgetItem* target = nullptr;
-    if (m_hContextItem && treeHolds(m_hContextItem) && !m_hContextItem->text(0).isEmpty())
+    // A right-clicked node is the target once, even when another node was selected since. A
+    // right-clicked item that is no node leaves the choice to the selection.
+    QTreeWidgetItem* target = m_tree->currentItem();
+    if (m_hContextItem && treeHolds(m_hContextItem) && PageKindOf(m_hContextItem) == PageNode)
         target = m_hContextItem;
-    else
-        target = m_tree->currentItem();
     m_hContextItem = nullptr;
     if (PageKindOf(target) != PageNode)
         return;

@@ -442,6 +442,47 @@ private slots:
         QCOMPARE(commands(view->config()), QStringList{QStringLiteral("6:15:1")});
     }
 
+    void aRightClickedCommandLeavesTheTargetToTheSelection()
+    {
+        nodes({"5", "6"});
+        AppendCommand(view->config(), 1, kPollInputKind);
+        view->RebuildTree();
+        view->deviceNetRoot()->setExpanded(true);
+        view->deviceNetRoot()->child(0)->setExpanded(true);
+        QStringList on;
+        bool shown = false;
+        pickFromContextMenu(QString(), &on, &shown);
+        rightClick(view->tree(), view->deviceNetRoot()->child(0)->child(0));
+        QTRY_VERIFY(shown);
+        ClickItem(view->tree(), view->deviceNetRoot()->child(1));
+        prompts->dialogHandlers.push_back(doubleClickEntries({1}));
+        QVERIFY(runWithDialog(cmd::IncreaseMapping));
+        QCOMPARE(commands(view->config()), (QStringList{QStringLiteral("5:3:1"), QStringLiteral("6:4:2")}));
+    }
+
+    void nodesNamedLikeTheRootsAreNodes()
+    {
+        // Names come from files and may be anything; the tree's shape decides what an item is.
+        nodes({"5", "6"});
+        CONFIG& c = view->config();
+        c.nodes[0].name = "Ethernet";
+        c.nodes[1].name = "DeviceNet Network";
+        AppendCommand(c, 2, kPollInputKind);
+        view->RebuildTree();
+        view->deviceNetRoot()->setExpanded(true);
+        QTreeWidgetItem* second = view->deviceNetRoot()->child(1);
+        second->setExpanded(true);
+        ClickItem(view->tree(), view->deviceNetRoot()->child(0));
+        QCOMPARE(view->grid()->textMatrix(0, 0), QStringLiteral("Slave Address (0 to 63)"));
+        QCOMPARE(view->grid()->textMatrix(0, 1), QStringLiteral("5"));
+        ClickItem(view->tree(), second->child(0));
+        QCOMPARE(view->grid()->textMatrix(1, 0), QStringLiteral("Number of Bytes"));
+        QVERIFY(!enabled(cmd::DeleteNode));
+        QVERIFY(enabled(cmd::DeleteMapping));
+        QVERIFY(!frame->runCommand(cmd::DeleteNode));
+        QCOMPARE(c.nodeCount, 2);
+    }
+
     void deletingTheRightClickedCommandForgetsIt()
     {
         nodes({"5"});

@@ -537,6 +537,47 @@ private slots:
         QCOMPARE(h.config().commands[0].byteSwap, QByteArray("Four-byte swap"));
     }
 
+    void clickingAnotherNodeTakesTheValueFirst()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        ClickItem(h.view.tree(), h.node(0));
+        ClickCell(h.view.grid(), 0, 1);
+        QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("33"));
+        ClickItem(h.view.tree(), h.node(1));
+        QCOMPARE(h.config().nodes[0].address, QByteArray("33"));
+        QCOMPARE(h.node(0)->text(0), QStringLiteral("Node-33"));
+        QCOMPARE(h.config().nodes[1].address, QByteArray("12"));
+        QCOMPARE(h.view.grid()->textMatrix(0, 1), QStringLiteral("12"));
+        QVERIFY(!h.view.inPlaceEdit()->isVisible());
+    }
+
+    void profinetConfigRowOpensTheDataBlockDialog()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.view.RebuildTree();
+        h.prompts.dialogHandlers.push_back([](QDialog&) { return 2; });
+        ClickItem(h.view.tree(), h.view.ethernetRoot());
+        ClickCell(h.view.grid(), 9, 0);
+        QVERIFY(h.prompts.dialogTitles.isEmpty());
+        // The button over the value cell lets the click through to the cell.
+        QWidget* button = h.view.configurationButton();
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(h.view.grid()->viewport(), Qt::LeftButton, {},
+                          h.view.grid()->viewport()->mapFrom(&h.view, button->geometry().center()));
+        QCOMPARE(h.prompts.dialogTitles, QStringList{QStringLiteral("PROFINET configuration")});
+        QCOMPARE(h.view.helpPane()->text(), plat::Text(61590).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(h.view.tree()->currentItem(), h.view.ethernetRoot());
+        QVERIFY(button->isVisible());
+        QVERIFY(!h.view.inPlaceEdit()->isVisible());
+    }
+
     void theEditorFollowsItsCellWhenTheGridScrolls()
     {
         g_nDeviceModel = 0;
