@@ -27,6 +27,7 @@ struct VirtualDevice {
     uint16_t deviceId = 0x0001;
     int delayMs = 0;
     bool tagged = false;
+    enum class SetAnswer { Accept, Refuse, Silent } setAnswer = SetAnswer::Accept;  // to DCP Set requests
 };
 
 struct Options {

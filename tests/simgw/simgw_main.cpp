@@ -30,7 +30,8 @@ const char kUsage[] =
     "  --bind IP              address of the TCP and UDP services (127.0.0.1)\n"
     "  --tcp-port N --udp-port N   service ports (18801, 18800); --no-tcp, --no-udp\n"
     "  --iface NAME           answer DCP on this adapter\n"
-    "  --device K=V,...       a virtual DCP device: mac, name, ip, mask, gw, vendor, device, delay (ms), tagged (0/1)\n"
+    "  --device K=V,...       a virtual DCP device: mac, name, ip, mask, gw, vendor, device, delay (ms), tagged (0/1),\n"
+    "                         set (accept, refuse, silent); it answers DCP and ARP for its address\n"
     "  --expect-src MAC       every DCP frame must come from this address (logged as src-ok=0 otherwise)\n"
     "  --model HEX --firmware-level N   device-type code, device-information byte 19\n"
     "  --mode scanner|adapter --udp-fw MAJOR.MINOR --canopen N --udp-ip IP\n"
@@ -71,6 +72,9 @@ bool parseDevice(const std::string& text, VirtualDevice* d, std::string* error)
             d->delayMs = std::stoi(v);
         else if (k == "tagged")
             d->tagged = v == "1";
+        else if (k == "set" && (v == "accept" || v == "refuse" || v == "silent"))
+            d->setAnswer = v == "refuse" ? VirtualDevice::SetAnswer::Refuse
+                         : v == "silent" ? VirtualDevice::SetAnswer::Silent : VirtualDevice::SetAnswer::Accept;
         else
             ok = false;
         if (!ok) {
@@ -298,7 +302,7 @@ public:
         }
         pcap_setdirection(m_pcap, PCAP_D_IN);
         bpf_program prog{};
-        if (pcap_compile(m_pcap, &prog, "ether[12:2] == 0x8892 || ether[16:2] == 0x8892", 1, 0) != 0
+        if (pcap_compile(m_pcap, &prog, "ether[12:2] == 0x8892 || ether[16:2] == 0x8892 || arp", 1, 0) != 0
             || pcap_setfilter(m_pcap, &prog) != 0) {
             *error = pcap_geterr(m_pcap);
             return false;
@@ -329,6 +333,10 @@ public:
 private:
     void frame(const uint8_t* d, size_t n)
     {
+        if (n >= 42 && be16(d + 12) == 0x0806) {
+            arp(d, n);
+            return;
+        }
         if (n < 26)
             return;
         size_t tag = 0;
@@ -379,6 +387,20 @@ private:
         for (VirtualDevice& dev : m_o.devices) {
             if (dst != dev.mac)
                 continue;
+            if (service == 4 && dev.setAnswer != VirtualDevice::SetAnswer::Accept) {
+                // Refused with "not possible for local reasons", or not answered; nothing changes.
+                const bool refuse = dev.setAnswer == VirtualDevice::SetAnswer::Refuse;
+                m_log.Line("proto=dcp action=%s mac=%s", refuse ? "set-refused" : "set-ignored", MacText(dev.mac).c_str());
+                if (refuse) {
+                    Bytes f = dcpHeader(src, dev, 0xFD, 0x04, xid);
+                    const size_t at = f.size();
+                    const uint8_t opt = blocks + 2 <= end ? d[blocks] : 0, sub = blocks + 2 <= end ? d[blocks + 1] : 0;
+                    f.insert(f.end(), {0x05, 0x04, 0x00, 0x03, opt, sub, 0x05, 0x00});
+                    finishDcp(f, at);
+                    m_out.push_back({Clock::now(), -1, f});
+                }
+                continue;
+            }
             if (service == 3) {
                 Bytes f = dcpHeader(src, dev, 0xFD, 0x03, xid);
                 const size_t at = f.size();
@@ -431,6 +453,32 @@ private:
                 finishDcp(f, bat);
                 m_out.push_back({Clock::now(), -1, f});
             }
+        }
+    }
+
+    // ARP: a request for a virtual device's current address is answered from that device.
+    void arp(const uint8_t* d, size_t n)
+    {
+        const uint8_t* a = d + 14;
+        if (n < 42 || be16(a) != 1 || be16(a + 2) != 0x0800 || a[4] != 6 || a[5] != 4 || be16(a + 6) != 1)
+            return;
+        Mac sha{};
+        std::memcpy(sha.data(), a + 8, 6);
+        char who[16];
+        std::snprintf(who, sizeof who, "%d.%d.%d.%d", a[24], a[25], a[26], a[27]);
+        for (const VirtualDevice& dev : m_o.devices) {
+            if (std::memcmp(dev.ip.data(), a + 24, 4) != 0)
+                continue;
+            Bytes f(sha.begin(), sha.end());
+            f.insert(f.end(), dev.mac.begin(), dev.mac.end());
+            f.insert(f.end(), {0x08, 0x06, 0x00, 0x01, 0x08, 0x00, 0x06, 0x04, 0x00, 0x02});
+            f.insert(f.end(), dev.mac.begin(), dev.mac.end());
+            f.insert(f.end(), dev.ip.begin(), dev.ip.end());
+            f.insert(f.end(), sha.begin(), sha.end());
+            f.insert(f.end(), a + 14, a + 18);
+            f.resize(60, 0);
+            m_log.Line("proto=arp who-has=%s src=%s answer=%s", who, MacText(sha).c_str(), MacText(dev.mac).c_str());
+            m_out.push_back({Clock::now(), -1, f});
         }
     }
 
