@@ -16,7 +16,7 @@ namespace simgw {
 using Bytes = std::vector<uint8_t>;
 using Mac = std::array<uint8_t, 6>;
 
-enum class TcpFault { None, NoReply, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand };
+enum class TcpFault { None, NoReply, NoReplyOnce, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand };
 enum class UdpFault { None, NoReply, OtherPortOnly, OtherPortFirst, Short, BadMarker };
 
 struct VirtualDevice {
@@ -52,6 +52,8 @@ struct Options {
     std::string udpIp;  // address in the UDP reply; the bind address when empty
     std::string ethIp = "192.168.0.10";
     std::vector<std::array<uint16_t, 4>> ethModules;  // slot, module id, input base, output base
+
+    int presetNodes = 0;  // slave nodes the gateway holds from the start (addresses 1..N)
 
     std::map<uint8_t, TcpFault> faults;
     int dropAt = 0;  // drop the connection at this request (1-based), 0 never

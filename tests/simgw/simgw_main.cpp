@@ -36,7 +36,10 @@ const char kUsage[] =
     "  --model HEX --firmware-level N   device-type code, device-information byte 19\n"
     "  --mode scanner|adapter --udp-fw MAJOR.MINOR --canopen N --udp-ip IP\n"
     "  --eth-ip IP --eth-module SLOT:ID:IN:OUT   the stored Ethernet frame\n"
-    "  --fault KIND:CMD       no-reply, short, split, lie-length, lie-count, bad-slot, bad-sum, wrong-cmd (CMD hex)\n"
+    "  --nodes N              the scanner holds N slave nodes (addresses 1..N, a 2-byte poll input\n"
+    "                         and a 1-byte poll output each)\n"
+    "  --fault KIND:CMD       no-reply, no-reply-once (only the first request of CMD), short, split, lie-length,\n"
+    "                         lie-count, bad-slot, bad-sum, wrong-cmd (CMD hex)\n"
     "  --drop-at N            close the connection at the Nth request\n"
     "  --udp-fault KIND       no-reply, other-port-only, other-port-first, short, bad-marker\n"
     "  --log FILE --ready-file FILE --max-seconds S\n";
@@ -91,8 +94,8 @@ bool parseDevice(const std::string& text, VirtualDevice* d, std::string* error)
 TcpFault tcpFaultOf(const std::string& s)
 {
     static const std::map<std::string, TcpFault> m = {
-        {"no-reply", TcpFault::NoReply}, {"short", TcpFault::Short}, {"split", TcpFault::Split},
-        {"lie-length", TcpFault::LieLength}, {"lie-count", TcpFault::LieCount}, {"bad-slot", TcpFault::BadSlot},
+        {"no-reply", TcpFault::NoReply}, {"no-reply-once", TcpFault::NoReplyOnce}, {"short", TcpFault::Short},
+        {"split", TcpFault::Split}, {"lie-length", TcpFault::LieLength}, {"lie-count", TcpFault::LieCount}, {"bad-slot", TcpFault::BadSlot},
         {"bad-sum", TcpFault::BadSum}, {"wrong-cmd", TcpFault::WrongCommand}};
     const auto it = m.find(s);
     return it == m.end() ? TcpFault::None : it->second;
@@ -150,6 +153,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error)
                     throw std::runtime_error("bad fault " + v);
                 o->faults[uint8_t(std::stoul(v.substr(colon + 1), nullptr, 16))] = f;
             } else if (a == "--drop-at") o->dropAt = std::stoi(next());
+            else if (a == "--nodes") o->presetNodes = std::stoi(next());
             else if (a == "--udp-fault") {
                 const std::string v = next();
                 static const std::map<std::string, UdpFault> m = {
@@ -523,6 +527,7 @@ int run(Options& o)
         }
     }
     std::vector<Client> clients;
+    std::map<uint8_t, int> requestsOfCommand;  // for the faults that hit only the first request
     log.Line("ready tcp=%d udp=%d dcp=%s devices=%zu", o.tcp ? o.tcpPort : 0, o.udp ? o.udpPort : 0,
              o.iface.empty() ? "-" : o.iface.c_str(), o.devices.size());
     if (!o.readyFile.empty()) {
@@ -632,8 +637,12 @@ int run(Options& o)
                         }
                         const auto f = o.faults.find(q[0]);
                         const TcpFault fault = f == o.faults.end() ? TcpFault::None : f->second;
-                        if (r.empty() || fault == TcpFault::NoReply)
+                        const bool first = requestsOfCommand[q[0]]++ == 0;
+                        if (r.empty() || fault == TcpFault::NoReply || (fault == TcpFault::NoReplyOnce && first)) {
+                            if (fault != TcpFault::None && !r.empty())
+                                log.Line("proto=tcp n=%d action=no-reply", c.requests);
                             continue;
+                        }
                         if (fault == TcpFault::Short) {
                             sendTcp(c.fd, Bytes(r.begin(), r.begin() + long(std::max<size_t>(1, r.size() / 2))));
                         } else if (fault == TcpFault::Split) {

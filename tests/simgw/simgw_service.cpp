@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace simgw {
 
@@ -117,6 +118,31 @@ Service::Service(const Options& o, Log& log) : m_o(o), m_log(log), m_scanner(o.s
     m_scannerBlock[10] = Sum(m_scannerBlock.data(), 10);
     m_adapterBlock = {0x19, 0x08, 0x03, 0x05, 0x08, 0x08, 0x00, 'S', 0x01, 0x00, 0};
     m_adapterBlock[10] = Sum(m_adapterBlock.data(), 10);
+
+    // Preset slave nodes, stored as the pages a download would have written.
+    const int nodes = std::clamp(o.presetNodes, 0, 255);
+    m_scannerBlock[8] = uint8_t(nodes);
+    m_scannerBlock[10] = Sum(m_scannerBlock.data(), 10);
+    for (int page = 1; 16 * (page - 1) < nodes; ++page) {
+        Bytes f(230, 0);
+        f[0] = 0x1A;
+        f[2] = 0xE2;
+        f[3] = 0x04;
+        f[4] = uint8_t(page);
+        for (int i = 0; i < 16 && 16 * (page - 1) + i < nodes; ++i) {
+            const int node = 16 * (page - 1) + i + 1;
+            uint8_t* e = &f[5 + 14 * size_t(i)];
+            e[0] = uint8_t(node);
+            e[1] = 2;                        // poll input, 2 bytes
+            e[2] = uint8_t((2 * (node - 1)) >> 8);
+            e[3] = uint8_t(2 * (node - 1));
+            e[4] = 1;                        // poll output, 1 byte
+            e[5] = uint8_t((node - 1) >> 8);
+            e[6] = uint8_t(node - 1);
+        }
+        resum(f);
+        m_pages[page] = f;
+    }
 }
 
 size_t Service::RequestSize(const Bytes& buf)
@@ -157,6 +183,7 @@ Bytes Service::applyFault(uint8_t cmd, Bytes r) const
     case TcpFault::Short:
     case TcpFault::Split:
     case TcpFault::NoReply:
+    case TcpFault::NoReplyOnce:
         return r;  // handled when sending
     case TcpFault::LieLength:
         if (cmd == 0x14 || cmd == 0x16) {
@@ -205,7 +232,14 @@ Bytes Service::Handle(const Bytes& q, int number, bool* drop)
     } else {
         sumOk = Sum(q.data(), q.size() - 1) == q.back();
     }
-    m_log.Line("proto=tcp n=%d cmd=%02X len=%zu sum=%s", number, cmd, q.size(), sumOk ? "ok" : "bad");
+    std::string hex;
+    for (uint8_t b : q) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02X", b);
+        hex += h;
+    }
+    m_log.Line("proto=tcp n=%d cmd=%02X len=%zu sum=%s bytes=%s", number, cmd, q.size(), sumOk ? "ok" : "bad",
+               hex.c_str());
     if (!sumOk)
         return {};
     if (m_o.dropAt > 0 && number == m_o.dropAt) {

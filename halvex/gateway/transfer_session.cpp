@@ -1,0 +1,65 @@
+#include "transfer_session.h"
+
+#include "platform/pause.h"
+#include "platform/texts.h"
+
+namespace gw {
+
+TransferSession::TransferSession(TransferScreen& screen, DeviceSteps& device, TransferTarget target,
+                                 TransferOptions options)
+    : m_screen(screen), m_device(device), m_target(std::move(target)), m_options(options)
+{
+}
+
+bool TransferSession::OnClose()
+{
+    if (m_running)
+        return false;
+    if (m_bTransferStarted) {
+        m_link.Close();  // closing a closed link does nothing
+        m_device.RestoreStationName();
+        m_device.RestoreIpParameters();
+    }
+    return true;
+}
+
+void TransferSession::Pace(int ms)
+{
+    m_pacedMs += ms;
+    plat::Pause(ms);
+}
+
+bool TransferSession::Connect()
+{
+    plat::Ipv4 address;
+    if (!plat::ParseIpv4(m_target.deviceIp.constData(), &address))
+        return false;
+    return m_link.Connect(address, m_options.port, m_options.connectTimeoutMs, m_options.ioTimeoutMs)
+        == plat::NetStatus::Ok;
+}
+
+void TransferSession::SetLine(int line, int textId)
+{
+    m_screen.SetLine(line, textId ? plat::Text(textId) : QString());
+}
+
+void TransferSession::FullRestore()
+{
+    m_device.RestoreStationName();
+    m_device.RestoreIpParameters();
+}
+
+void TransferSession::NameRestore()
+{
+    m_device.RestoreStationName();
+}
+
+bool TransferSession::QueryDevice()
+{
+    const DeviceModeResult q = m_device.QueryDeviceMode();
+    g_nDeviceQueryStatus = q.status;
+    g_nDeviceQueryResult = q.status == QueryStatus::Ok ? q.canopenRole : 0;
+    return q.status == QueryStatus::Ok;
+}
+
+}  // namespace gw

@@ -1,0 +1,134 @@
+// What a configuration download and upload share: the screen they report to (status lines,
+// check marks, the start button, message boxes), the DCP and UDP steps on the picked device
+// behind one small interface, the TCP link with its bounded connect, the pacing, the restores
+// and the transfer-started flag.
+#pragma once
+
+#include "halvex/gateway/device_query.h"
+#include "halvex/gateway/ethernet_param_block.h"
+#include "halvex/gateway/gateway_identity.h"
+#include "halvex/gateway/gateway_link.h"
+#include "platform/prompt.h"
+
+#include <QString>
+
+#include <array>
+
+namespace gw {
+
+// Status lines and check-mark places of the transfer dialogs, by control id.
+enum TransferLine : int {
+    kLineHeadline = 131,
+    kLineResult = 132,
+    kLineEthernet = 200,
+    kLineDeviceNet = 172,
+    kLineSlaves = 173,
+};
+enum TransferCheck : int {
+    kCheckEthernet = 101,
+    kCheckDeviceNet = 102,
+    kCheckSlaves = 103,
+};
+
+// Where a transfer shows its progress and asks its questions.
+class TransferScreen {
+public:
+    virtual ~TransferScreen() = default;
+    virtual void SetLine(int line, const QString& text) = 0;
+    virtual void ShowCheck(int place, bool shown) = 0;
+    virtual void EnableStartButton(bool enabled) = 0;
+    // A message box with a string-table text, or with a literal text when textId is 0;
+    // returns plat::IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int Message(int textId, const QString& literal, plat::Buttons buttons) = 0;
+};
+
+// The steps on the picked device that go by DCP and by the UDP information service. Each
+// reports its own failures to the user; the transfer goes on regardless, except after a
+// failed query.
+class DeviceSteps {
+public:
+    virtual ~DeviceSteps() = default;
+    virtual void AssignTemporaryStationName() = 0;
+    virtual void RestoreStationName() = 0;
+    virtual void RestoreIpParameters() = 0;
+    // The query's status is kept apart from the reply's value; on success the process-wide
+    // g_bDeviceScannerMode and g_nFirmwareMajor hold the gateway's mode and firmware number.
+    virtual DeviceModeResult QueryDeviceMode() = 0;
+};
+
+// The picked gateway, as the device selection left it.
+struct TransferTarget {
+    QByteArray deviceIp;               // address the transfer connects to
+    PickedAddresses picked;            // addresses an upload keeps in the configuration
+    std::array<uint8_t, 6> browsedMac{};  // bytes 27-32 of the Ethernet-parameters frame
+};
+
+struct TransferOptions {
+    uint16_t port = kServicePort;
+    // Bound of the non-blocking connect.
+    int connectTimeoutMs = 2000;
+    // Send and receive time-out of every exchange (2000 ms in the download, 10000 ms in the upload).
+    int ioTimeoutMs = 2000;
+    uint8_t modelCode100 = GatewayIdentity::kDefaultModelCode100;
+};
+
+class TransferSession {
+public:
+    TransferSession(TransferScreen& screen, DeviceSteps& device, TransferTarget target, TransferOptions options);
+    virtual ~TransferSession() = default;
+    TransferSession(const TransferSession&) = delete;
+    TransferSession& operator=(const TransferSession&) = delete;
+
+    // A transfer is under way (it may be waiting in a pause, where timers and sockets still run).
+    bool running() const { return m_running; }
+    // Set once the connection stage is passed; cleared by the failures that restore at once.
+    bool transferStarted() const { return m_bTransferStarted; }
+    bool linkOpen() const { return m_link.IsConnected(); }
+    // The dialog's Close: when a transfer was started, closes the link if it is still open and
+    // restores the gateway's station name and IP parameters. False while a transfer runs: the
+    // dialog must stay open then.
+    bool OnClose();
+
+    // Sum of the pacing waits taken so far (before scaling), for measurements.
+    long long pacedMs() const { return m_pacedMs; }
+
+protected:
+    // Marks the session running for its lifetime; a second Run while one runs is refused.
+    class RunGuard {
+    public:
+        explicit RunGuard(TransferSession& s) : m_s(s), m_entered(!s.m_running) { s.m_running = true; }
+        ~RunGuard()
+        {
+            if (m_entered)
+                m_s.m_running = false;
+        }
+        bool entered() const { return m_entered; }
+
+    private:
+        TransferSession& m_s;
+        bool m_entered;
+    };
+
+    // Every pacing wait of the exchange: the gateway needs them.
+    void Pace(int ms);
+    // Connects within the bound; false when the address is not one or no connection came up.
+    bool Connect();
+    void SetLine(int line, int textId);
+    void FullRestore();
+    void NameRestore();
+    // Runs the query, keeping its status and value apart in the process-wide results.
+    bool QueryDevice();
+
+    TransferScreen& m_screen;
+    DeviceSteps& m_device;
+    TransferTarget m_target;
+    TransferOptions m_options;
+    GatewayLink m_link;
+    bool m_bTransferStarted = false;
+
+private:
+    bool m_running = false;
+    long long m_pacedMs = 0;
+};
+
+}  // namespace gw
