@@ -1,8 +1,39 @@
 #include "command_install.h"
 
+#include "commands.h"
 #include "main_frame.h"
+#include "halvex/gateway/select_device.h"
+#include "halvex/gateway/set_ip_name.h"
+#include "platform/prompt.h"
+
+// ---- Assign Ethernet parameters and View device information ----
+
+void CMainFrame::OnAssignEthernet()
+{
+    CSetIPName dialog(view());
+    plat::ExecDialog(dialog);
+}
+
+void CMainFrame::OnViewDeviceInfo()
+{
+    // The selection opens the device information itself; its result is of no further use here.
+    CSelectDevice selection;
+    selection.m_bReturnMode = true;
+    selection.m_bViewInfoMode = true;
+    plat::ExecDialog(selection);
+}
+
+namespace {
+
+void InstallDeviceAssignmentCommands(CMainFrame& frame)
+{
+    frame.setCommandHandler(cmd::AssignEthernet, [&frame] { frame.OnAssignEthernet(); });
+    frame.setCommandHandler(cmd::ViewDeviceInfo, [&frame] { frame.OnViewDeviceInfo(); });
+}
+
+}  // namespace
 
 void InstallGatewayCommands(CMainFrame& frame)
 {
-    (void)frame;
+    InstallDeviceAssignmentCommands(frame);
 }

@@ -222,8 +222,6 @@ void CMainFrame::OnFilePrint()
     QPainter painter(&printer);
 }
 
-void CMainFrame::OnAssignEthernet() {}
 void CMainFrame::OnUploadConfiguration() {}
 void CMainFrame::OnDownloadConfiguration() {}
-void CMainFrame::OnViewDeviceInfo() {}
 void CMainFrame::OnIncreaseMapping() {}

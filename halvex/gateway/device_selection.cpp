@@ -1,6 +1,7 @@
 #include "device_selection.h"
 
 #include "platform/raw_ethernet.h"
+#include "platform/texts.h"
 
 #include <chrono>
 
@@ -26,6 +27,26 @@ std::string g_strSendAdapter;
 QByteArray g_strOriginalStationName;
 int g_nNameRetry = 0;
 TemporaryNameRecord g_temporaryName;
+
+AdapterLister g_adapterLister;
+
+bool LoadAdapters(std::vector<plat::NetAdapter>* adapters, std::string* error)
+{
+    for (std::string& name : g_aAdapterName)
+        name.clear();
+    adapters->clear();
+    const bool ok = g_adapterLister ? g_adapterLister(adapters, error)
+                                    : plat::ListEthernetAdapters(adapters, error, size_t(kAdapterSlots));
+    if (!ok) {
+        adapters->clear();
+        return false;
+    }
+    if (adapters->size() > size_t(kAdapterSlots))
+        adapters->resize(size_t(kAdapterSlots));
+    for (size_t i = 0; i < adapters->size(); ++i)
+        g_aAdapterName[i] = (*adapters)[i].name;
+    return true;
+}
 
 void BeginDeviceTable()
 {
@@ -174,6 +195,17 @@ SetResult SendSetConfirmed(const std::string& adapter, const dcp::Frame& frame, 
             break;
     }
     return result;
+}
+
+QString SetOutcomeText(const SetResult& r)
+{
+    switch (r.outcome) {
+    case SetOutcome::Confirmed: return {};
+    case SetOutcome::Refused: return plat::Text(61826).arg(r.error);
+    case SetOutcome::NotConfirmed: return plat::Text(61827);
+    case SetOutcome::NotSent: return plat::Text(61828);
+    }
+    return {};
 }
 
 bool LocalAddressOf(const std::string& adapter, plat::NetAdapter* out)

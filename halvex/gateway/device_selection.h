@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gw {
 
@@ -60,6 +61,13 @@ struct TemporaryNameRecord {
 };
 extern TemporaryNameRecord g_temporaryName;
 
+// Lists the Ethernet adapters for a search or the assignment dialog and puts their names into
+// g_aAdapterName (emptied first); false with the capture library's error text when the listing
+// fails. Tests may put another lister in place of the capture library's.
+using AdapterLister = std::function<bool(std::vector<plat::NetAdapter>*, std::string*)>;
+extern AdapterLister g_adapterLister;  // empty: the capture library
+bool LoadAdapters(std::vector<plat::NetAdapter>* adapters, std::string* error);
+
 // Empties the rows of a new search (the names of earlier searches stay for the uniqueness test).
 void BeginDeviceTable();
 // Appends one found device; returns its row, or -1 when the table is full.
@@ -102,6 +110,10 @@ struct SetResult {
     SetOutcome outcome = SetOutcome::NotSent;
     int error = 0;  // the device's block error of a refusal
 };
+
+// How a Set that was not confirmed went, for the detail of a message: "not sent", "refused by the
+// device (error N)" or "not confirmed by the device"; empty for a confirmed one.
+QString SetOutcomeText(const SetResult& result);
 
 // Sends one Set request on the adapter and waits at most waitMs for the target's Set response on
 // the same handle (opened and filtered before the request leaves).

@@ -59,8 +59,8 @@ public:
     // failure, which it has reported (61761..61764). Sets g_bDeviceScannerMode and g_nFirmwareMajor
     // from a reply, and g_nDeviceQueryStatus always (so that a role byte of 80 can be told apart).
     int QueryDeviceMode();
-    // A temporary name for row g_nReturnRow's device, unique among g_aDeviceStationName; saves the
-    // row's name in g_strOriginalStationName.
+    // A temporary name for the selected device (row g_nSelectedDevice; g_nReturnRow when none is
+    // selected), unique among g_aDeviceStationName; saves the row's name in g_strOriginalStationName.
     QByteArray MakeUniqueStationName();
 
     // ---- Dialog handlers ----
@@ -98,10 +98,12 @@ public:
 
 private:
     void startSearch();
+    // Joins every capture and shows what they found before they ended.
     void stopSearch();
+    void finishSearch(bool noticeWhenEmpty);
     void addDevice(int generation, const dcp::FoundDevice& device);
+    void showDeviceInformation(int row);
     bool sendPlainPick();
-    void finish(int result);
 
     QTableWidget* m_list = nullptr;
     QLabel* m_status = nullptr;

@@ -1,0 +1,80 @@
+// "Set The IP Address and Device Name": picks a gateway through the device selection (Browse) and
+// assigns its IP parameters and station name by DCP Set requests. An assignment counts as done only
+// when the device's Set response confirms it. OK first asks the segment by ARP whether another host
+// holds the address and, with the user's consent, moves on to the next free address of the subnet.
+#pragma once
+
+#include "halvex/gateway/device_selection.h"
+
+#include <QDialog>
+
+class CModbusConfigView;
+class QLineEdit;
+class QPushButton;
+
+class CSetIPName : public QDialog {
+    Q_OBJECT
+public:
+    // view: the configuration whose Ethernet settings take an assigned address (may be null).
+    explicit CSetIPName(CModbusConfigView* view, QWidget* parent = nullptr);
+
+    // Runs the initialisation, then the dialog modally. When the adapters cannot be listed the
+    // initialisation has said so and the dialog closes at once (result 0).
+    int exec() override;
+    bool OnInitDialog();
+
+    void OnBrowse();
+    void OnAssignEthernet();
+    void OnAssignName();
+    void OnOK();
+    // The name rules; shows the message of the first rule broken and returns false.
+    bool ValidateName(int illegalId = 61689);
+    void ApplyAll();
+    // OK leaves the dialog open; only Cancel and the close box close it.
+    void accept() override { OnOK(); }
+
+    // What the device selection fills in plain mode: the fields (and the configuration's
+    // Ethernet settings) from the picked row, then, once its Get request went out, the controls.
+    void ApplyPickedDevice(const QByteArray& macText, const QByteArray& ip, const QByteArray& name,
+                           const QByteArray& mask, const QByteArray& gateway);
+    void EnableAssignControls();
+    CModbusConfigView* view() const { return m_pView; }
+
+    // Settings for tests.
+    int m_nSetWaitMs = 1000;  // wait for a DCP Set response
+    int m_nArpWaitMs = 1000;  // wait for ARP answers to one probe
+    // Applied to the device selection that Browse opens.
+    std::function<void(class CSelectDevice&)> prepareSelection;
+
+    QLineEdit* macEdit() const { return m_mac; }
+    QLineEdit* ipEdit() const { return m_ip; }
+    QLineEdit* maskEdit() const { return m_mask; }
+    QLineEdit* gatewayEdit() const { return m_gateway; }
+    QLineEdit* nameEdit() const { return m_name; }
+    QPushButton* browseButton() const { return m_browse; }
+    QPushButton* assignEthernetButton() const { return m_assignEthernet; }
+    QPushButton* assignNameButton() const { return m_assignName; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    // The picked device's adapter and its own addresses; false (61672 shown) when unknown.
+    bool sendAdapter(plat::NetAdapter* adapter);
+    bool sendIdentify(const plat::NetAdapter& adapter);
+    bool addressOccupied(const plat::NetAdapter& adapter, uint32_t ipNetworkOrder, const plat::MacAddress* deviceMac);
+    void copyIntoConfiguration();
+
+    CModbusConfigView* m_pView;
+    QLineEdit* m_mac = nullptr;
+    QLineEdit* m_ip = nullptr;
+    QLineEdit* m_mask = nullptr;
+    QLineEdit* m_gateway = nullptr;
+    QLineEdit* m_name = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_assignEthernet = nullptr;
+    QPushButton* m_assignName = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_initialised = false;
+    bool m_busy = false;  // an action runs (its pauses keep the event loop going)
+};
