@@ -392,13 +392,21 @@ void CModbusConfigView::OnComboSelChange()
 bool CModbusConfigView::eventFilter(QObject* watched, QEvent* e)
 {
     const auto leftForGood = [e] {
-        // The edit's own context menu and a switch to another window do not end the edit.
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-        return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
+        // The edit's own context menu does not end the edit.
+        return static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason;
     };
     if (watched == m_edit) {
         if (e->type() == QEvent::FocusOut && m_bEditOpen && leftForGood()) {
             OnEditKillFocus();
+        } else if (e->type() == QEvent::ShortcutOverride && m_bEditOpen) {
+            // The document's keys (New, Open, Save, Print) work on what was typed: take it first
+            // and let the key go on to its command.
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->matches(QKeySequence::New) || k->matches(QKeySequence::Open) || k->matches(QKeySequence::Save)
+                || k->matches(QKeySequence::Print)) {
+                OnEditKillFocus();
+                m_grid->setFocus(Qt::ShortcutFocusReason);
+            }
         } else if (e->type() == QEvent::KeyPress && m_bEditOpen) {
             auto* k = static_cast<QKeyEvent*>(e);
             switch (k->key()) {

@@ -560,8 +560,11 @@ private slots:
         QVERIFY(g_bDocModified);
         QVERIFY(prompts->messages.isEmpty());
 
-        // Ctrl+S saves to the same file.
-        QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+        // A mnemonic typed and saved at once with Ctrl+S, from inside the edit.
+        ClickCell(view->grid(), 3, 1);
+        QTest::keyClicks(view->inPlaceEdit(), QStringLiteral("Level"));
+        QTest::keyClick(view->inPlaceEdit(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!view->inPlaceEdit()->isVisible());
         QCOMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
         QVERIFY(!g_bDocModified);
 
@@ -576,6 +579,7 @@ private slots:
             if (c.commands[size_t(j)].nodeIndex == 2)
                 c.commands[size_t(j)].nodeAddress = "20";
         c.commands[0].byteCount = "16";
+        c.commands[0].mnemonic = "Level";
         QCOMPARE(saved, StoreChgFile(expected->version, expected->model, expected->role, expected->adapter,
                                      expected->variant, expected->fieldbus, c));
 
