@@ -21,4 +21,4 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVEX_FUZZ=ON -DHALVEX_PLAIN_ONLY=ON
 cmake --build build-fuzz -j "$jobs"
-ctest --test-dir build-fuzz --output-on-failure -L fuzz --timeout 300
+ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs" --timeout 300
