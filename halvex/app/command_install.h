@@ -10,3 +10,5 @@ void InstallEditCommands(CMainFrame& frame);
 void InstallMappingCommands(CMainFrame& frame);
 // Download, Upload, Assign Ethernet parameters, View device information.
 void InstallGatewayCommands(CMainFrame& frame);
+// Upload and Download Configuration (part of the gateway commands).
+void InstallTransferCommands(CMainFrame& frame);

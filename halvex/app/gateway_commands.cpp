@@ -36,4 +36,5 @@ void InstallDeviceAssignmentCommands(CMainFrame& frame)
 void InstallGatewayCommands(CMainFrame& frame)
 {
     InstallDeviceAssignmentCommands(frame);
+    InstallTransferCommands(frame);
 }

@@ -222,6 +222,4 @@ void CMainFrame::OnFilePrint()
     QPainter painter(&printer);
 }
 
-void CMainFrame::OnUploadConfiguration() {}
-void CMainFrame::OnDownloadConfiguration() {}
 void CMainFrame::OnIncreaseMapping() {}

@@ -222,6 +222,11 @@ struct DownloadRow {
     std::vector<std::string> commands;
 };
 
+void PrintTo(const DownloadRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
 class DownloadEndings : public TransferNet, public ::testing::WithParamInterface<DownloadRow> {};
 
 TEST_P(DownloadEndings, EndWithTheRightMessageAndRestores)
@@ -357,6 +362,11 @@ struct UploadRow {
     bool flag;
     std::vector<std::string> commands;
 };
+
+void PrintTo(const UploadRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class UploadEndings : public TransferNet, public ::testing::WithParamInterface<UploadRow> {};
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 // ---- checks 1 to 5 ----
@@ -24,6 +27,11 @@ struct CheckRow {
     bool recalculated;         // the recalculation ran
     const char* text;          // the composed message of check 3
 };
+
+void PrintTo(const CheckRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class DownloadChecks : public ::testing::TestWithParam<CheckRow> {};
 
@@ -89,6 +97,17 @@ struct ModeRow {
     gw::ModeDecision expected;
 };
 
+std::string RowName(const ModeRow& r)
+{
+    return "Udp" + std::to_string(r.udpMajor) + "Level" + std::to_string(r.level) + (r.scannerRole ? "Scanner" : "Adapter")
+        + "On" + (r.gatewayScanner ? "Scanner" : "Adapter");
+}
+
+void PrintTo(const ModeRow& r, std::ostream* os)
+{
+    *os << RowName(r);
+}
+
 class ModeDecisions : public ::testing::TestWithParam<ModeRow> {};
 
 TEST_P(ModeDecisions, Table)
@@ -117,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeRow{2, 2, true, false, MD::OfferSwitch},
         ModeRow{2, 2, false, true, MD::OfferSwitch},
         ModeRow{1, 2, false, true, MD::OfferSwitch},
-        ModeRow{1, 3, false, false, MD::Proceed}));
+        ModeRow{1, 3, false, false, MD::Proceed}),
+    [](const auto& info) { return RowName(info.param); });
 
 TEST(TransferRules, RoleTexts)
 {
@@ -134,6 +154,19 @@ struct AddressRow {
     std::vector<int> indexes;
 };
 
+std::string RowName(const AddressRow& r)
+{
+    std::string s = "Addresses";
+    for (int a : r.addresses)
+        s += "_" + std::to_string(a);
+    return s;
+}
+
+void PrintTo(const AddressRow& r, std::ostream* os)
+{
+    *os << RowName(r);
+}
+
 class NodeAddresses : public ::testing::TestWithParam<AddressRow> {};
 
 TEST_P(NodeAddresses, OneBasedFirstAppearance)
@@ -147,6 +180,7 @@ TEST_P(NodeAddresses, OneBasedFirstAppearance)
 
 INSTANTIATE_TEST_SUITE_P(Table, NodeAddresses,
                          ::testing::Values(AddressRow{{10, 12, 10}, {1, 2, 1}}, AddressRow{{5}, {1}},
-                                           AddressRow{{0, 63, 0, 63, 1}, {1, 2, 1, 2, 3}}, AddressRow{{}, {}}));
+                                           AddressRow{{0, 63, 0, 63, 1}, {1, 2, 1, 2, 3}}, AddressRow{{}, {}}),
+                         [](const auto& info) { return RowName(info.param); });
 
 }  // namespace
