@@ -4,13 +4,18 @@
 #include "transfer_fixture.h"
 #include "halvex/view_harness.h"
 
+#include "halvex/app/commands.h"
+#include "halvex/app/main_frame.h"
+#include "halvex/app/modbus_config_app.h"
 #include "halvex/gateway/ethernet_transfer_dialogs.h"
+#include "halvex/gateway/select_device.h"
 #include "platform/pause.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -81,6 +86,8 @@ class TestTransferDialogs : public QObject {
     }
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init()
     {
         plat::SetPauseScale(0);
@@ -274,6 +281,53 @@ private slots:
         QCOMPARE(sim.LogLines({"action=accept"}).size(), size_t(1));
         QCOMPARE(std::count(device->calls.begin(), device->calls.end(), std::string("assign")), 1);
         plat::SetPauseScale(0);
+    }
+
+    // The commands of the main window: a node with change-of-state commands only stops Download
+    // before the selection; a cancelled selection opens no transfer dialog; a pick opens it.
+    void commandsOfTheMainWindow_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("cosOnly");
+        QTest::addColumn<int>("selection");  // what the selection ends with; -1: not shown
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<QList<int>>("messages");
+        const QString select = QStringLiteral("Select device");
+        QTest::newRow("download, COS-only node") << int(cmd::DownloadConfiguration) << true << -1 << QStringList{}
+                                                 << QList<int>{0};
+        QTest::newRow("download, selection cancelled")
+            << int(cmd::DownloadConfiguration) << false << 0 << QStringList{select} << QList<int>{};
+        QTest::newRow("download, picked") << int(cmd::DownloadConfiguration) << false << 1
+                                          << QStringList{select, QStringLiteral("Download")} << QList<int>{};
+        QTest::newRow("upload, selection cancelled")
+            << int(cmd::UploadConfiguration) << true << 0 << QStringList{select} << QList<int>{};
+        QTest::newRow("upload, picked") << int(cmd::UploadConfiguration) << true << 1
+                                        << QStringList{select, QStringLiteral("Upload")} << QList<int>{};
+    }
+    void commandsOfTheMainWindow()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, cosOnly);
+        QFETCH(int, selection);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QList<int>, messages);
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        CModbusConfigView* v = app.mainFrame()->view();
+        fillView(*v);
+        if (cosOnly)
+            v->config().commands[0].type = "15", v->config().commands[1].type = "16";
+        if (selection >= 0) {
+            prompts.dialogHandlers.push_back([selection](QDialog& d) {
+                return qobject_cast<CSelectDevice*>(&d) && static_cast<CSelectDevice&>(d).m_bReturnMode ? selection : -2;
+            });
+            prompts.dialogHandlers.push_back([](QDialog& d) { return qobject_cast<CEthernetTransferDialog*>(&d) ? 2 : -2; });
+        }
+        QVERIFY(app.mainFrame()->runCommand(command));
+        QCOMPARE(prompts.dialogTitles, dialogs);
+        QCOMPARE(prompts.ids(), messages);
+        g_bDocModified = false;
     }
 };
 
