@@ -8,7 +8,13 @@
 namespace plat {
 namespace {
 
-constexpr int kSnapLength = 65536;
+constexpr int kSnapLength = 65536;  // the longest frame handed to Send
+// What a capture keeps of a frame: every Ethernet frame, tagged or not, whole. The capture ring
+// holds buffer / slot frames, and a slot is sized by this length: with the full 65536 bytes a
+// ring of a few megabytes had room for only about thirty answers, and a search that a hundred
+// devices answer at once lost most of them.
+constexpr int kCaptureLength = 4096;
+constexpr int kCaptureBuffer = 4 * 1024 * 1024;
 constexpr int kReadTimeoutMs = 1000;
 
 struct DispatchContext {
@@ -34,7 +40,8 @@ bool RawLink::Open(const std::string& adapter, std::string* error)
             *error = err;
         return false;
     }
-    pcap_set_snaplen(p, kSnapLength);
+    pcap_set_snaplen(p, kCaptureLength);
+    pcap_set_buffer_size(p, kCaptureBuffer);
     pcap_set_promisc(p, 1);
     pcap_set_timeout(p, kReadTimeoutMs);
     pcap_set_immediate_mode(p, 1);

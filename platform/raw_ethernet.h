@@ -25,8 +25,8 @@ public:
     RawLink(const RawLink&) = delete;
     RawLink& operator=(const RawLink&) = delete;
 
-    // Opens the adapter live (snapshot 65536 bytes, promiscuous, immediate delivery, read time-out
-    // 1000 ms) and requires Ethernet framing.
+    // Opens the adapter live (frames captured whole up to 4096 bytes, promiscuous, immediate
+    // delivery, read time-out 1000 ms) and requires Ethernet framing.
     bool Open(const std::string& adapter, std::string* error = nullptr);
     // Compiles (optimised, netmask 0) and sets a filter on this handle.
     bool SetFilter(const char* filterText, std::string* error = nullptr);

@@ -104,6 +104,8 @@ CSelectDevice::CSelectDevice(QWidget* parent) : QDialog(parent)
     m_list->viewport()->installEventFilter(new ListClicks(m_list, [this](int row) { OnClickList(row); }));
 
     m_status = new QLabel(textOr(61667, "Searching"), this);
+    m_status->setMinimumWidth(std::max(m_status->fontMetrics().horizontalAdvance(textOr(61667, "Searching")),
+                                       m_status->fontMetrics().horizontalAdvance(textOr(61668, "Search completed"))));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress1015"));
     m_progress->setRange(0, 100);
