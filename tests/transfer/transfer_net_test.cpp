@@ -10,6 +10,10 @@
 
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace transfer_test;
 using gw::DownloadOutcome;
 using gw::UploadOutcome;
@@ -486,6 +490,39 @@ TEST_F(TransferNet, AdapterAddressAbove63FailsTheUpload)
     EXPECT_EQ(upload(), UploadOutcome::FailedZ);
     EXPECT_EQ(screen.messages, (std::vector<int>{61547, 61757}));
     EXPECT_FALSE(replaced);
+}
+
+// The upload counts the nodes it read: a node without commands ends its page on reading, so the
+// gateway's block reports three nodes but one comes back, and the count says one.
+TEST_F(TransferNet, NodeCountIsWhatWasRead)
+{
+    ASSERT_TRUE(start({"--model", "20", "--mode", "scanner"}));
+    Configuration c = SmallScanner();
+    c.addNode(8, {});
+    c.addNode(9, {{"3", 1, "No swap"}});
+    ASSERT_EQ(download(c), DownloadOutcome::Completed);
+    screen = RecordingScreen();
+    EXPECT_EQ(upload(), UploadOutcome::Completed);
+    EXPECT_EQ(uploaded.live.config.nodeCount, 1);
+    EXPECT_EQ(uploaded.live.config.commandCount, 2);
+    EXPECT_EQ(uploaded.live.config.nodes[0].address, "7");
+}
+
+// The link is closed once: closing the dialog after the transfer closed it leaves a descriptor
+// that has taken its number alone.
+TEST_F(TransferNet, ClosingTheDialogDoesNotCloseAnotherDescriptor)
+{
+    ASSERT_TRUE(start({"--model", "20", "--mode", "scanner"}));
+    Configuration c = SmallScanner();
+    gw::ConfigurationDownload d(screen, device, c.source(), LoopbackTarget(), FastOptions());
+    ASSERT_EQ(d.OnDownload(), DownloadOutcome::Completed);
+    ASSERT_FALSE(d.linkOpen());
+    ASSERT_TRUE(d.transferStarted());  // so closing the dialog runs its close and restores
+    const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(d.OnClose());
+    EXPECT_NE(::fcntl(other, F_GETFD), -1);
+    ::close(other);
 }
 
 // ---- end to end ----
