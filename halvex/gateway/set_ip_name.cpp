@@ -99,23 +99,22 @@ CSetIPName::CSetIPName(CModbusConfigView* view, QWidget* parent) : QDialog(paren
     connect(m_ok, &QPushButton::clicked, this, &CSetIPName::OnOK);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("Destination MAC Address"), this), 0, 0);
-    top->addWidget(m_mac, 0, 1);
-    top->addWidget(m_browse, 0, 2);
-    auto* nameRow = new QGridLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Device Name"), this), 0, 0);
-    nameRow->addWidget(m_name, 0, 1);
-    nameRow->addWidget(m_assignName, 0, 2);
-    nameRow->setColumnStretch(1, 1);
+    // The MAC row at the top, the Ethernet group, the name row, then OK and Cancel.
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("Destination MAC Address"), this), 0, 0);
+    form->addWidget(m_mac, 0, 1);
+    form->addWidget(m_browse, 0, 2);
+    form->addWidget(ethernet, 1, 0, 1, 3);
+    form->addWidget(new QLabel(QStringLiteral("Device Name"), this), 2, 0);
+    form->addWidget(m_name, 2, 1);
+    form->addWidget(m_assignName, 2, 2);
+    form->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(ethernet);
-    layout->addLayout(nameRow);
+    layout->addLayout(form);
     layout->addStretch(1);
     layout->addLayout(buttons);
 }

@@ -133,12 +133,13 @@ void when(QObject* context, std::function<bool()> cond, std::function<void()> fn
 // Browse as a user: the selection searches, the user clicks the named device and Sign In.
 void browseAndPick(ScriptedPrompts& prompts, CSetIPName& dlg, const QString& name)
 {
-    dlg.prepareSelection = [](CSelectDevice& s) { s.m_nTickMs = 150; };
+    dlg.prepareSelection = [](CSelectDevice& s) { s.m_nTickMs = 300; };
     prompts.dialogHandlers.push_back([name](QDialog& d) {
         auto* s = qobject_cast<CSelectDevice*>(&d);
         if (!s)
             return -1;
-        when(s, [s, name] { return !s->searching() && s->isVisible() && rowOf(s->list(), name) >= 0; }, [s, name] {
+        // The user picks the device as soon as it is listed; Sign In ends the search.
+        when(s, [s, name] { return s->isVisible() && rowOf(s->list(), name) >= 0; }, [s, name] {
             const int row = rowOf(s->list(), name);
             if (row >= 0)
                 clickRow(s->list(), row);
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(startGateway(sim, devices));
         CSelectDevice dlg;
         dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = rows > 3 ? 400 : 200;
+        dlg.m_nTickMs = rows > 3 ? 500 : 300;
         dlg.OnInitDialog();
         dlg.show();
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
@@ -300,7 +301,7 @@ private slots:
                              true));
         CSelectDevice dlg;
         dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 200;
+        dlg.m_nTickMs = 300;
         dlg.OnInitDialog();
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
@@ -318,7 +319,6 @@ private slots:
         clickRow(dlg.list(), d);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         CSelectDevice operations;
-        operations.m_nSetWaitMs = 500;
         QVERIFY(operations.AssignTemporaryStationName());
         QCOMPARE(g_strSendAdapter, env("HX_SECOND_IF"));
         QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, 2000));
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg;
         dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 200;
+        dlg.m_nTickMs = 300;
         dlg.OnInitDialog();
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
@@ -426,7 +426,7 @@ private slots:
         CSelectDevice dlg;
         dlg.m_bReturnMode = true;
         dlg.m_bViewInfoMode = true;
-        dlg.m_nTickMs = 200;
+        dlg.m_nTickMs = 300;
         dlg.m_queryOptions.tries = 2;
         dlg.m_queryOptions.receiveTimeoutMs = 500;
         dlg.OnInitDialog();
@@ -488,17 +488,16 @@ private slots:
         {
             CSelectDevice pick;
             pick.m_bReturnMode = true;
-            pick.m_nTickMs = 150;
+            pick.m_nTickMs = 300;
             pick.OnInitDialog();
             pick.show();
-            QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, 5000);
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
         }
         // What a transfer does, on an instance it never shows.
         CSelectDevice operations;
-        operations.m_nSetWaitMs = 400;
         operations.m_queryOptions.receiveTimeoutMs = 500;
         operations.AssignTemporaryStationName();
         QCOMPARE(g_strOriginalStationName, QByteArray("gw-info"));
@@ -508,7 +507,6 @@ private slots:
         const int before = int(road(sim, macOf(kInfo)).size());
         // The close handler of a transfer dialog makes an instance of its own.
         CSelectDevice closing;
-        closing.m_nSetWaitMs = 400;
         closing.RestoreStationName();
         closing.RestoreIpParameters();
         QCOMPARE(prompts.ids(), messages);
@@ -527,7 +525,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice pick;
         pick.m_bReturnMode = true;
-        pick.m_nTickMs = 150;
+        pick.m_nTickMs = 300;
         pick.OnInitDialog();
         pick.show();
         QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 5000);
@@ -535,7 +533,6 @@ private slots:
         const int b = rowOf(pick.list(), QStringLiteral("plc-gateway-b"));
         // Nothing to restore before any temporary name.
         CSelectDevice operations;
-        operations.m_nSetWaitMs = 400;
         QVERIFY(operations.RestoreStationName());
         QVERIFY(operations.RestoreIpParameters());
         QVERIFY(road(sim, macOf(kA)).isEmpty() && road(sim, macOf(kB)).isEmpty());
@@ -574,7 +571,6 @@ private slots:
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
         CModbusConfigView view;
         CSetIPName dlg(&view);
-        dlg.m_nSetWaitMs = 500;
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(!dlg.ipEdit()->isEnabled() && !dlg.assignEthernetButton()->isEnabled());
@@ -618,7 +614,6 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
         CSetIPName dlg(nullptr);
-        dlg.m_nSetWaitMs = 500;
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -664,8 +659,6 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSetIPName dlg(nullptr);
-        dlg.m_nSetWaitMs = 500;
-        dlg.m_nArpWaitMs = 300;
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -704,8 +697,6 @@ private slots:
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=refuse")}));
         CModbusConfigView view;
         CSetIPName dlg(&view);
-        dlg.m_nSetWaitMs = 500;
-        dlg.m_nArpWaitMs = 300;
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -713,6 +704,25 @@ private slots:
         QCOMPARE(prompts.ids(), QList<int>{61686});
         QVERIFY(prompts.texts().first().contains(QStringLiteral("Ethernet parameters: refused by the device (error 5)")));
         QVERIFY(prompts.texts().first().contains(QStringLiteral("Device name: refused by the device (error 5)")));
+    }
+
+    void nothingLeavesFromAnAdapterThatIsGone()
+    {
+        ScriptedPrompts prompts;
+        SimGatewayProcess sim;
+        QVERIFY(startGateway(sim, {kA}));
+        CSetIPName dlg(nullptr);
+        QVERIFY(dlg.OnInitDialog());
+        dlg.show();
+        browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
+        // The adapter the device answered on is no longer this machine's.
+        g_strSendAdapter = "gone0";
+        QTest::mouseClick(dlg.assignNameButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg.assignEthernetButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QCOMPARE(prompts.ids(), (QList<int>{61672, 61672, 61672}));
+        QCOMPARE(road(sim, macOf(kA)), QStringList{"get"});
+        QVERIFY(sim.LogLines({"proto=arp"}).empty());
     }
 
     void adapterListingFailureClosesOnlyTheDialog()
@@ -739,7 +749,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSelectDevice dlg;
         dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 200;
+        dlg.m_nTickMs = 300;
         dlg.OnInitDialog();
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
@@ -804,8 +814,6 @@ private slots:
             auto* assign = qobject_cast<CSetIPName*>(&d);
             if (!assign)
                 return -1;
-            assign->m_nSetWaitMs = 500;
-            assign->m_nArpWaitMs = 300;
             when(assign, [assign] { return assign->isVisible(); }, [&prompts, assign] {
                 browseAndPick(prompts, *assign, QStringLiteral("gw-a"));
                 assign->ipEdit()->selectAll();
@@ -825,7 +833,7 @@ private slots:
                  (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
         CSelectDevice again;
-        again.m_nTickMs = 150;
+        again.m_nTickMs = 300;
         again.m_bReturnMode = true;
         again.OnInitDialog();
         again.show();
