@@ -1,5 +1,6 @@
 #include "set_ip_name.h"
 
+#include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/arp_probe.h"
@@ -58,6 +59,18 @@ struct Busy {
     bool& m_flag;
     bool m_entered;
 };
+
+// The device's IP parameters become the configuration's; a change there is a change of the
+// configuration, so closing asks to save it.
+void takeIpParameters(CModbusConfigView& view, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
+{
+    FIELDBUS& f = view.fieldbus();
+    if (f.ipAddress != ip || f.subnetMask != mask || f.gateway != gateway)
+        g_bDocModified = true;
+    f.ipAddress = ip;
+    f.subnetMask = mask;
+    f.gateway = gateway;
+}
 
 }  // namespace
 
@@ -160,11 +173,8 @@ void CSetIPName::ApplyPickedDevice(const QByteArray& macText, const QByteArray& 
     m_name->setText(plat::FromRaw(name));
     m_mask->setText(plat::FromRaw(mask));
     m_gateway->setText(plat::FromRaw(gateway));
-    if (m_pView) {
-        m_pView->fieldbus().ipAddress = ip;
-        m_pView->fieldbus().subnetMask = mask;
-        m_pView->fieldbus().gateway = gateway;
-    }
+    if (m_pView)
+        takeIpParameters(*m_pView, ip, mask, gateway);
 }
 
 void CSetIPName::EnableAssignControls()
@@ -198,9 +208,7 @@ void CSetIPName::copyIntoConfiguration()
 {
     if (!m_pView)
         return;
-    m_pView->fieldbus().ipAddress = plat::ToRaw(m_ip->text());
-    m_pView->fieldbus().subnetMask = plat::ToRaw(m_mask->text());
-    m_pView->fieldbus().gateway = plat::ToRaw(m_gateway->text());
+    takeIpParameters(*m_pView, plat::ToRaw(m_ip->text()), plat::ToRaw(m_mask->text()), plat::ToRaw(m_gateway->text()));
     m_pView->RebuildTree();
 }
 

@@ -8,6 +8,7 @@
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/gateway/device_version_dialog.h"
+#include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "halvex/ui/modbus_config_view.h"
@@ -809,6 +810,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA}));
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
+        QVERIFY(!g_bDocModified);
         CMainFrame* frame = app.mainFrame();
         prompts.dialogHandlers.push_back([&](QDialog& d) {
             auto* assign = qobject_cast<CSetIPName*>(&d);
@@ -829,6 +831,8 @@ private slots:
         QCOMPARE(prompts.ids(), QList<int>{61683});
         QCOMPARE(frame->view()->fieldbus().ipAddress, QByteArray("10.77.0.44"));
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
+        // The new address is a change of the configuration: closing asks to save it.
+        QVERIFY(g_bDocModified);
         QCOMPARE(road(sim, macOf(kA)),
                  (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
