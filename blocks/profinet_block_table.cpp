@@ -103,11 +103,16 @@ int ProfinetBlockTable::BlockIndexOfRow(int row, BlockDirection direction) const
 
 void ProfinetBlockTable::RemoveRow(int row, QByteArray& inputTotal, QByteArray& outputTotal)
 {
-    if (row < 1 || row >= kEntries)
+    if (row < 1)
         return;
-    const int kind = SlotModuleType[size_t(row)];
-    if (row >= nSlotCount || (!KindUsesInput(kind) && !KindUsesOutput(kind)))
+    const int kind = row < kEntries ? SlotModuleType[size_t(row)] : 0;
+    if (row >= nSlotCount || (!KindUsesInput(kind) && !KindUsesOutput(kind))) {
+        // No slot is removed, but a table without slots has no blocks: a refused add may have
+        // marked it.
+        if (nSlotCount <= 1)
+            bHasBlocks = 0;
         return;
+    }
     const int i = BlockIndexOfRow(row, BlockDirection::Input);
     const int o = BlockIndexOfRow(row, BlockDirection::Output);
     if (KindUsesInput(kind) && i < nInputBlockCount) {

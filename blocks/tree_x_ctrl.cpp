@@ -75,14 +75,18 @@ QTreeWidgetItem* CTreeXCtrl::dropTargetItem() const
 
 void CTreeXCtrl::mousePressEvent(QMouseEvent* e)
 {
-    const QPoint point = e->position().toPoint();
-    QTreeWidgetItem* item = itemAt(point);
-    if (m_host)
-        m_host->setPressedItem(item);
-    m_nPressTick = m_tick();
-    m_bMayBeginDrag = e->button() == Qt::LeftButton && item != nullptr;
-    m_pressPoint = point;
-    m_lastGlobalPos = e->globalPosition().toPoint();
+    // Only the left button names the item a drop adds; another button pressed during a drag
+    // changes nothing of it.
+    if (e->button() == Qt::LeftButton) {
+        const QPoint point = e->position().toPoint();
+        QTreeWidgetItem* item = itemAt(point);
+        if (m_host)
+            m_host->setPressedItem(item);
+        m_nPressTick = m_tick();
+        m_bMayBeginDrag = item != nullptr;
+        m_pressPoint = point;
+        m_lastGlobalPos = e->globalPosition().toPoint();
+    }
     QTreeWidget::mousePressEvent(e);
 }
 

@@ -72,6 +72,8 @@ const Case kCases[] = {
      {add(kSlotOutput, 4), add(kSlotInput, 2), add(kSlotOutput, 8), remove(1)},
      {in(256, 2), out(260, 8)}, "2", "8", 1},
     {"RemovingLastBlockClearsHasBlocks", {add(kSlotOutput, 64), remove(1)}, {}, "0", "0", 0},
+    {"RemovingFromAnEmptyTableClearsTheMarkOfARefusedAdd",
+     {totals("300", "0"), add(kSlotInput, 128, AddResult::InputLimit), remove(1)}, {}, "300", "0", 0},
     {"RemovingHeaderOrRowBeyondSlotsChangesNothing",
      {add(kSlotInput, 8), remove(0), remove(2), remove(-3), remove(600)}, {in(256, 8)}, "8", "0", 1},
     {"TotalThatIsNoNumberCountsZeroOnAdd", {totals("abc", "x"), add(kSlotInputOutput, 8)}, {both(256, 256, 8)}, "8", "8", 1},

@@ -109,6 +109,31 @@ private slots:
         }
     }
 
+    // Only a left-button press names the item a drop adds: another button pressed on another item
+    // during the drag leaves the dragged item in place.
+    void otherButtonDuringADragKeepsTheDraggedItem()
+    {
+        CaptionedPrompts prompts;
+        BlockTarget target(true);
+        Clock clock;
+        Dialog w(target, clock);
+        QVERIFY(showActive(w.d));
+        QTreeWidgetItem* item = openedSizeItem(w.d, kSlotOutput, 32);
+        const QPoint p = beginDrag(w, clock, item);
+        QVERIFY(w.tree()->isDragging());
+        const QPoint other = itemPoint(w.tree(), w.d.root(kSlotInputOutput));
+        QTest::mousePress(w.vp(), Qt::RightButton, {}, other);
+        QTest::mouseRelease(w.vp(), Qt::RightButton, {}, other);
+        QCOMPARE(w.d.pressedItem(), item);
+        QVERIFY(w.tree()->isDragging());
+        QTest::mouseMove(w.vp(), QPoint(-100, p.y()));
+        QTest::mouseRelease(w.vp(), Qt::LeftButton, {}, QPoint(-100, p.y()));
+        QVERIFY(!w.tree()->isDragging());
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(gridRow(w.d.grid(), 1), (QStringList{"1", "output-32byte", "", "256"}));
+        QCOMPARE(target.outputTotal(), QByteArray("32"));
+    }
+
     // While dragging, the item under the pointer is highlighted as the drop target, not selected.
     void dragHighlightsTheItemUnderThePointer()
     {
