@@ -75,9 +75,11 @@ int QueryStatusMessage(QueryStatus status)
     case QueryStatus::Ok: return 0;
     case QueryStatus::SocketFailed: return 61761;
     case QueryStatus::BindFailed: return 61762;
-    case QueryStatus::SendFailed: return 61763;
-    case QueryStatus::NoReply:
-    case QueryStatus::BadAddress: return 61764;
+    // An address text that is no address: the request cannot go anywhere (it is never
+    // broadcast), which the user is told as a failed send.
+    case QueryStatus::SendFailed:
+    case QueryStatus::BadAddress: return 61763;
+    case QueryStatus::NoReply: return 61764;
     }
     return 61764;
 }

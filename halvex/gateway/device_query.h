@@ -37,7 +37,7 @@ enum class QueryStatus {
     BindFailed,    // 61762 "Error binding UDP"
     SendFailed,    // 61763 "Error sending UDP packets"
     NoReply,       // 61764 "Error receiving UDP packets"
-    BadAddress,    // the address text is not an IPv4 address; reported as no reply
+    BadAddress,    // the address text is not an IPv4 address; reported as a failed send
 };
 // The string-table id of the message for a failed query; 0 for Ok.
 int QueryStatusMessage(QueryStatus status);

@@ -229,23 +229,34 @@ bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, Ethernet
         setError(error, EthernetBlockError::WrongCommand);
         return false;
     }
-    // Fixed part: bytes 0-34 and, at the end, the sum.
-    if (reply.size() < 36) {
+    // The image lies between the length word and the sum.
+    if (reply.size() < 4) {
         setError(error, EthernetBlockError::ShortReply);
         return false;
     }
-    const int n = reply[34];
-    if (35 + 8 * size_t(n) + 1 > reply.size()) {
+    return UnpackEthernetImage(reply.data() + 3, reply.size() - 4, block, error);
+}
+
+bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block, EthernetBlockError* error)
+{
+    setError(error, EthernetBlockError::None);
+    // Fixed part: frame bytes 3-34.
+    if (!image || size < 32) {
+        setError(error, EthernetBlockError::ShortReply);
+        return false;
+    }
+    const int n = image[31];
+    if (32 + 8 * size_t(n) > size) {
         setError(error, EthernetBlockError::ShortReply);
         return false;
     }
     EthernetParamBlock b(n);
     auto& bytes = b.mutableBytes();
-    std::memcpy(bytes.data() + 16, reply.data() + 3, 24);
-    bytes[15] = reply[33];
+    std::memcpy(bytes.data() + 16, image, 24);  // frame bytes 3-26
+    bytes[15] = image[30];                      // frame byte 33
     for (int i = 0; i < n; ++i) {
         uint8_t* e = bytes.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
-        const uint8_t* f = reply.data() + 35 + 8 * size_t(i);
+        const uint8_t* f = image + 32 + 8 * size_t(i);  // frame byte 35 + 8i
         static const int order[8] = {6, 7, 2, 3, 8, 9, 10, 11};
         for (int k = 0; k < 8; ++k)
             e[order[k]] = f[k];

@@ -94,6 +94,11 @@ Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_
 // Unpacks a GWCMD_READ_ETHERNET reply (one whole frame, as the link read it). The reply is taken
 // only when every module lies inside it and the slot numbers are 1..N, each once.
 bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error = nullptr);
+// The same layout from its byte 3 on (addresses, totals, MAC bytes, IP assignment, count, module
+// records), as other reports of the gateway carry it: size is the number of image bytes at hand.
+// Same checks as the reply.
+bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block,
+                         EthernetBlockError* error = nullptr);
 
 // The addresses under which the gateway was reached; an upload keeps them.
 struct PickedAddresses {

@@ -290,6 +290,30 @@ TEST(DcpIdentify, LongNamesUseTheWholeBlockLength)
     EXPECT_FALSE(r.hasDeviceId);
 }
 
+TEST(DcpIdentify, ANameBlockOfTwoBytesOrLessGivesAnEmptyNameAndTheDeviceIsStillAccepted)
+{
+    for (const uint8_t length : {0, 1, 2}) {
+        Frame f = response(ResponseShape{});
+        Frame name = {0x02, 0x02, 0x00, length};  // NameOfStation, block length 0, 1 or 2
+        name.insert(name.end(), length, 0x00);    // BlockInfo (or what there is of it)
+        if (length & 1)
+            name.push_back(0x00);                 // pad after an odd length
+        const size_t at = 26;
+        f.erase(f.begin() + at, f.begin() + at + 12);
+        f.insert(f.begin() + at, name.begin(), name.end());
+        const size_t dataLength = f.size() - at;
+        f[24] = uint8_t(dataLength >> 8);
+        f[25] = uint8_t(dataLength);
+        f.resize(110, 0x00);  // above the 100-byte floor
+        dcp::IdentifyResponse r;
+        ASSERT_TRUE(dcp::ReadIdentifyResponse(f.data(), f.size(), &r)) << int(length);
+        EXPECT_TRUE(r.stationName.isEmpty()) << int(length);
+        EXPECT_TRUE(r.hasDeviceId) << int(length);  // the blocks after it are read in their place
+        EXPECT_EQ(r.ip, "10.77.0.20") << int(length);
+        EXPECT_TRUE(dcp::AcceptedByHalvex(r, gw::GatewayIdentity{})) << int(length);
+    }
+}
+
 TEST(DcpIdentify, DruvonAcceptsByEitherVendorOrTheDeviceId)
 {
     const Frame f = response(shape([](auto& s) { s.vendor = 0x1234; s.device = gw::GatewayIdentity::kDefaultAcceptedDeviceId; s.frameSize = 101; }));
@@ -337,6 +361,32 @@ TEST(DeviceQueryReply, ReadsOnlyA68ByteReplyWithTheMarker)
     auto longer = good;
     longer.push_back(0);
     EXPECT_FALSE(gw::ParseDeviceQueryReply(longer.data(), longer.size()));
+}
+
+TEST(DeviceQuery, MessagesOfTheFailedQueries)
+{
+    const std::pair<gw::QueryStatus, int> rows[] = {
+        {gw::QueryStatus::Ok, 0},
+        {gw::QueryStatus::SocketFailed, 61761},  // "Error setting UDP timeout"
+        {gw::QueryStatus::BindFailed, 61762},    // "Error binding UDP"
+        {gw::QueryStatus::SendFailed, 61763},    // "Error sending UDP packets"
+        {gw::QueryStatus::NoReply, 61764},       // "Error receiving UDP packets"
+        {gw::QueryStatus::BadAddress, 61763},    // nowhere to send the request to
+    };
+    for (const auto& [status, id] : rows)
+        EXPECT_EQ(gw::QueryStatusMessage(status), id) << int(status);
+}
+
+TEST(DeviceQuery, AnAddressTextThatIsNoAddressSendsNothingAndChangesNothing)
+{
+    for (const char* text : {"", "gw-a", "10.0.0", "255.255.255.255"}) {
+        gw::g_bDeviceScannerMode = 7;
+        gw::g_nFirmwareMajor = 77;
+        EXPECT_EQ(gw::QueryDeviceMode(text).status, gw::QueryStatus::BadAddress) << text;
+        EXPECT_EQ(gw::g_bDeviceScannerMode, 7) << text;
+        EXPECT_EQ(gw::g_nFirmwareMajor, 77) << text;
+        EXPECT_FALSE(gw::QueryDeviceInfo(text)) << text;
+    }
 }
 
 TEST(Ipv4Text, ParsesAsTheWindowsConversionDoes)

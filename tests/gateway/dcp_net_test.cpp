@@ -119,6 +119,29 @@ TEST_F(DcpNet, FastAnswersAreNotLost)
         EXPECT_EQ(search(1500, 1).size(), 1u) << "round " << i;
 }
 
+TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
+{
+    // The same device answers twice, the second time under another address.
+    const char kAgain[] = "mac=02:00:00:00:0a:01,name=gw-a,ip=10.77.0.77,mask=255.255.255.0,gw=10.77.0.1,delay=200";
+    ASSERT_TRUE(startGateway({kDevA, kAgain}));
+    // A second capture counts what came on the wire.
+    plat::RawLink watch;
+    ASSERT_TRUE(watch.Open(local()->name));
+    ASSERT_TRUE(watch.SetFilter(dcp::kCaptureFilter));
+    const auto found = search(1200, 2);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].response.ip, "10.77.0.20");
+    std::vector<std::string> answers;
+    for (int i = 0; i < 5; ++i) {
+        watch.Poll(50, [&](const uint8_t* d, size_t n) {
+            dcp::IdentifyResponse r;
+            if (dcp::ReadIdentifyResponse(d, n, &r))
+                answers.push_back(r.ip.toStdString());
+        });
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"10.77.0.20", "10.77.0.77"}));
+}
+
 TEST_F(DcpNet, StopEndsACaptureOnAQuietLinkWithinASecond)
 {
     // Nobody answers on the peer side.

@@ -5,10 +5,52 @@
 #include "platform/texts.h"
 #include "simgw_process.h"
 
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// What the user sees, kept as a picture when HALVEX_SCREENSHOT_DIR is set.
+void keep(QWidget* w, const QString& name)
+{
+    const QImage image = w->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+// Every visible label and button shows its whole text, every visible edit its whole value; the
+// labels stand left of their edits, top to bottom in the order of the template, and OK sits at
+// the bottom right, below the group box.
+void layoutIsSane(QDialog* dlg, const std::vector<QLineEdit*>& edits)
+{
+    for (QLabel* l : dlg->findChildren<QLabel*>()) {
+        if (l->isVisible() && !l->text().isEmpty())
+            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
+    }
+    for (QLineEdit* e : edits) {
+        if (!e->text().isEmpty())
+            QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(e->text()) + 8, qPrintable(e->text()));
+    }
+    for (size_t i = 1; i < edits.size(); ++i)
+        QVERIFY(edits[i]->geometry().top() > edits[i - 1]->geometry().top());
+    auto* group = dlg->findChild<QGroupBox*>();
+    QVERIFY(group && group->title() == QStringLiteral("Device Information"));
+    auto* ok = dlg->findChild<QPushButton*>();
+    QVERIFY(ok && ok->isDefault());
+    const QRect okRect(ok->mapTo(dlg, QPoint(0, 0)), ok->size());
+    QVERIFY(okRect.top() >= group->geometry().bottom());
+    QVERIFY(okRect.right() > dlg->width() * 3 / 4);
+    QVERIFY(ok->width() >= ok->fontMetrics().horizontalAdvance(ok->text()));
+}
+
+}  // namespace
 
 class DeviceVersionTest : public QObject {
     Q_OBJECT
@@ -53,6 +95,7 @@ private slots:
         // The user reads the fields once the dialog shows, and presses OK.
         QString name, firmware, ip, mac, mode, canopen;
         bool canopenVisible = true;
+        QString title;
         std::function<void()> user = [&] {
             if (!dlg.isVisible()) {
                 QTimer::singleShot(10, &dlg, user);
@@ -65,6 +108,10 @@ private slots:
             mode = dlg.edit(1065)->text();
             canopen = dlg.edit(1073)->text();
             canopenVisible = dlg.edit(1073)->isVisible();
+            title = dlg.windowTitle();
+            // Checks that fail return from their helper only: OK is still pressed below.
+            layoutIsSane(&dlg, {dlg.edit(1069), dlg.edit(1070), dlg.edit(1071), dlg.edit(1072), dlg.edit(1065)});
+            keep(&dlg, QStringLiteral("device_information_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(':')).remove(QLatin1Char(',')));
             QTest::mouseClick(dlg.findChild<QPushButton*>(), Qt::LeftButton);
         };
         dlg.beforeQuery = [&] { ++before; };
@@ -82,6 +129,7 @@ private slots:
         QTEST(mode, "mode");
         QTEST(canopen, "canopen");
         QVERIFY(!canopenVisible);
+        QCOMPARE(title, QStringLiteral("Device Information"));
         // Tries stop at the first reply.
         const size_t queries = sim.LogLines({"proto=udp", "query=1"}).size();
         QCOMPARE(queries, firmware.isEmpty() ? size_t(2) : size_t(1));

@@ -135,6 +135,18 @@ TEST(EthernetParamBlock, TwoModulesBuildPackAndReadBack)
     std::fill(expectedBlock.begin(), expectedBlock.begin() + 8, 0);  // no download header
     EXPECT_EQ(back.bytes(), expectedBlock);
 
+    // The same layout from byte 3 on, inside a longer report of the gateway: read alike; cut
+    // inside the second module record, refused.
+    Bytes report(21, 0xEE);
+    report.insert(report.end(), kTwoModuleFrame.begin() + 3, kTwoModuleFrame.end() - 1);
+    report.insert(report.end(), 7, 0xEE);
+    gw::EthernetParamBlock image;
+    ASSERT_TRUE(gw::UnpackEthernetImage(report.data() + 21, report.size() - 21, &image));
+    EXPECT_EQ(image.bytes(), expectedBlock);
+    gw::EthernetBlockError error = gw::EthernetBlockError::None;
+    EXPECT_FALSE(gw::UnpackEthernetImage(report.data() + 21, 32 + 8 + 7, &image, &error));
+    EXPECT_EQ(error, gw::EthernetBlockError::ShortReply);
+
     FIELDBUS out;
     ProfinetBlockTable table;
     ASSERT_TRUE(gw::ApplyEthernetParamBlock(back, {"10.77.0.2", "255.255.255.0", "10.77.0.1"}, &out, &table));

@@ -7,6 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     gw::Bytes reply(data, data + size);
+    {
+        gw::EthernetParamBlock image;
+        gw::UnpackEthernetImage(data, size, &image);
+    }
     if (!reply.empty()) {
         reply[0] = gw::GWCMD_READ_ETHERNET;
         gw::EthernetParamBlock block;
