@@ -8,9 +8,40 @@
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolBar>
 
 namespace {
+
+// A value being typed into the grid belongs to the configuration before any command of the
+// window acts on it. Menus and the keyboard move the focus and so end the edit; a tool bar button
+// takes no focus, and closing the window moves none, so both are watched here.
+class TypedValueGuard : public QObject {
+public:
+    TypedValueGuard(CModbusConfigView* view, QObject* parent) : QObject(parent), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close) {
+            m_view->FinishInPlaceEditing();
+        } else if (e->type() == QEvent::MouseButtonPress
+                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && m_view->m_bEditOpen) {
+            m_view->FinishInPlaceEditing();
+            // A refused value was reported in a message box, which took the button's release:
+            // the press then ends there and the user clicks again.
+            if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+                return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    CModbusConfigView* m_view;
+};
 
 // The context menu of the device tree at a screen position. It offers the frame's commands with
 // their current enabling; the chosen one runs once the menu is gone.
@@ -65,6 +96,17 @@ void InstallEditCommands(CMainFrame& frame)
                             [view] { return view->OnUpdateCopyNode(); });
     frame.setCommandHandler(cmd::PasteNode, handler(&CModbusConfigView::OnPasteNode),
                             [view] { return view->OnUpdatePasteNode(); });
+
+    auto* guard = new TypedValueGuard(view, &frame);
+    frame.installEventFilter(guard);
+    if (QToolBar* bar = frame.toolBar())
+        for (QAction* a : bar->actions())
+            if (QWidget* button = bar->widgetForAction(a))
+                button->installEventFilter(guard);
+    // The menus: before one opens, as a message about a refused value must not meet an open menu.
+    for (QAction* a : frame.menuBar()->actions())
+        if (QMenu* menu = a->menu())
+            QObject::connect(menu, &QMenu::aboutToShow, view, [view] { view->FinishInPlaceEditing(); });
 
     QObject::connect(view, &CModbusConfigView::treeContextMenuRequested, &frame,
                      [&frame](const QPoint& at) { ShowTreeContextMenu(frame, at); });

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -516,6 +518,91 @@ private slots:
         QCOMPARE(view->config().nodes[0].address, QByteArray("8"));
         QCOMPARE(childTexts(view->deviceNetRoot()), (QStringList{QStringLiteral("Node-8"), QStringLiteral("New Node")}));
         QVERIFY(!view->inPlaceEdit()->isVisible());
+    }
+
+    void saveTakesTheValueBeingTyped_data()
+    {
+        QTest::addColumn<int>("how");  // 0 the tool bar's button, 1 the File menu by the mouse, 2 by Alt+F
+        QTest::newRow("tool bar") << 0;
+        QTest::newRow("File menu, mouse") << 1;
+        QTest::newRow("File menu, keys") << 2;
+    }
+
+    void saveTakesTheValueBeingTyped()
+    {
+        QFETCH(int, how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("typed.chg"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(FilledScannerFile());
+        }
+        delete app;
+        app = new CModbusConfigApp;
+        QVERIFY(app->InitInstance({path}));
+        frame = app->mainFrame();
+        view = frame->view();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTreeWidget* tree = view->tree();
+        view->deviceNetRoot()->setExpanded(true);
+        ClickItem(tree, view->deviceNetRoot()->child(1));
+        ClickCell(view->grid(), 0, 1);
+        QTest::keyClicks(view->inPlaceEdit(), QStringLiteral("21"));
+        QVERIFY(view->inPlaceEdit()->hasFocus());
+
+        if (how == 0) {
+            QWidget* button = frame->toolBar()->widgetForAction(frame->action(cmd::FileSave));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            // The menu is picked from once it shows.
+            QTimer::singleShot(50, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* a : menu->actions())
+                    if (a->data().toInt() == cmd::FileSave) {
+                        menu->setActiveAction(a);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    }
+            });
+            if (how == 1) {
+                QMenuBar* bar = frame->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+            } else {
+                QTest::keyClick(view->inPlaceEdit(), Qt::Key_F, Qt::AltModifier);
+            }
+        }
+        QTRY_COMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
+        QVERIFY(!view->inPlaceEdit()->isVisible());
+        QCOMPARE(view->deviceNetRoot()->child(1)->text(0), QStringLiteral("Node-21"));
+        QVERIFY(!g_bDocModified);
+        std::unique_ptr<ChgFileContent> saved;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            saved = LoadChgFile(f.readAll());
+        }
+        QVERIFY(saved);
+        QCOMPARE(saved->config.nodes[1].address, QByteArray("21"));
+    }
+
+    void closingWithAValueBeingTypedAsksTheSaveQuestion()
+    {
+        nodes({"5"});
+        g_bDocModified = false;
+        ClickItem(view->tree(), view->deviceNetRoot()->child(0));
+        ClickCell(view->grid(), 0, 1);
+        QTest::keyClicks(view->inPlaceEdit(), QStringLiteral("6"));
+        // Cancel in the save question: the window stays, the value has been taken.
+        prompts->dialogHandlers.push_back([](QDialog&) { return 2; });
+        QVERIFY(!frame->close());
+        QCOMPARE(prompts->dialogTitles.size(), 1);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(view->config().nodes[0].address, QByteArray("6"));
+        QVERIFY(g_bDocModified);
     }
 
     void aWholeSessionByClicksAndKeys()

@@ -343,6 +343,55 @@ private slots:
         QVERIFY(g_bDocModified);
     }
 
+    void listEntriesInOrder_data()
+    {
+        QTest::addColumn<QString>("page");  // scanner, adapter, command
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList roles{"DeviceNet Scanner", "DeviceNet Adapter"};
+        const QStringList bauds{"125K", "250K", "500K"};
+        const QStringList clearHold{"Clear", "Hold"};
+        const QStringList swaps{"No swap", "Two-byte swap", "Four-byte swap"};
+        const QStringList bytes{"8", "16", "32", "48", "64", "72", "96", "112", "160", "192", "224"};
+        QTest::newRow("scanner role") << "scanner" << 0 << roles;
+        QTest::newRow("scanner baud") << "scanner" << 1 << bauds;
+        QTest::newRow("scanner clear/hold") << "scanner" << 6 << clearHold;
+        QTest::newRow("adapter role") << "adapter" << 0 << roles;
+        QTest::newRow("adapter baud") << "adapter" << 2 << bauds;
+        QTest::newRow("adapter input bytes") << "adapter" << 3 << bytes;
+        QTest::newRow("adapter output bytes") << "adapter" << 4 << bytes;
+        QTest::newRow("adapter clear/hold") << "adapter" << 5 << clearHold;
+        QTest::newRow("adapter byte swapping") << "adapter" << 6 << swaps;
+        QTest::newRow("command byte swap") << "command" << 4 << swaps;
+    }
+
+    void listEntriesInOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, row);
+        QFETCH(QStringList, entries);
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        if (page == QLatin1String("adapter"))
+            h.config().role = "DeviceNet Adapter";
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        if (QTreeWidgetItem* first = h.node(0))
+            first->setExpanded(true);
+        ClickItem(h.view.tree(), page == QLatin1String("command") ? h.node(0)->child(0) : h.view.deviceNetRoot());
+        ClickCell(h.view.grid(), row, 1);
+        QComboBox* combo = h.view.inPlaceCombo();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown << combo->itemText(i);
+        QCOMPARE(shown, entries);
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!combo->isVisible());
+    }
+
     void theListTakesNoTypedText()
     {
         g_nDeviceModel = 1;
@@ -481,6 +530,63 @@ private slots:
         QVERIFY(!g_bDocModified);
     }
 
+    void helpTexts_data()
+    {
+        QTest::addColumn<QString>("page");  // Ethernet, scanner, adapter, node, poll, cos
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("help");  // text id, 0 an empty text, -1 " ", -2 the pane keeps its text
+        const int ethernet[] = {61581, 61582, 61583, 61584, 61585, 61586, 61587, 61588, 61589, 61590, -1};
+        for (int r = 0; r <= 10; ++r)
+            QTest::addRow("Ethernet %d", r) << "Ethernet" << r << ethernet[r];
+        const int scanner[] = {0, 61591, 61592, 61593, 61594, 61600, 61601, 61602, 0};
+        for (int r = 0; r <= 8; ++r)
+            QTest::addRow("scanner %d", r) << "scanner" << r << scanner[r];
+        const int adapter[] = {61739, 61740, 61741, 61742, 61743, 61601, 61608, 0};
+        for (int r = 0; r <= 7; ++r)
+            QTest::addRow("adapter %d", r) << "adapter" << r << adapter[r];
+        QTest::newRow("node 0") << "node" << 0 << 61603;
+        QTest::newRow("node 1") << "node" << 1 << -2;
+        QTest::newRow("node 5") << "node" << 5 << -2;
+        const int poll[] = {61603, 61604, 61606, 61607, 61608, 0};
+        for (int r = 0; r <= 5; ++r)
+            QTest::addRow("poll command %d", r) << "poll" << r << poll[r];
+        QTest::newRow("COS command 1") << "cos" << 1 << 61605;
+    }
+
+    void helpTexts()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, row);
+        QFETCH(int, help);
+        g_nDeviceModel = 1;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        if (page == QLatin1String("adapter"))
+            h.config().role = "DeviceNet Adapter";
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        QTreeWidgetItem* item = h.view.ethernetRoot();
+        if (page == QLatin1String("scanner") || page == QLatin1String("adapter")) {
+            item = h.view.deviceNetRoot();
+        } else if (page == QLatin1String("node")) {
+            item = h.node(0);
+        } else if (page == QLatin1String("poll") || page == QLatin1String("cos")) {
+            QTreeWidgetItem* node = h.node(page == QLatin1String("poll") ? 0 : 1);
+            node->setExpanded(true);
+            item = node->child(0);
+        }
+        ClickItem(h.view.tree(), item);
+        // The label column opens nothing and still shows the row's help.
+        ClickCell(h.view.grid(), 0, 0);
+        const QString first = h.view.helpPane()->text();
+        ClickCell(h.view.grid(), row, 0);
+        QString expected = help == -2 ? first : help == -1 ? QStringLiteral(" ") : help == 0 ? QString() : plat::Text(help);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(h.view.helpPane()->text(), expected);
+        QVERIFY(h.prompts.dialogTitles.isEmpty());
+    }
+
     void escapeLeavesTheValueAndTheFlag()
     {
         g_nDeviceModel = 0;
@@ -576,6 +682,173 @@ private slots:
         QCOMPARE(h.view.tree()->currentItem(), h.view.ethernetRoot());
         QVERIFY(button->isVisible());
         QVERIFY(!h.view.inPlaceEdit()->isVisible());
+    }
+
+    // Each page's rows: "label|value|colour" per row, colour w white, g grey, - none.
+    void pagesShowTheirRows_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("Ethernet") << "Ethernet"
+                                  << QStringList{"Select Protocol|PROFINET|w",
+                                                 "Assign IP Mode|Manually Assign|g",
+                                                 "IP Address|192.168.0.10|g",
+                                                 "Subnet Mask|255.255.0.0|g",
+                                                 "Gateway Address|192.168.0.1|g",
+                                                 "DNS1|8.8.8.8|g",
+                                                 "DNS2|0.0.0.0|g",
+                                                 "Number of Input Bytes|24|w",
+                                                 "Number of Output Bytes|512|-",
+                                                 "PROFINET Config||-"};
+        QTest::newRow("scanner") << "scanner"
+                                 << QStringList{"Select Protocol|DeviceNet Scanner|-",
+                                                "DeviceNet Baud Rate|500K|-",
+                                                "DeviceNet Node Address|63|-",
+                                                "Explicit Packet Timeout||g",
+                                                "Network Input Timeout Clear Time||g",
+                                                "I/O Scan Time Period|5|g",
+                                                "Input Data Clear/Hold|Clear|-",
+                                                "Command Resend|3|w",
+                                                "||-"};
+        QTest::newRow("scanner, Hold") << "hold"
+                                       << QStringList{"Select Protocol|DeviceNet Scanner|-",
+                                                      "DeviceNet Baud Rate|500K|-",
+                                                      "DeviceNet Node Address|63|-",
+                                                      "Explicit Packet Timeout||g",
+                                                      "Network Input Timeout Clear Time||g",
+                                                      "I/O Scan Time Period|5|g",
+                                                      "Input Data Clear/Hold|Hold|-",
+                                                      "Command Resend|0|g"};
+        QTest::newRow("adapter") << "adapter"
+                                 << QStringList{"Select Protocol|DeviceNet Adapter|-",
+                                                "DeviceNet Address (0 to 63)||-",
+                                                "DeviceNet Baud Rate|125K|-",
+                                                "DeviceNet Input Bytes|8|-",
+                                                "DeviceNet Output Bytes|16|-",
+                                                "Input Data Clear/Hold|Hold|-",
+                                                "Byte Swapping|Two-byte swap|-",
+                                                "||-"};
+        QTest::newRow("node") << "node" << QStringList{"Slave Address (0 to 63)|5|-", "||-"};
+        QTest::newRow("node without address") << "unset node" << QStringList{"Slave Address (0 to 63)||-", "||-"};
+        QTest::newRow("command") << "command"
+                                 << QStringList{"Slave Address (0 to 63)|5|g",
+                                                "Number of Bytes|4|-",
+                                                "Mapping Address||g",
+                                                "Mnemonic Description|Flow|w",
+                                                "Byte Swap|Four-byte swap|-",
+                                                "||-"};
+    }
+
+    void pagesShowTheirRows()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, rows);
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        FIELDBUS& f = h.view.fieldbus();
+        f.ipAddress.clear();
+        f.subnetMask = "255.255.0.0";
+        f.gateway.clear();
+        f.dns1 = "8.8.8.8";
+        f.dns2.clear();
+        f.inputBytes = "24";
+        f.outputBytes.clear();
+        c.scanner.baudRate = "500K";
+        c.scanner.explicitTimeout = "250";
+        c.scanner.inputTimeoutClear = "20";
+        c.scanner.scanPeriod = "5";
+        c.scanner.commandResend = "3";
+        c.scanner.clearHold = page == QLatin1String("hold") ? "Hold" : "Clear";
+        c.adapter = {"125K", "8", "16", "-1", "Hold", "Two-byte swap"};
+        if (page == QLatin1String("adapter"))
+            c.role = "DeviceNet Adapter";
+        if (page == QLatin1String("unset node"))
+            c.nodes[0].address = "-1";
+        c.commands[0].mappingAddress = "-1";
+        c.commands[0].mnemonic = "Flow";
+        c.commands[0].byteSwap = "Four-byte swap";
+        h.view.RebuildTree();
+        h.view.deviceNetRoot()->setExpanded(true);
+        QTreeWidgetItem* item = h.view.ethernetRoot();
+        if (page == QLatin1String("scanner") || page == QLatin1String("hold") || page == QLatin1String("adapter"))
+            item = h.view.deviceNetRoot();
+        else if (page.endsWith(QLatin1String("node")))
+            item = h.node(0);
+        else if (page == QLatin1String("command"))
+            item = h.node(0)->child(0);
+        if (QTreeWidgetItem* first = h.node(0))
+            first->setExpanded(true);
+        if (item != h.view.ethernetRoot())
+            ClickItem(h.view.tree(), item);
+        plat::FlexGrid* grid = h.view.grid();
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList cell = rows[r].split(u'|');
+            QCOMPARE(grid->textMatrix(r, 0), cell[0]);
+            QCOMPARE(grid->textMatrix(r, 1), cell[1]);
+            const QColor expected = cell[2] == QLatin1String("w")   ? QColor(255, 255, 255)
+                                    : cell[2] == QLatin1String("g") ? QColor(200, 200, 200)
+                                                                    : QColor();
+            QCOMPARE(grid->cellBackColor(r, 1), expected);
+        }
+        // The button stands over "PROFINET Config" on the Ethernet page only.
+        QCOMPARE(h.view.configurationButton()->isVisible(), page == QLatin1String("Ethernet"));
+        // What is shown in place of an empty text is not stored.
+        QVERIFY(f.ipAddress.isEmpty());
+        QVERIFY(f.outputBytes.isEmpty());
+        QCOMPARE(c.scanner.commandResend, QByteArray("3"));
+        QCOMPARE(c.adapter.address, QByteArray("-1"));
+    }
+
+    void panesShareTheWindow()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        h.view.resize(800, 600);
+        QTRY_COMPARE(h.view.width(), 800);
+        const int split = 200, gridBottom = 450;
+        const QRect label = h.view.deviceLabel()->geometry();
+        const int l = label.bottom() + 1;
+        QCOMPARE(label.left(), 0);
+        QCOMPARE(label.width(), split);
+        QCOMPARE(h.view.tree()->geometry(), QRect(0, l + 4, split, 600 - l - 4));
+        QCOMPARE(h.view.grid()->geometry(), QRect(split + 4, l + 4, 800 - split - 4, gridBottom - l - 4));
+        QCOMPARE(h.view.helpPane()->geometry(), QRect(split + 4, gridBottom + 4, 800 - split - 4, 600 - gridBottom - 4));
+        // Both grid columns share the grid's width; rows are 300 twips high.
+        plat::FlexGrid* grid = h.view.grid();
+        QCOMPARE(grid->columnWidth(0), grid->columnWidth(1));
+        QVERIFY(grid->columnWidth(0) + grid->columnWidth(1) <= grid->viewport()->width());
+        QVERIFY(grid->columnWidth(0) + grid->columnWidth(1) >= grid->viewport()->width() - 2);
+        QCOMPARE(grid->rowHeight(0), 300 / (1440 / h.view.logicalDpiY()));
+        // The "Configuration" button follows its cell.
+        QCOMPARE(h.view.configurationButton()->geometry().top(), grid->cellRectInParent(9, 1).top());
+        // Too narrow for a column: the widths stay as they were.
+        const int before = grid->columnWidth(0);
+        h.view.resize(20, 600);
+        QTRY_COMPARE(h.view.width(), 20);
+        QCOMPARE(grid->columnWidth(0), before);
+    }
+
+    void screenScaleFactor_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("90") << 90 << 1.0;
+        QTest::newRow("96") << 96 << 1.0;
+        QTest::newRow("119") << 119 << 1.0;
+        QTest::newRow("120") << 120 << 1.25;
+        QTest::newRow("144") << 144 << 1.5;
+        QTest::newRow("192") << 192 << 2.0;
+    }
+
+    void screenScaleFactor()
+    {
+        QFETCH(int, dpi);
+        QFETCH(double, scale);
+        QCOMPARE(DpiScaleFor(dpi, dpi), scale);
     }
 
     void theEditorFollowsItsCellWhenTheGridScrolls()
