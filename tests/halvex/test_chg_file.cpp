@@ -71,9 +71,32 @@ TEST_P(RoundTrip, LoadThenSaveIsIdentical)
     EXPECT_EQ(save(*l), save(*l));
 }
 
+// The filled scanner file with a reserved scanner text and a mnemonic of 300 bytes, whose length
+// takes the 16-bit form (FF, then 2C 01).
+QByteArray ReservedAndLongTextsFile()
+{
+    QByteArray image = FilledScannerFile();
+    const QByteArray reserved("\x01" "0" "\x00" "\x02" "20", 6);  // node address "0", reserved "", then "20"
+    image.replace(image.indexOf(reserved), reserved.size(), QByteArray("\x01" "0" "\x03" "rsv" "\x02" "20", 9));
+    const QByteArray mnemonic("\x06" "Ventil");
+    image.replace(image.indexOf(mnemonic), mnemonic.size(), QByteArray("\xFF\x2C\x01", 3) + QByteArray(300, 'm'));
+    return image;
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip,
                          ::testing::Values([] { return NewConfigurationFile(1); }, [] { return NewConfigurationFile(0); },
-                                           [] { return FilledScannerFile(); }, [] { return AdapterFile(); }));
+                                           [] { return FilledScannerFile(); }, [] { return AdapterFile(); },
+                                           [] { return ReservedAndLongTextsFile(); }));
+
+TEST(ChgFile, ReservedAndLongTextsLandInTheirRecords)
+{
+    const auto l = load(ReservedAndLongTextsFile());
+    EXPECT_EQ(l->live.config.scanner.reserved, "rsv");
+    EXPECT_EQ(l->live.config.scanner.inputTimeoutClear, "20");
+    EXPECT_EQ(l->live.config.commands[3].mnemonic, QByteArray(300, 'm'));
+    // The record built for saving carries the reserved text of the scanner settings.
+    EXPECT_EQ(CollectIntoRecords(l->live, l->blocks).config->scanner.reserved, "rsv");
+}
 
 TEST(ChgFile, FilledScannerFieldsLandInTheirRecords)
 {

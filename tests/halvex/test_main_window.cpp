@@ -11,8 +11,10 @@
 #include "halvex/app/save_prompt.h"
 #include "halvex/config/document_state.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "platform/flex_grid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -161,6 +163,7 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<int>("message");
         QTest::newRow("missing") << QByteArray() << false << 61697;
+        QTest::newRow("a folder") << QByteArray("folder") << false << 61697;
         QTest::newRow("truncated") << FilledScannerFile().left(300) << true << 61728;
         QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << 61728;
     }
@@ -174,6 +177,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("bad.chg"));
         if (exists)
             writeFile(path, content);
+        else if (content == "folder")
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.chg")));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(!app.InitInstance({path}));
@@ -321,6 +326,87 @@ private slots:
         QCOMPARE(view->tree()->topLevelItem(1)->childCount(), 0);
         QCOMPARE(view->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
         QCOMPARE(view->grid()->textMatrix(7, 1), QStringLiteral("0"));
+    }
+
+    void newAfterAFilledConfigurationShowsTheDefaults()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.chg"));
+        writeFile(path, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        CMainFrame* frame = app.mainFrame();
+        CModbusConfigView* view = frame->view();
+        QCOMPARE(g_ProfinetBlocks.nSlotCount, 5);
+        view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
+        QVERIFY(frame->runCommand(cmd::CopyNode));
+
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QVERIFY(prompts.dialogTitles.isEmpty());
+        QCOMPARE(view->tree()->topLevelItemCount(), 2);
+        QCOMPARE(view->deviceNetRoot()->childCount(), 0);
+        QCOMPARE(view->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
+        QStringList shown;
+        for (int row = 1; row <= 8; ++row)
+            shown << view->grid()->textMatrix(row, 1);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Manually Assign"), QStringLiteral("192.168.0.10"),
+                                     QStringLiteral("255.255.255.0"), QStringLiteral("192.168.0.1"),
+                                     QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("0"),
+                                     QStringLiteral("0")}));
+        QCOMPARE(g_ProfinetBlocks.nSlotCount, 1);
+        QCOMPARE(g_ProfinetBlocks.nInputBlockCount, 0);
+
+        // The node copied from the old configuration is forgotten: a new node cannot receive it.
+        view->tree()->setCurrentItem(view->deviceNetRoot());
+        QVERIFY(frame->runCommand(cmd::AddNode));
+        view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
+        frame->updateCommandUi();
+        QVERIFY(frame->action(cmd::CopyNode)->isEnabled());
+        QVERIFY(!frame->action(cmd::PasteNode)->isEnabled());
+    }
+
+    // Only Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+P are the program's keys; the edit and pane keys of the
+    // accelerator table run nothing.
+    void keysWithoutACommandRunNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.chg"));
+        writeFile(path, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        CMainFrame* frame = app.mainFrame();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        CModbusConfigView* view = frame->view();
+        QTreeWidget* tree = view->tree();
+        tree->setCurrentItem(view->deviceNetRoot()->child(0));
+        tree->setFocus();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_C, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ControlModifier},
+            {Qt::Key_V, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ShiftModifier},
+            {Qt::Key_X, Qt::ControlModifier},     {Qt::Key_Delete, Qt::ShiftModifier},
+            {Qt::Key_Z, Qt::ControlModifier},     {Qt::Key_Backspace, Qt::AltModifier},
+            {Qt::Key_F6, Qt::NoModifier},         {Qt::Key_F6, Qt::ShiftModifier},
+        };
+        for (const auto& [key, modifiers] : keys)
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCOMPARE(view->config().nodeCount, 2);
+        QCOMPARE(view->config().commandCount, 4);
+        QVERIFY(!g_bDocModified);
+        frame->updateCommandUi();
+        QVERIFY(!frame->action(cmd::PasteNode)->isEnabled());  // nothing was copied
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(prompts.dialogTitles.isEmpty());
+        QVERIFY(prompts.fileFilters.isEmpty());
+
+        // Ctrl+S is Save: the file is written again under its name.
+        QFile::remove(path);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(readFile(path), FilledScannerFile());
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
     }
 
     void failedOpenKeepsTheConfiguration()
