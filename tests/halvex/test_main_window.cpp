@@ -9,6 +9,7 @@
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/app/modbus_config_doc.h"
 #include "halvex/app/save_prompt.h"
+#include "halvex/config/chg_file.h"
 #include "halvex/config/document_state.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/flex_grid.h"
@@ -407,6 +408,41 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(readFile(path), FilledScannerFile());
         QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
+    }
+
+    // A file of the earlier form (version 1999, no role block) is saved in its own form; a new
+    // configuration, and any configuration in the adapter role, in the current one.
+    void earlierFileFormStaysWithItsFile()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old.chg"));
+        writeFile(old, OldScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({old}));
+        CMainFrame* frame = app.mainFrame();
+        const QByteArray oldHeader("\xCF\x07\x00\x00", 4);  // version 1999
+        const QByteArray currentHeader("\xD0\x07\x00\x00", 4);  // version 2000
+
+        const QString again = dir.filePath(QStringLiteral("again.chg"));
+        prompts.fileAnswers.push_back(again);
+        QVERIFY(frame->runCommand(cmd::FileSaveAs));
+        QCOMPARE(readFile(again).left(4), oldHeader);
+
+        // The same configuration in the adapter role needs the role block.
+        frame->view()->config().role = "DeviceNet Adapter";
+        const QString adapter = dir.filePath(QStringLiteral("adapter.chg"));
+        prompts.fileAnswers.push_back(adapter);
+        QVERIFY(frame->runCommand(cmd::FileSaveAs));
+        QCOMPARE(readFile(adapter).left(4), currentHeader);
+        QCOMPARE(LoadChgFile(readFile(adapter))->role, QByteArray("DeviceNet Adapter"));
+
+        QVERIFY(app.OpenDocumentFile(old));
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        const QString fresh = dir.filePath(QStringLiteral("fresh.chg"));
+        prompts.fileAnswers.push_back(fresh);
+        QVERIFY(frame->runCommand(cmd::FileSaveAs));
+        QCOMPARE(readFile(fresh), NewConfigurationFile(1));
     }
 
     void failedOpenKeepsTheConfiguration()
