@@ -44,6 +44,9 @@ DownloadOutcome ConfigurationDownload::OnDownload()
         m_link.Close();
         Pace(2000);
         FullRestore();
+        // The attempt is over: the wait line gives way to the result.
+        SetLine(kLineHeadline, 0);
+        resultLine(61531);
         return DownloadOutcome::ConnectFailed;
     }
     Pace(2000);

@@ -95,6 +95,9 @@ UploadOutcome ConfigurationUpload::OnUpload()
         m_link.Close();
         Pace(2000);
         FullRestore();
+        // The attempt is over: the wait line gives way to the result.
+        SetLine(kLineHeadline, 0);
+        SetLine(kLineResult, 61549);
         return UploadOutcome::ConnectFailed;
     }
     m_bTransferStarted = true;

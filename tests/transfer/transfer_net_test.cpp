@@ -296,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"02", "05", "18", "1C", "50"}},
         DownloadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, false, {}, DownloadOutcome::QueryFailed, {61524},
                     kNameIp, kWaiting, false, {}},
+        // No connection: its message, and the result line no longer asks to wait.
         DownloadRow{"NoServiceOnThePort", {"--no-tcp"}, false, {}, DownloadOutcome::ConnectFailed, {61524, 61530},
-                    kNameIp, kWaiting, false, {}},
+                    kNameIp, kFailed, false, {}},
         DownloadRow{"WarningDeclined", {}, false, {NO}, DownloadOutcome::Declined, {61524}, {}, "", false, {}},
         DownloadRow{"RestartDeclined", {}, false, {YES, CANCEL}, DownloadOutcome::Completed, {61524, 61540}, kNameIp,
                     kDone, true, {"02", "05", "18", "1B", "1A"}},
@@ -437,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         UploadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, {}, UploadOutcome::QueryFailed, {61547},
                   kNameIp, kUpWaiting, false, {}},
         UploadRow{"NoServiceOnThePort", {"--no-tcp"}, {}, UploadOutcome::ConnectFailed, {61547, 61548}, kNameIp,
-                  kUpWaiting, false, {}},
+                  kUpFailed, false, {}},
         UploadRow{"WarningDeclined", {}, {NO}, UploadOutcome::Declined, {61547}, {}, kUpWaiting, false, {}},
         // An adapter-mode gateway: no node table; the flag stays set, so closing restores again.
         UploadRow{"AdapterGateway", {"--mode", "adapter"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
