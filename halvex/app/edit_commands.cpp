@@ -17,8 +17,9 @@
 namespace {
 
 // A value being typed into the grid belongs to the configuration before any command of the
-// window acts on it. Menus and the keyboard move the focus and so end the edit; a tool bar button
-// takes no focus, and closing the window moves none, so both are watched here.
+// window acts on it. Clicks elsewhere and the keyboard move the focus and so end the edit; a tool
+// bar button takes no focus, a menu opens as a popup that the edit outlives, and closing the
+// window moves no focus, so these three are watched here.
 class TypedValueGuard : public QObject {
 public:
     TypedValueGuard(CModbusConfigView* view, QObject* parent) : QObject(parent), m_view(view) {}

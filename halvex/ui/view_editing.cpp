@@ -440,6 +440,12 @@ bool CModbusConfigView::eventFilter(QObject* watched, QEvent* e)
             OnComboKillFocus();
     } else if (watched == m_grid && e->type() == QEvent::Resize) {
         placeEditors();
+    } else if (watched == m_grid && e->type() == QEvent::KeyPress) {
+        // Enter or Space on a label edits the row's value, as labels are never edited.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_grid->currentColumn() == 0
+            && m_grid->currentRow() >= 0)
+            m_grid->setCurrentCell(m_grid->currentRow(), 1);
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -643,6 +643,46 @@ private slots:
         QCOMPARE(h.config().commands[0].byteSwap, QByteArray("Four-byte swap"));
     }
 
+    void theGridWorksFromTheKeyboardAlone()
+    {
+        g_nDeviceModel = 0;
+        ViewHarness h;
+        QVERIFY(h.ok);
+        Fill(h.config());
+        h.view.RebuildTree();
+        QTreeWidget* tree = h.view.tree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem(), h.view.deviceNetRoot());
+        // Tab leads into the grid; Enter on a row's label edits its value.
+        QTest::keyClick(tree, Qt::Key_Tab);
+        plat::FlexGrid* grid = h.view.grid();
+        QVERIFY(grid->hasFocus());
+        grid->setCurrentCell(0, 0);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QLineEdit* edit = h.view.inPlaceEdit();
+        QVERIFY(edit->isVisible());
+        QCOMPARE(h.view.m_nClickedRow, 2);
+        QCOMPARE(h.view.m_nClickedCol, 1);
+        QCOMPARE(h.view.helpPane()->text(), plat::Text(61592));
+        TypeAndLeave(h.view, QStringLiteral("10"), Leave::Enter);
+        QCOMPARE(h.config().scanner.nodeAddress, QByteArray("10"));
+        // Space on the clear/hold row opens its list; the keys pick "Hold".
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QComboBox* combo = h.view.inPlaceCombo();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->isVisible());
+        QCOMPARE(h.config().scanner.clearHold, QByteArray("Hold"));
+        QCOMPARE(grid->textMatrix(7, 1), QStringLiteral("0"));
+        QVERIFY(grid->hasFocus());
+    }
+
     void clickingAnotherNodeTakesTheValueFirst()
     {
         g_nDeviceModel = 0;
