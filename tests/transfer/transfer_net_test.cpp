@@ -211,6 +211,19 @@ TEST_F(TransferNet, AdapterDownloadWritesNoNodeTable)
     EXPECT_EQ(screen.lines[gw::kLineSlaves], "Download DeviceNet Slave Parameter Configuration Complete");
 }
 
+// A scanner without slave nodes: no node-table page, yet the slave step is reported done.
+TEST_F(TransferNet, ScannerWithoutNodesSendsNoPage)
+{
+    ASSERT_TRUE(start({"--model", "20", "--mode", "scanner"}));
+    Configuration c = SmallScanner();
+    c.live.config.nodeCount = 0;
+    c.live.config.commandCount = 0;
+    EXPECT_EQ(download(c), DownloadOutcome::Completed);
+    EXPECT_EQ(Commands(sim), (std::vector<std::string>{"02", "05", "18", "1B", "50"}));
+    EXPECT_EQ(screen.checks, (std::set<int>{101, 102, 103}));
+    EXPECT_EQ(screen.lines[gw::kLineSlaves], "Download DeviceNet Slave Parameter Configuration Complete");
+}
+
 // ---- every ending of a download ----
 
 struct DownloadRow {
@@ -403,6 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UploadEndings,
     ::testing::Values(
         UploadRow{"TwentyNodes", {}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+        // A scanner without slave nodes: no page is asked for.
+        UploadRow{"ScannerWithoutNodes", {"--nodes", "0"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+                  false, {"02", "05", "14", "17"}},
         UploadRow{"SplitReplies", {"--fault", "split:02", "--fault", "split:17"}, {}, UploadOutcome::Completed,
                   {61547}, kName, kUpDone, false, kUpAll},
         UploadRow{"SilenceOnDeviceType", {"--fault", "no-reply:02"}, {}, UploadOutcome::FailedX, {61547}, kName,
