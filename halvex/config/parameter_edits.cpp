@@ -138,10 +138,11 @@ CellCommit CommitByteCount(CONFIG& c, int m, const Text& entry, int inputAreaLim
     if (cmd.byteSwap == plat::TextBytes(61537) && n % 4 != 0)  // "Four-byte swap"
         return {stored, {kMsgMultipleOf4}, false};
 
+    // The range follows the kind the tree shows for the type, which reads the type as a number.
     int upper = 14;  // change-of-state commands
-    if (cmd.type == kTypePollInput)
+    if (plat::NumberOfText(cmd.type) == 3)
         upper = 128;
-    else if (cmd.type == kTypePollOutput)
+    else if (plat::NumberOfText(cmd.type) == 4)
         upper = 112;
     int count = 0;
     if (!CanonicalInRange(entry, 1, upper, &count))

@@ -235,3 +235,33 @@ TEST(ParameterEdits, ByteCountSumsDoNotOverflowOnLargeStoredCounts)
     EXPECT_EQ(r.messages, (std::vector<int>{61615}));
     EXPECT_EQ(c.commands[1].byteCount, QByteArray("2147483647"));
 }
+
+// The range of a byte count is that of the kind the tree shows for the command, and the tree reads
+// the type as a number: a poll input stored as "03" (as a file may hold) takes up to 128 bytes.
+struct ByteRangeCase {
+    const char* type;
+    const char* entry;
+    bool stored;
+};
+
+class ByteCountRanges : public testing::TestWithParam<ByteRangeCase> {};
+
+TEST_P(ByteCountRanges, FollowTheKindShownInTheTree)
+{
+    const ByteRangeCase& p = GetParam();
+    CONFIG c = NewConfig();
+    AppendNode(c);
+    Address(c, 1, "3");
+    AppendCommand(c, 1, kPollInputKind);
+    c.commands[0].type = p.type;
+    c.commands[0].byteCount = "1";
+    const CellCommit r = CommitByteCount(c, 1, p.entry, 512, 512);
+    EXPECT_EQ(r.stored, p.stored);
+    EXPECT_EQ(c.commands[0].byteCount, QByteArray(p.stored ? p.entry : "1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ByteCountRanges,
+                         testing::Values(ByteRangeCase{"3", "128", true}, ByteRangeCase{"03", "128", true},
+                                         ByteRangeCase{"03", "129", false}, ByteRangeCase{"04", "112", true},
+                                         ByteRangeCase{"04", "113", false}, ByteRangeCase{"15", "14", true},
+                                         ByteRangeCase{"15", "15", false}, ByteRangeCase{"16", "15", false}));
