@@ -854,6 +854,7 @@ private slots:
         const int l = label.bottom() + 1;
         QCOMPARE(label.left(), 0);
         QCOMPARE(label.width(), split);
+        QCOMPARE(h.view.m_labelConfiguration->geometry(), QRect(split + 4, label.top(), 800 - split - 4, label.height()));
         QCOMPARE(h.view.tree()->geometry(), QRect(0, l + 4, split, 600 - l - 4));
         QCOMPARE(h.view.grid()->geometry(), QRect(split + 4, l + 4, 800 - split - 4, gridBottom - l - 4));
         QCOMPARE(h.view.helpPane()->geometry(), QRect(split + 4, gridBottom + 4, 800 - split - 4, 600 - gridBottom - 4));
