@@ -7,6 +7,7 @@
 #include "save_prompt.h"
 #include "toolbar_icons.h"
 #include "halvex/config/document_state.h"
+#include "halvex/ui/mapping_type_dialog.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -222,4 +223,8 @@ void CMainFrame::OnFilePrint()
     QPainter painter(&printer);
 }
 
-void CMainFrame::OnIncreaseMapping() {}
+void CMainFrame::OnIncreaseMapping()
+{
+    m_view->FinishInPlaceEditing();
+    RunMappingTypeDialog(*m_view, this);
+}

@@ -445,6 +445,22 @@ private slots:
         QCOMPARE(readFile(fresh), NewConfigurationFile(1));
     }
 
+    void increaseMappingOfTheFrameShowsTheMappingTypeDialog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.chg"));
+        writeFile(path, FilledScannerFile());
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        CMainFrame* frame = app.mainFrame();
+        frame->view()->tree()->setCurrentItem(frame->view()->deviceNetRoot()->child(0));
+        prompts.dialogHandlers.push_back([](QDialog&) { return 2; });
+        frame->OnIncreaseMapping();
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Select Mapping Type")});
+        QCOMPARE(frame->view()->config().commandCount, 4);
+    }
+
     void failedOpenKeepsTheConfiguration()
     {
         QTemporaryDir dir;
