@@ -2,11 +2,11 @@
 // grabbed offscreen in both flavours. Every text must fit its widget. Set HALVEX_SCREENSHOT_DIR
 // to keep the pictures.
 #include "block_dialog_fixture.h"
+#include "support/screens.h"
 
 #include "blocks/plc_edit.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,15 +14,6 @@
 #include <QStyle>
 
 namespace {
-
-void keep(QWidget* w, const QString& name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png"))));
-}
 
 // Every visible label, button and group title shows its whole text; wrapped texts fit their height.
 void textsFit(QWidget* top)
@@ -40,9 +31,8 @@ void textsFit(QWidget* top)
         }
     }
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible() || b->text().isEmpty())
-            continue;
-        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+        if (b->isVisible() && !b->text().isEmpty())
+            screens::buttonFits(b);
     }
     for (QGroupBox* g : top->findChildren<QGroupBox*>())
         QVERIFY2(g->width() > g->fontMetrics().horizontalAdvance(g->title()) + 20, qPrintable(g->title()));
@@ -52,19 +42,6 @@ void textsFit(QWidget* top)
         QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")),
                  qPrintable(e->objectName()));
     }
-}
-
-// Every grid cell shows its whole text.
-void cellsFit(plat::FlexGrid* grid)
-{
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QString t = grid->textMatrix(r, c);
-            if (t.isEmpty())
-                continue;
-            QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(t) + 6, qPrintable(t));
-            QVERIFY2(grid->rowHeight(r) >= grid->fontMetrics().height(), qPrintable(t));
-        }
 }
 
 }  // namespace
@@ -97,9 +74,9 @@ private slots:
         QTreeWidgetItem* item = d.sizeItem(kSlotOutput, 64);
         QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), item));
         QVERIFY(d.hint()->text().contains(QStringLiteral("Output data block")));
-        keep(&d, QStringLiteral("tree_drag-") + name);
+        screens::keep(&d, QStringLiteral("tree_drag-") + name);
         textsFit(&d);
-        cellsFit(d.grid());
+        screens::cellsFit(d.grid());
         // The tree shows its items whole.
         for (QTreeWidgetItem* i : {d.root(kSlotInputOutput), d.sizeItem(kSlotOutput, 256)}) {
             const QRect r = d.tree()->visualItemRect(i);
@@ -110,7 +87,7 @@ private slots:
         if (!druvon) {
             QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), d.root(kSlotInputOutput)));
             textsFit(&d);
-            keep(&d, QStringLiteral("tree_drag-long-hint"));
+            screens::keep(&d, QStringLiteral("tree_drag-long-hint"));
         }
 
         // A drag in progress, the picture over the grid.
@@ -120,7 +97,7 @@ private slots:
         QTest::mouseMove(d.tree()->viewport(), p - QPoint(20, 0));
         QTest::mouseMove(d.tree()->viewport(), p - QPoint(260, -40));
         QVERIFY(d.tree()->dragImage());
-        keep(&d, QStringLiteral("tree_drag-dragging-") + name);
+        screens::keep(&d, QStringLiteral("tree_drag-dragging-") + name);
         QTest::mouseRelease(d.tree()->viewport(), Qt::LeftButton, {}, p - QPoint(260, -40));
         QCOMPARE(d.grid()->textMatrix(5, 1), QStringLiteral("input+output-32byte"));
 
@@ -129,7 +106,7 @@ private slots:
             auto& e = dynamic_cast<PLC_EDIT&>(dialog);
             if (!showActive(e))
                 return -1;
-            keep(&e, QStringLiteral("plc_edit-") + name);
+            screens::keep(&e, QStringLiteral("plc_edit-") + name);
             textsFit(&e);
             return 2;
         });

@@ -4,10 +4,9 @@
 #include "platform/pause.h"
 #include "platform/texts.h"
 #include "simgw_process.h"
+#include "support/screens.h"
 
-#include <QDir>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -15,29 +14,13 @@
 
 namespace {
 
-// What the user sees, kept as a picture when HALVEX_SCREENSHOT_DIR is set.
-void keep(QWidget* w, const QString& name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-}
-
-// Every visible label and button shows its whole text, every visible edit its whole value; the
-// labels stand left of their edits, top to bottom in the order of the template, and OK sits at
-// the bottom right, below the group box.
+// Every visible label, button and edit shows its whole text; the given edits show, top to bottom in
+// the order of the template; OK sits at the bottom right, below the group box.
 void layoutIsSane(QDialog* dlg, const std::vector<QLineEdit*>& edits)
 {
-    for (QLabel* l : dlg->findChildren<QLabel*>()) {
-        if (l->isVisible() && !l->text().isEmpty())
-            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
-    }
-    for (QLineEdit* e : edits) {
-        if (!e->text().isEmpty())
-            QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(e->text()) + 8, qPrintable(e->text()));
-    }
+    screens::textsFit(dlg);
+    for (QLineEdit* e : edits)
+        QVERIFY2(e->isVisible(), qPrintable(e->text()));
     for (size_t i = 1; i < edits.size(); ++i)
         QVERIFY(edits[i]->geometry().top() > edits[i - 1]->geometry().top());
     auto* group = dlg->findChild<QGroupBox*>();
@@ -111,7 +94,7 @@ private slots:
             title = dlg.windowTitle();
             // Checks that fail return from their helper only: OK is still pressed below.
             layoutIsSane(&dlg, {dlg.edit(1069), dlg.edit(1070), dlg.edit(1071), dlg.edit(1072), dlg.edit(1065)});
-            keep(&dlg, QStringLiteral("device_information_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(':')).remove(QLatin1Char(',')));
+            screens::keep(&dlg, QStringLiteral("device_information_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(':')).remove(QLatin1Char(',')));
             QTest::mouseClick(dlg.findChild<QPushButton*>(), Qt::LeftButton);
         };
         dlg.beforeQuery = [&] { ++before; };

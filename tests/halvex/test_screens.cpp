@@ -1,6 +1,7 @@
 // What a user sees: the main window, the about box and the save prompt grabbed offscreen. Every
 // text must fit its widget. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "chg_fixtures.h"
+#include "support/screens.h"
 #include "support/scripted_prompts.h"
 
 #include "halvex/app/about_dlg.h"
@@ -11,7 +12,6 @@
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
@@ -22,33 +22,22 @@
 
 namespace {
 
-void keep(QWidget* w, const char* name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
-// Every label and button shows its whole text.
+// Every label and button of the main window shows its whole text; rich and wrapped texts lay
+// themselves out, and icon-only tool buttons show no text.
 void textsFit(QWidget* top)
 {
     for (QLabel* l : top->findChildren<QLabel*>()) {
         if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText
             || l->text().contains(u'<'))
             continue;
-        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
-                 qPrintable(QStringLiteral("label cut: ") + l->text()));
+        screens::labelFits(l);
     }
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
         if (!b->isVisible() || b->text().isEmpty())
             continue;
         if (auto* tb = qobject_cast<QToolButton*>(b); tb && tb->toolButtonStyle() == Qt::ToolButtonIconOnly)
             continue;
-        QString t = b->text();
-        t.remove(u'&');
-        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(t), qPrintable(QStringLiteral("button cut: ") + t));
+        screens::buttonFits(b);
     }
 }
 
@@ -72,7 +61,7 @@ private slots:
         QVERIFY(app.InitInstance({path}));
         app.mainFrame()->view()->tree()->expandAll();
         QTest::qWait(20);
-        keep(app.mainFrame(), "halvex-main");
+        screens::keep(app.mainFrame(), "halvex-main");
         textsFit(app.mainFrame());
     }
 
@@ -82,7 +71,7 @@ private slots:
         about.show();
         QVERIFY(!about.logo().isNull());
         QTest::qWait(20);
-        keep(&about, "halvex-about");
+        screens::keep(&about, "halvex-about");
         textsFit(&about);
     }
 
@@ -92,7 +81,7 @@ private slots:
         CDSave prompt(&doc);
         prompt.show();
         QTest::qWait(20);
-        keep(&prompt, "halvex-save-prompt");
+        screens::keep(&prompt, "halvex-save-prompt");
         textsFit(&prompt);
     }
 };

@@ -3,12 +3,12 @@
 // the editors lie over their cell. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "chg_fixtures.h"
 #include "view_harness.h"
+#include "support/screens.h"
 
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/ui/mapping_type_dialog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -20,28 +20,10 @@
 
 namespace {
 
-void keep(QWidget* w, const QString& name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-}
-
 // Every text of the grid fits its cell, and the help text fits its pane.
 void pageFits(CModbusConfigView* view)
 {
-    plat::FlexGrid* grid = view->grid();
-    const QFontMetrics fm(grid->font());
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QString t = grid->textMatrix(r, c);
-            if (t.isEmpty())
-                continue;
-            QVERIFY2(fm.horizontalAdvance(t) + 6 <= grid->columnWidth(c), qPrintable(QStringLiteral("cell cut: ") + t));
-            QVERIFY2(fm.height() <= grid->rowHeight(r), qPrintable(QStringLiteral("row too low: ") + t));
-        }
+    screens::cellsFit(view->grid());
     QLabel* help = view->helpPane();
     if (!help->text().isEmpty())
         QVERIFY2(help->heightForWidth(help->width()) <= help->height(), qPrintable(help->text()));
@@ -108,7 +90,7 @@ private slots:
         ClickItem(view->tree(), item);
         ClickCell(view->grid(), clickRow, 0);
         QTest::qWait(20);
-        keep(app->mainFrame(), name);
+        screens::keep(app->mainFrame(), name);
         pageFits(view);
         if (name.endsWith(QLatin1String("ethernet")))
             QVERIFY(view->configurationButton()->isVisible());
@@ -139,11 +121,11 @@ private slots:
         QVERIFY(cell.contains(editor->geometry().topLeft()));
         QCOMPARE(editor->height(), cell.height());
         QVERIFY(editor->fontMetrics().height() < editor->height());
-        keep(app->mainFrame(), name);
+        screens::keep(app->mainFrame(), name);
         if (row == 4) {
             QWidget* popup = view->inPlaceCombo()->view()->window();
             QTRY_VERIFY(popup->isVisible());
-            keep(popup, name + QStringLiteral("-open"));
+            screens::keep(popup, name + QStringLiteral("-open"));
             auto* list = view->inPlaceCombo()->view();
             for (int i = 0; i < list->model()->rowCount(); ++i)
                 QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
@@ -156,7 +138,7 @@ private slots:
         CDIns dialog(view, app->mainFrame());
         dialog.show();
         QTest::qWait(20);
-        keep(&dialog, QStringLiteral("halvex-select-mapping-type"));
+        screens::keep(&dialog, QStringLiteral("halvex-select-mapping-type"));
         QListWidget* list = dialog.mappingList();
         QCOMPARE(list->count(), 3);
         QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
@@ -175,7 +157,7 @@ private slots:
             if (!menu)
                 return;
             seen = true;
-            keep(menu, QStringLiteral("halvex-tree-context-menu"));
+            screens::keep(menu, QStringLiteral("halvex-tree-context-menu"));
             QStringList texts;
             for (QAction* a : menu->actions())
                 texts << a->text();

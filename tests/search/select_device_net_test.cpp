@@ -1,6 +1,7 @@
 // The device search, the temporary station name and the IP and name assignment driven as a user
 // would, against the simulated gateway in the peer namespace of two veth pairs
 // (netns_run.sh --veth, then two_links.sh). Every wait is bounded.
+#include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "simgw_process.h"
 
@@ -15,12 +16,8 @@
 #include "platform/pause.h"
 #include "platform/texts.h"
 
-#include <QAbstractButton>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -149,32 +146,6 @@ void browseAndPick(ScriptedPrompts& prompts, CSetIPName& dlg, const QString& nam
         return -1;
     });
     QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
-}
-
-void keep(QWidget* w, const char* name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
-// Every visible label, button and line edit shows its whole text.
-void textsFit(QWidget* top)
-{
-    for (QLabel* l : top->findChildren<QLabel*>()) {
-        if (l->isVisible() && !l->text().isEmpty())
-            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
-    }
-    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-        if (b->isVisible() && !b->text().isEmpty())
-            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
-    }
-    for (QLineEdit* e : top->findChildren<QLineEdit*>()) {
-        if (e->isVisible() && !e->text().isEmpty())
-            QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(e->text()) + 8, qPrintable(e->text()));
-    }
 }
 
 }  // namespace
@@ -755,8 +726,8 @@ private slots:
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 3);
-        keep(&dlg, "halvex-select-device");
-        textsFit(&dlg);
+        screens::keep(&dlg, "halvex-select-device");
+        screens::textsFit(&dlg);
         // Every cell and heading fits its column.
         QTableWidget* list = dlg.list();
         const QFontMetrics fm = list->fontMetrics();
@@ -779,8 +750,8 @@ private slots:
         assign.show();
         browseAndPick(prompts, assign, QStringLiteral("plc-gateway-b"));
         QCOMPARE(assign.nameEdit()->text(), QStringLiteral("plc-gateway-b"));
-        keep(&assign, "halvex-set-ip-name");
-        textsFit(&assign);
+        screens::keep(&assign, "halvex-set-ip-name");
+        screens::textsFit(&assign);
     }
 
     void toolMenuCommandsOpenTheDialogs()

@@ -3,6 +3,7 @@
 // look like: set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "transfer_fixture.h"
 #include "halvex/view_harness.h"
+#include "support/screens.h"
 
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
@@ -12,7 +13,6 @@
 #include "platform/pause.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -24,30 +24,19 @@ using namespace transfer_test;
 
 namespace {
 
-void keep(QWidget* w, const char* name)
-{
-    const QImage image = w->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QByteArray dir = qgetenv("HALVEX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
-// Every visible text shows whole, inside the dialog.
+// Every visible label and every button lies inside the dialog and shows its whole text.
 void textsFit(QDialog* d)
 {
     for (QLabel* l : d->findChildren<QLabel*>()) {
         if (!l->isVisible())
             continue;
         QVERIFY2(d->rect().contains(l->geometry()), qPrintable(l->objectName()));
-        if (l->text().isEmpty())
-            continue;
-        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
-        QVERIFY2(l->height() >= l->fontMetrics().height(), qPrintable(l->text()));
+        if (!l->text().isEmpty())
+            screens::labelFits(l);
     }
     for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
         QVERIFY(d->rect().contains(b->geometry()));
-        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+        screens::buttonFits(b);
     }
 }
 
@@ -114,7 +103,7 @@ private slots:
         for (int place : {101, 102, 103})
             QVERIFY(!d.checkPlace(place)->isVisible());
         textsFit(&d);
-        keep(&d, "download_open");
+        screens::keep(&d, "download_open");
 
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::DownloadOutcome::Completed);
@@ -127,7 +116,7 @@ private slots:
             QVERIFY(d.checkPlace(place)->isVisible());
         QVERIFY(!d.startButton()->isEnabled());
         textsFit(&d);
-        keep(&d, "download_done");
+        screens::keep(&d, "download_done");
 
         // The mapped addresses were recalculated through the view.
         QCOMPARE(h.config().commands[0].mappingAddress, QByteArray("0"));
@@ -230,7 +219,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(lineText(d, gw::kLineEthernet), QStringLiteral("Please click the button to upload the configuration!"));
         textsFit(&d);
-        keep(&d, "upload_open");
+        screens::keep(&d, "upload_open");
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::UploadOutcome::Completed);
         QCOMPARE(lineText(d, gw::kLineResult), QStringLiteral("Upload completed!"));
@@ -238,7 +227,7 @@ private slots:
         for (int place : {101, 102, 103})
             QVERIFY(d.checkPlace(place)->isVisible());
         textsFit(&d);
-        keep(&d, "upload_done");
+        screens::keep(&d, "upload_done");
 
         QCOMPARE(g_nDeviceModel, 0);
         QVERIFY(g_bDocModified);
