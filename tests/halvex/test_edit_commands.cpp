@@ -3,6 +3,7 @@
 // a whole session: open a file, edit by clicks and keys, save, open it again.
 #include "chg_fixtures.h"
 #include "view_harness.h"
+#include "support/files.h"
 
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
@@ -12,7 +13,6 @@
 #include "halvex/ui/mapping_type_dialog.h"
 
 #include <QAction>
-#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -533,11 +533,7 @@ private slots:
         QFETCH(int, how);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("typed.chg"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(FilledScannerFile());
-        }
+        QVERIFY(writeFile(path, FilledScannerFile()));
         delete app;
         app = new CModbusConfigApp;
         QVERIFY(app->InitInstance({path}));
@@ -579,12 +575,7 @@ private slots:
         QVERIFY(!view->inPlaceEdit()->isVisible());
         QCOMPARE(view->deviceNetRoot()->child(1)->text(0), QStringLiteral("Node-21"));
         QVERIFY(!g_bDocModified);
-        std::unique_ptr<ChgFileContent> saved;
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            saved = LoadChgFile(f.readAll());
-        }
+        const std::unique_ptr<ChgFileContent> saved = LoadChgFile(readFile(path));
         QVERIFY(saved);
         QCOMPARE(saved->config.nodes[1].address, QByteArray("21"));
     }
@@ -609,11 +600,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(FilledScannerFile());
-        }
+        QVERIFY(writeFile(path, FilledScannerFile()));
         delete app;
         app = new CModbusConfigApp;
         QVERIFY(app->InitInstance({path}));
@@ -655,9 +642,7 @@ private slots:
         QCOMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
         QVERIFY(!g_bDocModified);
 
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray saved = f.readAll();
+        const QByteArray saved = readFile(path);
         // What the file should hold: the original with exactly these two edits.
         std::unique_ptr<ChgFileContent> expected = LoadChgFile(FilledScannerFile());
         CONFIG& c = expected->config;

@@ -1,6 +1,7 @@
 // Halvex's main window driven headless: start-up with and without a file, the tool bar, New,
 // Open, Save As, closing with each answer of the save prompt, the recent-file list, the about box.
 #include "chg_fixtures.h"
+#include "support/files.h"
 #include "support/scripted_prompts.h"
 
 #include "halvex/app/about_dlg.h"
@@ -28,26 +29,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 // Answers the save prompt by clicking one of its buttons.
 std::function<int(QDialog&)> clickInSavePrompt(const char* button)
@@ -61,28 +44,6 @@ std::function<int(QDialog&)> clickInSavePrompt(const char* button)
         return d.exec();
     };
 }
-
-// Limits the size of files this process may write, as a full disk would; restores it when gone.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -143,7 +104,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        writeFile(path, FilledScannerFile());
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
@@ -177,7 +138,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bad.chg"));
         if (exists)
-            writeFile(path, content);
+            QVERIFY(writeFile(path, content));
         else if (content == "folder")
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.chg")));
         ScriptedPrompts prompts;
@@ -208,7 +169,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("keep.chg"));
-        writeFile(path, FilledScannerFile());
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
@@ -295,7 +256,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString other = dir.filePath(QStringLiteral("other.chg"));
-        writeFile(other, FilledScannerFile());
+        QVERIFY(writeFile(other, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
@@ -333,7 +294,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        writeFile(path, FilledScannerFile());
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
@@ -374,7 +335,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        writeFile(path, FilledScannerFile());
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
@@ -416,7 +377,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old.chg"));
-        writeFile(old, OldScannerFile());
+        QVERIFY(writeFile(old, OldScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({old}));
@@ -449,7 +410,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        writeFile(path, FilledScannerFile());
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
@@ -467,9 +428,9 @@ private slots:
         const QString bad = dir.filePath(QStringLiteral("bad.chg"));
         QByteArray image = FilledScannerFile();
         image.replace(image.indexOf("CONFIG"), 6, "CONFIX");
-        writeFile(bad, image);
+        QVERIFY(writeFile(bad, image));
         const QString good = dir.filePath(QStringLiteral("good.chg"));
-        writeFile(good, AdapterFile());
+        QVERIFY(writeFile(good, AdapterFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({good}));
@@ -489,7 +450,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < 5; ++i) {
             paths << dir.filePath(QStringLiteral("f%1.chg").arg(i));
-            writeFile(paths.last(), NewConfigurationFile(1));
+            QVERIFY(writeFile(paths.last(), NewConfigurationFile(1)));
         }
         {
             ScriptedPrompts prompts;

@@ -1,6 +1,7 @@
 // The Recalculate Mapped Address and Document Output commands run from the main window as a user
 // would, with a script answering the message boxes and the save dialog.
 #include "chg_fixtures.h"
+#include "support/files.h"
 #include "support/scripted_prompts.h"
 
 #include "halvex/app/commands.h"
@@ -22,13 +23,6 @@ using Setup = std::function<void(CModbusConfigView*)>;
 Q_DECLARE_METATYPE(Setup)
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void addCommand(CONFIG& c, const char* node, const char* type, const char* count, int nodeIndex)
 {
@@ -72,7 +66,8 @@ class TestMappingCommands : public QObject {
     std::unique_ptr<CModbusConfigApp> start(const QByteArray& file = FilledScannerFile())
     {
         const QString path = m_dir.filePath(QStringLiteral("plant.chg"));
-        writeFile(path, file);
+        if (!writeFile(path, file))
+            return nullptr;
         auto app = std::make_unique<CModbusConfigApp>();
         if (!app->InitInstance({path}))
             return nullptr;
@@ -216,9 +211,7 @@ private slots:
         QCOMPARE(prompts.fileFilters, QStringList{QStringLiteral("Excel File(*.xlsx)")});
         QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
         QCOMPARE(prompts.opened, QStringList{saved});
-        QFile f(saved);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.read(2), QByteArray("PK"));
+        QCOMPARE(readFile(saved).left(2), QByteArray("PK"));
         // The report carries the packed addresses, and they are a change to save.
         QCOMPARE(addresses(v).value(2), QStringLiteral("8"));
         QVERIFY(g_bDocModified);

@@ -3,6 +3,7 @@
 // (python3's zipfile and XML reader), independently of the library that wrote it; every cell is
 // compared by its coordinates and must be a text cell.
 #include "chg_fixtures.h"
+#include "support/files.h"
 
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
@@ -19,9 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
@@ -245,28 +243,6 @@ TEST(Report, TextsBeyondACellAreCutAndControlCharactersKeepTheFileReadable)
     EXPECT_TRUE(text("DNET COS OUTPUT", "D2").startsWith(QStringLiteral("tab\there")));
 }
 
-// Limits the size of files this process may write, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST(Report, AFailedWriteLeavesNoFileAndKeepsAnOldOne)
 {
     const auto l = scannerFixture();
@@ -278,20 +254,14 @@ TEST(Report, AFailedWriteLeavesNoFileAndKeepsAnOldOne)
 
     // A disk that fills up while the workbook is written: the old file stays as it was.
     const QString path = dir.filePath(QStringLiteral("report.xlsx"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    ASSERT_TRUE(writeFile(path, "old contents"));
     QString error;
     {
         FileSizeLimit full(2000);
         error = WriteReportWorkbook(path, l->live.fieldbus, l->live.config, l->blocks);
     }
     EXPECT_NE(error, QString());
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(readFile(path), QByteArray("old contents"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.xlsx")});
 }
 

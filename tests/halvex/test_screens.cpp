@@ -1,6 +1,7 @@
 // What a user sees: the main window, the about box and the save prompt grabbed offscreen. Every
 // text must fit its widget. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "chg_fixtures.h"
+#include "support/files.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 
@@ -12,7 +13,6 @@
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -52,10 +52,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(FilledScannerFile());
-        f.close();
+        QVERIFY(writeFile(path, FilledScannerFile()));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));

@@ -3,13 +3,13 @@
 // the editors lie over their cell. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "chg_fixtures.h"
 #include "view_harness.h"
+#include "support/files.h"
 #include "support/screens.h"
 
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/ui/mapping_type_dialog.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -44,10 +44,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(FilledScannerFile());
-        f.close();
+        QVERIFY(writeFile(path, FilledScannerFile()));
         prompts = new ScriptedPrompts;
         app = new CModbusConfigApp;
         QVERIFY(app->InitInstance({path}));
