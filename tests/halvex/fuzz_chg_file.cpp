@@ -3,6 +3,7 @@
 // Whatever loads must apply to the live records, pack its mapped addresses, and save to a file
 // that loads again and saves to the same bytes.
 #include "chg_fixtures.h"
+#include "document_fixtures.h"
 
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
@@ -16,27 +17,17 @@ namespace {
 
 QByteArray SaveLoaded(const ChgFileContent& c)
 {
-    LiveConfiguration live;
-    ProfinetBlockTable blocks;
-    ResetToDefaults(live, blocks);
-    live.config.role = kRoleScanner;
-    if (c.hasRole) {
-        live.config.role = c.role;
-        if (c.hasAdapter)
-            live.config.adapter = c.adapter;
-    }
-    ApplyRecords(live, blocks, c.fieldbus, c.config);
+    DocumentConfig d;
+    ApplyAsDocument(c, d);
 
-    CONFIG packed = live.config;
-    RecalculateMappedAddresses(packed, plat::NumberOfText(live.fieldbus.inputBytes),
-                               plat::NumberOfText(live.fieldbus.outputBytes));
+    CONFIG packed = d.live.config;
+    RecalculateMappedAddresses(packed, plat::NumberOfText(d.live.fieldbus.inputBytes),
+                               plat::NumberOfText(d.live.fieldbus.outputBytes));
     HasUnsetByteCount(packed);
     QString message;
     CheckCosOnlyNodes(packed, &message);
 
-    const SaveRecords r = CollectIntoRecords(live, blocks);
-    return StoreChgFile(FileVersionToWrite(c.version, live.config.role), c.model, live.config.role,
-                        live.config.adapter, c.variant, *r.fieldbus, *r.config);
+    return SaveAsDocument(d);
 }
 
 void Check(const QByteArray& image)

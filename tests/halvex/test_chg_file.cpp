@@ -1,6 +1,7 @@
 // The "*.chg" file byte for byte: new configurations, filled configurations, load-save identity,
 // the earlier form without role block, and files that must be refused.
 #include "chg_fixtures.h"
+#include "document_fixtures.h"
 
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
@@ -11,40 +12,6 @@
 #include <functional>
 
 namespace {
-
-struct Loaded {
-    LiveConfiguration live;
-    ProfinetBlockTable blocks;
-    int32_t version = 0;
-    int32_t model = 0;
-    uint32_t variant = 0;
-};
-
-// Loads an image as the document does: defaults, then the file's values.
-std::unique_ptr<Loaded> load(const QByteArray& image)
-{
-    auto c = LoadChgFile(image);
-    auto l = std::make_unique<Loaded>();
-    ResetToDefaults(l->live, l->blocks);
-    l->version = c->version;
-    l->model = c->model;
-    l->variant = c->variant;
-    l->live.config.role = kRoleScanner;
-    if (c->hasRole) {
-        l->live.config.role = c->role;
-        if (c->hasAdapter)
-            l->live.config.adapter = c->adapter;
-    }
-    ApplyRecords(l->live, l->blocks, c->fieldbus, c->config);
-    return l;
-}
-
-QByteArray save(const Loaded& l)
-{
-    const SaveRecords r = CollectIntoRecords(l.live, l.blocks);
-    return StoreChgFile(FileVersionToWrite(l.version, l.live.config.role), l.model, l.live.config.role,
-                        l.live.config.adapter, l.variant, *r.fieldbus, *r.config);
-}
 
 TEST(ChgFile, NewConfigurationOfEachModel)
 {
@@ -65,10 +32,10 @@ class RoundTrip : public ::testing::TestWithParam<std::function<QByteArray()>> {
 TEST_P(RoundTrip, LoadThenSaveIsIdentical)
 {
     const QByteArray image = GetParam()();
-    const auto l = load(image);
-    EXPECT_EQ(save(*l), image);
+    const auto l = LoadAsDocument(image);
+    EXPECT_EQ(SaveAsDocument(*l), image);
     // Saving twice gives the same file.
-    EXPECT_EQ(save(*l), save(*l));
+    EXPECT_EQ(SaveAsDocument(*l), SaveAsDocument(*l));
 }
 
 // The filled scanner file with a reserved scanner text and a mnemonic of 300 bytes, whose length
@@ -90,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip,
 
 TEST(ChgFile, ReservedAndLongTextsLandInTheirRecords)
 {
-    const auto l = load(ReservedAndLongTextsFile());
+    const auto l = LoadAsDocument(ReservedAndLongTextsFile());
     EXPECT_EQ(l->live.config.scanner.reserved, "rsv");
     EXPECT_EQ(l->live.config.scanner.inputTimeoutClear, "20");
     EXPECT_EQ(l->live.config.commands[3].mnemonic, QByteArray(300, 'm'));
@@ -100,7 +67,7 @@ TEST(ChgFile, ReservedAndLongTextsLandInTheirRecords)
 
 TEST(ChgFile, FilledScannerFieldsLandInTheirRecords)
 {
-    const auto l = load(FilledScannerFile());
+    const auto l = LoadAsDocument(FilledScannerFile());
     const CONFIG& c = l->live.config;
     EXPECT_EQ(l->model, 0);
     EXPECT_EQ(c.scanner.baudRate, "500K");
@@ -131,7 +98,7 @@ TEST(ChgFile, FilledScannerFieldsLandInTheirRecords)
 
 TEST(ChgFile, AdapterSettingsFollowTheRoleAddressFirst)
 {
-    const auto l = load(AdapterFile());
+    const auto l = LoadAsDocument(AdapterFile());
     const AdapterSettings& a = l->live.config.adapter;
     EXPECT_EQ(l->live.config.role, "DeviceNet Adapter");
     EXPECT_EQ(a.address, "7");
@@ -145,17 +112,17 @@ TEST(ChgFile, AdapterSettingsFollowTheRoleAddressFirst)
 
 TEST(ChgFile, EarlierFormLoadsAsScannerAndKeepsItsVersion)
 {
-    const auto l = load(OldScannerFile());
+    const auto l = LoadAsDocument(OldScannerFile());
     EXPECT_EQ(l->version, 1999);
     EXPECT_EQ(l->live.config.role, "DeviceNet Scanner");
     EXPECT_EQ(l->live.config.adapter.baudRate, "125K");  // adapter defaults
     EXPECT_EQ(l->live.config.adapter.inputBytes, "8");
     EXPECT_EQ(l->live.fieldbus.ipMode, "Manually Assign");  // the earlier text is renamed
-    const QByteArray again = save(*l);
+    const QByteArray again = SaveAsDocument(*l);
     // Version 1999, model, then straight to the variant word: no role block.
     EXPECT_EQ(again.left(12), QByteArray("\xCF\x07\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12));
     EXPECT_EQ(again.mid(12, 2), QByteArray("\xFF\xFF", 2));
-    const auto reloaded = load(again);
+    const auto reloaded = LoadAsDocument(again);
     EXPECT_EQ(reloaded->live.config.nodes[0].name, "Node-9");
 }
 
@@ -165,9 +132,9 @@ TEST(ChgFile, EarlierFormInAdapterRoleIsWrittenInTheCurrentForm)
     EXPECT_EQ(FileVersionToWrite(1999, kRoleAdapter), 2000);
     EXPECT_EQ(FileVersionToWrite(1999, kRoleScanner), 1999);
     EXPECT_EQ(FileVersionToWrite(2000, kRoleScanner), 2000);
-    auto l = load(OldScannerFile());
+    auto l = LoadAsDocument(OldScannerFile());
     l->live.config.role = kRoleAdapter;
-    const auto back = load(save(*l));
+    const auto back = LoadAsDocument(SaveAsDocument(*l));
     EXPECT_EQ(back->live.config.role, "DeviceNet Adapter");
     EXPECT_EQ(back->version, 2000);
 }
@@ -179,7 +146,7 @@ TEST(ChgFile, StaticConfigurationOnlyExactTextIsRenamed)
         const QByteArray from = QByteArray("\x04" "DHCP");
         const QByteArray to = char(strlen(mode)) + QByteArray(mode);
         image.replace(image.indexOf(from), from.size(), to);
-        EXPECT_EQ(load(image)->live.fieldbus.ipMode, mode);
+        EXPECT_EQ(LoadAsDocument(image)->live.fieldbus.ipMode, mode);
     }
 }
 

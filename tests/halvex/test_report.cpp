@@ -3,6 +3,7 @@
 // (python3's zipfile and XML reader), independently of the library that wrote it; every cell is
 // compared by its coordinates and must be a text cell.
 #include "chg_fixtures.h"
+#include "document_fixtures.h"
 #include "support/files.h"
 
 #include "halvex/config/chg_file.h"
@@ -26,27 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct Loaded {
-    LiveConfiguration live;
-    ProfinetBlockTable blocks;
-};
-
-// Loads an image as the document does: defaults, then the file's values.
-std::unique_ptr<Loaded> load(const QByteArray& image)
-{
-    auto c = LoadChgFile(image);
-    auto l = std::make_unique<Loaded>();
-    ResetToDefaults(l->live, l->blocks);
-    l->live.config.role = kRoleScanner;
-    if (c->hasRole) {
-        l->live.config.role = c->role;
-        if (c->hasAdapter)
-            l->live.config.adapter = c->adapter;
-    }
-    ApplyRecords(l->live, l->blocks, c->fieldbus, c->config);
-    return l;
-}
 
 void addCommand(CONFIG& c, const char* node, const char* type, const char* count, const char* mnemonic,
                 const char* swap)
@@ -138,9 +118,9 @@ const std::vector<const char*> kAdapterHeadings{"DeviceNet Address (0 to 63)", "
                                                 "DeviceNet Input Bytes", "DeviceNet Output Bytes",
                                                 "Input Data Clear/Hold", "Byte Swapping"};
 
-std::unique_ptr<Loaded> scannerFixture()
+std::unique_ptr<DocumentConfig> scannerFixture()
 {
-    auto l = load(FilledScannerFile());
+    auto l = LoadAsDocument(FilledScannerFile());
     CONFIG& c = l->live.config;
     // A second poll input, with a text that looks like a formula, and a command of no known type.
     addCommand(c, "12", "3", "6", "=SUM(A1:A2)", "Two-byte swap");
@@ -198,7 +178,7 @@ TEST(Report, ScannerConfiguration)
 
 TEST(Report, AdapterConfiguration)
 {
-    auto l = load(AdapterFile());
+    auto l = LoadAsDocument(AdapterFile());
     CONFIG& c = l->live.config;
     // The command list stays in the adapter role and is reported.
     addCommand(c, "3", "16", "4", "kept", "No swap");
@@ -227,7 +207,7 @@ TEST(Report, AdapterConfiguration)
 
 TEST(Report, TextsBeyondACellAreCutAndControlCharactersKeepTheFileReadable)
 {
-    auto l = load(FilledScannerFile());
+    auto l = LoadAsDocument(FilledScannerFile());
     l->live.config.commands[0].mnemonic = QByteArray(40000, 'x');
     l->live.config.commands[3].mnemonic = "tab\there\x01";
     QTemporaryDir dir;
