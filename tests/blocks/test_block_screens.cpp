@@ -49,7 +49,7 @@ void textsFit(QWidget* top)
 class TestBlockScreens : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS_TSV))); }
+    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS))); }
 
     void screens_data()
     {

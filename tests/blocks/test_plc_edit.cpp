@@ -60,7 +60,7 @@ void onEditor(ScriptedPrompts& prompts, std::function<void(PLC_EDIT&)> act)
 class TestPlcEdit : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS_TSV))); }
+    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS))); }
 
     void showsTheRowsBlocksAndStoresTheBase_data()
     {

@@ -38,7 +38,7 @@ class TestTreeDrag : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS_TSV)));
+        QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS)));
     }
 
     void opensOnTheBoundTable_data()

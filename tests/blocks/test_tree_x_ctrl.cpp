@@ -44,7 +44,7 @@ QPoint beginDrag(Dialog& w, Clock& clock, QTreeWidgetItem* item, uint32_t pressT
 class TestTreeXCtrl : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS_TSV))); }
+    void initTestCase() { QVERIFY(plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS))); }
 
     void dragToTheLeftAddsTheBlock_data()
     {
