@@ -97,6 +97,18 @@ void rightClick(QTreeWidget* tree, QTreeWidgetItem* item)
     RightClick(tree->viewport(), at);
 }
 
+// Right-clicks the item and picks the entry from the context menu that shows (none: Escape);
+// the menu's enabled entries go to *enabled. False when no menu showed within five seconds.
+bool useContextMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& entry, QStringList* enabled = nullptr)
+{
+    QStringList ignored;
+    bool shown = false;
+    pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown);
+    rightClick(tree, item);
+    // The pick runs 50 ms after the right-click, well inside this wait.
+    return QTest::qWaitFor([&shown] { return shown; }, 5000);
+}
+
 }  // namespace
 
 class TestEditCommands : public QObject {
@@ -114,6 +126,19 @@ class TestEditCommands : public QObject {
         const bool ran = frame->runCommand(id);
         frame->activateWindow();
         return QTest::qWaitForWindowActive(frame) && ran;
+    }
+
+    // Starts the program (again) as "halvex [file]" does, its window active.
+    bool start(const QStringList& files = {})
+    {
+        delete app;
+        app = new CModbusConfigApp;
+        if (!app->InitInstance(files))
+            return false;
+        frame = app->mainFrame();
+        view = frame->view();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame);
     }
 
     bool enabled(int id) const
@@ -140,12 +165,7 @@ private slots:
     void init()
     {
         prompts = new ScriptedPrompts;
-        app = new CModbusConfigApp;
-        QVERIFY(app->InitInstance({}));
-        frame = app->mainFrame();
-        view = frame->view();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(start());
         g_nDeviceModel = 0;
         g_bDocModified = false;
     }
@@ -362,10 +382,7 @@ private slots:
         QTreeWidgetItem* items[] = {nullptr, view->deviceNetRoot(), view->deviceNetRoot()->child(0),
                                     view->deviceNetRoot()->child(0)->child(0)};
         QStringList shownOn;
-        bool shown = false;
-        pickFromContextMenu(QString(), &shownOn, &shown);
-        rightClick(view->tree(), items[item]);
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(view->tree(), items[item], QString(), &shownOn));
         QCOMPARE(shownOn, on);
         QCOMPARE(view->tree()->currentItem(), items[item]);
     }
@@ -398,12 +415,8 @@ private slots:
     void increaseMappingFromTheContextMenu()
     {
         nodes({"5", "6"});
-        QStringList on;
-        bool shown = false;
-        pickFromContextMenu(QStringLiteral("Increase Mapping"), &on, &shown);
         prompts->dialogHandlers.push_back(doubleClickEntries({1}));
-        rightClick(view->tree(), view->deviceNetRoot()->child(1));
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(1), QStringLiteral("Increase Mapping")));
         QTRY_COMPARE(commands(view->config()), QStringList{QStringLiteral("6:4:2")});
         QCOMPARE(childTexts(view->deviceNetRoot()->child(1)), QStringList{QStringLiteral("DNET POLL OUTPUT")});
     }
@@ -413,11 +426,7 @@ private slots:
         nodes({"5", "6"});
         QTreeWidget* tree = view->tree();
         // Right-click node 6 and leave the menu; select node 5; Increase Mapping from the Edit menu.
-        QStringList on;
-        bool shown = false;
-        pickFromContextMenu(QString(), &on, &shown);
-        rightClick(tree, view->deviceNetRoot()->child(1));
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(tree, view->deviceNetRoot()->child(1), QString()));
         ClickItem(tree, view->deviceNetRoot()->child(0));
         prompts->dialogHandlers.push_back(doubleClickEntries({0, 1}));
         QVERIFY(runWithDialog(cmd::IncreaseMapping));
@@ -429,11 +438,7 @@ private slots:
     {
         nodes({"5", "6"});
         QTreeWidget* tree = view->tree();
-        QStringList on;
-        bool shown = false;
-        pickFromContextMenu(QString(), &on, &shown);
-        rightClick(tree, view->deviceNetRoot()->child(1));
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(tree, view->deviceNetRoot()->child(1), QString()));
         // Deleting node 5 rebuilds the tree: the right-clicked item is gone.
         ClickItem(tree, view->deviceNetRoot()->child(0));
         QVERIFY(frame->runCommand(cmd::DeleteNode));
@@ -451,11 +456,7 @@ private slots:
         view->RebuildTree();
         view->deviceNetRoot()->setExpanded(true);
         view->deviceNetRoot()->child(0)->setExpanded(true);
-        QStringList on;
-        bool shown = false;
-        pickFromContextMenu(QString(), &on, &shown);
-        rightClick(view->tree(), view->deviceNetRoot()->child(0)->child(0));
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(0)->child(0), QString()));
         ClickItem(view->tree(), view->deviceNetRoot()->child(1));
         prompts->dialogHandlers.push_back(doubleClickEntries({1}));
         QVERIFY(runWithDialog(cmd::IncreaseMapping));
@@ -492,11 +493,7 @@ private slots:
         view->RebuildTree();
         view->deviceNetRoot()->setExpanded(true);
         view->deviceNetRoot()->child(0)->setExpanded(true);
-        QStringList on;
-        bool shown = false;
-        pickFromContextMenu(QStringLiteral("Delete Mapping"), &on, &shown);
-        rightClick(view->tree(), view->deviceNetRoot()->child(0)->child(0));
-        QTRY_VERIFY(shown);
+        QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(0)->child(0), QStringLiteral("Delete Mapping")));
         QTRY_COMPARE(view->config().commandCount, 0);
         QVERIFY(!view->m_hContextItem);
         QVERIFY(!view->m_hCurrentItem);
@@ -534,13 +531,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("typed.chg"));
         QVERIFY(writeFile(path, FilledScannerFile()));
-        delete app;
-        app = new CModbusConfigApp;
-        QVERIFY(app->InitInstance({path}));
-        frame = app->mainFrame();
-        view = frame->view();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(start({path}));
         QTreeWidget* tree = view->tree();
         view->deviceNetRoot()->setExpanded(true);
         ClickItem(tree, view->deviceNetRoot()->child(1));
@@ -601,13 +592,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plant.chg"));
         QVERIFY(writeFile(path, FilledScannerFile()));
-        delete app;
-        app = new CModbusConfigApp;
-        QVERIFY(app->InitInstance({path}));
-        frame = app->mainFrame();
-        view = frame->view();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(start({path}));
         QTreeWidget* tree = view->tree();
 
         // Open "DeviceNet Network" with the arrow key, choose Node-12, type its new address.

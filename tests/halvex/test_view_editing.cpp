@@ -9,7 +9,17 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace {
+
+// The pages of the form view, by the tree item that shows them: with Fill()'s configuration the
+// node page is node 5's, the command pages are node 5's poll input and node 12's change-of-state
+// input.
+enum class Page { Ethernet, DeviceNet, Node, Command, CosCommand };
+
+}  // namespace
+
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Page)
 
 namespace {
 
@@ -34,6 +44,25 @@ void Fill(CONFIG& c)
 QList<int> none()
 {
     return {};
+}
+
+// Shows an item's page as a user does: the branches above the item opened, the item clicked.
+void openPage(ViewHarness& h, QTreeWidgetItem* item)
+{
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    ClickItem(h.view.tree(), item);
+}
+
+void openPage(ViewHarness& h, Page page)
+{
+    switch (page) {
+    case Page::Ethernet: openPage(h, h.view.ethernetRoot()); break;
+    case Page::DeviceNet: openPage(h, h.view.deviceNetRoot()); break;
+    case Page::Node: openPage(h, h.node(0)); break;
+    case Page::Command: openPage(h, h.node(0)->child(0)); break;
+    case Page::CosCommand: openPage(h, h.node(1)->child(0)); break;
+    }
 }
 
 }  // namespace
@@ -174,8 +203,7 @@ private slots:
         for (int j = 0; j < 2; ++j)
             c.commands[size_t(j)].nodeAddress = before.toLatin1();
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        ClickItem(h.view.tree(), h.node(0));
+        openPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         TypeAndLeave(h.view, typed, leave);
         QCOMPARE(QString::fromLatin1(c.nodes[0].address), after);
@@ -249,10 +277,7 @@ private slots:
         h.view.fieldbus().inputBytes = QByteArray::number(inputArea);
         h.view.fieldbus().outputBytes = QByteArray::number(outputArea);
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        QTreeWidgetItem* node = h.node(command <= 2 ? 0 : 1);
-        node->setExpanded(true);
-        ClickItem(h.view.tree(), node->child((command - 1) % 2));
+        openPage(h, h.node(command <= 2 ? 0 : 1)->child((command - 1) % 2));
         QCOMPARE(h.view.m_nSelectedCommand, command);
         ClickCell(h.view.grid(), row, 1);
         // The help text tells the range of the command's kind.
@@ -269,7 +294,7 @@ private slots:
     void listChoices_data()
     {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<int>("page");  // 2 DeviceNet, 4 command (the poll input of node 5)
+        QTest::addColumn<Page>("page");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("choice");
@@ -277,27 +302,27 @@ private slots:
         QTest::addColumn<QList<int>>("messages");
         const QString scanner = QStringLiteral("DeviceNet Scanner");
         const QString adapter = QStringLiteral("DeviceNet Adapter");
-        QTest::newRow("scanner baud") << scanner << 2 << 1 << "250K" << "500K" << "500K" << none();
+        QTest::newRow("scanner baud") << scanner << Page::DeviceNet << 1 << "250K" << "500K" << "500K" << none();
         // The list opens on the cell's value, so its first entry can be chosen too.
-        QTest::newRow("scanner baud, first entry") << scanner << 2 << 1 << "250K" << "125K" << "125K" << none();
-        QTest::newRow("scanner baud, not in the list") << scanner << 2 << 1 << "999K" << "125K" << "125K" << none();
-        QTest::newRow("adapter baud") << adapter << 2 << 2 << "125K" << "250K" << "250K" << none();
-        QTest::newRow("adapter input bytes") << adapter << 2 << 3 << "8" << "224" << "224" << none();
-        QTest::newRow("adapter output bytes") << adapter << 2 << 4 << "8" << "112" << "112" << none();
-        QTest::newRow("adapter clear/hold") << adapter << 2 << 5 << "Clear" << "Hold" << "Hold" << none();
-        QTest::newRow("adapter swap") << adapter << 2 << 6 << "No swap" << "Four-byte swap" << "Four-byte swap" << none();
-        QTest::newRow("byte swap two") << scanner << 4 << 4 << "No swap" << "Two-byte swap" << "Two-byte swap" << none();
-        QTest::newRow("byte swap back to none") << scanner << 4 << 4 << "Four-byte swap" << "No swap" << "No swap" << none();
-        QTest::newRow("byte swap four, 6 bytes") << scanner << 4 << 4 << "No swap" << "Four-byte swap" << "No swap"
+        QTest::newRow("scanner baud, first entry") << scanner << Page::DeviceNet << 1 << "250K" << "125K" << "125K" << none();
+        QTest::newRow("scanner baud, not in the list") << scanner << Page::DeviceNet << 1 << "999K" << "125K" << "125K" << none();
+        QTest::newRow("adapter baud") << adapter << Page::DeviceNet << 2 << "125K" << "250K" << "250K" << none();
+        QTest::newRow("adapter input bytes") << adapter << Page::DeviceNet << 3 << "8" << "224" << "224" << none();
+        QTest::newRow("adapter output bytes") << adapter << Page::DeviceNet << 4 << "8" << "112" << "112" << none();
+        QTest::newRow("adapter clear/hold") << adapter << Page::DeviceNet << 5 << "Clear" << "Hold" << "Hold" << none();
+        QTest::newRow("adapter swap") << adapter << Page::DeviceNet << 6 << "No swap" << "Four-byte swap" << "Four-byte swap" << none();
+        QTest::newRow("byte swap two") << scanner << Page::Command << 4 << "No swap" << "Two-byte swap" << "Two-byte swap" << none();
+        QTest::newRow("byte swap back to none") << scanner << Page::Command << 4 << "Four-byte swap" << "No swap" << "No swap" << none();
+        QTest::newRow("byte swap four, 6 bytes") << scanner << Page::Command << 4 << "No swap" << "Four-byte swap" << "No swap"
                                                  << QList<int>{61614};
-        QTest::newRow("byte swap two, 5 bytes") << scanner << 4 << 4 << "No swap" << "Two-byte swap" << "No swap"
+        QTest::newRow("byte swap two, 5 bytes") << scanner << Page::Command << 4 << "No swap" << "Two-byte swap" << "No swap"
                                                 << QList<int>{61613};
     }
 
     void listChoices()
     {
         QFETCH(QString, role);
-        QFETCH(int, page);
+        QFETCH(Page, page);
         QFETCH(int, row);
         QFETCH(QString, before);
         QFETCH(QString, choice);
@@ -310,7 +335,7 @@ private slots:
         Fill(c);
         c.role = role.toLatin1();
         Text* field = nullptr;
-        if (page == 4) {
+        if (page == Page::Command) {
             field = &c.commands[0].byteSwap;
             if (messages == QList<int>{61614})
                 c.commands[0].byteCount = "6";
@@ -325,13 +350,7 @@ private slots:
         }
         *field = before.toLatin1();
         h.view.RebuildTree();
-        if (page == 4) {
-            h.view.deviceNetRoot()->setExpanded(true);
-            h.node(0)->setExpanded(true);
-            ClickItem(h.view.tree(), h.node(0)->child(0));
-        } else {
-            ClickItem(h.view.tree(), h.view.deviceNetRoot());
-        }
+        openPage(h, page);
         ClickCell(h.view.grid(), row, 1);
         QComboBox* combo = h.view.inPlaceCombo();
         QVERIFY(!combo->isEditable());
@@ -377,10 +396,7 @@ private slots:
         if (page == QLatin1String("adapter"))
             h.config().role = "DeviceNet Adapter";
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        if (QTreeWidgetItem* first = h.node(0))
-            first->setExpanded(true);
-        ClickItem(h.view.tree(), page == QLatin1String("command") ? h.node(0)->child(0) : h.view.deviceNetRoot());
+        openPage(h, page == QLatin1String("command") ? Page::Command : Page::DeviceNet);
         ClickCell(h.view.grid(), row, 1);
         QComboBox* combo = h.view.inPlaceCombo();
         QTRY_VERIFY(combo->view()->isVisible());
@@ -488,27 +504,27 @@ private slots:
     void cellsThatOpenNoEditor_data()
     {
         QTest::addColumn<int>("model");
-        QTest::addColumn<int>("page");  // 1 Ethernet, 2 DeviceNet, 3 node, 4 command
+        QTest::addColumn<Page>("page");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("help");  // text id, 0 for an empty text, -1 for " "
-        QTest::newRow("Ethernet IP address") << 0 << 1 << 2 << 1 << 61583;
-        QTest::newRow("Ethernet input bytes") << 0 << 1 << 7 << 1 << 61588;
-        QTest::newRow("Ethernet row 12") << 0 << 1 << 12 << 1 << -1;
-        QTest::newRow("label column") << 0 << 2 << 1 << 0 << 61591;
-        QTest::newRow("explicit timeout") << 0 << 2 << 3 << 1 << 61593;
-        QTest::newRow("input timeout") << 0 << 2 << 4 << 1 << 61594;
-        QTest::newRow("scan period") << 0 << 2 << 5 << 1 << 61600;
-        QTest::newRow("role, 200-series") << 0 << 2 << 0 << 1 << 0;
-        QTest::newRow("below the rows") << 0 << 2 << 9 << 1 << 0;
-        QTest::newRow("command's node address") << 0 << 4 << 0 << 1 << 61603;
-        QTest::newRow("mapping address") << 0 << 4 << 2 << 1 << 61606;
+        QTest::newRow("Ethernet IP address") << 0 << Page::Ethernet << 2 << 1 << 61583;
+        QTest::newRow("Ethernet input bytes") << 0 << Page::Ethernet << 7 << 1 << 61588;
+        QTest::newRow("Ethernet row 12") << 0 << Page::Ethernet << 12 << 1 << -1;
+        QTest::newRow("label column") << 0 << Page::DeviceNet << 1 << 0 << 61591;
+        QTest::newRow("explicit timeout") << 0 << Page::DeviceNet << 3 << 1 << 61593;
+        QTest::newRow("input timeout") << 0 << Page::DeviceNet << 4 << 1 << 61594;
+        QTest::newRow("scan period") << 0 << Page::DeviceNet << 5 << 1 << 61600;
+        QTest::newRow("role, 200-series") << 0 << Page::DeviceNet << 0 << 1 << 0;
+        QTest::newRow("below the rows") << 0 << Page::DeviceNet << 9 << 1 << 0;
+        QTest::newRow("command's node address") << 0 << Page::Command << 0 << 1 << 61603;
+        QTest::newRow("mapping address") << 0 << Page::Command << 2 << 1 << 61606;
     }
 
     void cellsThatOpenNoEditor()
     {
         QFETCH(int, model);
-        QFETCH(int, page);
+        QFETCH(Page, page);
         QFETCH(int, row);
         QFETCH(int, col);
         QFETCH(int, help);
@@ -517,11 +533,7 @@ private slots:
         QVERIFY(h.ok);
         Fill(h.config());
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        h.node(0)->setExpanded(true);
-        QTreeWidgetItem* items[] = {nullptr, h.view.ethernetRoot(), h.view.deviceNetRoot(), h.node(0),
-                                    h.node(0)->child(0)};
-        ClickItem(h.view.tree(), items[page]);
+        openPage(h, page);
         ClickCell(h.view.grid(), row, col);
         QVERIFY(!h.view.inPlaceEdit()->isVisible());
         QVERIFY(!h.view.inPlaceCombo()->isVisible());
@@ -565,18 +577,11 @@ private slots:
         if (page == QLatin1String("adapter"))
             h.config().role = "DeviceNet Adapter";
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        QTreeWidgetItem* item = h.view.ethernetRoot();
-        if (page == QLatin1String("scanner") || page == QLatin1String("adapter")) {
-            item = h.view.deviceNetRoot();
-        } else if (page == QLatin1String("node")) {
-            item = h.node(0);
-        } else if (page == QLatin1String("poll") || page == QLatin1String("cos")) {
-            QTreeWidgetItem* node = h.node(page == QLatin1String("poll") ? 0 : 1);
-            node->setExpanded(true);
-            item = node->child(0);
-        }
-        ClickItem(h.view.tree(), item);
+        openPage(h, page == QLatin1String("Ethernet") ? Page::Ethernet
+                    : page == QLatin1String("node")   ? Page::Node
+                    : page == QLatin1String("poll")   ? Page::Command
+                    : page == QLatin1String("cos")    ? Page::CosCommand
+                                                      : Page::DeviceNet);
         // The label column opens nothing and still shows the row's help.
         ClickCell(h.view.grid(), 0, 0);
         const QString first = h.view.helpPane()->text();
@@ -594,8 +599,7 @@ private slots:
         QVERIFY(h.ok);
         Fill(h.config());
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        ClickItem(h.view.tree(), h.node(0));
+        openPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("9"));
         QTest::keyClick(h.view.inPlaceEdit(), Qt::Key_Escape);
@@ -627,9 +631,7 @@ private slots:
         QVERIFY(h.ok);
         Fill(h.config());
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        h.node(0)->setExpanded(true);
-        ClickItem(h.view.tree(), h.node(0)->child(0));
+        openPage(h, Page::Command);
         plat::FlexGrid* grid = h.view.grid();
         ClickCell(grid, 3, 1);
         TypeAndLeave(h.view, QStringLiteral("level"), Leave::Tab);
@@ -690,8 +692,7 @@ private slots:
         QVERIFY(h.ok);
         Fill(h.config());
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        ClickItem(h.view.tree(), h.node(0));
+        openPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("33"));
         ClickItem(h.view.tree(), h.node(1));
@@ -811,18 +812,11 @@ private slots:
         c.commands[0].mnemonic = "Flow";
         c.commands[0].byteSwap = "Four-byte swap";
         h.view.RebuildTree();
-        h.view.deviceNetRoot()->setExpanded(true);
-        QTreeWidgetItem* item = h.view.ethernetRoot();
-        if (page == QLatin1String("scanner") || page == QLatin1String("hold") || page == QLatin1String("adapter"))
-            item = h.view.deviceNetRoot();
-        else if (page.endsWith(QLatin1String("node")))
-            item = h.node(0);
-        else if (page == QLatin1String("command"))
-            item = h.node(0)->child(0);
-        if (QTreeWidgetItem* first = h.node(0))
-            first->setExpanded(true);
-        if (item != h.view.ethernetRoot())
-            ClickItem(h.view.tree(), item);
+        // The Ethernet page shows from the start.
+        if (page != QLatin1String("Ethernet"))
+            openPage(h, page.endsWith(QLatin1String("node")) ? Page::Node
+                        : page == QLatin1String("command")   ? Page::Command
+                                                             : Page::DeviceNet);
         plat::FlexGrid* grid = h.view.grid();
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList cell = rows[r].split(u'|');

@@ -128,6 +128,15 @@ void when(QObject* context, std::function<bool()> cond, std::function<void()> fn
     timer->start(20);
 }
 
+// Opens the selection as a transfer does (return mode), its search repeated every tickMs.
+void openForTransfer(CSelectDevice& dlg, int tickMs)
+{
+    dlg.m_bReturnMode = true;
+    dlg.m_nTickMs = tickMs;
+    dlg.OnInitDialog();
+    dlg.show();
+}
+
 // Browse as a user: the selection searches, the user clicks the named device and Sign In.
 void browseAndPick(ScriptedPrompts& prompts, CSetIPName& dlg, const QString& name)
 {
@@ -199,10 +208,7 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, devices));
         CSelectDevice dlg;
-        dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = rows > 3 ? 500 : 300;
-        dlg.OnInitDialog();
-        dlg.show();
+        openForTransfer(dlg, rows > 3 ? 500 : 300);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
         QVERIFY(!dlg.okButton()->isEnabled());
@@ -272,10 +278,7 @@ private slots:
                               "--device", onBoth.toStdString()},
                              true));
         CSelectDevice dlg;
-        dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 300;
-        dlg.OnInitDialog();
-        dlg.show();
+        openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         // The gateway heard on both links is listed once.
         QCOMPARE(dlg.list()->rowCount(), 2);
@@ -331,10 +334,7 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg;
-        dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 300;
-        dlg.OnInitDialog();
-        dlg.show();
+        openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
@@ -357,10 +357,7 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg;
-        dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 1000;
-        dlg.OnInitDialog();
-        dlg.show();
+        openForTransfer(dlg, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, 3000);
         QVERIFY(dlg.searching());
         // A click beside the rows picks nothing; OK then asks for a device and stays.
@@ -459,10 +456,7 @@ private slots:
         QVERIFY(startGateway(sim, {QString::fromLatin1(kInfo) + QStringLiteral(",set=") + answer}));
         {
             CSelectDevice pick;
-            pick.m_bReturnMode = true;
-            pick.m_nTickMs = 300;
-            pick.OnInitDialog();
-            pick.show();
+            openForTransfer(pick, 300);
             QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, 5000);
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
@@ -496,10 +490,7 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice pick;
-        pick.m_bReturnMode = true;
-        pick.m_nTickMs = 300;
-        pick.OnInitDialog();
-        pick.show();
+        openForTransfer(pick, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 5000);
         const int a = rowOf(pick.list(), QStringLiteral("gw-a"));
         const int b = rowOf(pick.list(), QStringLiteral("plc-gateway-b"));
@@ -720,10 +711,7 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSelectDevice dlg;
-        dlg.m_bReturnMode = true;
-        dlg.m_nTickMs = 300;
-        dlg.OnInitDialog();
-        dlg.show();
+        openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 3);
         screens::keep(&dlg, "halvex-select-device");
@@ -808,10 +796,7 @@ private slots:
                  (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
         CSelectDevice again;
-        again.m_nTickMs = 300;
-        again.m_bReturnMode = true;
-        again.OnInitDialog();
-        again.show();
+        openForTransfer(again, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), 5000);
         QCOMPARE(again.list()->item(0, 0)->text(), QStringLiteral("10.77.0.44"));
         QCOMPARE(again.list()->item(0, 2)->text(), QStringLiteral("press-line-2"));

@@ -55,6 +55,16 @@ public:
     }
 };
 
+// The restores among recorded calls, in order.
+inline std::vector<std::string> Restores(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.rfind("restore", 0) == 0)
+            out.push_back(c);
+    return out;
+}
+
 // The DCP steps recorded by name; the UDP query goes to the simulated gateway on loopback. A
 // failed query records the message it would show.
 class LoopbackDevice : public gw::DeviceSteps {
@@ -80,14 +90,7 @@ public:
             calls.push_back("query-message " + std::to_string(gw::QueryStatusMessage(r.status)));
         return r;
     }
-    std::vector<std::string> restores() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : calls)
-            if (c.rfind("restore", 0) == 0)
-                out.push_back(c);
-        return out;
-    }
+    std::vector<std::string> restores() const { return Restores(calls); }
 };
 
 inline std::vector<std::string> NameAndIp() { return {"restore-name", "restore-ip"}; }

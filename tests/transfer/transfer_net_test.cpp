@@ -72,14 +72,7 @@ protected:
         return r;
     }
 
-    std::vector<std::string> restoresBeforeClose() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : callsBeforeClose)
-            if (c.rfind("restore", 0) == 0)
-                out.push_back(c);
-        return out;
-    }
+    std::vector<std::string> restoresBeforeClose() const { return Restores(callsBeforeClose); }
     // What closing the dialog restored.
     std::vector<std::string> restoresOnClose() const
     {
