@@ -41,12 +41,9 @@ DownloadOutcome ConfigurationDownload::OnDownload()
 
     if (!Connect()) {
         m_screen.Message(61530, {}, plat::Buttons::Ok);
-        m_link.Close();
-        Pace(2000);
-        FullRestore();
+        CloseAndRestore(Restore::NameAndIp);
         // The attempt is over: the wait line gives way to the result.
-        SetLine(kLineHeadline, 0);
-        resultLine(61531);
+        ShowResult(61531);
         return DownloadOutcome::ConnectFailed;
     }
     Pace(2000);
@@ -61,13 +58,10 @@ DownloadOutcome ConfigurationDownload::OnDownload()
         return failureA();
     const bool gateway100 = code == m_options.modelCode100;
     if (gateway100 != (m_source.deviceModel == 1)) {
-        m_link.Close();
-        Pace(2000);
-        FullRestore();
+        CloseAndRestore(Restore::NameAndIp);
         m_bTransferStarted = false;
         m_screen.Message(61532, {}, plat::Buttons::Ok);
-        SetLine(kLineHeadline, 0);
-        resultLine(61531);
+        ShowResult(61531);
         return DownloadOutcome::ModelMismatch;
     }
     if (m_link.Exchange(BuildQuery(GWCMD_DEVICE_INFO), &reply) != LinkError::None)
@@ -111,31 +105,20 @@ std::optional<DownloadOutcome> ConfigurationDownload::checksAndWarning()
     return std::nullopt;
 }
 
-void ConfigurationDownload::resultLine(int textId)
-{
-    SetLine(kLineResult, textId);
-}
-
 DownloadOutcome ConfigurationDownload::failureA()
 {
-    m_link.Close();
-    Pace(2000);
-    FullRestore();
+    CloseAndRestore(Restore::NameAndIp);
     m_bTransferStarted = false;
     m_screen.Message(61531, {}, plat::Buttons::Ok);
-    SetLine(kLineHeadline, 0);
-    resultLine(61531);
+    ShowResult(61531);
     return DownloadOutcome::Failed;
 }
 
 DownloadOutcome ConfigurationDownload::failureB()
 {
     m_screen.Message(61531, {}, plat::Buttons::Ok);
-    SetLine(kLineHeadline, 0);
-    resultLine(61531);
-    m_link.Close();
-    Pace(2000);
-    FullRestore();
+    ShowResult(61531);
+    CloseAndRestore(Restore::NameAndIp);
     m_bTransferStarted = false;
     return DownloadOutcome::Failed;
 }
@@ -144,9 +127,7 @@ DownloadOutcome ConfigurationDownload::ethernetFailed()
 {
     // The status lines stay as they are.
     m_screen.Message(61531, {}, plat::Buttons::Ok);
-    m_link.Close();
-    Pace(2000);
-    FullRestore();
+    CloseAndRestore(Restore::NameAndIp);
     m_bTransferStarted = false;
     return DownloadOutcome::Failed;
 }
@@ -240,8 +221,7 @@ DownloadOutcome ConfigurationDownload::transfer()
     }
     m_screen.ShowCheck(kCheckSlaves, true);
     SetLine(kLineSlaves, 61538);
-    SetLine(kLineHeadline, 0);
-    resultLine(61539);
+    ShowResult(61539);
 
     // Restart question; the gateway is restored at once either way (and again on closing).
     if (m_screen.Message(61540, {}, plat::Buttons::OkCancel) != plat::IDOK) {

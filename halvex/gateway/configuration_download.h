@@ -59,7 +59,6 @@ private:
     DownloadOutcome transfer();
     // GWCMD_RESET, once more when the first is not answered; closes the link in every case.
     Restart restartGateway();
-    void resultLine(int textId);
 
     DownloadSource m_source;
 };

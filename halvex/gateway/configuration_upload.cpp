@@ -30,33 +30,25 @@ LinkError ConfigurationUpload::read(uint8_t request, Bytes* reply, bool paced)
 
 UploadOutcome ConfigurationUpload::failureX()
 {
-    m_link.Close();
-    Pace(2000);
-    NameRestore();
+    CloseAndRestore(Restore::Name);
     m_bTransferStarted = false;
-    SetLine(kLineHeadline, 0);
-    SetLine(kLineResult, 61549);
+    ShowResult(61549);
     return UploadOutcome::FailedX;
 }
 
 UploadOutcome ConfigurationUpload::failureY()
 {
-    m_link.Close();
-    Pace(2000);
-    NameRestore();
+    CloseAndRestore(Restore::Name);
     m_bTransferStarted = false;
     m_screen.Message(61549, {}, plat::Buttons::Ok);
-    SetLine(kLineHeadline, 0);
-    SetLine(kLineResult, 61549);
+    ShowResult(61549);
     return UploadOutcome::FailedY;
 }
 
 UploadOutcome ConfigurationUpload::failureZ(int messageId)
 {
     // The status lines stay as they are.
-    m_link.Close();
-    Pace(2000);
-    NameRestore();
+    CloseAndRestore(Restore::Name);
     m_bTransferStarted = false;
     m_screen.Message(messageId, {}, plat::Buttons::Ok);
     return UploadOutcome::FailedZ;
@@ -92,12 +84,9 @@ UploadOutcome ConfigurationUpload::OnUpload()
 
     if (!Connect()) {
         m_screen.Message(61548, {}, plat::Buttons::Ok);
-        m_link.Close();
-        Pace(2000);
-        FullRestore();
+        CloseAndRestore(Restore::NameAndIp);
         // The attempt is over: the wait line gives way to the result.
-        SetLine(kLineHeadline, 0);
-        SetLine(kLineResult, 61549);
+        ShowResult(61549);
         return UploadOutcome::ConnectFailed;
     }
     m_bTransferStarted = true;
@@ -120,9 +109,7 @@ UploadOutcome ConfigurationUpload::OnUpload()
 
     // Device information: asked for, its content not used.
     if (!send(BuildQuery(GWCMD_DEVICE_INFO))) {
-        m_link.Close();
-        Pace(2000);
-        FullRestore();
+        CloseAndRestore(Restore::NameAndIp);
         m_bTransferStarted = false;
         return UploadOutcome::SendFailed;
     }
@@ -171,8 +158,7 @@ UploadOutcome ConfigurationUpload::OnUpload()
     }
     m_screen.ShowCheck(kCheckSlaves, true);
     SetLine(kLineSlaves, 61562);
-    SetLine(kLineHeadline, 0);
-    SetLine(kLineResult, 61563);
+    ShowResult(61563);
 
     m_link.Close();
     NameRestore();

@@ -43,6 +43,22 @@ void TransferSession::SetLine(int line, int textId)
     m_screen.SetLine(line, textId ? plat::Text(textId) : QString());
 }
 
+void TransferSession::ShowResult(int textId)
+{
+    SetLine(kLineHeadline, 0);
+    SetLine(kLineResult, textId);
+}
+
+void TransferSession::CloseAndRestore(Restore what)
+{
+    m_link.Close();
+    Pace(2000);
+    if (what == Restore::NameAndIp)
+        FullRestore();
+    else
+        NameRestore();
+}
+
 void TransferSession::FullRestore()
 {
     m_device.RestoreStationName();

@@ -114,8 +114,13 @@ protected:
     // Connects within the bound; false when the address is not one or no connection came up.
     bool Connect();
     void SetLine(int line, int textId);
+    // The attempt's end on the status lines: the wait line cleared, the result shown.
+    void ShowResult(int textId);
     void FullRestore();
     void NameRestore();
+    enum class Restore { Name, NameAndIp };
+    // Ends the link after a failed step: closes it, gives the gateway its 2 s, then restores.
+    void CloseAndRestore(Restore what);
     // Runs the query, keeping its status and value apart in the process-wide results.
     bool QueryDevice();
 
