@@ -169,8 +169,12 @@ void CModbusConfigView::OnInitialUpdate()
     m_nCopiedNode = -1;
 }
 
-void CModbusConfigView::addRoots()
+void CModbusConfigView::resetToRoots()
 {
+    m_tree->clear();
+    // The items just deleted must not be used afterwards.
+    m_hCurrentItem = nullptr;
+    m_hContextItem = nullptr;
     m_hEthernetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61642)));
     m_hEthernetRoot->setData(0, Qt::UserRole, 0);
     m_hDeviceNetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61643)));
@@ -191,10 +195,7 @@ void CModbusConfigView::InitTree()
 {
     CloseInPlaceEditors();
     const QSignalBlocker block(m_tree);
-    m_tree->clear();
-    m_hCurrentItem = nullptr;
-    m_hContextItem = nullptr;
-    addRoots();
+    resetToRoots();
     setUpGrid();
 }
 
@@ -205,11 +206,7 @@ void CModbusConfigView::RebuildTree()
     CloseInPlaceEditors();
     {
         const QSignalBlocker block(m_tree);
-        m_tree->clear();
-        // Items the rebuild deletes must not be used afterwards.
-        m_hCurrentItem = nullptr;
-        m_hContextItem = nullptr;
-        addRoots();
+        resetToRoots();
         const CONFIG& c = m_live.config;
         if (c.role == plat::TextBytes(61737)) {
             const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);

@@ -116,7 +116,8 @@ private slots:
     void OnTreeSelChanged();
 
 private:
-    void addRoots();
+    // Empties the tree down to its two roots; the items it deletes are forgotten.
+    void resetToRoots();
     void setUpGrid();
     void showEthernetPage();
     void showNodePage(QTreeWidgetItem* item);
