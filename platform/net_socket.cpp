@@ -32,17 +32,28 @@ void setTimeouts(int fd, int ms)
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-// Waits for events within the deadline; EINTR restarts with the time that is left.
-int pollUntil(int fd, short events, Clock::time_point deadline, short* revents)
+// Waits for events within the deadline; EINTR restarts with the time that is left. Ok when an
+// event came (the events in *revents), TimedOut when the time ran out, Failed when poll failed.
+NetStatus waitUntil(int fd, short events, Clock::time_point deadline, short* revents = nullptr)
 {
     for (;;) {
         pollfd p{fd, events, 0};
         const int r = ::poll(&p, 1, msLeft(deadline));
         if (r < 0 && errno == EINTR)
             continue;
-        *revents = p.revents;
-        return r;
+        if (revents)
+            *revents = p.revents;
+        return r > 0 ? NetStatus::Ok : r == 0 ? NetStatus::TimedOut : NetStatus::Failed;
     }
+}
+
+sockaddr_in ipv4Address(uint32_t networkOrder, uint16_t port)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = networkOrder;
+    sa.sin_port = htons(port);
+    return sa;
 }
 
 NetStatus statusOfErrno(int e)
@@ -137,20 +148,13 @@ NetStatus TcpConnection::Connect(Ipv4 address, uint16_t port, int connectTimeout
         return NetStatus::Failed;
     const int flags = fcntl(s.fd(), F_GETFL);
     fcntl(s.fd(), F_SETFL, flags | O_NONBLOCK);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = address.networkOrder;
+    const sockaddr_in sa = ipv4Address(address.networkOrder, port);
     const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
-    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS)
             return statusOfErrno(errno);
-        short rev = 0;
-        const int r = pollUntil(s.fd(), POLLOUT, deadline, &rev);
-        if (r == 0)
-            return NetStatus::TimedOut;
-        if (r < 0)
-            return NetStatus::Failed;
+        if (const NetStatus w = waitUntil(s.fd(), POLLOUT, deadline); w != NetStatus::Ok)
+            return w;
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len);
@@ -182,12 +186,8 @@ NetStatus TcpConnection::SendAll(const void* data, size_t size, bool dontRoute, 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            short rev = 0;
-            const int r = pollUntil(m_socket.fd(), POLLOUT, deadline, &rev);
-            if (r == 0)
-                return NetStatus::TimedOut;
-            if (r < 0)
-                return NetStatus::Failed;
+            if (const NetStatus w = waitUntil(m_socket.fd(), POLLOUT, deadline); w != NetStatus::Ok)
+                return w;
             continue;
         }
         return statusOfErrno(errno);
@@ -200,11 +200,9 @@ NetStatus TcpConnection::WaitReadable(int timeoutMs)
     if (!m_socket.IsOpen())
         return NetStatus::Failed;
     short rev = 0;
-    const int r = pollUntil(m_socket.fd(), POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs), &rev);
-    if (r == 0)
-        return NetStatus::TimedOut;
-    if (r < 0)
-        return NetStatus::Failed;
+    const NetStatus w = waitUntil(m_socket.fd(), POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs), &rev);
+    if (w != NetStatus::Ok)
+        return w;
     if (rev & POLLIN)
         return NetStatus::Ok;
     return NetStatus::Closed;
@@ -218,12 +216,8 @@ NetStatus TcpConnection::ReceiveExact(void* data, size_t size, int timeoutMs)
     auto* p = static_cast<uint8_t*>(data);
     size_t done = 0;
     while (done < size) {
-        short rev = 0;
-        const int r = pollUntil(m_socket.fd(), POLLIN, deadline, &rev);
-        if (r == 0)
-            return NetStatus::TimedOut;
-        if (r < 0)
-            return NetStatus::Failed;
+        if (const NetStatus w = waitUntil(m_socket.fd(), POLLIN, deadline); w != NetStatus::Ok)
+            return w;
         const ssize_t n = ::recv(m_socket.fd(), p + done, size - done, MSG_DONTWAIT);
         if (n > 0) {
             done += size_t(n);
@@ -244,17 +238,11 @@ UdpPeer::OpenStatus UdpPeer::Open(Ipv4 peer, uint16_t peerPort)
     Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!s.IsOpen())
         return OpenStatus::SocketFailed;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
-    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+    const sockaddr_in local = ipv4Address(htonl(INADDR_ANY), 0);
+    if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return OpenStatus::BindFailed;
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = peer.networkOrder;
-    remote.sin_port = htons(peerPort);
-    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+    const sockaddr_in remote = ipv4Address(peer.networkOrder, peerPort);
+    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
         return OpenStatus::ConnectFailed;
     m_peer = peer;
     m_peerPort = peerPort;
@@ -292,12 +280,8 @@ NetStatus UdpPeer::Receive(void* data, size_t capacity, size_t* received, int ti
         return NetStatus::Failed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        short rev = 0;
-        const int r = pollUntil(m_socket.fd(), POLLIN, deadline, &rev);
-        if (r == 0)
-            return NetStatus::TimedOut;
-        if (r < 0)
-            return NetStatus::Failed;
+        if (const NetStatus w = waitUntil(m_socket.fd(), POLLIN, deadline); w != NetStatus::Ok)
+            return w;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         const ssize_t n = ::recvfrom(m_socket.fd(), data, capacity, MSG_DONTWAIT | MSG_TRUNC,
