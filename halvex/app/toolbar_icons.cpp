@@ -14,18 +14,20 @@ const QColor kGreen(30, 140, 60);
 const QColor kRed(190, 40, 40);
 const QColor kPaper(250, 250, 245);
 
-void page(QPainter& p)
+// A closed outline through the points.
+QPainterPath outline(const QPolygonF& points)
 {
     QPainterPath path;
-    path.moveTo(5, 2);
-    path.lineTo(14, 2);
-    path.lineTo(18, 6);
-    path.lineTo(18, 21);
-    path.lineTo(5, 21);
+    path.addPolygon(points);
     path.closeSubpath();
+    return path;
+}
+
+void page(QPainter& p)
+{
     p.setBrush(kPaper);
     p.setPen(QPen(kInk, 1));
-    p.drawPath(path);
+    p.drawPath(outline({{5, 2}, {14, 2}, {18, 6}, {18, 21}, {5, 21}}));
     p.drawLine(14, 2, 14, 6);
     p.drawLine(14, 6, 18, 6);
 }
@@ -67,27 +69,13 @@ void arrow(QPainter& p, bool up)
     p.setPen(QPen(kInk, 1));
     p.setBrush(QColor(220, 225, 235));
     p.drawRect(QRectF(2.5, up ? 16.5 : 2.5, 18, 4));
-    QPainterPath a;
-    if (up) {
-        a.moveTo(11.5, 1);
-        a.lineTo(19, 9);
-        a.lineTo(14.5, 9);
-        a.lineTo(14.5, 15);
-        a.lineTo(8.5, 15);
-        a.lineTo(8.5, 9);
-        a.lineTo(4, 9);
-    } else {
-        a.moveTo(11.5, 22);
-        a.lineTo(19, 14);
-        a.lineTo(14.5, 14);
-        a.lineTo(14.5, 8);
-        a.lineTo(8.5, 8);
-        a.lineTo(8.5, 14);
-        a.lineTo(4, 14);
-    }
-    a.closeSubpath();
+    // The upward arrow; the downward one is its mirror image across the icon's middle.
+    QPolygonF a{{11.5, 1}, {19, 9}, {14.5, 9}, {14.5, 15}, {8.5, 15}, {8.5, 9}, {4, 9}};
+    if (!up)
+        for (QPointF& pt : a)
+            pt.setY(23 - pt.y());
     p.setBrush(up ? kGreen : kBlue);
-    p.drawPath(a);
+    p.drawPath(outline(a));
 }
 
 void recalculate(QPainter& p)
@@ -135,15 +123,7 @@ void folder(QPainter& p)
 {
     p.setPen(QPen(kInk, 1));
     p.setBrush(QColor(230, 190, 90));
-    QPainterPath f;
-    f.moveTo(1.5, 5.5);
-    f.lineTo(8.5, 5.5);
-    f.lineTo(10.5, 7.5);
-    f.lineTo(20.5, 7.5);
-    f.lineTo(20.5, 19.5);
-    f.lineTo(1.5, 19.5);
-    f.closeSubpath();
-    p.drawPath(f);
+    p.drawPath(outline({{1.5, 5.5}, {8.5, 5.5}, {10.5, 7.5}, {20.5, 7.5}, {20.5, 19.5}, {1.5, 19.5}}));
 }
 
 void disk(QPainter& p)
