@@ -54,6 +54,16 @@ void openPage(ViewHarness& h, QTreeWidgetItem* item)
     ClickItem(h.view.tree(), item);
 }
 
+// What leaving a value cell left: the stored value and the cell both show `after`, the messages
+// were shown, and the configuration counts as changed.
+void checkLeft(ViewHarness& h, int row, const Text& stored, const QString& after, const QList<int>& messages)
+{
+    QCOMPARE(QString::fromLatin1(stored), after);
+    QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
+    QCOMPARE(h.prompts.ids(), messages);
+    QVERIFY(g_bDocModified);
+}
+
 void openPage(ViewHarness& h, Page page)
 {
     switch (page) {
@@ -119,10 +129,7 @@ private slots:
         ClickItem(h.view.tree(), h.view.deviceNetRoot());
         ClickCell(h.view.grid(), row, 1);
         TypeAndLeave(h.view, typed, leave);
-        QCOMPARE(QString::fromLatin1(field), after);
-        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
-        QCOMPARE(h.prompts.ids(), messages);
-        QVERIFY(g_bDocModified);
+        checkLeft(h, row, field, after, messages);
     }
 
     void adapterPage_data()
@@ -284,11 +291,7 @@ private slots:
         QCOMPARE(h.view.helpPane()->text(),
                  row == 3 ? plat::Text(61607) : plat::Text(command <= 2 ? 61604 : 61605));
         TypeAndLeave(h.view, typed, row == 3 ? Leave::Tab : Leave::Enter);
-        const Text& field = row == 1 ? cmd.byteCount : cmd.mnemonic;
-        QCOMPARE(QString::fromLatin1(field), after);
-        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
-        QCOMPARE(h.prompts.ids(), messages);
-        QVERIFY(g_bDocModified);
+        checkLeft(h, row, row == 1 ? cmd.byteCount : cmd.mnemonic, after, messages);
     }
 
     void listChoices_data()
@@ -356,10 +359,7 @@ private slots:
         QVERIFY(!combo->isEditable());
         QCOMPARE(combo->currentText(), combo->findText(before) >= 0 ? before : QString());
         PickWithKeys(h.view, choice);
-        QCOMPARE(QString::fromLatin1(*field), after);
-        QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
-        QCOMPARE(h.prompts.ids(), messages);
-        QVERIFY(g_bDocModified);
+        checkLeft(h, row, *field, after, messages);
     }
 
     void listEntriesInOrder_data()
