@@ -92,6 +92,16 @@ QStringList road(const SimGatewayProcess& sim, const QString& mac)
     return out;
 }
 
+// The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
+// wait until the device's road is the one expected, then a little longer, so that a request that
+// should not have come cannot slip in unseen.
+#define EXPECT_ROAD(sim, mac, expected)                                      \
+    do {                                                                     \
+        QTRY_COMPARE_WITH_TIMEOUT(road((sim), (mac)), (expected), 3000);     \
+        QTest::qWait(150);                                                   \
+        QCOMPARE(road((sim), (mac)), (expected));                            \
+    } while (false)
+
 int rowOf(const QTableWidget* list, const QString& name)
 {
     for (int r = 0; r < list->rowCount(); ++r) {
@@ -505,7 +515,8 @@ private slots:
         // Another pick before the restore: the restore still goes to the device renamed, with its name.
         clickRow(pick.list(), b);
         QVERIFY(operations.RestoreStationName());
-        QCOMPARE(road(sim, macOf(kA)).last(), QStringLiteral("name:gw-a"));
+        QTRY_VERIFY_WITH_TIMEOUT(!road(sim, macOf(kA)).isEmpty() && road(sim, macOf(kA)).last() == QStringLiteral("name:gw-a"),
+                                 3000);
         QVERIFY(road(sim, macOf(kB)).filter(QStringLiteral("name:")).isEmpty());
         QVERIFY(prompts.ids().isEmpty());
     }
@@ -543,14 +554,14 @@ private slots:
         QCOMPARE(dlg.nameEdit()->text(), QStringLiteral("gw-a"));
         QVERIFY(dlg.assignEthernetButton()->isEnabled() && dlg.nameEdit()->isEnabled());
         QCOMPARE(view.fieldbus().ipAddress, QByteArray("10.77.0.20"));
-        QCOMPARE(road(sim, macOf(kA)), QStringList{"get"});
+        EXPECT_ROAD(sim, macOf(kA), QStringList{"get"});
 
         dlg.ipEdit()->clear();
         QTest::keyClicks(dlg.ipEdit(), QStringLiteral("10.77.0.60"));
         QTest::mouseClick(dlg.assignEthernetButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{message});
         QVERIFY(prompts.texts().first().contains(detail));
-        QCOMPARE(road(sim, macOf(kA)), (QStringList{"get", "identify", logged}));
+        EXPECT_ROAD(sim, macOf(kA), (QStringList{"get", "identify", logged}));
         QCOMPARE(view.fieldbus().ipAddress, QByteArray(message == 61673 ? "10.77.0.60" : "10.77.0.20"));
     }
 
@@ -584,7 +595,7 @@ private slots:
         QTest::keyClicks(dlg.nameEdit(), name);
         QTest::mouseClick(dlg.assignNameButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{message});
-        QCOMPARE(road(sim, macOf(kA)), QStringList{"get"} + logged);
+        EXPECT_ROAD(sim, macOf(kA), QStringList{"get"} + logged);
     }
 
     void okProbesTheAddress_data()
@@ -684,7 +695,7 @@ private slots:
         QTest::mouseClick(dlg.assignEthernetButton(), Qt::LeftButton);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), (QList<int>{61672, 61672, 61672}));
-        QCOMPARE(road(sim, macOf(kA)), QStringList{"get"});
+        EXPECT_ROAD(sim, macOf(kA), QStringList{"get"});
         QVERIFY(sim.LogLines({"proto=arp"}).empty());
     }
 
@@ -792,8 +803,8 @@ private slots:
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
         // The new address is a change of the configuration: closing asks to save it.
         QVERIFY(g_bDocModified);
-        QCOMPARE(road(sim, macOf(kA)),
-                 (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
+        EXPECT_ROAD(sim, macOf(kA),
+                    (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
         CSelectDevice again;
         openForTransfer(again, 300);
