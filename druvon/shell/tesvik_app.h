@@ -1,0 +1,100 @@
+// Druvon's application object: start-up, the things the other windows share (program and library
+// folders, device library, device image lists, find history, clipboard format, link selection),
+// the document commands New and Open, the recent files, and exit.
+#pragma once
+
+#include "device_images.h"
+#include "library_placeholder.h"
+#include "link_selection.h"
+#include "output_bar.h"
+#include "platform/profile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class CMainFrame;
+class CTesvikDoc;
+class CTesvikView;
+class QAbstractItemView;
+
+// The clipboard form of copied nodes: a MIME type of our own.
+inline constexpr char kNodeClipboardFormat[] = "application/x-brevant-kelvarotek";
+// The profile's key and the application name: caption of every message box and name of the
+// settings profile.
+inline constexpr char kAppName[] = "Druvon";
+inline constexpr char kProfileKey[] = "BCGP AppWizard-Generated Applications";
+
+class CTesvikApp : public QObject {
+    Q_OBJECT
+public:
+    CTesvikApp();
+    ~CTesvikApp() override;
+
+    // Start-up with the command-line arguments (without the program name). False: end at once.
+    bool InitInstance(const QStringList& arguments);
+    // Exit processing; returns the exit code.
+    int ExitInstance(int code);
+
+    void OnFileNew();
+    void OnFileOpen();
+    // Opens a file as File Open does (after the save question); false when it was not opened.
+    bool OpenDocumentFile(const QString& path);
+    void OnAppAbout();
+    // The framework's question before the network is replaced or the window closes: true when
+    // it may go on (nothing to save, saved, or the user chose No).
+    bool SaveModified();
+    // Records a saved or opened file in the recent-file list.
+    void AddToRecentFileList(const QString& path);
+
+    // Shared helpers.
+    const LibraryDevice* FindLibraryDevice(const NodeIdentity& identity) const;
+    void PostOutputMessage(const OutputMessage& message);
+    int AddLibraryDeviceToActiveDoc(const LibraryDevice& device);
+    static int ListFirstSelected(const QAbstractItemView* list);
+
+    // The folder of the executable, ending in '/'; any length.
+    const QString& programDirectory() const { return m_programDir; }
+    // The folder that holds the device library ("System/Index/", "System/EDS/"), ending in '/'.
+    const QString& libraryDirectory() const { return m_libraryDir; }
+    CEDSLibManager& library() { return m_library; }
+    const DeviceImageLists& images() const { return m_images; }
+    std::array<int, 5>& findOptions() { return m_findOptions; }
+    const QStringList& findHistory() const { return m_findHistory; }
+    // A text the user searched for: put at the head of the history unless it is there already
+    // (compared without case).
+    void AddFindText(const QString& text);
+    QString clipboardFormat() const { return QString::fromLatin1(kNodeClipboardFormat); }
+    LinkSelection& linkSelection() { return m_link; }
+    GatewayLink& gatewayLink() { return *m_gatewayLink; }
+    void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
+    const plat::RecentFileList& recentFiles() const { return m_recent; }
+
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+    CTesvikDoc* document() const { return m_doc.get(); }
+    CTesvikView* view() const;
+
+    // The library folder: the program folder when it is writable, else the user's data folder.
+    static QString ChooseLibraryDirectory(const QString& programDirectory);
+
+signals:
+    void recentFilesChanged();
+
+private:
+    void LoadDeviceIcons();
+    void newDocument();
+
+    QString m_programDir;
+    QString m_libraryDir;
+    CEDSLibManager m_library;
+    DeviceImageLists m_images;
+    std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};
+    QStringList m_findHistory;
+    LinkSelection m_link;
+    std::unique_ptr<GatewayLink> m_gatewayLink;
+    plat::RecentFileList m_recent{4};
+    std::unique_ptr<CTesvikDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};
