@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -83,17 +84,20 @@ bool CMainFrame::OnCreate()
     resizeDocks({m_outputBar}, {150}, Qt::Vertical);
     resizeDocks({m_workspaceBar}, {200}, Qt::Horizontal);
     m_outputBar->setLibraryTree(m_workspaceBar->libraryTree());
+    // A bar closed by its own close button unchecks its command.
+    for (QDockWidget* bar : {static_cast<QDockWidget*>(m_outputBar), static_cast<QDockWidget*>(m_workspaceBar)})
+        connect(bar, &QDockWidget::visibilityChanged, m_commands, &CommandTable::update);
     createContextMenus();
 
     CommandTable& c = *m_commands;
     c.setHandler(cmd::ViewWorkspace, [this] { toggleBar(m_workspaceBar); });
-    c.setChecked(cmd::ViewWorkspace, [this] { return m_workspaceBar->isVisible(); });
+    c.setChecked(cmd::ViewWorkspace, [this] { return !m_workspaceBar->isHidden(); });
     c.setHandler(cmd::ViewOutput, [this] { toggleBar(m_outputBar); });
-    c.setChecked(cmd::ViewOutput, [this] { return m_outputBar->isVisible(); });
+    c.setChecked(cmd::ViewOutput, [this] { return !m_outputBar->isHidden(); });
     c.setHandler(cmd::ViewToolBar, [this] { toggleBar(m_toolBar); });
-    c.setChecked(cmd::ViewToolBar, [this] { return m_toolBar->isVisible(); });
+    c.setChecked(cmd::ViewToolBar, [this] { return !m_toolBar->isHidden(); });
     c.setHandler(cmd::ViewStatusBar, [this] { toggleBar(statusBar()); });
-    c.setChecked(cmd::ViewStatusBar, [this] { return statusBar()->isVisible(); });
+    c.setChecked(cmd::ViewStatusBar, [this] { return !statusBar()->isHidden(); });
     c.setHandler(cmd::OneClickSave, [this] { OnOneClickSave(); });
     c.setHandler(cmd::HelpContent, [this] { OnHelpContent(); });
     c.setHandler(cmd::AppAbout, [this] { m_app.OnAppAbout(); });
@@ -312,8 +316,8 @@ void CMainFrame::updateRecentFiles()
 
 void CMainFrame::toggleBar(QWidget* bar)
 {
-    bar->setVisible(!bar->isVisible());
-    if (bar->isVisible())
+    bar->setVisible(bar->isHidden());
+    if (!bar->isHidden())
         bar->activateWindow();
 }
 

@@ -33,6 +33,11 @@ int nodesPerRow(int width)
     return std::max(1, (width - 60) / 100);
 }
 
+int macOf(const CConfigNode* node)
+{
+    return node ? node->macId : -1;
+}
+
 }  // namespace
 
 CTesvikView::CTesvikView(CTesvikApp& app, CMainFrame& frame) : m_app(app), m_frame(frame)
@@ -80,7 +85,7 @@ QPoint CTesvikView::documentPoint(const QPoint& client) const
 
 QRect CTesvikView::bandOnScreen() const
 {
-    if (!m_buttonDown || m_pressed)
+    if (!m_buttonDown || m_pressedMac >= 0)
         return {};
     return QRect(m_screenBandStart, m_screenBandEnd).normalized();
 }
@@ -150,10 +155,10 @@ void CTesvikView::mousePressEvent(QMouseEvent* event)
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         m_bandStart = m_bandEnd = documentPoint(event->position().toPoint());
         m_screenBandStart = m_screenBandEnd = event->position().toPoint();
-        m_pressed = document().network.HitTestDown(m_bandStart, shift, m_scale, scroll, inv);
+        m_pressedMac = macOf(document().network.HitTestDown(m_bandStart, shift, m_scale, scroll, inv));
         viewport()->update();
     } else if (event->button() == Qt::RightButton) {
-        m_pressed = document().network.HitTestRight(documentPoint(event->position().toPoint()), m_scale, scroll, inv);
+        m_pressedMac = macOf(document().network.HitTestRight(documentPoint(event->position().toPoint()), m_scale, scroll, inv));
     }
     m_commands->update();
 }
@@ -161,7 +166,7 @@ void CTesvikView::mousePressEvent(QMouseEvent* event)
 void CTesvikView::mouseMoveEvent(QMouseEvent* event)
 {
     m_bandEnd = documentPoint(event->position().toPoint());
-    if (m_buttonDown && !m_pressed) {
+    if (m_buttonDown && m_pressedMac < 0) {
         const QRect old = bandOnScreen();
         m_screenBandEnd = event->position().toPoint();
         viewport()->update(old.united(bandOnScreen()).adjusted(-2, -2, 2, 2));
@@ -171,8 +176,8 @@ void CTesvikView::mouseMoveEvent(QMouseEvent* event)
 void CTesvikView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        if (m_pressed)
-            m_currentNodeMac = m_pressed->macId;
+        if (m_pressedMac >= 0)
+            m_currentNodeMac = m_pressedMac;
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -185,7 +190,7 @@ void CTesvikView::mouseReleaseEvent(QMouseEvent* event)
         document().AddLibraryDevice(*device);
         return;
     }
-    if (m_buttonDown && !m_pressed) {
+    if (m_buttonDown && m_pressedMac < 0) {
         const QRect band = QRect(m_bandStart, m_bandEnd).normalized();
         m_buttonDown = false;
         viewport()->update();
@@ -201,8 +206,8 @@ void CTesvikView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_pressed)
-        m_currentNodeMac = m_pressed->macId;
+    if (m_pressedMac >= 0)
+        m_currentNodeMac = m_pressedMac;
     if (document().network.selection.size() == 1)
         OpenNodeProperties();
 }
@@ -249,7 +254,7 @@ void CTesvikView::OnInitialUpdate()
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
         m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
-    m_pressed = nullptr;
+    m_pressedMac = -1;
     verticalScrollBar()->setValue(0);
     Redraw();
 }

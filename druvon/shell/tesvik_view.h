@@ -121,7 +121,7 @@ private:
     QPoint m_bandEnd;
     QPoint m_screenBandStart;  // client coordinates
     QPoint m_screenBandEnd;
-    CConfigNode* m_pressed = nullptr;
+    int m_pressedMac = -1;      // MAC id of the node hit by the last press; -1 none
     int m_currentNodeMac = 0;
     double m_scale = 1.0;
     int m_initialUpdates = 0;
