@@ -64,7 +64,12 @@ CMainFrame::CMainFrame(CTesvikApp& app, QWidget* parent)
     resize(1100, 760);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The bars report their hiding while the window goes away; the commands must not look then.
+    for (QDockWidget* bar : findChildren<QDockWidget*>())
+        disconnect(bar, nullptr, m_commands, nullptr);
+}
 
 bool CMainFrame::OnCreate()
 {

@@ -274,6 +274,7 @@ private slots:
         bar.ShowLibraryItem(device);
         QCOMPARE(bar.tabs()->currentIndex(), 1);
         QCOMPARE(bar.findList()->topLevelItem(0)->text(1), QStringLiteral("Motor Starter"));
+        bar.resize(600, 200);
         bar.show();
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
