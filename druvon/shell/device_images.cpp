@@ -9,6 +9,23 @@ void ImageList::addStrip(const QPixmap& strip)
         add(strip.copy(x, 0, size, size));
 }
 
+namespace {
+
+std::vector<QPixmap> imagesOf(const ImageList& list)
+{
+    std::vector<QPixmap> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.image(i));
+    return out;
+}
+
+}  // namespace
+
+DiagramImages DeviceImageLists::ForDiagram() const
+{
+    return {imagesOf(diagram), imagesOf(unknown), imagesOf(onlineMarks)};
+}
+
 void DeviceImageLists::load()
 {
     *this = DeviceImageLists();

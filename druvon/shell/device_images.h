@@ -3,6 +3,8 @@
 // tree's ten fixed images first, then device icon i at index i + 10.
 #pragma once
 
+#include "druvon/model/diagram_images.h"
+
 #include <QList>
 #include <QPixmap>
 
@@ -33,4 +35,7 @@ struct DeviceImageLists {
     void load();
     // The 16-pixel image of device icon i.
     QPixmap smallDeviceIcon(int icon) const { return small.image(kFixedSmallImages + icon); }
+    // The pictures the network diagram draws with: the diagram list, the unknown device, the
+    // online marks.
+    DiagramImages ForDiagram() const;
 };

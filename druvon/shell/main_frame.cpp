@@ -6,6 +6,7 @@
 #include "tesvik_app.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
+#include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -328,7 +329,7 @@ void CMainFrame::toggleBar(QWidget* bar)
 
 void CMainFrame::updateTitle()
 {
-    setWindowTitle(m_view->DocumentTitle() + QStringLiteral(" - Druvon"));
+    setWindowTitle(m_view->document().Title() + QStringLiteral(" - Druvon"));
 }
 
 void CMainFrame::OnOneClickSave()

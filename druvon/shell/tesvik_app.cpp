@@ -2,7 +2,7 @@
 
 #include "about_dlg.h"
 #include "main_frame.h"
-#include "model_stub/network_model.h"
+#include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -72,10 +72,13 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
     m_recent.load();
 
-    m_doc = std::make_unique<CTesvikDoc>();
+    m_doc = std::make_unique<CTesvikDoc>(&m_library);
+    connect(m_doc.get(), &CTesvikDoc::outputMessage, this,
+            [this](int kind, const QString& text) { PostOutputMessage({kind, text}); });
     m_frame = std::make_unique<CMainFrame>(*this);
     if (!m_frame->OnCreate())
         return false;
+    connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
 
     // The first argument that is not an option is a network file to open.
     QString file;
@@ -111,6 +114,7 @@ int CTesvikApp::ExitInstance(int code)
 void CTesvikApp::LoadDeviceIcons()
 {
     m_images.load();
+    m_diagramImages = m_images.ForDiagram();
     m_findOptions = {1, 1, 1, 1, 0};
     m_findHistory.clear();
     for (const char* name : kFindHistory)
@@ -136,12 +140,9 @@ bool CTesvikApp::SaveModified()
 {
     if (!m_doc->IsModified())
         return true;
-    const QString name = m_frame->view()->DocumentTitle();
-    switch (plat::MessageBox(QStringLiteral("Save changes to %1?").arg(name), plat::Buttons::YesNoCancel,
+    switch (plat::MessageBox(QStringLiteral("Save changes to %1?").arg(m_doc->Title()), plat::Buttons::YesNoCancel,
                              plat::Icon::Warning)) {
-    case plat::IDYES: return m_frame->view()->document().GetPathName().isEmpty()
-                                 ? m_frame->view()->OnFileSaveAs()
-                                 : m_doc->OnSaveDocument(m_doc->GetPathName());
+    case plat::IDYES: return m_frame->view()->OnFileSave();
     case plat::IDNO: return true;
     default: return false;
     }
@@ -170,7 +171,6 @@ bool CTesvikApp::OpenDocumentFile(const QString& path)
         return false;
     if (!m_doc->OnOpenDocument(path))
         return false;
-    m_doc->SetPathName(QFileInfo(path).absoluteFilePath());
     m_frame->view()->OnInitialUpdate();
     AddToRecentFileList(path);
     return true;
@@ -187,6 +187,11 @@ void CTesvikApp::OnAppAbout()
 {
     CAboutDlg about(m_programDir, m_frame.get());
     plat::ExecDialog(about);
+}
+
+QString CTesvikApp::clipboardFormat() const
+{
+    return QString::fromLatin1(kNodeClipboardMimeType);
 }
 
 const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity) const

@@ -20,8 +20,6 @@ class CTesvikDoc;
 class CTesvikView;
 class QAbstractItemView;
 
-// The clipboard form of copied nodes: a MIME type of our own.
-inline constexpr char kNodeClipboardFormat[] = "application/x-brevant-kelvarotek";
 // The profile's key and the application name: caption of every message box and name of the
 // settings profile.
 inline constexpr char kAppName[] = "Druvon";
@@ -61,12 +59,14 @@ public:
     const QString& libraryDirectory() const { return m_libraryDir; }
     CEDSLibManager& library() { return m_library; }
     const DeviceImageLists& images() const { return m_images; }
+    const DiagramImages& diagramImages() const { return m_diagramImages; }
     std::array<int, 5>& findOptions() { return m_findOptions; }
     const QStringList& findHistory() const { return m_findHistory; }
     // A text the user searched for: put at the head of the history unless it is there already
     // (compared without case).
     void AddFindText(const QString& text);
-    QString clipboardFormat() const { return QString::fromLatin1(kNodeClipboardFormat); }
+    // The clipboard form of copied nodes: a MIME type of our own.
+    QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
     GatewayLink& gatewayLink() { return *m_gatewayLink; }
     void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
@@ -90,6 +90,7 @@ private:
     QString m_libraryDir;
     CEDSLibManager m_library;
     DeviceImageLists m_images;
+    DiagramImages m_diagramImages;
     std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};
     QStringList m_findHistory;
     LinkSelection m_link;

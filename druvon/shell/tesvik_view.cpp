@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "halvex_launcher.h"
 #include "main_frame.h"
-#include "model_stub/network_model.h"
+#include "druvon/model/tesvik_doc.h"
 #include "tesvik_app.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -24,14 +24,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr char kSavedText[] = "Successfully saved!";
-
-// The nodes per row of a diagram this wide, at least one.
-int nodesPerRow(int width)
-{
-    return std::max(1, (width - 60) / 100);
-}
 
 int macOf(const CConfigNode* node)
 {
@@ -57,27 +49,6 @@ CTesvikDoc& CTesvikView::document() const
     return *m_app.document();
 }
 
-double CTesvikView::ScaleFactorFor(int dpiX, int dpiY)
-{
-    const int average = (dpiX + dpiY) / 2;
-    const double factor = 1.0 + 0.25 * ((average - 96) / 24);
-    return factor < 1.0 ? 1.0 : factor;
-}
-
-void CTesvikView::DiagramLayout(const QRect& client, double scale, QRect* rect, int* runs)
-{
-    const int left = client.left();
-    const int top = client.top();
-    int right = int((client.left() + client.width()) / scale);
-    const int bottom = int((client.top() + client.height()) / scale);
-    const int perRow = nodesPerRow(right - left);
-    const int rows = (64 + perRow - 1) / perRow;
-    *runs = rows / 2 + 1;
-    if (right - left < 141)
-        right = left + 141;
-    *rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 QPoint CTesvikView::documentPoint(const QPoint& client) const
 {
     return client + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -90,15 +61,24 @@ QRect CTesvikView::bandOnScreen() const
     return QRect(m_screenBandStart, m_screenBandEnd).normalized();
 }
 
-void CTesvikView::drawDiagram(QPainter& painter, const QRect& client, int dpiX, int dpiY)
+void CTesvikView::drawDiagram(QPainter& painter, const QSize& client, int dpiX, int dpiY)
 {
-    m_scale = ScaleFactorFor(dpiX, dpiY);
-    QRect rect;
-    int runs = 0;
-    DiagramLayout(client, m_scale, &rect, &runs);
+    m_scale = DisplayScaleFactor(dpiX, dpiY);
+    const DiagramDrawArea area = ViewDrawArea(client.width(), client.height(), m_scale);
     // Drawing coordinates are pixels at 96 dpi.
     painter.scale(dpiX / 96.0, dpiY / 96.0);
-    document().network.Draw(painter, rect, runs, m_app.images(), m_scale);
+    document().Network().Draw(painter, area.rect, area.busRuns, m_app.diagramImages());
+}
+
+ViewMapping CTesvikView::mapping() const
+{
+    return {m_scale, QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value())};
+}
+
+void CTesvikView::repaintAreas(const std::vector<QRect>& areas)
+{
+    for (const QRect& r : areas)
+        viewport()->update(r);
 }
 
 void CTesvikView::paintEvent(QPaintEvent*)
@@ -106,7 +86,7 @@ void CTesvikView::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     painter.save();
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    drawDiagram(painter, viewport()->rect(), logicalDpiX(), logicalDpiY());
+    drawDiagram(painter, viewport()->size(), logicalDpiX(), logicalDpiY());
     painter.restore();
     const QRect band = bandOnScreen();
     if (!band.isNull()) {
@@ -122,8 +102,8 @@ void CTesvikView::paintEvent(QPaintEvent*)
 
 void CTesvikView::updateScrollBars()
 {
-    const int perRow = nodesPerRow(viewport()->width());
-    const int height = (64 + perRow - 1) / perRow * 180;
+    const int perRow = NodesPerRow({0, 0, viewport()->width(), viewport()->height()});
+    const int height = DiagramRows(perRow) * 180;
     const int width = 100;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -138,28 +118,20 @@ void CTesvikView::resizeEvent(QResizeEvent* event)
     updateScrollBars();
 }
 
-void CTesvikView::invalidate(const QRect& rect)
-{
-    if (rect.isNull())
-        viewport()->update();
-    else
-        viewport()->update(rect);
-}
-
 void CTesvikView::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const auto inv = [this](const QRect& r) { invalidate(r); };
+    std::vector<QRect> changed;
     if (event->button() == Qt::LeftButton) {
         m_buttonDown = true;
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         m_bandStart = m_bandEnd = documentPoint(event->position().toPoint());
         m_screenBandStart = m_screenBandEnd = event->position().toPoint();
-        m_pressedMac = macOf(document().network.HitTestDown(m_bandStart, shift, m_scale, scroll, inv));
-        viewport()->update();
+        m_pressedMac = macOf(document().Network().HitTestDown(m_bandStart, shift, mapping(), &changed));
     } else if (event->button() == Qt::RightButton) {
-        m_pressedMac = macOf(document().network.HitTestRight(documentPoint(event->position().toPoint()), m_scale, scroll, inv));
+        m_pressedMac =
+            macOf(document().Network().HitTestRight(documentPoint(event->position().toPoint()), mapping(), &changed));
     }
+    repaintAreas(changed);
     m_commands->update();
 }
 
@@ -194,9 +166,10 @@ void CTesvikView::mouseReleaseEvent(QMouseEvent* event)
         const QRect band = QRect(m_bandStart, m_bandEnd).normalized();
         m_buttonDown = false;
         viewport()->update();
-        const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-        document().network.SelectInRect(band, event->modifiers() & Qt::ShiftModifier, m_scale, scroll,
-                                         [this](const QRect& r) { invalidate(r); });
+        std::vector<QRect> changed;
+        document().Network().SelectInRect({band.left(), band.top(), band.right() + 1, band.bottom() + 1},
+                                          event->modifiers() & Qt::ShiftModifier, mapping(), &changed);
+        repaintAreas(changed);
     }
     m_buttonDown = false;
     m_commands->update();
@@ -208,14 +181,14 @@ void CTesvikView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     if (m_pressedMac >= 0)
         m_currentNodeMac = m_pressedMac;
-    if (document().network.selection.size() == 1)
+    if (document().Network().Selection().size() == 1)
         OpenNodeProperties();
 }
 
 void CTesvikView::contextMenuEvent(QContextMenuEvent* event)
 {
     m_commands->update();
-    QMenu* menu = document().network.selection.isEmpty() ? m_frame.networkMenu() : m_frame.modelEditMenu();
+    QMenu* menu = document().Network().Selection().empty() ? m_frame.networkMenu() : m_frame.modelEditMenu();
     menu->exec(event->globalPos());
 }
 
@@ -236,21 +209,9 @@ void CTesvikView::Redraw()
     m_frame.updateTitle();
 }
 
-QString CTesvikView::DocumentTitle() const
-{
-    const QString path = document().GetPathName();
-    return path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
-}
-
 void CTesvikView::OnInitialUpdate()
 {
-    CTesvikDoc& doc = document();
-    doc.online = 0;
-    doc.network.ClearOnlineMarks();
-    doc.pathRadio = 0;
-    doc.network.displayOrder = 0;
-    doc.interfaceRow = 1;
-    doc.pathChosen = 0;
+    document().ResetViewState();
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
         m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
@@ -262,7 +223,7 @@ void CTesvikView::OnInitialUpdate()
 void CTesvikView::InstallCommands(CommandTable& c)
 {
     m_commands = &c;
-    const auto one = [this] { return document().network.selection.size() == 1; };
+    const auto one = [this] { return document().Network().Selection().size() == 1; };
     const auto hasProperties = [this, one] { return one() && bool(m_propertyWindow); };
     c.setHandler(cmd::FileSave, [this] { OnFileSave(); });
     c.setHandler(cmd::FileSaveAs, [this] { OnFileSaveAs(); });
@@ -276,8 +237,18 @@ void CTesvikView::InstallCommands(CommandTable& c)
     // The tool bar's Property: the node's properties, else the network's property dialog, which
     // stays unavailable as its menu entry does.
     c.setHandler(cmd::PropertyTool, [this] { OpenNodeProperties(); }, hasProperties);
+    // The document's Edit and display-order commands.
     CTesvikDoc& doc = document();
-    c.setHandler(cmd::EditDelete, [&doc] { doc.OnEditDelete(); }, [&doc] { return !doc.network.selection.isEmpty(); });
+    c.setHandler(cmd::EditCopy, [&doc] { doc.OnEditCopy(); }, [&doc] { return doc.CanCopy(); });
+    c.setHandler(cmd::EditCut, [&doc] { doc.OnEditCut(); }, [&doc] { return doc.CanCut(); });
+    c.setHandler(cmd::EditPaste, [&doc] { doc.OnEditPaste(); }, [] { return CTesvikDoc::CanPaste(); });
+    c.setHandler(cmd::EditDelete, [&doc] { doc.OnEditDelete(); }, [&doc] { return doc.CanDelete(); });
+    c.setHandler(cmd::SelectAll, [&doc] { doc.OnEditSelectAll(); });
+    c.setHandler(cmd::ByTime, [&doc] { doc.OnViewByTime(); });
+    c.setChecked(cmd::ByTime, [&doc] { return doc.DisplayOrder() == 0; });
+    c.setHandler(cmd::ByAddress, [&doc] { doc.OnViewByAddress(); });
+    c.setChecked(cmd::ByAddress, [&doc] { return doc.DisplayOrder() == 1; });
+    c.setHandler(cmd::RegisterAgain, [&doc] { doc.OnRegisterAgain(); }, [&doc] { return doc.CanRegisterAgain(); });
     // The online commands and the network property dialog: see setOnlineCommands.
 }
 
@@ -296,7 +267,7 @@ void CTesvikView::setOnlineCommands(std::unique_ptr<OnlineCommands> commands)
     c.setHandler(cmd::UploadNode, [online] { online->Upload(); }, gateway);
     c.setHandler(cmd::Download, [online] { online->Download(); }, gateway);
     c.setHandler(cmd::SendExplicitMessage, [online] { online->SendExplicitMessage(); },
-                 [this, isOnline] { return isOnline() && document().network.selection.size() == 1; });
+                 [this, isOnline] { return isOnline() && document().Network().Selection().size() == 1; });
 }
 
 void CTesvikView::setPropertyWindow(PropertyWindow window)
@@ -306,20 +277,13 @@ void CTesvikView::setPropertyWindow(PropertyWindow window)
         m_commands->update();
 }
 
-bool CTesvikView::saveTo(const QString& path)
-{
-    if (!document().OnSaveDocument(path))
-        return false;
-    plat::MessageBox(QString::fromLatin1(kSavedText));
-    return true;
-}
-
 bool CTesvikView::OnFileSave()
 {
-    const QString path = document().GetPathName();
+    const QString path = document().PathName();
     if (path.isEmpty())
         return OnFileSaveAs();
-    return saveTo(path);
+    // The document says "Successfully saved!" once every byte is written, or why not.
+    return document().OnSaveDocument(path);
 }
 
 bool CTesvikView::OnFileSaveAs()
@@ -328,12 +292,10 @@ bool CTesvikView::OnFileSaveAs()
                                            QStringLiteral("qvn"), QStringLiteral("*.qvn"), this);
     if (path.isEmpty())
         return false;
-    if (!document().OnSaveDocument(path))
+    if (!document().SaveAs(path))
         return false;
-    document().SetPathName(path);
     m_app.AddToRecentFileList(path);
     Redraw();
-    plat::MessageBox(QString::fromLatin1(kSavedText));
     return true;
 }
 
@@ -341,7 +303,7 @@ void CTesvikView::printTo(QPrinter& printer)
 {
     QPainter painter(&printer);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    drawDiagram(painter, QRect(QPoint(0, 0), page.size()), printer.logicalDpiX(), printer.logicalDpiY());
+    drawDiagram(painter, page.size(), printer.logicalDpiX(), printer.logicalDpiY());
 }
 
 void CTesvikView::OnFilePrint(bool direct)
@@ -376,11 +338,11 @@ void CTesvikView::OnFilePrintSetup()
 void CTesvikView::OpenNodeProperties()
 {
     CTesvikDoc& doc = document();
-    if (doc.network.selection.isEmpty() || !m_propertyWindow)
+    if (doc.Network().Selection().empty() || !m_propertyWindow)
         return;
-    CConfigNode* node = doc.network.selection.first();
+    CConfigNode* node = doc.Network().Selection().front();
     std::array<int, 64> macTable{};
-    for (const CConfigNode* n : doc.network.nodes)
+    for (const auto& n : doc.Network().Nodes())
         if (n->macId >= 0 && n->macId < 64)
             macTable[n->macId] = 1;
     if (doc.online) {
@@ -413,7 +375,7 @@ void CTesvikView::OpenNodeProperties()
     m_app.linkSelection().isOnline = doc.online;
     if (!m_propertyWindow(*node, macTable))
         return;
-    doc.network.RebuildAddressIndex();
+    doc.Network().RebuildAddressIndex();
     doc.SetModifiedFlag(true);
     Redraw();
 }
@@ -444,7 +406,7 @@ void CTesvikView::OnConfigure()
         if (answer != plat::IDYES)
             return;
         doc.online = 0;
-        doc.network.ClearOnlineMarks();
+        doc.Network().ClearOnlineMarks();
         m_app.gatewayLink().CloseLink(link, true);
         Redraw();
     }

@@ -4,6 +4,8 @@
 // properties, Configure (starting Halvex), and the online commands once they are installed.
 #pragma once
 
+#include "druvon/model/diagram_layout.h"
+
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QRect>
@@ -65,8 +67,6 @@ public:
 
     // After a new document or a load.
     void OnInitialUpdate();
-    // The caption's name of the document: its file name, or "Untitled".
-    QString DocumentTitle() const;
 
     bool OnFileSave();
     bool OnFileSaveAs();
@@ -78,10 +78,6 @@ public:
     int currentNodeMac() const { return m_currentNodeMac; }
     // The display scale factor used by the last drawing: 1.0 at 96 dpi, 0.25 more per full 24 dpi.
     double scaleFactor() const { return m_scale; }
-    static double ScaleFactorFor(int dpiX, int dpiY);
-    // The diagram's drawing rectangle and bus run count for a client area, as the drawing passes
-    // them to the network.
-    static void DiagramLayout(const QRect& client, double scale, QRect* rect, int* runs);
     // The point in document coordinates: the client point plus the scroll positions.
     QPoint documentPoint(const QPoint& client) const;
     // The rubber band on screen while the left button is down over empty space; empty otherwise.
@@ -98,15 +94,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void drawDiagram(QPainter& painter, const QRect& client, int dpiX, int dpiY);
+    void drawDiagram(QPainter& painter, const QSize& client, int dpiX, int dpiY);
+    ViewMapping mapping() const;
+    // Repaints the areas whose selection a mouse action changed.
+    void repaintAreas(const std::vector<QRect>& areas);
     void updateScrollBars();
     void printTo(QPrinter& printer);
     void OnFilePrint(bool direct);
     void OnFilePrintPreview();
     void OnFilePrintSetup();
     bool saveTo(const QString& path);
-    // Invalidates a rectangle of the viewport, given in client coordinates.
-    void invalidate(const QRect& rect);
 
     CTesvikApp& m_app;
     CMainFrame& m_frame;

@@ -9,7 +9,7 @@
 #include "druvon/shell/halvex_launcher.h"
 #include "druvon/shell/output_bar.h"
 #include "druvon/shell/workspace_bar.h"
-#include "druvon/shell/model_stub/network_model.h"
+#include "druvon/model/tesvik_doc.h"
 #include "platform/pause.h"
 #include "support/files.h"
 #include "support/screens.h"
@@ -47,14 +47,14 @@ LibraryDevice makeDevice(const char* name, int productCode, int icon)
 // The client point at the middle of a node's icon.
 QPoint nodePoint(const CTesvikView* view, const CConfigNode* node)
 {
-    const QPoint doc(node->cell.left() + 40, node->cell.top() + 76);
+    const QPoint doc(node->cell.left + 40, node->cell.top + 76);
     return doc - QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
 }
 
 QList<int> selectedMacs(const CTesvikApp& app)
 {
     QList<int> macs;
-    for (const CConfigNode* n : app.document()->network.selection)
+    for (const CConfigNode* n : app.document()->Network().Selection())
         macs.append(n->macId);
     std::sort(macs.begin(), macs.end());
     return macs;
@@ -92,6 +92,15 @@ class DruvonShellTest : public QObject {
 
     LibraryDevice m_devices[3] = {makeDevice("Gateway DN-PN", 100, 0), makeDevice("Motor Starter", 7, 7),
                                   makeDevice("Discrete I/O 16", 9, 2)};
+
+    static CConfigNode* node(ShellFixture& f, int i) { return f.app->document()->Network().Nodes().at(i).get(); }
+    static std::vector<CConfigNode*> nodesOf(ShellFixture& f)
+    {
+        std::vector<CConfigNode*> out;
+        for (const auto& n : f.app->document()->Network().Nodes())
+            out.push_back(n.get());
+        return out;
+    }
 
     void addNodes(ShellFixture& f, int count)
     {
@@ -292,7 +301,7 @@ private slots:
         ShellFixture f;
         QVERIFY(f.start());
         addNodes(f, 5);
-        const auto& nodes = f.app->document()->network.nodes;
+        const auto nodes = nodesOf(f);
         CTesvikView* view = f.view();
         QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(view, nodes[1]));
         QCOMPARE(selectedMacs(*f.app), QList<int>{1});
@@ -304,7 +313,7 @@ private slots:
         QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, QPoint(f.canvas()->width() - 5, f.canvas()->height() - 5));
         QCOMPARE(selectedMacs(*f.app), QList<int>{});
         // A band from empty space across nodes 0..2 selects them; the band shows while dragging.
-        const QPoint from(nodes[0]->cell.left() - 20, 3);
+        const QPoint from(nodes[0]->cell.left - 20, 3);
         const QPoint to = nodePoint(view, nodes[2]);
         QTest::mousePress(f.canvas(), Qt::LeftButton, {}, from);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), f.canvas()->mapToGlobal(QPointF(to)), Qt::NoButton,
@@ -321,9 +330,9 @@ private slots:
         ShellFixture f;
         QVERIFY(f.start());
         addNodes(f, 4);
-        const auto& nodes = f.app->document()->network.nodes;
-        f.app->document()->network.nodes[1]->selected = 1;
-        f.app->document()->network.nodes[2]->selected = 1;
+        const auto nodes = nodesOf(f);
+        node(f, 1)->selected = 1;
+        node(f, 2)->selected = 1;
         QTest::mousePress(f.canvas(), Qt::RightButton, {}, nodePoint(f.view(), nodes[2]));
         QTest::mouseRelease(f.canvas(), Qt::RightButton, {}, nodePoint(f.view(), nodes[2]));
         QCOMPARE(f.view()->currentNodeMac(), 2);
@@ -339,9 +348,9 @@ private slots:
         ShellFixture f;
         QVERIFY(f.start());
         addNodes(f, 3);
-        QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), f.app->document()->network.nodes[1]));
+        QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), node(f, 1)));
         QTest::keyClick(f.view(), Qt::Key_Delete);
-        QCOMPARE(f.app->document()->network.nodes.size(), 2);
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 2);
         QVERIFY(f.app->document()->IsModified());
     }
 
@@ -352,8 +361,8 @@ private slots:
         addNodes(f, 2);
         f.view()->libraryDrag() = {true, &m_devices[1]};
         QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, QPoint(600, 400));
-        QCOMPARE(f.app->document()->network.nodes.size(), 3);
-        QCOMPARE(f.app->document()->network.nodes.last()->macId, 2);
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 3);
+        QCOMPARE(f.app->document()->Network().Nodes().back()->macId, 2);
         QVERIFY(!f.view()->libraryDrag().active);
         QVERIFY(selectedMacs(*f.app).isEmpty());
     }
@@ -366,11 +375,11 @@ private slots:
         QVERIFY(f.start());
         const QString halvex = writeStandInHalvex(f.app->programDirectory(), log);
         addNodes(f, 3);
-        CConfigNode* node = f.app->document()->network.nodes[2];
+        CConfigNode* target = node(f, 2);
         // While Halvex runs the user clicks a node and presses Delete: nothing may come of it.
         bool clicked = false;
         QTimer::singleShot(250, f.frame(), [&] {
-            QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), node));
+            QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), target));
             QTest::keyClick(f.view(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(f.view(), Qt::Key_Delete);
             clicked = true;
@@ -381,7 +390,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(readFile(log), QStringLiteral("ran args=0 cwd=%1\n").arg(cwd).toUtf8());
         QCOMPARE(selectedMacs(*f.app), QList<int>{});
-        QCOMPARE(f.app->document()->network.nodes.size(), 3);
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 3);
         // The standby message came first; no other question, the link untouched.
         QCOMPARE(f.prompts.texts(),
                  QStringList{"After entering the configuration mode, the main interface of Druvon is in standby mode, "
