@@ -256,6 +256,8 @@ void CMainFrame::createToolBar()
         }
         QAction* a = m_commands->action(id);
         a->setIcon(QIcon(QStringLiteral(":/druvon/images/tool_%1.png").arg(id)));
+        // A button's text is its tool tip, not its menu text with the access key.
+        a->setIconText(a->toolTip());
         m_toolBar->addAction(a);
         // EDS Wizard and Network show their text beside their picture.
         if (id == cmd::EdsWizard || id == cmd::Network)

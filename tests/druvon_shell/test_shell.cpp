@@ -80,9 +80,11 @@ void shownTextsFit(QWidget* top)
             Qt::mightBeRichText(l->text()) ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
         QVERIFY2(l->contentsRect().width() >= l->fontMetrics().horizontalAdvance(shown), qPrintable(shown));
     }
-    for (const QAbstractButton* b : top->findChildren<QAbstractButton*>())
-        if (b->isVisible() && !b->text().isEmpty())
+    for (const QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        const auto* tool = qobject_cast<const QToolButton*>(b);
+        if (b->isVisible() && !b->text().isEmpty() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
             screens::buttonFits(b);
+    }
 }
 
 }  // namespace
@@ -472,6 +474,120 @@ private slots:
         QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
         QCOMPARE(f.link->calls, QStringList{"save scan list"});
         QCOMPARE(f.prompts.texts(), QStringList{"Do you want to save all the device parameters currently searched?"});
+    }
+
+    void startWithAFileCopyPasteSaveAndReopen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plant.qvn"));
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            addNodes(f, 3);
+            f.prompts.fileAnswers = {path};
+            QVERIFY(f.frame()->commands().run(cmd::FileSave));
+            QCOMPARE(f.prompts.texts().last(), QStringLiteral("Successfully saved!"));
+            QCOMPARE(f.frame()->windowTitle(), QStringLiteral("plant.qvn - Druvon"));
+            QCOMPARE(f.app->recentFiles().files().first(), path);
+        }
+        QByteArray saved;
+        {
+            ShellFixture f;
+            QVERIFY(f.start({path}));
+            QCOMPARE(f.frame()->windowTitle(), QStringLiteral("plant.qvn - Druvon"));
+            QCOMPARE(int(f.app->document()->Network().Nodes().size()), 3);
+            f.canvas()->repaint();
+            QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), node(f, 1)));
+            QCOMPARE(selectedMacs(*f.app), QList<int>{1});
+            QVERIFY(f.frame()->commands().run(cmd::EditCopy));
+            QVERIFY(f.frame()->commands().run(cmd::EditPaste));
+            QCOMPARE(int(f.app->document()->Network().Nodes().size()), 4);
+            QCOMPARE(selectedMacs(*f.app), QList<int>{3});
+            QCOMPARE(node(f, 3)->name, node(f, 1)->name);
+            QVERIFY(f.app->document()->IsModified());
+            QVERIFY(f.frame()->commands().run(cmd::FileSave));
+            QVERIFY(!f.app->document()->IsModified());
+            saved = f.app->document()->Network().Store(false);
+            QCOMPARE(readFile(path), saved);
+        }
+        ShellFixture f;
+        QVERIFY(f.start({path}));
+        QCOMPARE(f.app->document()->Network().Store(false), saved);
+        QList<int> macs;
+        for (const auto& n : f.app->document()->Network().Nodes())
+            macs.append(n->macId);
+        QCOMPARE(macs, (QList<int>{0, 1, 2, 3}));
+    }
+
+    void aDamagedFileOnTheCommandLineEndsTheStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.qvn"));
+        QVERIFY(writeFile(path, QByteArray::fromHex("d0070000" "05000000" "07")));
+        ShellFixture f;
+        QVERIFY(!f.start({path}));
+        QVERIFY(f.prompts.texts().last().startsWith(QStringLiteral("Unexpected file format.")));
+    }
+
+    void aDroppedNetworkFileOpens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dropped.qvn"));
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            addNodes(f, 2);
+            f.prompts.fileAnswers = {path};
+            QVERIFY(f.view()->OnFileSaveAs());
+        }
+        ShellFixture f;
+        QVERIFY(f.start());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.frame(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.frame(), &drop);
+        QCOMPARE(f.frame()->windowTitle(), QStringLiteral("dropped.qvn - Druvon"));
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 2);
+    }
+
+    void theMainWindowWithANetwork()
+    {
+        ShellFixture f;
+        QVERIFY(f.start());
+        f.frame()->resize(1200, 800);
+        LibraryDevice master = makeDevice("Gateway DN-PN", 100, 0);
+        master.master = 1;
+        f.app->document()->AddLibraryDevice(master);
+        const char* names[] = {"AC Drive 2.2kW", "Motor Starter", "Discrete I/O 16", "Photoelectric Sensor",
+                               "Inductive Proximity Switch", "Limit Switch", "Valve Island", "Barcode Scanner",
+                               "Human Machine Interface", "Encoder"};
+        const int icons[] = {1, 7, 2, 4, 5, 6, 9, 10, 3, 11};
+        std::vector<LibraryDevice> devices;
+        devices.reserve(10);
+        for (int i = 0; i < 10; ++i)
+            devices.push_back(makeDevice(names[i], 10 + i, icons[i] + (i % 3) * 12));
+        for (const LibraryDevice& d : devices)
+            f.app->document()->AddLibraryDevice(d);
+        QTest::qWait(20);
+        f.canvas()->repaint();
+        QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, nodePoint(f.view(), node(f, 2)));
+        QTest::mouseClick(f.canvas(), Qt::LeftButton, Qt::ShiftModifier, nodePoint(f.view(), node(f, 3)));
+        QTest::qWait(20);
+        screens::keep(f.frame(), "druvon_main");
+        // The drawing shows the selected nodes' highlight and the bus.
+        const QImage shot = f.canvas()->grab().toImage();
+        const QPoint inHighlight = nodePoint(f.view(), node(f, 2)) + QPoint(-44, -70);
+        QCOMPARE(shot.pixelColor(inHighlight), QColor(198, 214, 239));
+        QCOMPARE(f.app->document()->Network().Nodes().size(), size_t(11));
+        QCOMPARE(f.frame()->outputBar()->messageList()->topLevelItemCount(), 11);
+        shownTextsFit(f.frame());
+        f.frame()->commands().run(cmd::ViewOutput);
+        f.frame()->commands().run(cmd::ViewWorkspace);
+        QTest::qWait(20);
+        screens::keep(f.frame(), "druvon_main_without_bars");
     }
 
     void theAboutBoxShowsTheLogoFromTheProgramFolder()
