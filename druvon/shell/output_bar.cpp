@@ -82,6 +82,9 @@ COutputBar::COutputBar(const QString& title, QWidget* parent)
     m_messages = new QTreeWidget;
     m_messages->setObjectName(QStringLiteral("messageList"));
     makeReportList(m_messages, {{65121, 80}, {65133, 130}, {65134, 500}});
+    // The time column takes the widest time this font draws, should 130 pixels not hold it.
+    const int timeWidth = m_messages->fontMetrics().horizontalAdvance(QStringLiteral("2000-12-28 23:58:58")) + 16;
+    m_messages->setColumnWidth(1, std::max(130, timeWidth));
     m_find = new CFindResultList;
     m_find->setObjectName(QStringLiteral("findList"));
     makeReportList(m_find, {{65135, 80}, {65136, 500}});

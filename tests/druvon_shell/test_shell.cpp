@@ -271,7 +271,8 @@ private slots:
         QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("The scan is completed"));
         QVERIFY(!list->topLevelItem(0)->icon(0).isNull());
         QCOMPARE(list->headerItem()->text(2), QStringLiteral("Explanation"));
-        QCOMPARE(list->columnWidth(1), 130);
+        QVERIFY(list->columnWidth(1) >= 130);
+        QVERIFY(list->columnWidth(1) >= list->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-31 23:59:59")));
         QCOMPARE(FormatLogTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0))), QStringLiteral("2024-12-31 23:59:0"));
     }
 
