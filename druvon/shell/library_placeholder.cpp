@@ -21,26 +21,25 @@ int CEDSLibManager::Load(const QString& folder)
     return 1;
 }
 
-const LibraryDevice* CEDSLibManager::FindDevice(const NodeIdentity& identity) const
+// The device or revision with these identity numbers, or with mainRecord the device it belongs to.
+const LibraryDevice* CEDSLibManager::find(const NodeIdentity& identity, bool mainRecord) const
 {
     for (const auto& d : devices) {
         if (NodeIdentityEquals(d->identity, identity))
             return d.get();
         for (const auto& r : d->revisions)
             if (NodeIdentityEquals(r->identity, identity))
-                return r.get();
+                return mainRecord ? d.get() : r.get();
     }
     return nullptr;
 }
 
+const LibraryDevice* CEDSLibManager::FindDevice(const NodeIdentity& identity) const
+{
+    return find(identity, false);
+}
+
 const LibraryDevice* CEDSLibManager::FindLibraryDevice(const NodeIdentity& identity) const
 {
-    for (const auto& d : devices) {
-        if (NodeIdentityEquals(d->identity, identity))
-            return d.get();
-        for (const auto& r : d->revisions)
-            if (NodeIdentityEquals(r->identity, identity))
-                return d.get();
-    }
-    return nullptr;
+    return find(identity, true);
 }

@@ -22,4 +22,7 @@ public:
     std::vector<std::unique_ptr<LibraryDeviceType>> types;
     std::vector<std::unique_ptr<LibraryVendor>> vendors;
     std::vector<std::unique_ptr<LibraryDevice>> devices;
+
+private:
+    const LibraryDevice* find(const NodeIdentity& identity, bool mainRecord) const;
 };
