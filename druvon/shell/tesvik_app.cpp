@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "main_frame.h"
+#include "druvon/library/library_root.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "platform/prompt.h"
@@ -47,17 +48,6 @@ CTesvikView* CTesvikApp::view() const
     return m_frame ? m_frame->view() : nullptr;
 }
 
-QString CTesvikApp::ChooseLibraryDirectory(const QString& programDirectory)
-{
-    if (QFileInfo(programDirectory).isWritable())
-        return programDirectory;
-    const QString data = withSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    // Nobody installs the library's folders in the user's data folder but the program itself.
-    QDir().mkpath(data + QStringLiteral("System/Index"));
-    QDir().mkpath(data + QStringLiteral("System/EDS"));
-    return data;
-}
-
 bool CTesvikApp::InitInstance(const QStringList& arguments)
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
@@ -66,13 +56,14 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();
-    m_libraryDir = ChooseLibraryDirectory(m_programDir);
-    m_library.Load(m_libraryDir);
+    m_libraryDir = withSlash(DefaultLibraryRoot(m_programDir));
+    m_library = std::make_unique<CEDSLibManager>(m_libraryDir, static_cast<LibraryEvents*>(this));
+    m_library->Load();
 
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
     m_recent.load();
 
-    m_doc = std::make_unique<CTesvikDoc>(&m_library);
+    m_doc = std::make_unique<CTesvikDoc>(m_library.get());
     connect(m_doc.get(), &CTesvikDoc::outputMessage, this,
             [this](int kind, const QString& text) { PostOutputMessage({kind, text}); });
     m_frame = std::make_unique<CMainFrame>(*this);
@@ -196,7 +187,42 @@ QString CTesvikApp::clipboardFormat() const
 
 const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity) const
 {
-    return m_library.FindLibraryDevice(identity);
+    return m_library ? m_library->FindLibraryDevice(identity) : nullptr;
+}
+
+void CTesvikApp::Message(int textId, const std::string& text)
+{
+    plat::MessageBox(QString::fromStdString(text), plat::Buttons::Ok, plat::Icon::Information);
+}
+
+void CTesvikApp::RelinkLibrary()
+{
+    if (!m_doc)
+        return;
+    bool linked = false;
+    for (const auto& node : m_doc->Network().Nodes())
+        if (!node->libraryDevice) {
+            node->libraryDevice = FindLibraryDevice(node->configuredIdentity);
+            linked = linked || node->libraryDevice;
+        }
+    if (linked) {
+        m_doc->UpdateAllViews();
+        m_doc->SetModifiedFlag(true);
+    }
+}
+
+void CTesvikApp::DeviceRemoved(const LibraryDevice& device)
+{
+    if (!m_doc)
+        return;
+    bool dropped = false;
+    for (const auto& node : m_doc->Network().Nodes())
+        if (node->libraryDevice == &device) {
+            node->libraryDevice = nullptr;
+            dropped = true;
+        }
+    if (dropped)
+        m_doc->UpdateAllViews();
 }
 
 void CTesvikApp::PostOutputMessage(const OutputMessage& message)

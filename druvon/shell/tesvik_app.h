@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device_images.h"
-#include "library_placeholder.h"
+#include "druvon/library/lib_manager.h"
 #include "link_selection.h"
 #include "output_bar.h"
 #include "platform/profile.h"
@@ -25,7 +25,7 @@ class QAbstractItemView;
 inline constexpr char kAppName[] = "Druvon";
 inline constexpr char kProfileKey[] = "BCGP AppWizard-Generated Applications";
 
-class CTesvikApp : public QObject {
+class CTesvikApp : public QObject, private LibraryEvents {
     Q_OBJECT
 public:
     CTesvikApp();
@@ -57,7 +57,7 @@ public:
     const QString& programDirectory() const { return m_programDir; }
     // The folder that holds the device library ("System/Index/", "System/EDS/"), ending in '/'.
     const QString& libraryDirectory() const { return m_libraryDir; }
-    CEDSLibManager& library() { return m_library; }
+    CEDSLibManager& library() { return *m_library; }
     const DeviceImageLists& images() const { return m_images; }
     const DiagramImages& diagramImages() const { return m_diagramImages; }
     std::array<int, 5>& findOptions() { return m_findOptions; }
@@ -76,19 +76,20 @@ public:
     CTesvikDoc* document() const { return m_doc.get(); }
     CTesvikView* view() const;
 
-    // The library folder: the program folder when it is writable, else the user's data folder.
-    static QString ChooseLibraryDirectory(const QString& programDirectory);
-
 signals:
     void recentFilesChanged();
 
 private:
     void LoadDeviceIcons();
+    // What the library store reports.
+    void Message(int textId, const std::string& text) override;
+    void RelinkLibrary() override;
+    void DeviceRemoved(const LibraryDevice& device) override;
     void newDocument();
 
     QString m_programDir;
     QString m_libraryDir;
-    CEDSLibManager m_library;
+    std::unique_ptr<CEDSLibManager> m_library;
     DeviceImageLists m_images;
     DiagramImages m_diagramImages;
     std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};

@@ -149,19 +149,6 @@ private slots:
         QCOMPARE(f.app->findHistory().first(), QStringLiteral("Valve"));
     }
 
-    void aLibraryFolderThatCannotBeWrittenMovesToTheUserDataFolder()
-    {
-        QTemporaryDir dir;
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const QString chosen = CTesvikApp::ChooseLibraryDirectory(dir.path() + u'/');
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (QFileInfo(dir.path()).isWritable() && chosen == dir.path() + u'/')
-            QSKIP("running as a user who may write anywhere");
-        QVERIFY(chosen.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
-        QVERIFY(QDir(chosen + QStringLiteral("System/Index")).exists());
-        QVERIFY(QDir(chosen + QStringLiteral("System/EDS")).exists());
-    }
-
     void theMenusToolBarAndStatusBarCarryTheirCommands_data()
     {
         QTest::addColumn<int>("id");
