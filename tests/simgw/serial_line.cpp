@@ -57,6 +57,8 @@ SerialLine::~SerialLine()
 
 void SerialLine::hangUp()
 {
+    if (m_master >= 0)
+        m_ctx.Cancel(m_master);  // nothing queued may reach another descriptor with its number
     for (int* fd : {&m_master, &m_slave}) {
         if (*fd >= 0) {
             ::close(*fd);
