@@ -105,7 +105,7 @@ Bytes DnNetwork::BrowseReport(int mac, const GatewayReportData& gw, bool lieCoun
             b.resize(kFullReportBody, 0);
         return b;
     }
-    b.push_back(0x00);
+    b.push_back(n->reportStatus);
     putIdentity(b, *n);
     const uint8_t owner = uint8_t(n->owner < 0 ? gw.address : n->owner);
     b.push_back(owner);

@@ -21,7 +21,8 @@ const char kDnUsage[] =
     "                         cos-out= (LEN@START[.BIT][/TABLE], mapped; table 1 unless given), strobe=, poll=, cos=\n"
     "                         (allowed 0|1; by default when a connection of the kind is given), out-bit=0|1, cycle=N,\n"
     "                         cos-mode=cos|cyclic, heartbeat=, send-rate=, response=0|1, timeout=, inhibit= (ms),\n"
-    "                         swap=HEX (byte-exchange bits), in=HEX (poll input data; MAC, MAC+1, ... by default),\n"
+    "                         swap=HEX (byte-exchange bits), report-status=HEX (the status byte of its node report;\n"
+    "                         00), in=HEX (poll input data; MAC, MAC+1, ... by default),\n"
     "                         cos-data=HEX (change-of-state data; none by default), out-status=N (poll output status),\n"
     "                         iolen=N (I/O length; the poll input's by default), attr=C/I/A:HEX (an attribute value),\n"
     "                         attr-err=C/I/A:GS:AC (an attribute refused); class 1 instance 1 attributes 1-4 and 7\n"
@@ -55,7 +56,7 @@ const char kDnUsage[] =
     "  --search-fault silent|bad-marker\n"
     "Faults:\n"
     "  --dn-fault KIND:TARGET[:N]   KIND silence, short, split, lie-length, lie-pl, lie-count, bad-sum, bad-cipher,\n"
-    "                         wrong-cmd, close; TARGET plain-XX, sec-XX or ser-XX (XX the request's command in hex,\n"
+    "                         wrong-cmd, close, noise (00 55 FD before the reply); TARGET plain-XX, sec-XX or ser-XX (XX the request's command in hex,\n"
     "                         or *; sec-01 and ser-01 are the node reports, sec-99 and ser-99 the end of the browse);\n"
     "                         N: only the Nth request of the command (for node reports: the report of MAC id N)\n"
     "  --refuse HEX[:N]       answer this second-dialect command with status 0F (refused in the current mode), the\n"
@@ -185,6 +186,7 @@ void setNodeKey(DnNode* n, const std::string& k, const std::string& v)
     else if (k == "timeout") n->responseTimeout = uint16_t(parseNumber(v, 0xFFFF));
     else if (k == "inhibit") n->inhibit = uint16_t(parseNumber(v, 0xFFFF));
     else if (k == "swap") n->byteExchange = uint8_t(parseHexNumber(v, 0xFF));
+    else if (k == "report-status") n->reportStatus = uint8_t(parseHexNumber(v, 0xFF));
     else if (k == "in") n->pollInput = parseHexBytes(v);
     else if (k == "cos-data") n->cosInput = parseHexBytes(v);
     else if (k == "out-status") n->outputStatus = uint8_t(parseNumber(v, 0xFF));
@@ -245,7 +247,7 @@ DnFault parseFault(const std::string& text)
         {"silence", kFaultSilence}, {"short", kFaultShort}, {"split", kFaultSplit},
         {"lie-length", kFaultLieLength}, {"lie-pl", kFaultLiePl}, {"lie-count", kFaultLieCount},
         {"bad-sum", kFaultBadSum}, {"bad-cipher", kFaultBadCipher}, {"wrong-cmd", kFaultWrongCmd},
-        {"close", kFaultClose}};
+        {"close", kFaultClose}, {"noise", kFaultNoise}};
     const auto parts = split(text, ':');
     if (parts.size() < 2 || parts.size() > 3 || !kinds.count(parts[0]))
         throw std::runtime_error("bad fault " + text + " (KIND:TARGET[:N])");

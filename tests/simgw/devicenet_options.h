@@ -36,6 +36,7 @@ enum DnFaultKind : uint32_t {
     kFaultBadCipher = 1u << 7,  // the first ciphertext block damaged (the sum still right)
     kFaultWrongCmd = 1u << 8,   // another command byte in the reply
     kFaultClose = 1u << 9,      // the connection (or the serial line) closed instead of the reply
+    kFaultNoise = 1u << 10,     // three stray bytes (00 55 FD) before the reply
 };
 
 struct DnFault {
@@ -82,6 +83,7 @@ struct DnNode {
     uint8_t cosFlag = 1;  // 1 change of state, 0 cyclic
     uint8_t responseAllowed = 1;
     uint8_t byteExchange = 0;  // bits 7-6 poll in, 5-4 poll out, 3-2 COS in, 1-0 COS out
+    uint8_t reportStatus = 0;  // the status byte of its node report (00: a device answered)
     uint16_t heartbeat = 250;
     uint16_t sendRate = 1000;
     uint16_t responseTimeout = 16;

@@ -146,6 +146,8 @@ void DeviceNetSide::browse(int fd, const Bytes& q, int number)
     DnContext& ctx = m_ctx;
     const GatewayReportData gw = ctx.ReportData();
     const SecuredForm form{ctx.dn.dialect, ctx.dn.secLen, ctx.dn.secSum};
+    if (const auto hidden = ctx.network.HiddenSlave(gw.address))
+        ctx.log.Line("proto=sec action=browse hidden=%d (the gateway's own address)", *hidden);
     int nodes = 0;
     for (int mac = 0; mac < 64; ++mac) {
         const uint32_t kinds = ctx.faults.Lookup(DnMedium::Secured, 0x01, mac);

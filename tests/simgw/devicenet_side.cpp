@@ -34,7 +34,7 @@ std::string DnFaults::Names(uint32_t kinds)
         {kFaultSilence, "silence"}, {kFaultShort, "short"}, {kFaultSplit, "split"},
         {kFaultLieLength, "lie-length"}, {kFaultLiePl, "lie-pl"}, {kFaultLieCount, "lie-count"},
         {kFaultBadSum, "bad-sum"}, {kFaultBadCipher, "bad-cipher"}, {kFaultWrongCmd, "wrong-cmd"},
-        {kFaultClose, "close"}};
+        {kFaultClose, "close"}, {kFaultNoise, "noise"}};
     std::string s;
     for (const auto& [bit, name] : names) {
         if (kinds & bit)
@@ -137,6 +137,8 @@ void DnContext::Queue(int fd, Bytes frame, uint32_t kinds, int delayMs)
         return;
     if (kinds & kFaultShort)
         frame.resize(std::max<size_t>(1, frame.size() / 2));
+    if (kinds & kFaultNoise)
+        frame.insert(frame.begin(), {0x00, 0x55, 0xFD});
     if (kinds & kFaultSplit) {
         for (size_t i = 0; i < frame.size(); i += 2) {
             if (i > 0)

@@ -295,6 +295,13 @@ TEST_F(Plain, FirstDialectDownloadShowsInTheGatewaysReport)
     EXPECT_EQ(link.Read(3), (Frame{0x18, 0x00, 0x18}));
     ASSERT_TRUE(link.Send(scanner));
     EXPECT_EQ(link.Read(3), (Frame{0x1B, 0x00, 0x1B}));
+    // Scanner settings with mode byte 0 leave the role as it was, also after a restart.
+    ASSERT_TRUE(link.Send({0x50, 0x00, 0x50}));
+    EXPECT_EQ(link.Read(3), (Frame{0x50, 0x00, 0x50}));
+    const auto info = UdpExchange({0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00}, "127.0.0.1", 10002);
+    ASSERT_EQ(info.size(), 1u);
+    ASSERT_EQ(info[0].bytes.size(), 68u);
+    EXPECT_EQ(info[0].bytes[64], 0x00);  // scanner
     ASSERT_TRUE(link.Send(kBrowseRequest1));
     Frame report;
     for (int mac = 0; mac <= 7; ++mac)

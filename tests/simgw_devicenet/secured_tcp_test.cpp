@@ -250,8 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FaultRow{"WrongCommand", {"--dn-fault", "wrong-cmd:sec-06"},
                  [](TcpLink& l, SimGatewayProcess&) { EXPECT_EQ(Decipher(l.ReadSecured(1))[2], 0x07); }},
+        FaultRow{"Noise", {"--dn-fault", "noise:sec-06"},
+                 [](TcpLink& l, SimGatewayProcess&) {
+                     Frame expected = {0x00, 0x55, 0xFD};
+                     expected.insert(expected.end(), kPollInputReply1.begin(), kPollInputReply1.end());
+                     EXPECT_EQ(l.ReadQuiet(300), expected);
+                 }},
         FaultRow{"Close", {"--dn-fault", "close:sec-06"},
-                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_TRUE(l.PeerClosed()); }},
+                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_TRUE(l.PeerGone()); }},
         FaultRow{"OnlyTheSecondRequest", {"--dn-fault", "silence:sec-06:2"},
                  [](TcpLink& l, SimGatewayProcess&) {
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
@@ -266,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TcpLink& l, SimGatewayProcess& s) {
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
                      ASSERT_TRUE(l.Send(kPollInputRequest1));
-                     EXPECT_TRUE(l.PeerClosed());
+                     EXPECT_TRUE(l.PeerGone());
                      EXPECT_TRUE(s.WaitForLog({"proto=sec", "n=2", "action=drop"}, 1000));
                  }},
         FaultRow{"SumOverTheCiphertext", {"--sec-sum", "cipher"},
@@ -299,13 +305,23 @@ TEST_F(SecuredFirst, BrowseFaultsHitTheirReportOnly)
     EXPECT_EQ(frames[64], kBrowseEnd1);
 }
 
+TEST_F(SecuredFirst, ANodeReportWithAnotherStatus)
+{
+    ASSERT_TRUE(start({"--dn-node", "mac=12,report-status=07"}));
+    ASSERT_TRUE(link.Send(kBrowseRequest1));
+    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    ASSERT_EQ(frames.size(), 65u);
+    const Frame p = Decipher(frames[12]);
+    EXPECT_EQ(Frame(p.begin() + 2, p.begin() + 5), (Frame{0x01, 0x0C, 0x07}));
+}
+
 TEST_F(SecuredFirst, BrowseClosedAtAReport)
 {
     ASSERT_TRUE(start({"--dn-fault", "close:sec-01:5"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
     const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
     EXPECT_EQ(frames.size(), 5u);
-    EXPECT_TRUE(link.PeerClosed());
+    EXPECT_TRUE(link.PeerGone());
 }
 
 TEST_F(SecuredFirst, BrowseWithoutItsEnd)
@@ -324,7 +340,7 @@ TEST_F(SecuredFirst, ClosedAfterTheEndWhenAsked)
     const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
     ASSERT_EQ(frames.size(), 65u);
     EXPECT_EQ(frames[64], kBrowseEnd1);
-    EXPECT_TRUE(link.PeerClosed());
+    EXPECT_TRUE(link.PeerGone());
 }
 
 TEST_F(SecuredFirst, SlowBrowsePausesBeforeEachReportAndAGoodbyeEndsIt)
@@ -348,7 +364,7 @@ TEST_F(SecuredFirst, GoodbyeClosesWhenAsked)
 {
     ASSERT_TRUE(start({"--goodbye", "close"}));
     ASSERT_TRUE(link.Send(kGoodbyeRequest1));
-    EXPECT_TRUE(link.PeerClosed());
+    EXPECT_TRUE(link.PeerGone());
 }
 
 TEST_F(SecuredFirst, SaveScanListCanGoUnanswered)

@@ -16,7 +16,7 @@ protected:
     bool start(std::vector<std::string> args = {}, bool raw = true)
     {
         std::string path;
-        return StartSimWithSerial(args, &path) && line.Open(path, raw);
+        return StartSimWithSerial(args, &path) && line.OpenPty(path, raw);
     }
     Frame exchange(const Frame& request) { return line.Send(request) ? line.ReadQuiet(150) : Frame{}; }
     PtyLink line;
@@ -139,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PtyLink& l) {
                       EXPECT_EQ(l.ReadQuiet(150), Frame(kSerialPollInputReply.begin(), kSerialPollInputReply.begin() + 4));
                   }},
+        SerialRow{"NoiseBeforeTheReply", {"--dn-fault", "noise:ser-06"}, kSerialPollInputRequest,
+                  [](PtyLink& l) {
+                      Frame expected = {0x00, 0x55, 0xFD};
+                      expected.insert(expected.end(), kSerialPollInputReply.begin(), kSerialPollInputReply.end());
+                      EXPECT_EQ(l.ReadQuiet(150), expected);
+                  }},
         SerialRow{"BadSum", {"--dn-fault", "bad-sum:ser-07"}, kSerialPollOutputRequest,
                   [](PtyLink& l) { EXPECT_EQ(l.ReadQuiet(150), (Frame{0xFE, 0x07, 0x04, 0xF4, 0xFD})); }},
         SerialRow{"WrongCommand", {"--dn-fault", "wrong-cmd:ser-0E"}, kSerialReadRefusedRequest,
@@ -148,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(l.ReadQuiet(150), (Frame{0xFE, 0x06, 0x01, 0x0D, 0x0A, 0x0B, 0x0C, 0x35, 0xFD}));
                   }},
         SerialRow{"HangUp", {"--dn-fault", "close:ser-06"}, kSerialPollInputRequest,
-                  [](PtyLink& l) { EXPECT_TRUE(l.HungUp()); }},
+                  [](PtyLink& l) { EXPECT_TRUE(l.PeerGone()); }},
         SerialRow{"ReportWithBadSum", {"--dn-fault", "bad-sum:ser-01:3"}, kSerialBrowseRequest,
                   [](PtyLink& l) {
                       const Frame all = l.ReadQuiet(200);

@@ -124,15 +124,16 @@ Frame Seal(const Frame& plain, int dialect, const Key& key)
     return f;
 }
 
-TcpLink::~TcpLink()
+TestLink::~TestLink()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-bool TcpLink::Connect(int port)
+bool TestLink::Connect(int port)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_socket = true;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -140,46 +141,10 @@ bool TcpLink::Connect(int port)
     return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
-bool TcpLink::Send(const Frame& bytes) { return writeAll(m_fd, bytes, true); }
-Frame TcpLink::Read(size_t n, int timeoutMs) { return readBounded(m_fd, n, timeoutMs, true); }
-Frame TcpLink::ReadQuiet(int quietMs) { return readQuiet(m_fd, quietMs, true); }
-
-Frame TcpLink::ReadSecured(int dialect, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    Frame f = Read(3, timeoutMs);
-    if (f.size() < 3 || f[0] != 0x0D)
-        return {};
-    const size_t len = (size_t(f[1]) << 8) | f[2];
-    const Frame body = Read(dialect == 2 ? len : len + 1, msLeft(end));
-    f.insert(f.end(), body.begin(), body.end());
-    return f.size() == 3 + (dialect == 2 ? len : len + 1) ? f : Frame{};
-}
-
-bool TcpLink::PeerClosed(int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, msLeft(end)) <= 0)
-            return false;
-        uint8_t buf[256];
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n == 0 || (n < 0 && errno == ECONNRESET))
-            return true;
-    }
-    return false;
-}
-
-PtyLink::~PtyLink()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool PtyLink::Open(const std::string& path, bool raw)
+bool TestLink::OpenPty(const std::string& path, bool raw)
 {
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    m_socket = false;
     if (m_fd < 0)
         return false;
     if (!raw)
@@ -192,21 +157,34 @@ bool PtyLink::Open(const std::string& path, bool raw)
     return ::tcsetattr(m_fd, TCSANOW, &t) == 0;
 }
 
-bool PtyLink::Send(const Frame& bytes) { return writeAll(m_fd, bytes, false); }
-Frame PtyLink::Read(size_t n, int timeoutMs) { return readBounded(m_fd, n, timeoutMs, false); }
-Frame PtyLink::ReadQuiet(int quietMs) { return readQuiet(m_fd, quietMs, false); }
+bool TestLink::Send(const Frame& bytes) { return writeAll(m_fd, bytes, m_socket); }
+Frame TestLink::Read(size_t n, int timeoutMs) { return readBounded(m_fd, n, timeoutMs, m_socket); }
+Frame TestLink::ReadQuiet(int quietMs) { return readQuiet(m_fd, quietMs, m_socket); }
 
-bool PtyLink::HungUp(int timeoutMs)
+Frame TestLink::ReadSecured(int dialect, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Frame f = Read(3, timeoutMs);
+    if (f.size() < 3 || f[0] != 0x0D)
+        return {};
+    const size_t len = (size_t(f[1]) << 8) | f[2];
+    const Frame body = Read(dialect == 2 ? len : len + 1, msLeft(end));
+    f.insert(f.end(), body.begin(), body.end());
+    return f.size() == 3 + (dialect == 2 ? len : len + 1) ? f : Frame{};
+}
+
+bool TestLink::PeerGone(int timeoutMs)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < end) {
         pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, msLeft(end)) <= 0)
             return false;
-        if (p.revents & (POLLHUP | POLLERR))
+        if (!m_socket && (p.revents & (POLLHUP | POLLERR)))
             return true;
         uint8_t buf[256];
-        if (::read(m_fd, buf, sizeof buf) <= 0)
+        const ssize_t n = m_socket ? ::recv(m_fd, buf, sizeof buf, 0) : ::read(m_fd, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
             return true;
     }
     return false;

@@ -28,11 +28,13 @@ Frame Decipher(const Frame& frame, const Key& key = DefaultKey());
 Frame Seal(const Frame& plain, int dialect, const Key& key = DefaultKey());
 uint8_t Sum8(const uint8_t* p, size_t n);
 
-// A connection to TCP 18801 on loopback.
-class TcpLink {
+// The tests' end of a byte stream: a TCP connection on loopback, or the serial line's
+// pseudo-terminal slave (raw unless asked otherwise).
+class TestLink {
 public:
-    ~TcpLink();
+    ~TestLink();
     bool Connect(int port = 18801);
+    bool OpenPty(const std::string& path, bool raw = true);
     bool Send(const Frame& bytes);
     // Up to n bytes, whatever arrived before the deadline.
     Frame Read(size_t n, int timeoutMs = 2000);
@@ -40,27 +42,15 @@ public:
     Frame ReadSecured(int dialect, int timeoutMs = 2000);
     // Everything that arrives until nothing more has come for quietMs.
     Frame ReadQuiet(int quietMs);
-    // The peer closed the connection (before the deadline).
-    bool PeerClosed(int timeoutMs = 2000);
+    // The other end closed the connection or hung the line up (before the deadline).
+    bool PeerGone(int timeoutMs = 2000);
 
 private:
     int m_fd = -1;
+    bool m_socket = true;
 };
-
-// The tests' end of the serial line: the pseudo-terminal's slave, raw unless asked otherwise.
-class PtyLink {
-public:
-    ~PtyLink();
-    bool Open(const std::string& path, bool raw = true);
-    bool Send(const Frame& bytes);
-    Frame Read(size_t n, int timeoutMs = 2000);
-    Frame ReadQuiet(int quietMs);
-    // The simulator hung the line up.
-    bool HungUp(int timeoutMs = 2000);
-
-private:
-    int m_fd = -1;
-};
+using TcpLink = TestLink;
+using PtyLink = TestLink;
 
 // A datagram exchange on loopback: sent from localPort, answers gathered for waitMs.
 struct UdpReply {
