@@ -27,8 +27,9 @@ struct AesNi {
     static constexpr int kWidth = 8;
     static constexpr bool kShortGroupByBlocks = true;
 
+    // The round keys stay in the context: each round reads its key straight from there.
     struct Keys {
-        __m128i k[15];
+        const __m128i* k;
         int rounds;
     };
 
@@ -52,49 +53,49 @@ struct AesNi {
     // key's four words are its sixteen bytes in order, as the instructions want them.
     SOBREL_ENGINE_TARGET static void LoadKeys(Keys& k, const std::uint32_t* words,
                                               std::int32_t code) {
+        k.k = reinterpret_cast<const __m128i*>(words);
         k.rounds = RoundsOfCode(code);
-        for (int r = 0; r <= k.rounds; ++r) {
-            k.k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * r));
-        }
     }
 
+    SOBREL_ENGINE_TARGET static __m128i Key(const Keys& k, int r) { return _mm_loadu_si128(k.k + r); }
+
     SOBREL_ENGINE_TARGET static Block Encrypt(const Keys& k, Block b) {
-        b = _mm_xor_si128(b, k.k[0]);
-        for (int r = 1; r < k.rounds; ++r) b = _mm_aesenc_si128(b, k.k[r]);
-        return _mm_aesenclast_si128(b, k.k[k.rounds]);
+        b = _mm_xor_si128(b, Key(k, 0));
+        for (int r = 1; r < k.rounds; ++r) b = _mm_aesenc_si128(b, Key(k, r));
+        return _mm_aesenclast_si128(b, Key(k, k.rounds));
     }
 
     // The decryption keys are those of the equivalent inverse cipher, which is what AESDEC runs.
     SOBREL_ENGINE_TARGET static Block Decrypt(const Keys& k, Block b) {
-        b = _mm_xor_si128(b, k.k[0]);
-        for (int r = 1; r < k.rounds; ++r) b = _mm_aesdec_si128(b, k.k[r]);
-        return _mm_aesdeclast_si128(b, k.k[k.rounds]);
+        b = _mm_xor_si128(b, Key(k, 0));
+        for (int r = 1; r < k.rounds; ++r) b = _mm_aesdec_si128(b, Key(k, r));
+        return _mm_aesdeclast_si128(b, Key(k, k.rounds));
     }
 
     SOBREL_ENGINE_TARGET static void EncryptWide(const Keys& k, Block* b) {
-        const __m128i first = k.k[0];
+        const __m128i first = Key(k, 0);
         SOBREL_UNROLL
         for (int j = 0; j < kWidth; ++j) b[j] = _mm_xor_si128(b[j], first);
         for (int r = 1; r < k.rounds; ++r) {
-            const __m128i key = k.k[r];
+            const __m128i key = Key(k, r);
             SOBREL_UNROLL
             for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesenc_si128(b[j], key);
         }
-        const __m128i last = k.k[k.rounds];
+        const __m128i last = Key(k, k.rounds);
         SOBREL_UNROLL
         for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesenclast_si128(b[j], last);
     }
 
     SOBREL_ENGINE_TARGET static void DecryptWide(const Keys& k, Block* b) {
-        const __m128i first = k.k[0];
+        const __m128i first = Key(k, 0);
         SOBREL_UNROLL
         for (int j = 0; j < kWidth; ++j) b[j] = _mm_xor_si128(b[j], first);
         for (int r = 1; r < k.rounds; ++r) {
-            const __m128i key = k.k[r];
+            const __m128i key = Key(k, r);
             SOBREL_UNROLL
             for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesdec_si128(b[j], key);
         }
-        const __m128i last = k.k[k.rounds];
+        const __m128i last = Key(k, k.rounds);
         SOBREL_UNROLL
         for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesdeclast_si128(b[j], last);
     }

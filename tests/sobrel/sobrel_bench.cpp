@@ -171,7 +171,9 @@ void OpenSslMessage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 48);
 }
 
-// Prints the normal console table and remembers each row's throughput for the summary.
+// Prints the normal console table and remembers each row's best throughput for the summary
+// (with --benchmark_repetitions, the best of the repetitions: on a shared machine the slower ones
+// mostly measure the neighbours).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter()
@@ -181,7 +183,14 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) rates.emplace_back(run.benchmark_name(), it->second.value);
+            if (it == run.counters.end()) continue;
+            const std::string name = run.run_name.str();
+            double* known = Find(name);
+            if (known == nullptr) {
+                rates.emplace_back(name, it->second.value);
+            } else if (it->second.value > *known) {
+                *known = it->second.value;
+            }
         }
     }
     double RateOf(const std::string& name) const {
@@ -190,29 +199,35 @@ public:
         }
         return 0;
     }
-    std::vector<std::pair<std::string, double>> rates;  // in the order the rows ran
+    std::vector<std::pair<std::string, double>> rates;  // in the order the rows first ran
+
+private:
+    double* Find(const std::string& name) {
+        for (auto& [n, rate] : rates) {
+            if (n == name) return &rate;
+        }
+        return nullptr;
+    }
 };
 
 const char* const kKeyNames[3] = {"AES-128", "AES-192", "AES-256"};
 const int kSizes[] = {16, 1024, 65536};
 
-std::string RowName(const char* op, int code, int size, const std::string& who) {
-    return std::string(op) + "/" + kKeyNames[code] + "/" + std::to_string(size) + "/" + who;
+std::string RowName(const char* op, int code, int size) {
+    return std::string(op) + "/" + kKeyNames[code] + "/" + std::to_string(size);
 }
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
-void PrintRatios(const SummaryReporter& reporter, const std::string& sobrel, const std::string& openssl) {
-    std::printf("\n%s throughput / %s throughput:\n", sobrel.c_str(), openssl.c_str());
-    const std::string suffix = "/" + sobrel;
-    for (const auto& [name, rate] : reporter.rates) {
-        if (name.size() < suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
-        }
-        const std::string row = name.substr(0, name.size() - suffix.size());
+// rows: the row names without the implementation, in the order they were registered.
+void PrintRatios(const SummaryReporter& reporter, const std::vector<std::string>& rows,
+                 const std::string& sobrel, const std::string& openssl) {
+    std::printf("\n%s throughput / %s throughput (best of the repetitions):\n", sobrel.c_str(),
+                openssl.c_str());
+    for (const std::string& row : rows) {
+        const double rate = reporter.RateOf(row + "/" + sobrel);
         const double otherRate = reporter.RateOf(row + "/" + openssl);
-        if (otherRate > 0) std::printf("  %-36s %5.2fx\n", row.c_str(), rate / otherRate);
+        if (rate > 0 && otherRate > 0) std::printf("  %-36s %5.2fx\n", row.c_str(), rate / otherRate);
     }
     std::fflush(stdout);
 }
@@ -257,20 +272,23 @@ int main(int argc, char** argv) {
     else openssl = cpuHasAesNi ? "OpenSSL_AESNI" : "OpenSSL_software";
     const std::string sobrel = sobrelSoftware ? "Sobrel_software" : "Sobrel_AESNI";
 
+    std::vector<std::string> rows;
     for (int code = 0; code < 3; ++code) {
         for (const OpInfo& info : kOps) {
             for (int size : kSizes) {
-                benchmark::RegisterBenchmark(RowName(info.name, code, size, sobrel).c_str(), SobrelRun,
-                                             &info, code, size);
+                rows.push_back(RowName(info.name, code, size));
+                benchmark::RegisterBenchmark((rows.back() + "/" + sobrel).c_str(), SobrelRun, &info,
+                                             code, size);
                 if (info.hasOpenSsl) {
-                    benchmark::RegisterBenchmark(RowName(info.name, code, size, openssl).c_str(),
-                                                 OpenSslRun, &info, code, size);
+                    benchmark::RegisterBenchmark((rows.back() + "/" + openssl).c_str(), OpenSslRun,
+                                                 &info, code, size);
                 }
             }
         }
     }
-    benchmark::RegisterBenchmark(("quenlo_message/AES-128/48/" + sobrel).c_str(), SobrelMessage);
-    benchmark::RegisterBenchmark(("quenlo_message/AES-128/48/" + openssl).c_str(), OpenSslMessage);
+    rows.push_back("quenlo_message/AES-128/48");
+    benchmark::RegisterBenchmark((rows.back() + "/" + sobrel).c_str(), SobrelMessage);
+    benchmark::RegisterBenchmark((rows.back() + "/" + openssl).c_str(), OpenSslMessage);
 
     // A short default time per row, unless the caller gave one.
     std::vector<char*> args(argv, argv + argc);
@@ -288,7 +306,7 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintRatios(reporter, sobrel, openssl);
+    PrintRatios(reporter, rows, sobrel, openssl);
 
     if (secondPass || sobrelSoftware || IsSet(opensslMask)) return 0;
     return RunSoftwarePass(originalArgs);
