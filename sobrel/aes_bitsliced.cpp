@@ -353,48 +353,50 @@ struct Bitsliced {
         for (int k = 0; k < 8; ++k) q[k] ^= key[k];
     }
 
-    static void EncryptWide(const Keys& k, Block* b) {
+    // SubBytes and ShiftRows, or their inverses (which commute just the same).
+    template <bool Encrypting>
+    static void SubstituteAndShift(std::uint64_t* q) {
+        if constexpr (Encrypting) {
+            SubBytes(q);
+            for (int i = 0; i < 8; ++i) q[i] = ShiftRowsWord(q[i]);
+        } else {
+            InvSubBytes(q);
+            for (int i = 0; i < 8; ++i) q[i] = InvShiftRowsWord(q[i]);
+        }
+    }
+
+    // The cipher, or the equivalent inverse cipher with the context's decryption keys.
+    template <bool Encrypting>
+    static void Wide(const Keys& k, Block* b) {
         std::uint64_t q[8];
         Pack(q, b);
         AddRoundKey(q, k.q[0]);
         for (int r = 1; r < k.rounds; ++r) {
-            SubBytes(q);
-            for (int i = 0; i < 8; ++i) q[i] = ShiftRowsWord(q[i]);
-            MixColumns(q);
+            SubstituteAndShift<Encrypting>(q);
+            if constexpr (Encrypting) {
+                MixColumns(q);
+            } else {
+                InvMixColumns(q);
+            }
             AddRoundKey(q, k.q[r]);
         }
-        SubBytes(q);
-        for (int i = 0; i < 8; ++i) q[i] = ShiftRowsWord(q[i]);
+        SubstituteAndShift<Encrypting>(q);
         AddRoundKey(q, k.q[k.rounds]);
         Unpack(b, q);
     }
 
-    // The equivalent inverse cipher, with the context's decryption keys.
-    static void DecryptWide(const Keys& k, Block* b) {
-        std::uint64_t q[8];
-        Pack(q, b);
-        AddRoundKey(q, k.q[0]);
-        for (int r = 1; r < k.rounds; ++r) {
-            InvSubBytes(q);
-            for (int i = 0; i < 8; ++i) q[i] = InvShiftRowsWord(q[i]);
-            InvMixColumns(q);
-            AddRoundKey(q, k.q[r]);
-        }
-        InvSubBytes(q);
-        for (int i = 0; i < 8; ++i) q[i] = InvShiftRowsWord(q[i]);
-        AddRoundKey(q, k.q[k.rounds]);
-        Unpack(b, q);
-    }
+    static void EncryptWide(const Keys& k, Block* b) { Wide<true>(k, b); }
+    static void DecryptWide(const Keys& k, Block* b) { Wide<false>(k, b); }
 
     static Block Encrypt(const Keys& k, const Block& b) {
         Block four[4] = {b, {}, {}, {}};
-        EncryptWide(k, four);
+        Wide<true>(k, four);
         return four[0];
     }
 
     static Block Decrypt(const Keys& k, const Block& b) {
         Block four[4] = {b, {}, {}, {}};
-        DecryptWide(k, four);
+        Wide<false>(k, four);
         return four[0];
     }
 

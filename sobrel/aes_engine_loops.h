@@ -1,8 +1,8 @@
 // The mode loops and the key expansion, written once over a block cipher C and included once by
-// each engine's source. The including file first defines SOBREL_ENGINE_TARGET (the engine's
-// function attributes: the AES-NI engine's names its instruction set, so that the compiler may
-// use those instructions in these loops and nowhere else); everything here has internal linkage,
-// so the two copies never meet.
+// each engine's source. The including file first defines SOBREL_ENGINE_TARGET, the attributes of
+// every function here: for the AES-NI engine the target attribute that lets the compiler use the
+// AES instructions in these loops (and nowhere else in the library), for the software engine
+// nothing. Everything here has internal linkage, so the two copies never meet.
 //
 // C provides:
 //   Block, kWidth                  a block, and how many blocks it enciphers best at once
@@ -242,20 +242,14 @@ struct Loops {
         }
     };
 
-    SOBREL_ENGINE_TARGET static void EcbEncrypt(const AesContext* context, unsigned char* out,
-                                                const unsigned char* in, std::size_t n) {
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static void Ecb(const AesContext* context, unsigned char* out,
+                                         const unsigned char* in, std::size_t n) {
         Keys k;
-        C::LoadKeys(k, context->encryptKeys, context->keySizeCode);
+        C::LoadKeys(k, Encrypting ? context->encryptKeys : context->decryptKeys,
+                    context->keySizeCode);
         NoState none;
-        InGroups<EcbOp<true>>(k, none, out, in, n);
-    }
-
-    SOBREL_ENGINE_TARGET static void EcbDecrypt(const AesContext* context, unsigned char* out,
-                                                const unsigned char* in, std::size_t n) {
-        Keys k;
-        C::LoadKeys(k, context->decryptKeys, context->keySizeCode);
-        NoState none;
-        InGroups<EcbOp<false>>(k, none, out, in, n);
+        InGroups<EcbOp<Encrypting>>(k, none, out, in, n);
     }
 
     SOBREL_ENGINE_TARGET static void CbcEncrypt(AesContext* context, unsigned char* out,
@@ -279,31 +273,20 @@ struct Loops {
         C::Store(context->chain, r);
     }
 
-    // PCBC: C = E(P xor R), R = P xor C, in both directions.
-    SOBREL_ENGINE_TARGET static void PcbcEncrypt(AesContext* context, unsigned char* out,
-                                                 const unsigned char* in, std::size_t n) {
+    // PCBC: C = E(P xor R), then R = P xor C, whichever of the two was the input.
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static void Pcbc(AesContext* context, unsigned char* out,
+                                          const unsigned char* in, std::size_t n) {
         Keys k;
-        C::LoadKeys(k, context->encryptKeys, context->keySizeCode);
+        C::LoadKeys(k, Encrypting ? context->encryptKeys : context->decryptKeys,
+                    context->keySizeCode);
         Block r = C::Load(context->chain);
         for (std::size_t i = 0; i < n; i += kBlockBytes) {
-            const Block p = C::Load(in + i);
-            const Block c = C::Encrypt(k, C::Xor(p, r));
-            C::Store(out + i, c);
-            r = C::Xor(p, c);
-        }
-        C::Store(context->chain, r);
-    }
-
-    SOBREL_ENGINE_TARGET static void PcbcDecrypt(AesContext* context, unsigned char* out,
-                                                 const unsigned char* in, std::size_t n) {
-        Keys k;
-        C::LoadKeys(k, context->decryptKeys, context->keySizeCode);
-        Block r = C::Load(context->chain);
-        for (std::size_t i = 0; i < n; i += kBlockBytes) {
-            const Block c = C::Load(in + i);
-            const Block p = C::Xor(C::Decrypt(k, c), r);
-            C::Store(out + i, p);
-            r = C::Xor(p, c);
+            const Block input = C::Load(in + i);
+            const Block output = Encrypting ? C::Encrypt(k, C::Xor(input, r))
+                                            : C::Xor(C::Decrypt(k, input), r);
+            C::Store(out + i, output);
+            r = C::Xor(input, output);
         }
         C::Store(context->chain, r);
     }
@@ -367,9 +350,17 @@ constexpr sobrel::detail::Engine MakeEngine(const char* name,
                                             void (*buildDecryptKeys)(std::uint32_t*,
                                                                      const std::uint32_t*, int)) {
     using L = Loops<C>;
-    return {name,          &L::ExpandKey,  buildDecryptKeys, &L::EcbEncrypt,
-            &L::EcbDecrypt, &L::CbcEncrypt, &L::CbcDecrypt,   &L::PcbcEncrypt,
-            &L::PcbcDecrypt, &L::Counter,   &L::Segmented};
+    return {name,
+            &L::ExpandKey,
+            buildDecryptKeys,
+            &L::template Ecb<true>,
+            &L::template Ecb<false>,
+            &L::CbcEncrypt,
+            &L::CbcDecrypt,
+            &L::template Pcbc<true>,
+            &L::template Pcbc<false>,
+            &L::Counter,
+            &L::Segmented};
 }
 
 }  // namespace

@@ -59,46 +59,51 @@ struct AesNi {
 
     SOBREL_ENGINE_TARGET static __m128i Key(const Keys& k, int r) { return _mm_loadu_si128(k.k + r); }
 
-    SOBREL_ENGINE_TARGET static Block Encrypt(const Keys& k, Block b) {
-        b = _mm_xor_si128(b, Key(k, 0));
-        for (int r = 1; r < k.rounds; ++r) b = _mm_aesenc_si128(b, Key(k, r));
-        return _mm_aesenclast_si128(b, Key(k, k.rounds));
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static __m128i Round(__m128i b, __m128i key) {
+        if constexpr (Encrypting) {
+            return _mm_aesenc_si128(b, key);
+        } else {
+            return _mm_aesdec_si128(b, key);
+        }
+    }
+
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static __m128i LastRound(__m128i b, __m128i key) {
+        if constexpr (Encrypting) {
+            return _mm_aesenclast_si128(b, key);
+        } else {
+            return _mm_aesdeclast_si128(b, key);
+        }
     }
 
     // The decryption keys are those of the equivalent inverse cipher, which is what AESDEC runs.
-    SOBREL_ENGINE_TARGET static Block Decrypt(const Keys& k, Block b) {
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static Block One(const Keys& k, Block b) {
         b = _mm_xor_si128(b, Key(k, 0));
-        for (int r = 1; r < k.rounds; ++r) b = _mm_aesdec_si128(b, Key(k, r));
-        return _mm_aesdeclast_si128(b, Key(k, k.rounds));
+        for (int r = 1; r < k.rounds; ++r) b = Round<Encrypting>(b, Key(k, r));
+        return LastRound<Encrypting>(b, Key(k, k.rounds));
     }
 
-    SOBREL_ENGINE_TARGET static void EncryptWide(const Keys& k, Block* b) {
+    template <bool Encrypting>
+    SOBREL_ENGINE_TARGET static void Wide(const Keys& k, Block* b) {
         const __m128i first = Key(k, 0);
         SOBREL_UNROLL
         for (int j = 0; j < kWidth; ++j) b[j] = _mm_xor_si128(b[j], first);
         for (int r = 1; r < k.rounds; ++r) {
             const __m128i key = Key(k, r);
             SOBREL_UNROLL
-            for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesenc_si128(b[j], key);
+            for (int j = 0; j < kWidth; ++j) b[j] = Round<Encrypting>(b[j], key);
         }
         const __m128i last = Key(k, k.rounds);
         SOBREL_UNROLL
-        for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesenclast_si128(b[j], last);
+        for (int j = 0; j < kWidth; ++j) b[j] = LastRound<Encrypting>(b[j], last);
     }
 
-    SOBREL_ENGINE_TARGET static void DecryptWide(const Keys& k, Block* b) {
-        const __m128i first = Key(k, 0);
-        SOBREL_UNROLL
-        for (int j = 0; j < kWidth; ++j) b[j] = _mm_xor_si128(b[j], first);
-        for (int r = 1; r < k.rounds; ++r) {
-            const __m128i key = Key(k, r);
-            SOBREL_UNROLL
-            for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesdec_si128(b[j], key);
-        }
-        const __m128i last = Key(k, k.rounds);
-        SOBREL_UNROLL
-        for (int j = 0; j < kWidth; ++j) b[j] = _mm_aesdeclast_si128(b[j], last);
-    }
+    SOBREL_ENGINE_TARGET static Block Encrypt(const Keys& k, Block b) { return One<true>(k, b); }
+    SOBREL_ENGINE_TARGET static Block Decrypt(const Keys& k, Block b) { return One<false>(k, b); }
+    SOBREL_ENGINE_TARGET static void EncryptWide(const Keys& k, Block* b) { Wide<true>(k, b); }
+    SOBREL_ENGINE_TARGET static void DecryptWide(const Keys& k, Block* b) { Wide<false>(k, b); }
 
     SOBREL_ENGINE_TARGET static __m128i Reverse(__m128i v) {
         return _mm_shuffle_epi8(v, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
