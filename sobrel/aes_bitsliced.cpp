@@ -164,7 +164,9 @@ inline void SubBytes(T* q) {
 template <class T>
 inline void InverseAffine(T* q) {
     T in[8];
+    SOBREL_UNROLL
     for (int i = 0; i < 8; ++i) in[i] = q[i];
+    SOBREL_UNROLL
     for (int i = 0; i < 8; ++i) q[i] = in[(i + 2) % 8] ^ in[(i + 5) % 8] ^ in[(i + 7) % 8];
 }
 
@@ -197,8 +199,11 @@ inline void SwapBits(std::uint64_t& x, std::uint64_t& y, std::uint64_t low, int 
 // Transposes the 8x8 bit matrices: bit k of byte m of word j goes to bit j of byte m of word k.
 // Its own inverse.
 inline void Transpose(std::uint64_t* q) {
+    SOBREL_UNROLL
     for (int j = 0; j < 8; j += 2) SwapBits(q[j], q[j + 1], 0x5555555555555555u, 1);
+    SOBREL_UNROLL
     for (int j : {0, 1, 4, 5}) SwapBits(q[j], q[j + 2], 0x3333333333333333u, 2);
+    SOBREL_UNROLL
     for (int j = 0; j < 4; ++j) SwapBits(q[j], q[j + 4], 0x0F0F0F0F0F0F0F0Fu, 4);
 }
 
@@ -264,11 +269,13 @@ inline void MixColumns(std::uint64_t* q) {
     std::uint64_t next[8];
     std::uint64_t t[8];
     std::uint64_t twice[8];
+    SOBREL_UNROLL
     for (int k = 0; k < 8; ++k) {
         next[k] = Rotate16(q[k]);
         t[k] = q[k] ^ next[k];
     }
     TimesTwo(twice, t);
+    SOBREL_UNROLL
     for (int k = 0; k < 8; ++k) q[k] = twice[k] ^ next[k] ^ Rotate32(t[k]);
 }
 
@@ -278,9 +285,11 @@ inline void InvMixColumns(std::uint64_t* q) {
     std::uint64_t u[8];
     std::uint64_t twice[8];
     std::uint64_t four[8];
+    SOBREL_UNROLL
     for (int k = 0; k < 8; ++k) u[k] = q[k] ^ Rotate32(q[k]);
     TimesTwo(twice, u);
     TimesTwo(four, twice);
+    SOBREL_UNROLL
     for (int k = 0; k < 8; ++k) q[k] ^= four[k];
     MixColumns(q);
 }
@@ -321,6 +330,7 @@ struct Bitsliced {
     // (row r, column c) at byte 2r + c / 2; the transposition then puts its bit k at position
     // 16r + 4c + j of word k.
     static void Pack(std::uint64_t* q, const Block* b) {
+        SOBREL_UNROLL
         for (int j = 0; j < 4; ++j) {
             q[j] = Spread(b[j].w[0]) | (Spread(b[j].w[2]) << 8);
             q[j + 4] = Spread(b[j].w[1]) | (Spread(b[j].w[3]) << 8);
@@ -330,8 +340,10 @@ struct Bitsliced {
 
     static void Unpack(Block* b, const std::uint64_t* q) {
         std::uint64_t x[8];
+        SOBREL_UNROLL
         for (int k = 0; k < 8; ++k) x[k] = q[k];
         Transpose(x);
+        SOBREL_UNROLL
         for (int j = 0; j < 4; ++j) {
             b[j].w[0] = Gather(x[j]);
             b[j].w[2] = Gather(x[j] >> 8);
@@ -350,6 +362,7 @@ struct Bitsliced {
     }
 
     static void AddRoundKey(std::uint64_t* q, const std::uint64_t* key) {
+        SOBREL_UNROLL
         for (int k = 0; k < 8; ++k) q[k] ^= key[k];
     }
 
@@ -358,9 +371,11 @@ struct Bitsliced {
     static void SubstituteAndShift(std::uint64_t* q) {
         if constexpr (Encrypting) {
             SubBytes(q);
+            SOBREL_UNROLL
             for (int i = 0; i < 8; ++i) q[i] = ShiftRowsWord(q[i]);
         } else {
             InvSubBytes(q);
+            SOBREL_UNROLL
             for (int i = 0; i < 8; ++i) q[i] = InvShiftRowsWord(q[i]);
         }
     }
