@@ -232,17 +232,3 @@ void CTesvikDoc::RelinkLibrary(const LibraryDevice& device)
         SetModifiedFlag(true);
     }
 }
-
-bool CTesvikDoc::UnlinkLibraryDevice(const LibraryDevice& device)
-{
-    bool unlinked = false;
-    for (const auto& n : m_network.Nodes()) {
-        if (n->libraryDevice == &device) {
-            n->libraryDevice = nullptr;
-            unlinked = true;
-        }
-    }
-    if (unlinked)
-        UpdateAllViews();
-    return unlinked;
-}

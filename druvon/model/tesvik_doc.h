@@ -92,9 +92,6 @@ public:
     int AddLibraryDevice(const LibraryDevice& device);
     void AddScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link);
     void RelinkLibrary(const LibraryDevice& device);
-    // Before the library frees a device record: every node linked to it loses the link (and is
-    // then drawn as an unknown device). Returns whether any node was linked.
-    bool UnlinkLibraryDevice(const LibraryDevice& device);
 
 signals:
     void redrawRequested();

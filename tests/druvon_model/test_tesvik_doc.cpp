@@ -278,19 +278,6 @@ private slots:
         QCOMPARE(doc.Network().FindNode(4)->libraryDevice, &registered);
         QVERIFY(doc.IsModified());
         QVERIFY(!doc.CanRegisterAgain());
-
-        // The device unregistered: the node forgets it before the record is freed.
-        doc.SetModifiedFlag(false);
-        QSignalSpy redraws(&doc, &CTesvikDoc::redrawRequested);
-        QVERIFY(doc.UnlinkLibraryDevice(registered));
-        QCOMPARE(doc.Network().FindNode(4)->libraryDevice, nullptr);
-        QCOMPARE(doc.Network().FindNode(0)->libraryDevice, library.photoEye);
-        QCOMPARE(redraws.count(), 1);
-        QVERIFY(!doc.UnlinkLibraryDevice(registered));
-        QCOMPARE(redraws.count(), 1);
-        doc.Network().FindNode(4)->selected = 1;
-        doc.Network().RebuildSelectionFromFlags();
-        QVERIFY(doc.CanRegisterAgain());
     }
 
     void drawingProbedAtAFewPixels()
