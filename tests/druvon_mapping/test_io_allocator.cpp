@@ -316,3 +316,57 @@ TEST(UnmapNodeConnections, KeepsThePlace)
 }
 
 }  // namespace
+
+namespace {
+
+// Every mapped connection of one direction and table, bit by bit: no bit is taken twice, none lies
+// in the reserved bytes or past the table, and each placed start lies on the alignment's step.
+void ExpectDisjoint(ScanListFixture& f, bool input, int alignment)
+{
+    for (uint8_t table = 0; table < 2; ++table) {
+        const IoDirectionTables& t = f.tables.Of(input);
+        std::vector<int> owner(size_t(t.Size(table)) * 8, -1);
+        if (table == 0)
+            for (int bit = t.reservedStart * 8; bit < (t.reservedStart + t.reservedLength) * 8; ++bit)
+                owner[size_t(bit)] = 99;
+        for (int mac = 0; mac < kScanListSize; ++mac) {
+            if (!f.list[size_t(mac)])
+                continue;
+            for (int i = input ? 0 : 3; i < (input ? 3 : 6); ++i) {
+                const IoConnection& c = f.list[size_t(mac)]->connections[i];
+                if (!c.mapped || c.table != table || c.length == 0)
+                    continue;
+                EXPECT_EQ(c.start * 8 % AlignmentStepBits(alignment), 0) << mac << "/" << i;
+                for (int bit = c.start * 8; bit < (c.start + c.length) * 8; ++bit) {
+                    ASSERT_LT(bit, int(owner.size())) << mac << "/" << i;
+                    ASSERT_EQ(owner[size_t(bit)], -1) << "bit " << bit << " of " << mac << "/" << i;
+                    owner[size_t(bit)] = mac;
+                }
+            }
+        }
+    }
+}
+
+TEST(MapNodeConnections, FullScanListNeverOverlaps)
+{
+    for (int alignment : {kAlignByte, kAlignWord, kAlignDWord}) {
+        ScanListFixture f;
+        f.placement.inputAlignment = f.placement.outputAlignment = alignment;
+        for (int mac = 1; mac < 64; ++mac) {
+            tagSCANNODEINFO& e = f.Add(mac, {1 + mac % 3, 1 + mac % 7, mac % 5, 1, 2 + mac % 4, 3}, mac % 2 == 0);
+            f.placement.MapNodeConnections(e);
+        }
+        ExpectDisjoint(f, true, alignment);
+        ExpectDisjoint(f, false, alignment);
+        int unmapped = 0;
+        for (int mac = 1; mac < 64; ++mac)
+            for (int i = 0; i < kIoConnectionCount; ++i)
+                unmapped += ConnectionInUse(f.storage[size_t(mac)], i) && !f.storage[size_t(mac)].connections[i].mapped;
+        // With byte steps the 63 slaves fit; wider steps leave holes, and what does not fit stays
+        // unmapped rather than overlapping.
+        if (alignment == kAlignByte)
+            EXPECT_EQ(unmapped, 0);
+    }
+}
+
+}  // namespace
