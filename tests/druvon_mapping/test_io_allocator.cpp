@@ -364,8 +364,9 @@ TEST(MapNodeConnections, FullScanListNeverOverlaps)
                 unmapped += ConnectionInUse(f.storage[size_t(mac)], i) && !f.storage[size_t(mac)].connections[i].mapped;
         // With byte steps the 63 slaves fit; wider steps leave holes, and what does not fit stays
         // unmapped rather than overlapping.
-        if (alignment == kAlignByte)
+        if (alignment == kAlignByte) {
             EXPECT_EQ(unmapped, 0);
+        }
     }
 }
 
