@@ -40,6 +40,24 @@ inline void SetIdentityName(char (&field)[40], const char* text)
     }
 }
 
+// DeviceNet identity values of the maker's own products, as their EDS files and the gateways
+// themselves report them. The gateway test of a browse, the master flag of a registered device,
+// the Modbus TCP gateway's commands and the network rebuilt from an upload compare against these.
+struct MakerDeviceNetIdentity {
+    static constexpr int32_t kVendorId = 0x0A3C;
+    static constexpr int32_t kSecondVendorId = 0x0A3D;  // the Modbus TCP model may report this one
+    static constexpr int32_t kGatewayDeviceType = 0x0C;  // communication adapter
+    static constexpr int32_t kGatewayProductCode = 0x0310;  // the PROFINET and PROFIBUS-DP gateways
+    static constexpr int32_t kModbusTcpProductCode = 0x0320;
+    static constexpr int32_t kModbusTcpSecondProductCode = 0x0321;
+    static constexpr int32_t kGenericSlaveProductCode = 0x0330;  // the stand-in for an uploaded slave
+    // Revisions by which an upload finds the gateway's and the generic slave's library records.
+    static constexpr int32_t kUploadGatewayMajor = 1;
+    static constexpr int32_t kUploadGatewayMinor = 2;
+    static constexpr int32_t kGenericSlaveMajor = 1;
+    static constexpr int32_t kGenericSlaveMinor = 1;
+};
+
 // One I/O connection of a scan-list entry: where its data lie in one of the master's tables.
 // The padding bytes are members so that an entry read from a file is written back unchanged.
 struct IoConnection {
