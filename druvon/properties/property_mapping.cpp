@@ -226,6 +226,7 @@ void CPropertyMapping::OnSelectionChanged()
         m_display->ScrollToEntry(c);
     }
     m_display->viewport()->update();
+    RefreshButtons();
 }
 
 void CPropertyMapping::StepStart(int delta)
@@ -308,6 +309,7 @@ void CPropertyMapping::OnUnmap()
         WriteAddress(row, *c);
     }
     m_display->viewport()->update();
+    RefreshButtons();
 }
 
 const tagSCANNODEINFO* CPropertyMapping::EntryHolding(const IoConnection* connection) const

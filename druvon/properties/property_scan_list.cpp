@@ -106,6 +106,8 @@ CPropertyScanList::CPropertyScanList(QWidget* parent) : QWidget(parent)
     connect(removeAll, &QPushButton::clicked, this, &CPropertyScanList::OnRemoveAll);
     connect(m_edit, &QPushButton::clicked, this, &CPropertyScanList::OnEditIoParameters);
     connect(m_scanList, &QTreeWidget::itemDoubleClicked, this, &CPropertyScanList::OnEditIoParameters);
+    // The timer keeps the buttons right; a selection change does so at once as well.
+    connect(m_scanList, &QTreeWidget::itemSelectionChanged, this, &CPropertyScanList::RefreshScanListView);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(100);
