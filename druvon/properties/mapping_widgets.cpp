@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
 {
     auto* list = new QTreeWidget(parent);
@@ -25,6 +27,16 @@ QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& he
 QTreeWidget* NodeList(QWidget* parent, const char* name)
 {
     return ReportList(parent, name, {QStringLiteral("ID"), plat::Text(65158)}, {40, 120});
+}
+
+void WidenColumnsToContents(QTreeWidget* list)
+{
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const QAbstractItemView* view = list;  // the column hint is public there
+        const int wanted = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        if (wanted > list->columnWidth(c))
+            list->setColumnWidth(c, wanted);
+    }
 }
 
 QTreeWidgetItem* FirstSelectedRow(const QTreeWidget* list)

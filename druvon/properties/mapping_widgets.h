@@ -13,5 +13,7 @@ class QWidget;
 QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths);
 // The node lists of the scan list page: "ID" and "parameter name".
 QTreeWidget* NodeList(QWidget* parent, const char* name);
+// Widens each column that is too narrow for its header or its rows; never narrows one.
+void WidenColumnsToContents(QTreeWidget* list);
 // The first row in list order whose selected bit is set; null when none.
 QTreeWidgetItem* FirstSelectedRow(const QTreeWidget* list);

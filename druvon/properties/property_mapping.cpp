@@ -194,6 +194,7 @@ void CPropertyMapping::FillList()
         WriteAddress(item, *row.connection);
         m_list->addTopLevelItem(item);
     }
+    WidenColumnsToContents(m_list);
     m_list->blockSignals(false);
     m_display->viewport()->update();
 }

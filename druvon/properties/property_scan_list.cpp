@@ -210,6 +210,8 @@ void CPropertyScanList::FillLists()
         if (Working(mac))
             m_scanList->addTopLevelItem(RowFor(Working(mac)));
     }
+    WidenColumnsToContents(m_availableList);
+    WidenColumnsToContents(m_scanList);
 }
 
 void CPropertyScanList::MoveToScanList(tagSCANNODEINFO* entry)
@@ -258,6 +260,7 @@ void CPropertyScanList::OnAddOne()
     delete row;
     QTreeWidgetItem* added = RowFor(entry);
     m_scanList->insertTopLevelItem(RowPositionOf(m_sheet.workingScanList->data(), entry->macId), added);
+    WidenColumnsToContents(m_scanList);
     m_scanList->setCurrentItem(added, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_scanList->setFocus();
 }
@@ -286,6 +289,7 @@ void CPropertyScanList::OnRemoveOne()
     delete row;
     QTreeWidgetItem* back = RowFor(entry);
     m_availableList->insertTopLevelItem(RowPositionOf(m_available.data(), entry->macId), back);
+    WidenColumnsToContents(m_availableList);
     m_availableList->setCurrentItem(back, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_availableList->setFocus();
 }

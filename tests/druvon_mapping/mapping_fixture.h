@@ -243,6 +243,14 @@ inline void ClickRow(QTreeWidget* list, int row, Qt::KeyboardModifiers modifiers
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, r.center());
 }
 
+// Every row of the list shows its texts whole.
+inline void ListFits(QTreeWidget* list)
+{
+    for (int c = 0; c < list->columnCount(); ++c)
+        QVERIFY2(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(c) <= list->columnWidth(c),
+                 qPrintable(list->objectName() + QStringLiteral(" column ") + QString::number(c)));
+}
+
 inline QStringList Column(QTreeWidget* list, int column)
 {
     QStringList out;
