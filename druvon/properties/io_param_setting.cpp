@@ -90,8 +90,10 @@ CIOParamSetting::CIOParamSetting(const tagSCANNODEINFO& entry, std::function<tag
     cosGrid->addWidget(new QLabel(QStringLiteral("Output size (bytes):"), cos), 3, 0);
     m_cosOutput = SizeSpin(cos, "cosOutput");
     cosGrid->addWidget(m_cosOutput, 3, 1);
-    cosGrid->addWidget(new QLabel(QStringLiteral("Heart&beat Rate:"), cos), 4, 0);
+    auto* rateLabel = new QLabel(QStringLiteral("Heart&beat Rate:"), cos);
+    cosGrid->addWidget(rateLabel, 4, 0);
     m_rate = SizeSpin(cos, "rate");
+    rateLabel->setBuddy(m_rate);
     cosGrid->addWidget(m_rate, 4, 1);
 
     m_advanced = new QPushButton(QStringLiteral("Advanced(&A)"), this);
