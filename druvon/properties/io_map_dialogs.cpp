@@ -36,13 +36,19 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value)
     return spin;
 }
 
-QLabel* Icon(QWidget* parent, const QIcon& icon)
+// A group of the advanced dialog: the node's icon and "%d  %s" in its first row.
+QGridLayout* NodeGroup(QGroupBox* box, const NodeBadge& node, const char* nameObject)
 {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(32, 32);
-    if (!icon.isNull())
-        label->setPixmap(icon.pixmap(32, 32));
-    return label;
+    auto* grid = new QGridLayout(box);
+    auto* icon = new QLabel(box);
+    icon->setFixedSize(32, 32);
+    if (!node.icon.isNull())
+        icon->setPixmap(node.icon.pixmap(32, 32));
+    grid->addWidget(icon, 0, 0);
+    auto* name = new QLabel(QStringLiteral("%1  %2").arg(node.mac).arg(node.name), box);
+    name->setObjectName(QLatin1String(nameObject));
+    grid->addWidget(name, 0, 1, 1, 3);
+    return grid;
 }
 
 }  // namespace
@@ -98,11 +104,7 @@ CIOMapAdvanced::CIOMapAdvanced(const NodeBadge& slave, const NodeBadge& master, 
     byteExchange = mapped ? connection.byteExchange : 0;
 
     auto* from = new QGroupBox(QStringLiteral("Map From:"), this);
-    auto* fromGrid = new QGridLayout(from);
-    fromGrid->addWidget(Icon(from, slave.icon), 0, 0);
-    auto* slaveText = new QLabel(QStringLiteral("%1  %2").arg(slave.mac).arg(slave.name), from);
-    slaveText->setObjectName(QStringLiteral("slaveName"));
-    fromGrid->addWidget(slaveText, 0, 1, 1, 3);
+    QGridLayout* fromGrid = NodeGroup(from, slave, "slaveName");
     fromGrid->addWidget(new QLabel(QStringLiteral("Message:"), from), 1, 0);
     auto* message = new QComboBox(from);
     message->setObjectName(QStringLiteral("message"));
@@ -121,11 +123,7 @@ CIOMapAdvanced::CIOMapAdvanced(const NodeBadge& slave, const NodeBadge& master, 
     fromGrid->addWidget(sourceBit, 2, 3);
 
     auto* to = new QGroupBox(QStringLiteral("Map To:"), this);
-    auto* toGrid = new QGridLayout(to);
-    toGrid->addWidget(Icon(to, master.icon), 0, 0);
-    auto* masterText = new QLabel(QStringLiteral("%1  %2").arg(master.mac).arg(master.name), to);
-    masterText->setObjectName(QStringLiteral("masterName"));
-    toGrid->addWidget(masterText, 0, 1, 1, 3);
+    QGridLayout* toGrid = NodeGroup(to, master, "masterName");
     toGrid->addWidget(new QLabel(QStringLiteral("Memory:"), to), 1, 0);
     m_memory = new QComboBox(to);
     m_memory->setObjectName(QStringLiteral("memory"));

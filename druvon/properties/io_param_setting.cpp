@@ -15,14 +15,6 @@
 
 namespace {
 
-QSpinBox* SizeSpin(QWidget* parent, const char* name)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
-    spin->setMinimumWidth(80);
-    return spin;
-}
-
 // Shows a value with the spin's range; a stored value outside it widens the range, so that the
 // dialog hands back what it showed and the checks on OK judge it.
 void ShowIn(QSpinBox* spin, int low, int high, int value)
@@ -31,12 +23,33 @@ void ShowIn(QSpinBox* spin, int low, int high, int value)
     spin->setValue(value);
 }
 
-QCheckBox* Allowed(QWidget* parent, const char* name)
-{
-    auto* box = new QCheckBox(QStringLiteral("Allowed"), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
+// A group of one connection kind: its box, its grid and its "Allowed" check box in row 0.
+struct KindGroup {
+    QGroupBox* box;
+    QGridLayout* grid;
+    QCheckBox* allowed;
+
+    KindGroup(QWidget* parent, const char* title, const char* allowedName)
+        : box(new QGroupBox(QLatin1String(title), parent)), grid(new QGridLayout(box)),
+          allowed(new QCheckBox(QStringLiteral("Allowed"), box))
+    {
+        allowed->setObjectName(QLatin1String(allowedName));
+        grid->addWidget(allowed, 0, 0, 1, 2);
+    }
+
+    // A labelled number field in a row of the group.
+    QSpinBox* AddField(int row, const QString& label, const char* name)
+    {
+        auto* text = new QLabel(label, box);
+        auto* spin = new QSpinBox(box);
+        spin->setObjectName(QLatin1String(name));
+        spin->setMinimumWidth(80);
+        text->setBuddy(spin);
+        grid->addWidget(text, row, 0);
+        grid->addWidget(spin, row, 1);
+        return spin;
+    }
+};
 
 }  // namespace
 
@@ -46,55 +59,37 @@ CIOParamSetting::CIOParamSetting(const tagSCANNODEINFO& entry, std::function<tag
 {
     setObjectName(QStringLiteral("ioParamSetting"));
     setWindowTitle(QStringLiteral("I/O parameter settings"));
+    const QString inputSize = QStringLiteral("Input size (bytes):");
+    const QString outputSize = QStringLiteral("Output size (bytes):");
 
-    auto* strobe = new QGroupBox(QStringLiteral("Strobe"), this);
-    auto* strobeGrid = new QGridLayout(strobe);
-    m_strobeAllowed = Allowed(strobe, "strobeAllowed");
-    strobeGrid->addWidget(m_strobeAllowed, 0, 0, 1, 2);
-    strobeGrid->addWidget(new QLabel(QStringLiteral("Input size (bytes):"), strobe), 1, 0);
-    m_strobeInput = SizeSpin(strobe, "strobeInput");
-    strobeGrid->addWidget(m_strobeInput, 1, 1);
-    m_useOutputBit = new QCheckBox(QStringLiteral("Use output bit"), strobe);
+    KindGroup strobe(this, "Strobe", "strobeAllowed");
+    m_strobeAllowed = strobe.allowed;
+    m_strobeInput = strobe.AddField(1, inputSize, "strobeInput");
+    m_useOutputBit = new QCheckBox(QStringLiteral("Use output bit"), strobe.box);
     m_useOutputBit->setObjectName(QStringLiteral("useOutputBit"));
-    strobeGrid->addWidget(m_useOutputBit, 2, 0, 1, 2);
+    strobe.grid->addWidget(m_useOutputBit, 2, 0, 1, 2);
 
-    auto* poll = new QGroupBox(QStringLiteral("Poll"), this);
-    auto* pollGrid = new QGridLayout(poll);
-    m_pollAllowed = Allowed(poll, "pollAllowed");
-    pollGrid->addWidget(m_pollAllowed, 0, 0, 1, 2);
-    pollGrid->addWidget(new QLabel(QStringLiteral("Input size (bytes):"), poll), 1, 0);
-    m_pollInput = SizeSpin(poll, "pollInput");
-    pollGrid->addWidget(m_pollInput, 1, 1);
-    pollGrid->addWidget(new QLabel(QStringLiteral("Output size (bytes):"), poll), 2, 0);
-    m_pollOutput = SizeSpin(poll, "pollOutput");
-    pollGrid->addWidget(m_pollOutput, 2, 1);
-    pollGrid->addWidget(new QLabel(QStringLiteral("Polling cycle:"), poll), 3, 0);
-    m_pollingCycle = new QComboBox(poll);
+    KindGroup poll(this, "Poll", "pollAllowed");
+    m_pollAllowed = poll.allowed;
+    m_pollInput = poll.AddField(1, inputSize, "pollInput");
+    m_pollOutput = poll.AddField(2, outputSize, "pollOutput");
+    poll.grid->addWidget(new QLabel(QStringLiteral("Polling cycle:"), poll.box), 3, 0);
+    m_pollingCycle = new QComboBox(poll.box);
     m_pollingCycle->setObjectName(QStringLiteral("pollingCycle"));
     m_pollingCycle->addItems({QStringLiteral("Every scan"), QStringLiteral("Backstage")});
-    pollGrid->addWidget(m_pollingCycle, 3, 1);
+    poll.grid->addWidget(m_pollingCycle, 3, 1);
 
-    auto* cos = new QGroupBox(QStringLiteral("Change of state / Cyclic"), this);
-    auto* cosGrid = new QGridLayout(cos);
-    m_cosAllowed = Allowed(cos, "cosAllowed");
-    cosGrid->addWidget(m_cosAllowed, 0, 0, 1, 2);
-    m_cosChoice = new QRadioButton(QStringLiteral("State Change(COS)"), cos);
+    KindGroup cos(this, "Change of state / Cyclic", "cosAllowed");
+    m_cosAllowed = cos.allowed;
+    m_cosChoice = new QRadioButton(QStringLiteral("State Change(COS)"), cos.box);
     m_cosChoice->setObjectName(QStringLiteral("cosChoice"));
-    m_cyclicChoice = new QRadioButton(QStringLiteral("Cycle(Cylic)"), cos);
+    m_cyclicChoice = new QRadioButton(QStringLiteral("Cycle(Cylic)"), cos.box);
     m_cyclicChoice->setObjectName(QStringLiteral("cyclicChoice"));
-    cosGrid->addWidget(m_cosChoice, 1, 0);
-    cosGrid->addWidget(m_cyclicChoice, 1, 1);
-    cosGrid->addWidget(new QLabel(QStringLiteral("Input size (bytes):"), cos), 2, 0);
-    m_cosInput = SizeSpin(cos, "cosInput");
-    cosGrid->addWidget(m_cosInput, 2, 1);
-    cosGrid->addWidget(new QLabel(QStringLiteral("Output size (bytes):"), cos), 3, 0);
-    m_cosOutput = SizeSpin(cos, "cosOutput");
-    cosGrid->addWidget(m_cosOutput, 3, 1);
-    auto* rateLabel = new QLabel(QStringLiteral("Heart&beat Rate:"), cos);
-    cosGrid->addWidget(rateLabel, 4, 0);
-    m_rate = SizeSpin(cos, "rate");
-    rateLabel->setBuddy(m_rate);
-    cosGrid->addWidget(m_rate, 4, 1);
+    cos.grid->addWidget(m_cosChoice, 1, 0);
+    cos.grid->addWidget(m_cyclicChoice, 1, 1);
+    m_cosInput = cos.AddField(2, inputSize, "cosInput");
+    m_cosOutput = cos.AddField(3, outputSize, "cosOutput");
+    m_rate = cos.AddField(4, QStringLiteral("Heart&beat Rate:"), "rate");
 
     m_advanced = new QPushButton(QStringLiteral("Advanced(&A)"), this);
     m_advanced->setObjectName(QStringLiteral("advanced"));
@@ -119,9 +114,9 @@ CIOParamSetting::CIOParamSetting(const tagSCANNODEINFO& entry, std::function<tag
     row->addStretch();
     row->addWidget(buttons);
     auto* groups = new QHBoxLayout;
-    groups->addWidget(strobe, 0, Qt::AlignTop);
-    groups->addWidget(poll, 0, Qt::AlignTop);
-    groups->addWidget(cos, 0, Qt::AlignTop);
+    groups->addWidget(strobe.box, 0, Qt::AlignTop);
+    groups->addWidget(poll.box, 0, Qt::AlignTop);
+    groups->addWidget(cos.box, 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addLayout(row);

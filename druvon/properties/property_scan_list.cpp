@@ -124,15 +124,21 @@ void CPropertyScanList::showEvent(QShowEvent* event)
         OnInitDialog();
 }
 
+void CPropertyScanList::SetSheet(const MappingSheet& sheet)
+{
+    m_sheet = sheet;
+    if (const CConfigNodeMaster* master = m_sheet.master) {
+        inputAlignment = master->inputAlignment;
+        inputSkipUseless = master->inputSkipUselessData;
+        outputAlignment = master->outputAlignment;
+        outputSkipUseless = master->outputSkipUselessData;
+    }
+}
+
 void CPropertyScanList::OnInitDialog()
 {
     if (m_initialised || m_sheet.master == nullptr || m_sheet.workingScanList == nullptr)
         return;
-    const CConfigNodeMaster& master = *m_sheet.master;
-    inputAlignment = master.inputAlignment;
-    inputSkipUseless = master.inputSkipUselessData;
-    outputAlignment = master.outputAlignment;
-    outputSkipUseless = master.outputSkipUselessData;
     CheckScanEntries();
     BuildCandidates();
     FillLists();
@@ -234,6 +240,17 @@ void CPropertyScanList::MoveToAvailable(tagSCANNODEINFO* entry)
     UnmapNodeConnections(*entry);
 }
 
+void CPropertyScanList::MoveRow(QTreeWidgetItem* row, QTreeWidget* to, const tagSCANNODEINFO* const* entries)
+{
+    tagSCANNODEINFO* entry = EntryOfRow(row);
+    delete row;
+    QTreeWidgetItem* moved = RowFor(entry);
+    to->insertTopLevelItem(RowPositionOf(entries, entry->macId), moved);
+    WidenColumnsToContents(to);
+    to->setCurrentItem(moved, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    to->setFocus();
+}
+
 namespace {
 
 bool RefusedByLimit(const MappingSheet& sheet, int countAfter)
@@ -257,12 +274,7 @@ void CPropertyScanList::OnAddOne()
         return;
     tagSCANNODEINFO* entry = EntryOfRow(row);
     MoveToScanList(entry);
-    delete row;
-    QTreeWidgetItem* added = RowFor(entry);
-    m_scanList->insertTopLevelItem(RowPositionOf(m_sheet.workingScanList->data(), entry->macId), added);
-    WidenColumnsToContents(m_scanList);
-    m_scanList->setCurrentItem(added, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_scanList->setFocus();
+    MoveRow(row, m_scanList, m_sheet.workingScanList->data());
 }
 
 void CPropertyScanList::OnAddAll()
@@ -286,12 +298,7 @@ void CPropertyScanList::OnRemoveOne()
         return;
     tagSCANNODEINFO* entry = EntryOfRow(row);
     MoveToAvailable(entry);
-    delete row;
-    QTreeWidgetItem* back = RowFor(entry);
-    m_availableList->insertTopLevelItem(RowPositionOf(m_available.data(), entry->macId), back);
-    WidenColumnsToContents(m_availableList);
-    m_availableList->setCurrentItem(back, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_availableList->setFocus();
+    MoveRow(row, m_availableList, m_available.data());
 }
 
 void CPropertyScanList::OnRemoveAll()

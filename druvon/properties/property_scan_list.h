@@ -26,11 +26,13 @@ public:
     explicit CPropertyScanList(QWidget* parent = nullptr);
     ~CPropertyScanList() override;
 
-    void SetSheet(const MappingSheet& sheet) { m_sheet = sheet; }
+    // Takes the window's shared state and copies the master's mapping settings, so that the
+    // mapping pages' options dialog can change the copies before this page is first shown.
+    void SetSheet(const MappingSheet& sheet);
     const MappingSheet& Sheet() const { return m_sheet; }
 
-    // The page's set-up, run once when it is first shown: copies the master's mapping settings,
-    // checks the working scan list against the network, builds the candidates and fills the lists.
+    // The page's set-up, run once when it is first shown: checks the working scan list against
+    // the network, builds the candidates and fills the lists.
     void OnInitDialog();
     bool IsInitialised() const { return m_initialised; }
 
@@ -72,6 +74,9 @@ private:
     QTreeWidgetItem* RowFor(tagSCANNODEINFO* entry) const;
     void MoveToScanList(tagSCANNODEINFO* entry);
     void MoveToAvailable(tagSCANNODEINFO* entry);
+    // Takes a row out of its list and shows its entry in the other one at its MAC-id place,
+    // selected and with the focus.
+    void MoveRow(QTreeWidgetItem* row, QTreeWidget* to, const tagSCANNODEINFO* const* entries);
     // The entry the slave's EDS file gives, or the default entry without one.
     tagSCANNODEINFO FreshEntry(int mac) const;
 

@@ -1,5 +1,7 @@
 #include "scan_entry_eds.h"
 
+#include "scan_list_rules.h"
+
 #include "druvon/library/eds_parser.h"
 
 #include <algorithm>
@@ -54,11 +56,7 @@ void FillScanEntryFromIoInfo(const EdsIoInfo& io, tagSCANNODEINFO& entry)
     }
     entry.strobeUsesOutputBit = 0;
     entry.pollingCycle = 0;
-    entry.heartbeatRate = 250;
-    entry.sendRate = 1000;
-    entry.responseAllowed = 1;
-    entry.responseTimeout = 16;
-    entry.inhibitTime = 1;
+    FillDefaultScanTimings(entry);
 }
 
 int BuildScanEntryFromEdsText(std::string_view text, tagSCANNODEINFO& entry)

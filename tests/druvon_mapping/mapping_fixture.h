@@ -100,6 +100,9 @@ inline QByteArray EdsText(const char* product, int defaults, int strobeIn, int s
     return t + entries;
 }
 
+// What a fixture starts with: an empty network, or a gateway at 0 and three slaves (BuildNetwork).
+enum FixtureNetwork { kEmptyNetwork, kThreeSlaves };
+
 struct MappingFixture {
     QTemporaryDir dir;
     std::unique_ptr<CEDSLibManager> library;
@@ -112,7 +115,7 @@ struct MappingFixture {
     MappingSheet sheet;
     ScriptedPrompts prompts;
 
-    MappingFixture()
+    explicit MappingFixture(FixtureNetwork network = kEmptyNetwork)
     {
         QDir(dir.path()).mkpath(QStringLiteral("System/Index"));
         QDir(dir.path()).mkpath(QStringLiteral("System/EDS"));
@@ -120,6 +123,8 @@ struct MappingFixture {
         library->Load();
         document = std::make_unique<CTesvikDoc>(library.get());
         services = std::make_unique<TestMappingServices>(*document, library.get());
+        if (network == kThreeSlaves)
+            BuildNetwork();
     }
 
     // Registers a device with its EDS file; returns its library record.
@@ -197,7 +202,10 @@ struct HostedPages {
     CPropertyInput* input = new CPropertyInput;
     CPropertyOutput* output = new CPropertyOutput;
 
-    explicit HostedPages(MappingFixture& f)
+    enum Tab { kScanListTab, kInputTab, kOutputTab };
+
+    // Shows the window with the given page in front (the Scan List page, as the window opens).
+    explicit HostedPages(MappingFixture& f, Tab front = kScanListTab)
     {
         f.OpenSheet();
         scanList->SetSheet(f.sheet);
@@ -207,9 +215,14 @@ struct HostedPages {
         tabs.addTab(input, QStringLiteral("Input"));
         tabs.addTab(output, QStringLiteral("Output"));
         tabs.resize(640, 600);
+        tabs.setCurrentIndex(front);
         tabs.show();
         QTest::qWait(1);
     }
+
+    // Every candidate into the scan list (">>"), then a mapping page to the front; returns its
+    // connection list.
+    QTreeWidget* AddAllAndShow(CPropertyMapping* page);
 };
 
 // Helpers that act as a user would.
@@ -268,3 +281,10 @@ inline bool PressOk(QDialog& dialog)
 }
 
 }  // namespace drive
+
+inline QTreeWidget* HostedPages::AddAllAndShow(CPropertyMapping* page)
+{
+    drive::Click(scanList, "addAll");
+    tabs.setCurrentWidget(page);
+    return drive::List(page, "connectionList");
+}

@@ -57,3 +57,21 @@ struct ScanListFixture {
         return out;
     }
 };
+
+// An entry as the I/O parameter dialog opens on it: strobe 1 in, poll 4 in / 4 out, change of
+// state (or cyclic) 2 in.
+inline tagSCANNODEINFO ParamEntry(uint8_t changeOfState = 1)
+{
+    tagSCANNODEINFO e{};
+    e.strobeAllowed = 1;
+    e.pollAllowed = 1;
+    e.cosAllowed = 1;
+    e.changeOfState = changeOfState;
+    e.heartbeatRate = 250;
+    e.sendRate = 1000;
+    e.connections[kStrobeInput].length = 1;
+    e.connections[kPollInput].length = 4;
+    e.connections[kPollOutput].length = 4;
+    e.connections[kCosInput].length = 2;
+    return e;
+}

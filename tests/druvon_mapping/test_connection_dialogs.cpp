@@ -6,6 +6,8 @@
 #include "druvon/properties/io_param_setting.h"
 #include "druvon/properties/mapping_rules.h"
 #include "druvon/properties/property_io.h"
+#include "mapping_fixture.h"
+#include "scan_list_fixture.h"
 #include "platform/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
@@ -20,24 +22,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using drive::PressOk;
+
 namespace {
 
-// An entry as the I/O parameter dialog opens on it: poll 4 in / 4 out, change of state 2 in.
-tagSCANNODEINFO ParamEntry(uint8_t changeOfState = 1)
-{
-    tagSCANNODEINFO e{};
-    e.strobeAllowed = 1;
-    e.pollAllowed = 1;
-    e.cosAllowed = 1;
-    e.changeOfState = changeOfState;
-    e.heartbeatRate = 250;
-    e.sendRate = 1000;
-    e.connections[kStrobeInput].length = 1;
-    e.connections[kPollInput].length = 4;
-    e.connections[kPollOutput].length = 4;
-    e.connections[kCosInput].length = 2;
-    return e;
-}
 
 QSpinBox* Field(QDialog& d, const char* name)
 {
@@ -51,12 +39,6 @@ void Type(QSpinBox* field, const QString& text)
     field->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Tab);
-}
-
-bool PressOk(QDialog& d)
-{
-    d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    return d.result() == QDialog::Accepted;
 }
 
 }  // namespace

@@ -50,8 +50,7 @@ private slots:
     // one by Start, unmaps it and maps it again.
     void firstSession()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         QTreeWidget* available = List(pages.scanList, "availableList");
         ClickRow(available, 0);
@@ -121,8 +120,7 @@ private slots:
 
     void discreteTableShowsTheReservedBytes()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         pages.tabs.setCurrentWidget(pages.input);
         auto* table = pages.input->findChild<QComboBox*>(QStringLiteral("bufferMemory"));
@@ -143,13 +141,10 @@ private slots:
 
     void clickingABlockSelectsItsRow()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         CIODispWnd* display = pages.input->Display();
-        QTreeWidget* inputs = List(pages.input, "connectionList");
         QSignalSpy pressed(display, &CIODispWnd::connectionPressed);
         QSignalSpy doubled(display, &CIODispWnd::connectionDoubleClicked);
 
@@ -185,8 +180,7 @@ private slots:
 
     void sameGeometryKeepsTheScrollPosition()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         pages.tabs.setCurrentWidget(pages.input);
         CIODispWnd* display = pages.input->Display();
@@ -205,12 +199,9 @@ private slots:
     // Unmap releases every selected placed row, also when an unplaced one is selected above it.
     void unmapPassesOverUnplacedRows()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
-        QTreeWidget* inputs = List(pages.input, "connectionList");
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         ClickRow(inputs, 0);
         Click(pages.input, "unmap");
         ClickRow(inputs, 0);
@@ -228,12 +219,9 @@ private slots:
 
     void mapRefusesAStartOutOfRange()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
-        QTreeWidget* inputs = List(pages.input, "connectionList");
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         ClickRow(inputs, 0);
         Click(pages.input, "unmap");
         inputs->clearSelection();
@@ -251,12 +239,9 @@ private slots:
 
     void mapFallsBackToTheOtherTable()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
-        QTreeWidget* inputs = List(pages.input, "connectionList");
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         // Fill the whole M File table with a stand-in entry.
         tagSCANNODEINFO filler{};
         filler.macId = 40;
@@ -276,13 +261,10 @@ private slots:
 
     void advancedPlacesByHand()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         f.master->inputAlignment = kAlignWord;
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
-        QTreeWidget* inputs = List(pages.input, "connectionList");
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         IoConnection& cos = f.working[7]->connections[kCosInput];
         ClickRow(inputs, 2);
 
@@ -330,11 +312,9 @@ private slots:
 
     void optionUpdatesTheAutomaticPlacement()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         f.AddNode(f.Register("Odd Block", 0x105, false, 6, EdsText("Odd Block", 0x3, 1, 0, 1, 2, 0, 0)), 30);
-        HostedPages pages(f);
-        pages.tabs.setCurrentWidget(pages.output);
+        HostedPages pages(f, HostedPages::kOutputTab);  // the Scan List page not shown yet
         QString offered;
         f.prompts.dialogHandlers.push_back([&offered](QDialog& d) {
             for (int i = 0; i < 4; ++i) {
@@ -371,8 +351,7 @@ private slots:
     // The strobe output is listed only when the strobe uses the output bit.
     void strobeOutputListedWithTheOutputBit()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         f.AddNode(f.Register("Strobe Block", 0x104, false, 5, EdsText("Strobe Block", 0x2, 1, 1, 0, 0, 0, 0)), 20);
         HostedPages pages(f);
         ClickRow(List(pages.scanList, "availableList"), 3);
@@ -388,12 +367,9 @@ private slots:
 
     void selectAllFromTheContextMenu()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
-        Click(pages.scanList, "addAll");
-        pages.tabs.setCurrentWidget(pages.input);
-        QTreeWidget* inputs = List(pages.input, "connectionList");
+        QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         pages.input->OnSelectAll();
         QCOMPARE(inputs->selectedItems().size(), 5);
         QTest::qWait(150);

@@ -101,22 +101,6 @@ TEST(ScanEntryPool, OwnsCopies)
     EXPECT_EQ(pool.Size(), 2u);
 }
 
-// An entry as the I/O parameter dialog opens on it: poll 4 in / 4 out, change of state 2 in.
-tagSCANNODEINFO ParamEntry()
-{
-    tagSCANNODEINFO e{};
-    e.strobeAllowed = 1;
-    e.pollAllowed = 1;
-    e.cosAllowed = 1;
-    e.changeOfState = 1;
-    e.heartbeatRate = 250;
-    e.sendRate = 1000;
-    e.connections[kStrobeInput].length = 1;
-    e.connections[kPollInput].length = 4;
-    e.connections[kPollOutput].length = 4;
-    e.connections[kCosInput].length = 2;
-    return e;
-}
 
 TEST(IoParamValues, TakenFromTheEntry)
 {

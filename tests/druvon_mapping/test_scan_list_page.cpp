@@ -19,8 +19,7 @@ private slots:
 
     void candidatesAndColumns()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         QTreeWidget* available = List(pages.scanList, "availableList");
         QCOMPARE(Column(available, 0), QStringList({"5", "7", "12"}));
@@ -46,8 +45,7 @@ private slots:
 
     void addAndRemoveKeepMacOrder()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         QTreeWidget* available = List(pages.scanList, "availableList");
         QTreeWidget* scan = List(pages.scanList, "scanList");
@@ -87,8 +85,7 @@ private slots:
 
     void addedSlavesAreMappedInOrder()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         Click(pages.scanList, "addAll");
         // Inputs: Valve Block poll 2 bytes, Analog Module poll 8 and change of state 4, Photo Sensor
@@ -170,8 +167,7 @@ private slots:
     // warning; the master's own scan list keeps them until OK commits, so Cancel undoes it.
     void checkDropsOnlyWorkingCopies()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         CConfigManager& network = f.document->Network();
         const auto entryFor = [&](int mac) {
             auto e = std::make_unique<tagSCANNODEINFO>();
@@ -206,8 +202,7 @@ private slots:
 
     void mismatchRemoveDeletesTheNode()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         CConfigManager& network = f.document->Network();
         // The entry at 7 expects the Photo Sensor; the diagram holds the Analog Module there.
         auto e = std::make_unique<tagSCANNODEINFO>();
@@ -225,8 +220,7 @@ private slots:
 
     void mismatchUpdateReplacesTheNode()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         CConfigManager& network = f.document->Network();
         const NodeIdentity photo = network.FindNode(12)->configuredIdentity;
         auto e = std::make_unique<tagSCANNODEINFO>();
@@ -248,8 +242,7 @@ private slots:
 
     void editIoParametersReplacesChangedSizes()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         Click(pages.scanList, "addAll");
         QTreeWidget* scan = List(pages.scanList, "scanList");
@@ -291,8 +284,7 @@ private slots:
 
     void useOutputBitPlacesTheStrobeOutput()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         // A device whose strobe connection has an output byte.
         f.AddNode(f.Register("Strobe Block", 0x104, false, 5, EdsText("Strobe Block", 0x2, 1, 1, 0, 0, 0, 0)), 20);
         HostedPages pages(f);
@@ -320,8 +312,7 @@ private slots:
 
     void removedAndAddedAgainIsPlacedAfresh()
     {
-        MappingFixture f;
-        f.BuildNetwork();
+        MappingFixture f(kThreeSlaves);
         HostedPages pages(f);
         QTreeWidget* available = List(pages.scanList, "availableList");
         QTreeWidget* scan = List(pages.scanList, "scanList");
