@@ -20,15 +20,11 @@ namespace {
 
 const char* const kIndexFileNames[CEDSLibManager::kIndexFileCount] = {"vendtype.ind", "deviceindex.ind"};
 
-// The fewest bytes a record can take, to bound the counts a file gives by what it holds.
-constexpr qsizetype kTypeRecordBytes = 4 + 1;
-constexpr qsizetype kVendorRecordBytes = 4 + 1 + 4;
-constexpr qsizetype kRevisionRecordBytes = 1 + 4 + 1 + 5 * 4 + 40 + 40 + 4 + 4;
-constexpr qsizetype kDeviceRecordBytes = kRevisionRecordBytes + 4;
-
-int32_t CountIn(plat::ArchiveReader& r, qsizetype recordBytes, const char* what)
+// A count of records. Nothing is allocated for it: the records are read one by one, so a count
+// beyond what the file holds ends at its end, with the records before kept.
+int32_t ReadRecordCount(plat::ArchiveReader& r, const char* what)
 {
-    return r.readCount(int32_t(std::min<qsizetype>(r.remaining() / recordBytes, INT32_MAX)), what);
+    return r.readCount(INT32_MAX, what);
 }
 
 std::string ReadText(plat::ArchiveReader& r)
@@ -85,7 +81,7 @@ std::string Quoted(const std::string& s)
 void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
 {
     const size_t firstType = m_types.size();
-    const int32_t typeCount = CountIn(r, kTypeRecordBytes, "device type count");
+    const int32_t typeCount = ReadRecordCount(r, "device type count");
     for (int32_t i = 0; i < typeCount; ++i) {
         auto t = std::make_unique<LibraryDeviceType>();
         t->index = int32_t(m_types.size() - firstType);
@@ -93,13 +89,13 @@ void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
         t->name = ReadText(r);
         m_types.push_back(std::move(t));
     }
-    const int32_t vendorCount = CountIn(r, kVendorRecordBytes, "vendor count");
+    const int32_t vendorCount = ReadRecordCount(r, "vendor count");
     for (int32_t i = 0; i < vendorCount; ++i) {
         auto v = std::make_unique<LibraryVendor>();
         v->index = int32_t(m_vendors.size());
         v->vendorCode = r.readInt32();
         v->name = ReadText(r);
-        const int32_t refCount = CountIn(r, 4, "type reference count");
+        const int32_t refCount = ReadRecordCount(r, "type reference count");
         for (int32_t k = 0; k < refCount; ++k) {
             const int32_t at = r.readInt32();
             if (at < 0 || size_t(at) >= m_types.size() - firstType) {
@@ -115,12 +111,12 @@ void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
 
 void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
 {
-    const int32_t deviceCount = CountIn(r, kDeviceRecordBytes, "device count");
+    const int32_t deviceCount = ReadRecordCount(r, "device count");
     for (int32_t i = 0; i < deviceCount; ++i) {
         auto d = std::make_unique<LibraryDevice>();
         d->index = int32_t(m_devices.size());
         ReadDeviceFields(r, *d);
-        const int32_t revisionCount = CountIn(r, kRevisionRecordBytes, "revision count");
+        const int32_t revisionCount = ReadRecordCount(r, "revision count");
         for (int32_t k = 0; k < revisionCount; ++k) {
             auto rev = std::make_unique<LibraryDevice>();
             rev->index = k;
@@ -210,6 +206,18 @@ void CEDSLibManager::RepairAfterLoad()
         return true;
     });
     RenumberDevices();
+    // Each vendor lists the types of its devices.
+    for (const auto& d : m_devices) {
+        LibraryVendor& v = *m_vendors[size_t(d->vendorIndex)];
+        LibraryDeviceType* t = m_types[size_t(d->typeIndex)].get();
+        if (std::find(v.deviceTypes.begin(), v.deviceTypes.end(), t) != v.deviceTypes.end())
+            continue;
+        m_loadNotes.push_back("vendor " + Quoted(v.name) + " did not list the device type " + Quoted(t->name));
+        m_repaired[kVendorTypeFile] = true;
+        v.deviceTypes.insert(std::find_if(v.deviceTypes.begin(), v.deviceTypes.end(),
+                                          [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
+                             t);
+    }
     if (m_loadNotes.empty())
         return;
 

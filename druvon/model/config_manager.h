@@ -65,6 +65,8 @@ public:
     void RebuildAddressIndex();
 
     void SelectAll();
+    // The selection list from the nodes' selected flags, in list order.
+    void RebuildSelectionFromFlags();
     // Deletes every node without touching the others' links (the whole network goes), empties
     // the selection and clears the index.
     void RemoveAll();
@@ -122,7 +124,6 @@ public:
 
 private:
     void Message(const QString& text, plat::Icon icon) const;
-    void RebuildSelectionFromFlags();
     void ReleaseOwnedNodes(const CConfigNodeMaster& master);
     template <typename Change>
     void ChangeSelection(const ViewMapping& view, int grow, std::vector<QRect>* repaint, Change change);
