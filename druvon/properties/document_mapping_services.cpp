@@ -1,28 +1,25 @@
 #include "document_mapping_services.h"
 
-#include "scan_entry_eds.h"
-
 #include "druvon/library/lib_manager.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
-
-#include <QFile>
+#include "platform/texts.h"
 
 int DocumentMappingServices::BuildScanEntryFromEds(const CConfigNode& node, tagSCANNODEINFO& entry)
 {
-    if (node.libraryDevice == nullptr || m_library == nullptr)
+    if (m_library == nullptr)
         return 0;
-    const QString path = m_library->EdsFilePath(*node.libraryDevice);
-    if (path.isEmpty())
-        return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        plat::MessageBox(QStringLiteral("The EDS file \"%1\" cannot be opened.").arg(path), plat::Buttons::Ok,
-                         plat::Icon::Warning);
+    QString error;
+    const int built = node.BuildScanEntryFromEds(&entry, *m_library, &error);
+    if (built < 0) {
+        plat::MessageBox(QStringLiteral("The EDS file of \"%1\" cannot be read: %2")
+                             .arg(plat::FromRaw(QByteArray::fromStdString(node.name)), error),
+                         plat::Buttons::Ok, plat::Icon::Warning);
         return 0;
     }
-    const QByteArray text = file.readAll();
-    return BuildScanEntryFromEdsText(std::string_view(text.constData(), size_t(text.size())), entry);
+    if (built > 0)
+        KeepLengthsStorable(entry);
+    return built;
 }
 
 void DocumentMappingServices::DeleteNodesAt(int mac)

@@ -19,8 +19,8 @@ public:
     // The Ethernet interface settings a merged gateway takes.
     EthernetInterfaceChoice link;
 
-    // Reads the node's EDS file from the library's EDS folder. A file that cannot be opened is
-    // named in a message; an empty or unreadable one gives 0 silently.
+    // Reads the node's EDS file from the library's EDS folder. A file that cannot be read is named
+    // in a message; an empty or unparsable one gives 0 silently.
     int BuildScanEntryFromEds(const CConfigNode& node, tagSCANNODEINFO& entry) override;
     void DeleteNodesAt(int mac) override;
     void AddScannedDevice(BrowseNodeRecord& record) override;

@@ -1,5 +1,6 @@
 #include "scan_list_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const char* ScanListLimitMessage(bool online, int gatewayModel, bool masterIsModbusTcp, int countAfter)
@@ -48,6 +49,12 @@ void FillDefaultScanTimings(tagSCANNODEINFO& entry)
     entry.responseAllowed = 1;
     entry.responseTimeout = 16;
     entry.inhibitTime = 1;
+}
+
+void KeepLengthsStorable(tagSCANNODEINFO& entry)
+{
+    for (IoConnection& c : entry.connections)
+        c.length = std::clamp<int32_t>(c.length, 0, 0xFFFF);
 }
 
 int RowPositionOf(const tagSCANNODEINFO* const* entries, int mac)

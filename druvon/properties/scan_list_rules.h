@@ -41,6 +41,10 @@ std::string ScanEntryCheckMessage(ScanEntryCheck check, int mac);
 // Timings of an entry whose device has no readable EDS file; connections and flags stay 0.
 void FillDefaultScanTimings(tagSCANNODEINFO& entry);
 
+// Keeps the connection lengths of an entry built from an EDS file within what a network file
+// holds (0..65535): a damaged EDS file must not make a network that can no longer be opened.
+void KeepLengthsStorable(tagSCANNODEINFO& entry);
+
 // Row position of MAC id mac in a list that shows the entries of a 64-slot table in MAC-id order:
 // the number of entries below it.
 int RowPositionOf(const tagSCANNODEINFO* const* entries, int mac);

@@ -69,6 +69,18 @@ TEST(ScanEntryConsistency, Classification)
     EXPECT_EQ(ScanEntryCheckMessage(ScanEntryCheck::IdentityMismatch, 3), "");
 }
 
+TEST(ScanEntryLengths, KeptStorable)
+{
+    tagSCANNODEINFO e{};
+    e.connections[kPollInput].length = -4;
+    e.connections[kPollOutput].length = 70000;
+    e.connections[kCosInput].length = 12;
+    KeepLengthsStorable(e);
+    EXPECT_EQ(e.connections[kPollInput].length, 0);
+    EXPECT_EQ(e.connections[kPollOutput].length, 0xFFFF);
+    EXPECT_EQ(e.connections[kCosInput].length, 12);
+}
+
 TEST(ScanListRows, PositionInMacOrder)
 {
     std::array<tagSCANNODEINFO, 3> e{};

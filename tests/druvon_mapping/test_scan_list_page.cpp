@@ -43,6 +43,25 @@ private slots:
         QVERIFY(automatic->isChecked() && !automatic->isEnabled());
     }
 
+    // A device whose EDS file is gone is named in a message and offered without connections.
+    void missingEdsFile()
+    {
+        MappingFixture f(kThreeSlaves);
+        QVERIFY(QFile::remove(f.library->EdsFolder() + QStringLiteral("Valve Block.eds")));
+        HostedPages pages(f);
+        QCOMPARE(f.prompts.texts().size(), 1);
+        QVERIFY(f.prompts.texts()[0].startsWith(QStringLiteral("The EDS file of \"Valve Block\" cannot be read")));
+        const tagSCANNODEINFO* valve = pages.scanList->AvailableEntry(5);
+        QVERIFY(valve != nullptr);
+        QCOMPARE(valve->pollAllowed, uint8_t(0));
+        QCOMPARE(valve->connections[kPollInput].length, 0);
+        QCOMPARE(valve->heartbeatRate, 250);
+        QCOMPARE(valve->inhibitTime, 1);
+        QCOMPARE(valve->macId, 5);
+        QCOMPARE(valve->identity.productCode, 0x101);
+        QCOMPARE(Column(List(pages.scanList, "availableList"), 0), QStringList({"5", "7", "12"}));
+    }
+
     void addAndRemoveKeepMacOrder()
     {
         MappingFixture f(kThreeSlaves);
