@@ -135,7 +135,8 @@ void CPropertyMapping::showEvent(QShowEvent* event)
 
 void CPropertyMapping::OnInitDialog()
 {
-    if (m_initialised || m_sheet.master == nullptr || m_sheet.workingScanList == nullptr)
+    if (m_initialised || m_sheet.master == nullptr || m_sheet.workingScanList == nullptr ||
+        m_sheet.occupancyMap == nullptr)
         return;
     const CConfigNodeMaster& master = *m_sheet.master;
     alignment = m_input ? master.inputAlignment : master.outputAlignment;

@@ -137,7 +137,8 @@ void CPropertyScanList::SetSheet(const MappingSheet& sheet)
 
 void CPropertyScanList::OnInitDialog()
 {
-    if (m_initialised || m_sheet.master == nullptr || m_sheet.workingScanList == nullptr)
+    if (m_initialised || m_sheet.master == nullptr || m_sheet.workingScanList == nullptr || m_sheet.pool == nullptr ||
+        m_sheet.occupancyMap == nullptr)
         return;
     CheckScanEntries();
     BuildCandidates();
@@ -255,8 +256,9 @@ namespace {
 
 bool RefusedByLimit(const MappingSheet& sheet, int countAfter)
 {
-    const char* message = ScanListLimitMessage(sheet.services->IsOnline(), sheet.services->GatewayModel(),
-                                               IsModbusTcpGateway(*sheet.master), countAfter);
+    const bool online = sheet.services && sheet.services->IsOnline();
+    const int model = sheet.services ? sheet.services->GatewayModel() : 0;
+    const char* message = ScanListLimitMessage(online, model, IsModbusTcpGateway(*sheet.master), countAfter);
     if (message == nullptr)
         return false;
     plat::MessageBox(QLatin1String(message));

@@ -204,6 +204,10 @@ private slots:
         QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         ClickRow(inputs, 0);
         Click(pages.input, "unmap");
+        // An unplaced row alone: nothing to move by hand, and a double click opens nothing.
+        QVERIFY(!pages.input->findChild<QPushButton*>(QStringLiteral("advanced"))->isEnabled());
+        QTest::mouseDClick(inputs->viewport(), Qt::LeftButton, {}, inputs->visualItemRect(inputs->topLevelItem(0)).center());
+        QVERIFY(f.prompts.dialogTitles.isEmpty());
         ClickRow(inputs, 0);
         ClickRow(inputs, 2, Qt::ControlModifier);
         QTest::qWait(150);
