@@ -1,7 +1,6 @@
 #include "configuration_download.h"
 
-#include "devicenet_param_block.h"
-#include "node_table_page.h"
+#include "block_records.h"
 #include "transfer_rules.h"
 
 namespace gw {
@@ -207,7 +206,7 @@ DownloadOutcome ConfigurationDownload::transfer()
     SetLine(kLineEthernet, 61533);
 
     // DeviceNet side.
-    if (m_link.Exchange(DeviceNetParamBlock::BuildForConfig(config).frame(), &reply) != LinkError::None)
+    if (m_link.Exchange(BuildDeviceNetBlock(config).frame(), &reply) != LinkError::None)
         return failureB();
     m_screen.ShowCheck(kCheckDeviceNet, true);
     SetLine(kLineDeviceNet, 61535);

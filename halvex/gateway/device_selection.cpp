@@ -59,11 +59,11 @@ int RecordFoundDevice(const dcp::FoundDevice& d)
         return -1;
     const int row = g_nFoundDevices++;
     g_aDeviceMac[size_t(row)] = d.response.mac;
-    g_aDeviceStationName[size_t(row)] = d.response.stationName;
+    g_aDeviceStationName[size_t(row)] = QByteArray::fromStdString(d.response.stationName);
     g_aDeviceAdapter[size_t(row)] = d.adapter;
-    g_aDeviceIp[size_t(row)] = d.response.ip;
-    g_aDeviceMask[size_t(row)] = d.response.mask;
-    g_aDeviceGateway[size_t(row)] = d.response.gateway;
+    g_aDeviceIp[size_t(row)] = QByteArray::fromStdString(d.response.ip);
+    g_aDeviceMask[size_t(row)] = QByteArray::fromStdString(d.response.mask);
+    g_aDeviceGateway[size_t(row)] = QByteArray::fromStdString(d.response.gateway);
     return row;
 }
 

@@ -4,7 +4,7 @@
 // a free address in a subnet. Process-wide values of the user-interface thread; no widget here.
 #pragma once
 
-#include "halvex/gateway/dcp_search.h"
+#include "gateway/dcp_search.h"
 #include "platform/net_adapters.h"
 
 #include <QByteArray>

@@ -1,7 +1,8 @@
 #include "select_device.h"
 
 #include "halvex/gateway/device_version_dialog.h"
-#include "halvex/gateway/gateway_identity.h"
+#include "halvex/gateway/gateway_texts.h"
+#include "gateway/gateway_identity.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "platform/pause.h"
 #include "platform/prompt.h"
@@ -429,7 +430,7 @@ bool CSelectDevice::AssignTemporaryStationName()
     }
     plat::Pause(1000);
     const SetResult result =
-        SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(g_abTargetMac, local.mac, name), g_abTargetMac, m_nSetWaitMs);
+        SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(g_abTargetMac, local.mac, name.toStdString()), g_abTargetMac, m_nSetWaitMs);
     if (result.outcome == SetOutcome::NotSent || result.outcome == SetOutcome::Refused) {
         plat::MessageBoxId(61670, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(result));
         return false;
@@ -456,7 +457,7 @@ bool CSelectDevice::RestoreStationName()
         return false;
     }
     plat::Pause(1000);
-    const SetResult result = SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(record.mac, local.mac, record.originalName),
+    const SetResult result = SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(record.mac, local.mac, record.originalName.toStdString()),
                                               record.mac, m_nSetWaitMs);
     if (result.outcome == SetOutcome::NotSent || result.outcome == SetOutcome::Refused) {
         plat::MessageBoxId(61670, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(result));
@@ -498,7 +499,7 @@ bool CSelectDevice::RestoreIpParameters()
 
 int CSelectDevice::QueryDeviceMode()
 {
-    const DeviceModeResult r = gw::QueryDeviceMode(g_strDeviceIP, m_queryOptions);
+    const DeviceModeResult r = gw::QueryDeviceMode(g_strDeviceIP.toStdString(), m_queryOptions);
     g_nDeviceQueryStatus = r.status;
     if (r.status != QueryStatus::Ok) {
         plat::MessageBoxId(QueryStatusMessage(r.status));

@@ -12,8 +12,8 @@
 //                      the device a DCP Get and ends the dialog (Browse of CSetIPName).
 #pragma once
 
-#include "halvex/gateway/dcp_search.h"
-#include "halvex/gateway/device_query.h"
+#include "gateway/dcp_search.h"
+#include "gateway/device_query.h"
 #include "halvex/gateway/device_selection.h"
 
 #include <QDialog>

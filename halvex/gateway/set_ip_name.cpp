@@ -3,7 +3,7 @@
 #include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/arp_probe.h"
+#include "gateway/arp_probe.h"
 #include "platform/pause.h"
 #include "platform/prompt.h"
 #include "platform/raw_ethernet.h"
@@ -258,7 +258,7 @@ void CSetIPName::OnAssignName()
         return;
     plat::Pause(1000);
     const QByteArray name = plat::ToRaw(m_name->text());
-    const SetResult r = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name), g_abTargetMac,
+    const SetResult r = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name.toStdString()), g_abTargetMac,
                                          m_nSetWaitMs);
     switch (r.outcome) {
     case SetOutcome::Confirmed: plat::MessageBoxId(61678); break;
@@ -286,8 +286,8 @@ bool CSetIPName::addressOccupied(const plat::NetAdapter& adapter, uint32_t ip, c
     // Another host answers for the address: an answer of the device itself does not count, and
     // the answer is compared by its bytes.
     const plat::MacAddress expected = deviceMac ? *deviceMac : plat::MacAddress{};
-    const plat::ArpProbeResult probe =
-        plat::ProbeArp(adapter.name, adapter.mac, adapter.hasIpv4 ? adapter.ipv4 : 0, ip, expected, m_nArpWaitMs);
+    const ArpProbeResult probe =
+        ProbeArp(adapter.name, adapter.mac, adapter.hasIpv4 ? adapter.ipv4 : 0, ip, expected, m_nArpWaitMs);
     for (const plat::MacAddress& mac : probe.answers) {
         if (!deviceMac || mac != *deviceMac)
             return true;
@@ -336,7 +336,7 @@ void CSetIPName::ApplyAll()
     if (!sendIdentify(adapter))
         return;
     plat::Pause(100);
-    const SetResult nameResult = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name),
+    const SetResult nameResult = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name.toStdString()),
                                                   g_abTargetMac, m_nSetWaitMs);
     if (nameResult.outcome == SetOutcome::Confirmed || nameResult.outcome == SetOutcome::NotConfirmed) {
         if (g_temporaryName.active && g_temporaryName.mac == g_abTargetMac)

@@ -4,10 +4,10 @@
 // and the transfer-started flag.
 #pragma once
 
-#include "halvex/gateway/device_query.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_identity.h"
-#include "halvex/gateway/gateway_link.h"
+#include "gateway/device_query.h"
+#include "halvex/gateway/block_records.h"
+#include "gateway/gateway_identity.h"
+#include "gateway/gateway_link.h"
 #include "platform/prompt.h"
 
 #include <QString>

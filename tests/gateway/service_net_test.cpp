@@ -1,10 +1,8 @@
 // The TCP exchange and the UDP query against the simulated gateway on loopback, inside a network
 // namespace of the test's own (netns_run.sh --lo).
-#include "halvex/gateway/devicenet_param_block.h"
-#include "halvex/gateway/device_query.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_link.h"
-#include "halvex/gateway/node_table_page.h"
+#include "gateway/device_query.h"
+#include "gateway/gateway_link.h"
+#include "halvex/gateway/block_records.h"
 #include "simgw_process.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +65,7 @@ TEST_F(ServiceTest, HandshakeWriteAndReadBackTheWholeConfiguration)
     s.nodeAddress = "9";
     s.clearHold = "Clear";
     s.commandResend = "3";
-    ASSERT_EQ(link.Exchange(gw::DeviceNetParamBlock::BuildScanner(s, 1).frame(), &reply), gw::LinkError::None);
+    ASSERT_EQ(link.Exchange(gw::BuildScannerBlock(s, 1).frame(), &reply), gw::LinkError::None);
     CONFIG c;
     c.nodeCount = 1;
     c.nodes[0].address = "12";
@@ -85,7 +83,7 @@ TEST_F(ServiceTest, HandshakeWriteAndReadBackTheWholeConfiguration)
     ASSERT_TRUE(sb);
     ScannerSettings read;
     int32_t nodes = 0;
-    EXPECT_EQ(sb->ReadScanner(&read, 0, &nodes), gw::DeviceNetParamBlock::ReadResult::Ok);
+    EXPECT_EQ(gw::ReadScannerBlock(*sb, &read, 0, &nodes), gw::BlockReadResult::Ok);
     EXPECT_EQ(read.nodeAddress, "9");
     EXPECT_EQ(nodes, 1);
     ASSERT_EQ(link.Exchange(gw::BuildReadNodePageRequest(1, 1), &reply, true), gw::LinkError::None);

@@ -2,7 +2,7 @@
 // the next free address of a subnet, the bounded device table, the ARP frames and a refusing Set
 // response.
 #include "halvex/gateway/device_selection.h"
-#include "platform/arp_probe.h"
+#include "gateway/arp_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -232,8 +232,8 @@ TEST(DeviceTable, HoldsAHundredRowsAndIgnoresTheRest)
     for (int i = 0; i < 105; ++i) {
         dcp::FoundDevice d;
         d.response.mac = {0x02, 0, 0, 0, uint8_t(i >> 8), uint8_t(i)};
-        d.response.stationName = "gw-" + QByteArray::number(i);
-        d.response.ip = "10.0.0." + QByteArray::number(i);
+        d.response.stationName = "gw-" + std::to_string(i);
+        d.response.ip = "10.0.0." + std::to_string(i);
         d.adapter = "eth0";
         EXPECT_EQ(gw::RecordFoundDevice(d), i < 100 ? i : -1) << i;
     }
@@ -294,7 +294,7 @@ TEST(Arp, RequestBytes)
         0x0A, 0x4D, 0x00, 0x15,              // target IPv4 10.77.0.21
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // pad to 60
     };
-    EXPECT_EQ(plat::BuildArpRequest(kLocal, htonl(host("10.77.0.1")), htonl(host("10.77.0.21"))), expected);
+    EXPECT_EQ(gw::BuildArpRequest(kLocal, htonl(host("10.77.0.1")), htonl(host("10.77.0.21"))), expected);
 }
 
 TEST(Arp, ReplyIsReadByItsSenderAddressBytes)
@@ -311,19 +311,19 @@ TEST(Arp, ReplyIsReadByItsSenderAddressBytes)
         0x0A, 0x4D, 0x00, 0x01,              // target IPv4
     };
     plat::MacAddress sender{};
-    ASSERT_TRUE(plat::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.21")), &sender));
+    ASSERT_TRUE(gw::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.21")), &sender));
     EXPECT_EQ(sender, kDevice);
     // An answer for another address, a request, and a cut frame are not answers.
-    EXPECT_FALSE(plat::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.22")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.22")), &sender));
     std::vector<uint8_t> request = reply;
     request[21] = 0x01;
-    EXPECT_FALSE(plat::ReadArpReply(request.data(), request.size(), htonl(host("10.77.0.21")), &sender));
-    EXPECT_FALSE(plat::ReadArpReply(reply.data(), 41, htonl(host("10.77.0.21")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(request.data(), request.size(), htonl(host("10.77.0.21")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(reply.data(), 41, htonl(host("10.77.0.21")), &sender));
     // With an 802.1Q tag.
     std::vector<uint8_t> tagged(reply.begin(), reply.begin() + 12);
     tagged.insert(tagged.end(), {0x81, 0x00, 0x00, 0x00});
     tagged.insert(tagged.end(), reply.begin() + 12, reply.end());
-    EXPECT_TRUE(plat::ReadArpReply(tagged.data(), tagged.size(), htonl(host("10.77.0.21")), &sender));
+    EXPECT_TRUE(gw::ReadArpReply(tagged.data(), tagged.size(), htonl(host("10.77.0.21")), &sender));
 }
 
 // ---- A refusing Set response ----

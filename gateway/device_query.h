@@ -6,11 +6,10 @@
 
 #include "platform/net_socket.h"
 
-#include <QByteArray>
-
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace gw {
 
@@ -33,14 +32,12 @@ std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* data, size_
 
 enum class QueryStatus {
     Ok,
-    SocketFailed,  // 61761 "Error setting UDP timeout"
-    BindFailed,    // 61762 "Error binding UDP"
-    SendFailed,    // 61763 "Error sending UDP packets"
-    NoReply,       // 61764 "Error receiving UDP packets"
-    BadAddress,    // the address text is not an IPv4 address; reported as a failed send
+    SocketFailed,  // the socket could not be made or set up
+    BindFailed,    // it could not be bound
+    SendFailed,    // the request could not be sent
+    NoReply,       // no reply within the time-out
+    BadAddress,    // the address text is not an IPv4 address
 };
-// The string-table id of the message for a failed query; 0 for Ok.
-int QueryStatusMessage(QueryStatus status);
 
 struct QueryOptions {
     uint16_t port = kInfoPort;
@@ -57,11 +54,11 @@ struct DeviceModeResult {
 // One request, one reply (within the receive time-out). On a reply sets g_bDeviceScannerMode and
 // g_nFirmwareMajor (the low byte of the major number); otherwise leaves them as they were. The
 // caller shows the message of a failed status.
-DeviceModeResult QueryDeviceMode(const QByteArray& ipText, const QueryOptions& options = {});
+DeviceModeResult QueryDeviceMode(const std::string& ipText, const QueryOptions& options = {});
 
 // Up to options.tries requests, each after a pause, until a reply comes; silent. Leaves the
 // process-wide values alone.
-std::optional<DeviceQueryReply> QueryDeviceInfo(const QByteArray& ipText, const QueryOptions& options = {});
+std::optional<DeviceQueryReply> QueryDeviceInfo(const std::string& ipText, const QueryOptions& options = {});
 
 // Gateway state from the last successful QueryDeviceMode, 0 at program start.
 extern uint8_t g_bDeviceScannerMode;

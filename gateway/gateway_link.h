@@ -3,7 +3,7 @@
 // says) within the time-out, and is taken only when its command byte, size and sum are right.
 #pragma once
 
-#include "halvex/gateway/gateway_frame.h"
+#include "gateway/gateway_frame.h"
 #include "platform/net_socket.h"
 
 namespace gw {
