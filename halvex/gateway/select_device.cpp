@@ -9,7 +9,6 @@
 #include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -203,7 +202,7 @@ void CSelectDevice::startSearch()
     const int generation = m_generation;
     m_search->onFound = [this, generation](const dcp::FoundDevice& d) {
         // On a capture thread: the dialog records the device on its own thread.
-        QMetaObject::invokeMethod(this, [this, generation, d] { addDevice(generation, d); }, Qt::QueuedConnection);
+        m_found.Post([this, generation, d] { addDevice(generation, d); });
     };
     m_search->Start(adapters);
     m_refresh->setEnabled(false);
@@ -218,7 +217,7 @@ void CSelectDevice::stopSearch()
     if (m_search)
         m_search->Stop();
     // Devices found before the stop reach the list now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_found.DeliverPending();
 }
 
 void CSelectDevice::addDevice(int generation, const dcp::FoundDevice& d)

@@ -15,6 +15,7 @@
 #include "gateway/dcp_search.h"
 #include "gateway/device_query.h"
 #include "halvex/gateway/device_selection.h"
+#include "platform/worker.h"
 
 #include <QDialog>
 
@@ -112,6 +113,8 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QTimer* m_timer = nullptr;
+    // Found devices, handed from the capture threads to the dialog's thread in the order found.
+    plat::OwnerQueue m_found;
     std::unique_ptr<dcp::DcpSearch> m_search;
     int m_generation = 0;
     bool m_initialised = false;
