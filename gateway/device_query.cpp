@@ -6,11 +6,6 @@
 
 namespace gw {
 
-uint8_t g_bDeviceScannerMode = 0;
-int g_nFirmwareMajor = 0;
-QueryStatus g_nDeviceQueryStatus = QueryStatus::NoReply;
-int g_nDeviceQueryResult = 0;
-
 namespace {
 
 QueryStatus openPeer(const std::string& ipText, uint16_t port, plat::UdpPeer* peer)
@@ -87,8 +82,8 @@ DeviceModeResult QueryDeviceMode(const std::string& ipText, const QueryOptions& 
         return result;
     }
     result.canopenRole = reply->canopenRole;
-    g_bDeviceScannerMode = reply->scannerMode() ? 1 : 0;
-    g_nFirmwareMajor = reply->firmwareMajor & 0xFF;
+    result.scannerMode = reply->scannerMode();
+    result.firmwareMajor = reply->firmwareMajor & 0xFF;
     return result;
 }
 

@@ -46,25 +46,19 @@ struct QueryOptions {
     int pauseMs = 200;     // before each try of QueryDeviceInfo
 };
 
+// What QueryDeviceMode learned. The values are those of the reply, with status Ok only.
 struct DeviceModeResult {
     QueryStatus status = QueryStatus::NoReply;
-    uint8_t canopenRole = 0;  // valid only with status Ok
+    uint8_t canopenRole = 0;
+    bool scannerMode = false;  // the gateway runs the DeviceNet scanner role
+    int firmwareMajor = 0;     // the low byte of the firmware's major number
 };
 
-// One request, one reply (within the receive time-out). On a reply sets g_bDeviceScannerMode and
-// g_nFirmwareMajor (the low byte of the major number); otherwise leaves them as they were. The
-// caller shows the message of a failed status.
+// One request, one reply (within the receive time-out). The caller shows the message of a failed
+// status.
 DeviceModeResult QueryDeviceMode(const std::string& ipText, const QueryOptions& options = {});
 
-// Up to options.tries requests, each after a pause, until a reply comes; silent. Leaves the
-// process-wide values alone.
+// Up to options.tries requests, each after a pause, until a reply comes; silent.
 std::optional<DeviceQueryReply> QueryDeviceInfo(const std::string& ipText, const QueryOptions& options = {});
-
-// Gateway state from the last successful QueryDeviceMode, 0 at program start.
-extern uint8_t g_bDeviceScannerMode;
-extern int g_nFirmwareMajor;
-// What the transfers' last QueryDeviceMode gave: the status, and the CANopen role byte of a reply.
-extern QueryStatus g_nDeviceQueryStatus;
-extern int g_nDeviceQueryResult;
 
 }  // namespace gw

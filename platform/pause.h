@@ -7,6 +7,11 @@ namespace plat {
 
 void Pause(int milliseconds);
 
+// What a pause does in one round, without waiting: windows paint, timers and sockets fire, user
+// input is held back. For a wait that polls something else in short steps. Without an application
+// object it does nothing.
+void ServeEvents();
+
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
 double PauseScale();

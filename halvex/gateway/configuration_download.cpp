@@ -69,7 +69,7 @@ DownloadOutcome ConfigurationDownload::OnDownload()
 
     // Firmware level and DeviceNet mode.
     const bool scannerRole = IsScannerRole(m_source.live->config.role);
-    switch (DecideDeviceNetMode(g_nFirmwareMajor, level, scannerRole, g_bDeviceScannerMode != 0)) {
+    switch (DecideDeviceNetMode(m_query.firmwareMajor, level, scannerRole, m_query.scannerMode)) {
     case ModeDecision::Refuse:
         // The link stays open and the flag set: closing the dialog restores the gateway.
         m_screen.Message(61769, {}, plat::Buttons::Ok);
@@ -134,7 +134,7 @@ DownloadOutcome ConfigurationDownload::ethernetFailed()
 DownloadOutcome ConfigurationDownload::switchMode()
 {
     // The block of the gateway's present role goes back with only its mode byte changed.
-    const uint8_t read = g_bDeviceScannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
+    const uint8_t read = m_query.scannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     auto failed = [this] {
         m_screen.Message(61752, {}, plat::Buttons::Ok);  // the link stays open
         return DownloadOutcome::ModeSwitchFailed;

@@ -79,7 +79,7 @@ UploadOutcome ConfigurationUpload::OnUpload()
         FullRestore();
         return UploadOutcome::QueryFailed;
     }
-    const bool scanner = g_bDeviceScannerMode != 0;
+    const bool scanner = m_query.scannerMode;
 
     if (!Connect()) {
         m_screen.Message(61548, {}, plat::Buttons::Ok);

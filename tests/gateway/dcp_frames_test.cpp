@@ -1,5 +1,6 @@
 // DCP request frames byte for byte, and a table of Identify responses for the reader.
 #include "gateway/dcp_frames.h"
+#include "gateway/dcp_steps.h"
 #include "gateway/device_query.h"
 #include "halvex/gateway/gateway_texts.h"
 
@@ -381,11 +382,14 @@ TEST(DeviceQuery, MessagesOfTheFailedQueries)
 TEST(DeviceQuery, AnAddressTextThatIsNoAddressSendsNothingAndChangesNothing)
 {
     for (const char* text : {"", "gw-a", "10.0.0", "255.255.255.255"}) {
-        gw::g_bDeviceScannerMode = 7;
-        gw::g_nFirmwareMajor = 77;
-        EXPECT_EQ(gw::QueryDeviceMode(text).status, gw::QueryStatus::BadAddress) << text;
-        EXPECT_EQ(gw::g_bDeviceScannerMode, 7) << text;
-        EXPECT_EQ(gw::g_nFirmwareMajor, 77) << text;
+        gw::DeviceSelection selection;
+        selection.deviceScannerMode = 7;  // what an earlier query learned
+        selection.firmwareMajor = 77;
+        selection.deviceIp = text;
+        EXPECT_EQ(gw::QueryPickedDevice(selection, {}).status, gw::QueryStatus::BadAddress) << text;
+        EXPECT_EQ(selection.lastQuery.status, gw::QueryStatus::BadAddress) << text;
+        EXPECT_EQ(selection.deviceScannerMode, 7) << text;
+        EXPECT_EQ(selection.firmwareMajor, 77) << text;
         EXPECT_FALSE(gw::QueryDeviceInfo(text)) << text;
     }
 }

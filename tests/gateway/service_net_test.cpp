@@ -1,5 +1,6 @@
 // The TCP exchange and the UDP query against the simulated gateway on loopback, inside a network
 // namespace of the test's own (netns_run.sh --lo).
+#include "gateway/dcp_steps.h"
 #include "gateway/device_query.h"
 #include "gateway/gateway_link.h"
 #include "halvex/gateway/block_records.h"
@@ -107,11 +108,13 @@ TEST_F(ServiceTest, ModeSwitchTakesEffectAfterTheRestart)
     const auto block = gw::DeviceNetParamBlock::FromReply(reply, gw::GWCMD_READ_SCANNER);
     ASSERT_TRUE(block);
     ASSERT_EQ(link.Exchange(block->ModeSwitch()->frame(), &reply), gw::LinkError::None);
-    EXPECT_EQ(gw::QueryDeviceMode("127.0.0.1").status, gw::QueryStatus::Ok);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, 1);  // not before the restart
+    auto mode = gw::QueryDeviceMode("127.0.0.1");
+    EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
+    EXPECT_TRUE(mode.scannerMode);  // not before the restart
     ASSERT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply), gw::LinkError::None);
-    EXPECT_EQ(gw::QueryDeviceMode("127.0.0.1").status, gw::QueryStatus::Ok);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, 0);
+    mode = gw::QueryDeviceMode("127.0.0.1");
+    EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
+    EXPECT_FALSE(mode.scannerMode);
 }
 
 struct FaultRow {
@@ -200,8 +203,8 @@ struct UdpRow {
     const char* name;
     std::vector<std::string> args;
     gw::QueryStatus status;
-    int scannerMode;     // expected g_bDeviceScannerMode afterwards
-    int firmwareMajor;   // expected g_nFirmwareMajor afterwards
+    int scannerMode;     // the selection's mode afterwards
+    int firmwareMajor;   // the selection's firmware number afterwards
 };
 void PrintTo(const UdpRow& row, std::ostream* os) { *os << row.name; }
 
@@ -209,15 +212,17 @@ class UdpQuery : public ServiceTest, public ::testing::WithParamInterface<UdpRow
 
 TEST_P(UdpQuery, ReadsModeAndFirmwareOnlyFromTheRealReply)
 {
-    gw::g_bDeviceScannerMode = 7;  // marks: a failed query changes nothing
-    gw::g_nFirmwareMajor = 77;
+    gw::DeviceSelection selection;
+    selection.deviceScannerMode = 7;  // marks: a failed query changes nothing
+    selection.firmwareMajor = 77;
+    selection.deviceIp = "127.0.0.1";
     ASSERT_TRUE(start(GetParam().args));
     gw::QueryOptions o;
     o.receiveTimeoutMs = 400;
-    const auto r = gw::QueryDeviceMode("127.0.0.1", o);
+    const auto r = gw::QueryPickedDevice(selection, o);
     EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, GetParam().scannerMode);
-    EXPECT_EQ(gw::g_nFirmwareMajor, GetParam().firmwareMajor);
+    EXPECT_EQ(selection.deviceScannerMode, GetParam().scannerMode);
+    EXPECT_EQ(selection.firmwareMajor, GetParam().firmwareMajor);
     if (r.status == gw::QueryStatus::Ok) {
         EXPECT_EQ(r.canopenRole, 1);
     }

@@ -75,14 +75,23 @@ public:
     gw::QueryOptions query;
     std::function<void()> onAssign;
 
-    void AssignTemporaryStationName() override
+    bool AssignTemporaryStationName() override
     {
         calls.push_back("assign");
         if (onAssign)
             onAssign();
+        return true;
     }
-    void RestoreStationName() override { calls.push_back("restore-name"); }
-    void RestoreIpParameters() override { calls.push_back("restore-ip"); }
+    bool RestoreStationName() override
+    {
+        calls.push_back("restore-name");
+        return true;
+    }
+    bool RestoreIpParameters() override
+    {
+        calls.push_back("restore-ip");
+        return true;
+    }
     gw::DeviceModeResult QueryDeviceMode() override
     {
         calls.push_back("query");
