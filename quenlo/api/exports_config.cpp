@@ -139,7 +139,7 @@ void takeScanner(const UploadedScanner& s, tagDeviceNet* dn)
 // The 64 entries of an upload: the caller's once the upload has succeeded; released on failure.
 class UploadEntries {
 public:
-    explicit UploadEntries(tagSCANNODEINFO** slots) : m_slots(slots)
+    explicit UploadEntries(tagSCANNODEINFO** entries) : m_slots(entries)
     {
         for (int i = 0; i < 64; ++i)
             m_slots[i] = new tagSCANNODEINFO{};

@@ -25,6 +25,7 @@ int etherBrowse(Dialect dialect, const QuenloBrowseSink* sink, const char* ip, i
     LinkState::Call call(st);
     if (!call.entered() || !st.ConnectTcp(ip))
         return -1;
+    st.linkDialect = dialect;
     Pause(1000);
     plat::ByteLink& link = *st.link(LinkKind::Tcp);
     Bytes r;

@@ -361,8 +361,9 @@ int EtherNetSaveScanList(int)
     if (!link)
         return 0;  // nothing sent, nothing to read
     DropPending(*link);
-    // Both TCP models take the first dialect's frame here.
-    if (!SendAll(*link, BuildSecuredFrame(Dialect::First, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
+    // One export serves both TCP models: the frame goes in the dialect of the browse that opened
+    // the link (the Modbus TCP model takes no other LEN).
+    if (!SendAll(*link, BuildSecuredFrame(st.linkDialect, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
         return 20;
     Bytes reply;
     ReadSecuredReply(*link, &reply);  // taken off the link, not interpreted

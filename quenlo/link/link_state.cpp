@@ -56,6 +56,7 @@ bool LinkState::ConnectTcp(const char* ip)
     if (tcp->Connect(address, kServicePort, kConnectTimeoutMs) != plat::NetStatus::Ok)
         return false;
     m_cipher = settings.cipher();
+    linkDialect = Dialect::First;
     m_link = std::move(tcp);
     m_kind = LinkKind::Tcp;
     return true;

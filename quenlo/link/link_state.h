@@ -74,6 +74,9 @@ public:
 
     int deviceType = 0;
     int resetResult = 0;
+    // The dialect of the enciphered frames on the TCP link, as the browse that opened it spoke
+    // (the first until a second-dialect browse says otherwise).
+    Dialect linkDialect = Dialect::First;
 
     void SetPrompt(QuenloPromptHandler handler, void* context);
     // Asks the host; Cancel without a handler.
