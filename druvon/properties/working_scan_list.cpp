@@ -37,7 +37,8 @@ void CommitScanList(CConfigManager& network, CConfigNodeMaster& master, const Wo
         if (entry == nullptr) {
             if (saved) {
                 saved.reset();
-                if (node)
+                // A node that another master holds stays with it.
+                if (node && node->ownerMaster == master.macId)
                     node->ownerMaster = -1;
             }
             continue;
@@ -52,11 +53,13 @@ void CommitScanList(CConfigManager& network, CConfigNodeMaster& master, const Wo
 
 void RestoreScanListOwners(CConfigManager& network, CConfigNodeMaster& master, WorkingScanList& working)
 {
+    // Nodes that another master holds are left with it both ways.
     for (int mac = 0; mac < kMacSlots; ++mac) {
         if (working[size_t(mac)] == nullptr)
             continue;
         working[size_t(mac)] = nullptr;
-        if (CConfigNode* node = network.FindNode(mac))
+        CConfigNode* node = network.FindNode(mac);
+        if (node != nullptr && node->ownerMaster == master.macId)
             node->ownerMaster = -1;
     }
     for (int mac = 0; mac < kMacSlots; ++mac) {
@@ -64,7 +67,8 @@ void RestoreScanListOwners(CConfigManager& network, CConfigNodeMaster& master, W
         if (saved == nullptr)
             continue;
         saved->macId = mac;
-        if (CConfigNode* node = network.FindNode(mac))
+        CConfigNode* node = network.FindNode(mac);
+        if (node != nullptr && node->ownerMaster < 0)
             node->ownerMaster = master.macId;
     }
 }

@@ -21,12 +21,12 @@ void MakeWorkingCopies(const CConfigNodeMaster& master, ScanEntryPool& pool, Wor
 int DropForeignEntries(const CConfigManager& network, const CConfigNodeMaster& master, WorkingScanList& working);
 
 // Makes the master's scan list equal to the working list: entries the working list lacks are
-// deleted and their nodes lose their owner; the others are copied whole and their nodes get this
-// master as owner. The working copies stay.
+// deleted and their nodes, where this master held them, lose their owner; the others are copied
+// whole and their nodes get this master as owner. The working copies stay.
 void CommitScanList(CConfigManager& network, CConfigNodeMaster& master, const WorkingScanList& working);
 
-// Cancel: the working list is emptied and every node's owner follows the master's saved scan list
-// again.
+// Cancel: the working list is emptied and the owners of the nodes follow the master's saved scan
+// list again; a node that another master holds stays with it.
 void RestoreScanListOwners(CConfigManager& network, CConfigNodeMaster& master, WorkingScanList& working);
 
 // The entries a download sends, in MAC-id order: those whose node is still there and has the

@@ -70,6 +70,19 @@ TEST(WorkingScanList, CommitMakesTheMastersListEqualToTheWorkingList)
     EXPECT_NE(n.working[5], nullptr);  // the working copies stay
 }
 
+// A saved entry that names a node another master holds goes, and the node stays with its master.
+TEST(WorkingScanList, CommitReleasesOnlyNodesThisMasterHeld)
+{
+    RulesNetwork n(0);
+    CConfigNode* foreign = n.Slave(5, 20);
+    n.Saved(RulesNetwork::Entry(5));
+    n.Working(RulesNetwork::Entry(5));
+    DropForeignEntries(n.network, *n.master, n.working);
+    CommitScanList(n.network, *n.master, n.working);
+    EXPECT_EQ(n.master->scanList[5], nullptr);
+    EXPECT_EQ(foreign->ownerMaster, 20);
+}
+
 TEST(WorkingScanList, CancelEmptiesTheWorkingListAndOwnersFollowTheSavedList)
 {
     RulesNetwork n(0);
@@ -86,6 +99,16 @@ TEST(WorkingScanList, CancelEmptiesTheWorkingListAndOwnersFollowTheSavedList)
     EXPECT_EQ(n.master->scanList[5]->macId, 5);
     for (tagSCANNODEINFO* e : n.working)
         EXPECT_EQ(e, nullptr);
+}
+
+TEST(WorkingScanList, CancelLeavesAnotherMastersNodeWithIt)
+{
+    RulesNetwork n(0);
+    CConfigNode* foreign = n.Slave(5, 20);
+    n.Saved(RulesNetwork::Entry(5));
+    MakeWorkingCopies(*n.master, n.pool, n.working);
+    RestoreScanListOwners(n.network, *n.master, n.working);
+    EXPECT_EQ(foreign->ownerMaster, 20);
 }
 
 TEST(WorkingScanList, SentEntriesMatchTheirNodesIdentity)
