@@ -15,7 +15,12 @@ struct LinkSelection {
     int ethBaudIndex = 0;
     QByteArray ethMasterAddressText = "0";
     QByteArray profinetGatewayIp = "Default";
+    // The Modbus TCP gateway picked in the UDP search (a row click writes all five).
+    QByteArray modbusSerialNumber = "Default";
+    QByteArray modbusDeviceName = "Default";
     QByteArray modbusGatewayIp = "Default";
+    QByteArray modbusGatewayMac = "Default";
+    QByteArray modbusFirmwareVersion = "Default";
     int isOnline = 0;         // the document's online flag as the property window reads it
     int oneClickSaveDone = 1; // the scan list was saved in the gateway since the last browse
 
