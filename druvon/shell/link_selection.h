@@ -14,7 +14,14 @@ struct LinkSelection {
     int baudIndex = 0;        // 0 125k, 1 250k, 2 500k
     int ethBaudIndex = 0;
     QByteArray ethMasterAddressText = "0";
+    // The PROFINET gateway picked in the DCP search: the texts of its row ("Default" until one is
+    // picked), and the capture adapter on which it answered, where its DCP requests go out.
     QByteArray profinetGatewayIp = "Default";
+    QByteArray profinetGatewayMac = "Default";
+    QByteArray profinetStationName = "Default";
+    QByteArray profinetDefaultGateway = "Default";
+    QByteArray profinetSubnetMask = "Default";
+    QByteArray profinetGatewayAdapter;
     // The Modbus TCP gateway picked in the UDP search (a row click writes all five).
     QByteArray modbusSerialNumber = "Default";
     QByteArray modbusDeviceName = "Default";
@@ -27,17 +34,16 @@ struct LinkSelection {
     static constexpr int kModbusTcpModel = 4;
 };
 
-// What the shell asks of the gateway link. The link library joins the program with the online
-// commands; until then no link is ever open, and each call returns at once, as the library itself
-// does when no link is open.
+// What the shell asks of the browse link (frame close, a new network, One-Click Save, Configure):
+// link_rule.h gives the program's, over the link library. This base does nothing, as the library
+// itself does when no link is open.
 class GatewayLink {
 public:
     virtual ~GatewayLink() = default;
     // Closes the link by the rule of the selection state (serial, first or second Ethernet
     // dialect) and, after a first-dialect link was closed, gives the PROFINET gateway back its
-    // station name. configureRule: Configure's form, which closes every Ethernet link with the
-    // first-dialect call and restores no station name for the Modbus TCP model.
-    virtual void CloseLink(const LinkSelection& selection, bool configureRule) {}
+    // station name.
+    virtual void CloseLink(const LinkSelection& selection) {}
     // Saves the scan list in the gateway (One-Click Save, Configure's offer).
     virtual void SaveScanList(const LinkSelection& selection) {}
 };

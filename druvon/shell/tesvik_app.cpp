@@ -1,6 +1,10 @@
 #include "tesvik_app.h"
 
 #include "about_dlg.h"
+#include "druvon/properties/search_modbus_gateway.h"
+#include "link_rule.h"
+#include "online_commands.h"
+#include "quenlo_link.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
 #include "druvon/model/tesvik_doc.h"
@@ -34,7 +38,30 @@ QString withSlash(const QString& folder)
 
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>()) {}
+CTesvikApp::CTesvikApp() : m_quenlo(std::make_unique<QuenloLink>())
+{
+    m_calls = m_quenlo.get();
+    m_onlineLink = m_quenlo.get();
+    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
+    m_pathDialogs.modbusSearch = [this](QWidget* parent, bool infoMode) {
+        SearchModbusGateway search(m_link, *m_calls, parent);
+        search.m_bInfoMode = infoMode ? 1 : 0;
+        return plat::ExecDialog(search) == plat::IDOK;
+    };
+}
+
+void CTesvikApp::setLinkCalls(GatewayCalls& calls, OnlineLink& link)
+{
+    m_calls = &calls;
+    m_onlineLink = &link;
+    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
+}
+
+void CTesvikApp::setProfinetSteps(ProfinetSteps& steps)
+{
+    m_steps = &steps;
+    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
+}
 
 CTesvikApp::~CTesvikApp()
 {
@@ -69,6 +96,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     m_frame = std::make_unique<CMainFrame>(*this);
     if (!m_frame->OnCreate())
         return false;
+    m_frame->view()->setOnlineCommands(std::make_unique<DruvonOnlineCommands>(*this, *m_frame->view()));
     connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
 
     // The first argument that is not an option is a network file to open.

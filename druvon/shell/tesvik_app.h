@@ -5,7 +5,10 @@
 
 #include "device_images.h"
 #include "druvon/library/lib_manager.h"
+#include "access_path_dlg.h"
+#include "druvon/properties/gateway_calls.h"
 #include "link_selection.h"
+#include "online_link.h"
 #include "output_bar.h"
 #include "platform/profile.h"
 
@@ -16,6 +19,7 @@
 #include <memory>
 
 class CMainFrame;
+class QuenloLink;
 class CTesvikDoc;
 class CTesvikView;
 class QAbstractItemView;
@@ -68,8 +72,21 @@ public:
     // The clipboard form of copied nodes: a MIME type of our own.
     QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
+    // The link to the gateway: the property window's calls, the online commands' calls, the
+    // steps on a picked PROFINET gateway, and the closing and scan-list save of a browse link by
+    // the selection state's rule. The program has the link library behind all of them.
+    GatewayCalls& gatewayCalls() { return *m_calls; }
+    OnlineLink& onlineLink() { return *m_onlineLink; }
+    ProfinetSteps& profinetSteps() { return *m_steps; }
     GatewayLink& gatewayLink() { return *m_gatewayLink; }
+    // Stand-ins for the link (tests): not owned; the browse-link closer follows them.
+    void setLinkCalls(GatewayCalls& calls, OnlineLink& link);
+    void setProfinetSteps(ProfinetSteps& steps);
     void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
+    // The dialogs the access path opens (the gateway searches, the IP and name assignment).
+    AccessPathDialogs& accessPathDialogs() { return m_pathDialogs; }
+    // The explicit-message dialog on the selected node, once the program has one.
+    std::function<void()>& explicitMessageDialog() { return m_explicitMessage; }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
 
     CMainFrame* mainFrame() const { return m_frame.get(); }
@@ -95,7 +112,14 @@ private:
     std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};
     QStringList m_findHistory;
     LinkSelection m_link;
+    std::unique_ptr<QuenloLink> m_quenlo;
+    NoProfinetSteps m_noSteps;
+    GatewayCalls* m_calls = nullptr;
+    OnlineLink* m_onlineLink = nullptr;
+    ProfinetSteps* m_steps = &m_noSteps;
     std::unique_ptr<GatewayLink> m_gatewayLink;
+    AccessPathDialogs m_pathDialogs;
+    std::function<void()> m_explicitMessage;
     plat::RecentFileList m_recent{4};
     std::unique_ptr<CTesvikDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "halvex_launcher.h"
 #include "main_frame.h"
+#include "online_sequences.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_app.h"
 #include "platform/prompt.h"
@@ -214,7 +215,7 @@ void CTesvikView::OnInitialUpdate()
     document().ResetViewState();
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
-        m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
+        m_app.gatewayLink().CloseLink(m_app.linkSelection());
     m_pressedMac = -1;
     verticalScrollBar()->setValue(0);
     Redraw();
@@ -356,8 +357,9 @@ void CTesvikView::OpenNodeProperties()
             return;
         }
         if (!node->identityMatches) {
-            // The node-mismatch dialog joins with the online commands; the command ends here
-            // whatever it decides.
+            // Whatever the user decides there (the node may be replaced), the window does not open.
+            if (m_online)
+                m_online->ResolveNodeMismatch(*node);
             return;
         }
         if (!node->libraryDevice) {
@@ -382,38 +384,12 @@ void CTesvikView::OpenNodeProperties()
 
 void CTesvikView::OnConfigure()
 {
-    LinkSelection& link = m_app.linkSelection();
-    CTesvikDoc& doc = document();
-    const QString caption = QString::fromLatin1(kAppName);
-    if (link.oneClickSaveDone == 0 && link.linkMedium != 1) {
-        const int answer = MessageBoxWithCaption(
-            caption,
-            QStringLiteral("You did not perform a one-click save after rescanning, and the uploaded configuration "
-                           "information may be inconsistent with the device information you are currently "
-                           "scanning. Whether to perform one-key save?"),
-            plat::Buttons::YesNoCancel);
-        if (answer == plat::IDYES) {
-            link.oneClickSaveDone = 1;
-            m_app.gatewayLink().SaveScanList(link);
-        }
-    }
-    if (doc.online) {
-        const int answer = MessageBoxWithCaption(
-            caption,
-            QStringLiteral("Performing an upload or download configuration will disconnect the network. Do you want to "
-                           "continue?"),
-            plat::Buttons::YesNoCancel);
-        if (answer != plat::IDYES)
-            return;
-        doc.online = 0;
-        doc.Network().ClearOnlineMarks();
-        m_app.gatewayLink().CloseLink(link, true);
-        Redraw();
-    }
-    MessageBoxWithCaption(caption,
-                          QStringLiteral("After entering the configuration mode, the main interface of Druvon is in "
-                                         "standby mode, please do not operate it!"),
-                          plat::Buttons::Ok);
+    ConfigureCommand(document(), m_app.linkSelection(), m_app.gatewayLink(), [this] { Redraw(); },
+                     [this] { RunHalvex(); });
+}
+
+void CTesvikView::RunHalvex()
+{
     const QString program = HalvexProgramPath(m_app.programDirectory());
     const HalvexRun run = RunHalvexAndWait(program);
     if (run.result == HalvexRun::Missing) {

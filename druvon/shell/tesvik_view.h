@@ -32,8 +32,8 @@ struct LibraryDrag {
 };
 
 // The commands that talk to the gateway (Network, Disconnect, Upload, Download, Send Explicit
-// Message). They come with the link library; until they are installed their menu entries and
-// buttons stay disabled.
+// Message) and the node-mismatch dialog of online properties. Until they are installed their menu
+// entries and buttons stay disabled.
 class OnlineCommands {
 public:
     virtual ~OnlineCommands() = default;
@@ -45,6 +45,9 @@ public:
     // The first selected node is the Modbus TCP gateway (the condition of Upload from the node's
     // menu and of Download).
     virtual bool GatewayCondition() const = 0;
+    // The properties of an online node whose device is not the one configured were asked for:
+    // offers to keep the node or to replace it by the reported device.
+    virtual void ResolveNodeMismatch(CConfigNode& node) {}
 };
 
 // The node's property window: runs it on the node with the table of used MAC ids; true when it
@@ -71,6 +74,9 @@ public:
     bool OnFileSave();
     bool OnFileSaveAs();
     void OnConfigure();
+    // Starts Halvex from the program folder, waits for its end (the window only repaints), then
+    // brings the main window to the front; a Halvex that is missing or does not start is named.
+    void RunHalvex();
     void OpenNodeProperties();
     void Redraw();
 

@@ -221,8 +221,10 @@ private slots:
         QCOMPARE(f.frame()->workspaceBar()->windowTitle(), QStringLiteral("Equipment Management"));
         QCOMPARE(f.frame()->dockWidgetArea(f.frame()->outputBar()), Qt::BottomDockWidgetArea);
         QCOMPARE(f.frame()->dockWidgetArea(f.frame()->workspaceBar()), Qt::LeftDockWidgetArea);
-        // Commands whose windows come later stay disabled, as "Device Added to Test" always does.
-        for (int id : {cmd::DeviceAddedToTest, cmd::EdsWizard, cmd::Network, cmd::DeviceNetProperty})
+        // Commands whose windows come later stay disabled, as "Device Added to Test" always does;
+        // Network is there while offline.
+        QVERIFY(f.frame()->commands().action(cmd::Network)->isEnabled());
+        for (int id : {cmd::DeviceAddedToTest, cmd::EdsWizard, cmd::DeviceNetProperty})
             QVERIFY2(!f.frame()->commands().action(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(f.frame()->commands().action(cmd::Configure)->isEnabled());
     }
@@ -413,7 +415,7 @@ private slots:
         QVERIFY(f.frame()->commands().run(cmd::Configure));
         QCOMPARE(QFile::exists(log), started);
         QCOMPARE(f.app->document()->online, started ? 0 : 1);
-        QCOMPARE(f.link->calls, started ? QStringList{"close(configure)"} : QStringList{});
+        QCOMPARE(f.link->calls, started ? QStringList{"close"} : QStringList{});
         QCOMPARE(f.prompts.messages.size(), started ? 3 : 2);
         QFile::remove(halvex);
     }

@@ -1,0 +1,200 @@
+#include "node_unmatch_dlg.h"
+
+#include "node_reload.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Number(int value)
+{
+    return QStringLiteral("[%1]").arg(value);
+}
+
+QString Revision(const NodeIdentity& id)
+{
+    return QStringLiteral("%1.%2").arg(id.majorRevision).arg(id.minorRevision);
+}
+
+QTreeWidget* ComparisonList()
+{
+    auto* list = new QTreeWidget;
+    list->setObjectName(QStringLiteral("comparison"));
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setColumnCount(3);
+    list->setMinimumWidth(120 + 2 * 190 + 8);
+    return list;
+}
+
+// The dialog's frame: icon and intro, the comparison under its heading, the two choices, buttons.
+QButtonGroup* Layout(QDialog* dialog, const QString& intro, QTreeWidget* list, const QString& first,
+                     const QString& second, QDialogButtonBox* buttons)
+{
+    auto* icon = new QLabel;
+    icon->setPixmap(dialog->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    auto* text = new QLabel(intro);
+    text->setWordWrap(true);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text, 1);
+
+    auto* heading = new QLabel(QStringLiteral("Information comparison"));
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->addWidget(heading);
+    headingRow->addWidget(line, 1);
+
+    auto* group = new QButtonGroup(dialog);
+    auto* a = new QRadioButton(first);
+    a->setObjectName(QStringLiteral("choice1078"));
+    auto* b = new QRadioButton(second);
+    b->setObjectName(QStringLiteral("choice1079"));
+    group->addButton(a, 0);
+    group->addButton(b, 1);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    layout->addLayout(headingRow);
+    layout->addWidget(list, 1);
+    layout->addWidget(new QLabel(QStringLiteral("You can choose the following:")));
+    layout->addWidget(a);
+    layout->addWidget(b);
+    layout->addWidget(buttons);
+    return group;
+}
+
+}  // namespace
+
+void FillIdentityComparison(QTreeWidget* list, const QStringList& headers, const NodeIdentity& left,
+                            const NodeIdentity& right)
+{
+    list->clear();
+    list->setHeaderLabels(headers);
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 190);
+    list->setColumnWidth(2, 190);
+    const auto row = [list](int textId, const QString& l, const QString& r) {
+        new QTreeWidgetItem(list, {plat::Text(textId), l, r});
+    };
+    row(65124, Number(left.vendorId), Number(right.vendorId));
+    row(65125, Number(left.deviceType), Number(right.deviceType));
+    row(65126, Number(left.productCode), Number(right.productCode));
+    row(65127, Revision(left), Revision(right));
+    row(65128, ShownText(left.productName), ShownText(right.productName));
+    row(65129, ShownText(left.catalogName), ShownText(right.catalogName));
+}
+
+// ---- CNodeUnmatch ----
+
+CNodeUnmatch::CNodeUnmatch(CTesvikDoc& document, const CEDSLibManager& library, const EthernetInterfaceChoice& link,
+                           QWidget* parent)
+    : QDialog(parent), m_document(document), m_library(library), m_link(link)
+{
+    setWindowTitle(QStringLiteral("Node information"));
+    setObjectName(QStringLiteral("nodeUnmatch"));
+    m_list = ComparisonList();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNodeUnmatch::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNodeUnmatch::reject);
+    m_choices = Layout(this,
+                       QStringLiteral("The current scan information for this node does not match the information you "
+                                      "designed during configuration."),
+                       m_list, QStringLiteral("Abandon attribute operation"), QStringLiteral("Reload information"),
+                       buttons);
+}
+
+void CNodeUnmatch::showEvent(QShowEvent* event)
+{
+    if (!m_initialised && m_pNode != nullptr) {
+        m_initialised = true;
+        QApplication::beep();
+        FillIdentityComparison(m_list, {plat::Text(65121), plat::Text(65122), plat::Text(65123)},
+                               m_pNode->configuredIdentity, m_pNode->scannedIdentity);
+        m_choices->button(m_nChoice == kAbandon ? 0 : 1)->setChecked(true);
+    }
+    QDialog::showEvent(event);
+}
+
+void CNodeUnmatch::accept()
+{
+    m_nChoice = m_choices->checkedId() == kAbandon ? kAbandon : kReload;
+    if (m_nChoice == kAbandon || m_pNode == nullptr) {
+        QDialog::accept();
+        return;
+    }
+    // Without a library device of the reported product nothing changes and the dialog stays.
+    if (!ReloadNodeFromLibrary(m_document, *m_pNode, m_library, m_link))
+        return;
+    m_pNode = nullptr;
+    QDialog::accept();
+}
+
+// ---- CNodeUnmatchScan ----
+
+CNodeUnmatchScan::CNodeUnmatchScan(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Node information"));
+    setObjectName(QStringLiteral("nodeUnmatchScan"));
+    m_list = ComparisonList();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNodeUnmatchScan::accept);
+    m_choices = Layout(this, QStringLiteral("The node's I/O scan electronic key does not match the current configuration map."),
+                       m_list, QStringLiteral("Remove the scan node from the scan list"),
+                       QStringLiteral("Update scan node electronic key"), buttons);
+}
+
+void CNodeUnmatchScan::showEvent(QShowEvent* event)
+{
+    if (!m_initialised && m_pNode != nullptr && m_pScanIdentity != nullptr) {
+        m_initialised = true;
+        QApplication::beep();
+        FillIdentityComparison(m_list, {plat::Text(65121), plat::Text(65130), plat::Text(65131)},
+                               m_pNode->configuredIdentity, *m_pScanIdentity);
+        // A gateway's own identity is never written into a scan list.
+        if (m_pNode->IsMaster()) {
+            m_nChoice = kRemoveFromScanList;
+            m_choices->button(kUpdateKey)->setEnabled(false);
+        }
+        m_choices->button(m_nChoice == kRemoveFromScanList ? 0 : 1)->setChecked(true);
+    }
+    QDialog::showEvent(event);
+}
+
+void CNodeUnmatchScan::accept()
+{
+    m_nChoice = m_choices->checkedId() == kRemoveFromScanList ? kRemoveFromScanList : kUpdateKey;
+    QDialog::accept();
+}
+
+void CNodeUnmatchScan::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+int AskScanMismatch(CConfigNode& node, const NodeIdentity& entryIdentity, QWidget* parent)
+{
+    CNodeUnmatchScan dialog(parent);
+    dialog.m_pNode = &node;
+    if (node.IsMaster())
+        dialog.m_nChoice = CNodeUnmatchScan::kRemoveFromScanList;
+    dialog.m_pScanIdentity = &entryIdentity;
+    plat::ExecDialog(dialog);
+    return dialog.m_nChoice;
+}

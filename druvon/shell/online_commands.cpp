@@ -1,0 +1,134 @@
+#include "online_commands.h"
+
+#include "access_path_dlg.h"
+#include "druvon/model/tesvik_doc.h"
+#include "druvon/properties/search_modbus_gateway.h"
+#include "main_frame.h"
+#include "node_unmatch_dlg.h"
+#include "platform/prompt.h"
+#include "scan_dlg.h"
+#include "tesvik_app.h"
+
+namespace {
+
+// Runs a command unless another one runs.
+template <typename Run>
+void Guarded(bool& running, Run run)
+{
+    if (running)
+        return;
+    running = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{running};
+    run();
+}
+
+}  // namespace
+
+DruvonOnlineCommands::DruvonOnlineCommands(CTesvikApp& app, CTesvikView& view) : m_app(app), m_view(view) {}
+
+OnlineContext DruvonOnlineCommands::Context()
+{
+    return {m_view.document(), m_app.linkSelection(), m_app.gatewayCalls(), m_app.onlineLink(), m_app.gatewayLink(),
+            *this};
+}
+
+void DruvonOnlineCommands::Network()
+{
+    Guarded(m_running, [this] {
+        OnlineContext c = Context();
+        NetworkCommand(c);
+    });
+}
+
+void DruvonOnlineCommands::Disconnect()
+{
+    Guarded(m_running, [this] {
+        OnlineContext c = Context();
+        DisconnectCommand(c);
+    });
+}
+
+void DruvonOnlineCommands::Upload()
+{
+    Guarded(m_running, [this] {
+        OnlineContext c = Context();
+        UploadCommand(c);
+    });
+}
+
+void DruvonOnlineCommands::Download()
+{
+    Guarded(m_running, [this] {
+        OnlineContext c = Context();
+        DownloadCommand(c);
+    });
+}
+
+void DruvonOnlineCommands::SendExplicitMessage()
+{
+    if (m_app.explicitMessageDialog())
+        m_app.explicitMessageDialog()();
+}
+
+bool DruvonOnlineCommands::GatewayCondition() const
+{
+    return ModbusGatewaySelected(m_view.document());
+}
+
+void DruvonOnlineCommands::ResolveNodeMismatch(CConfigNode& node)
+{
+    const LinkSelection& s = m_app.linkSelection();
+    CNodeUnmatch dialog(m_view.document(), m_app.library(), {s.ethBaudIndex, s.ethMasterAddressText.toStdString()},
+                        m_app.mainFrame());
+    dialog.m_pNode = &node;
+    plat::ExecDialog(dialog);
+}
+
+bool DruvonOnlineCommands::SaveDocument()
+{
+    return m_view.OnFileSave();
+}
+
+bool DruvonOnlineCommands::RunPathDialog(int& pathRadio, int& interfaceRow)
+{
+    CNetPathSel dialog(m_app.linkSelection(), m_app.accessPathDialogs(), m_app.mainFrame());
+    dialog.m_nPathRadio = pathRadio;
+    dialog.m_nInterfaceRow = interfaceRow;
+    if (plat::ExecDialog(dialog) != plat::IDOK)
+        return false;
+    pathRadio = dialog.m_nPathRadio;
+    interfaceRow = dialog.m_nInterfaceRow;
+    return true;
+}
+
+ScanSession::State DruvonOnlineCommands::RunScanDialog()
+{
+    CScanningNetWork dialog(m_view.document(), m_app.linkSelection(), m_app.onlineLink(), m_app.profinetSteps(),
+                            m_app.mainFrame());
+    plat::ExecDialog(dialog);
+    return dialog.result();
+}
+
+bool DruvonOnlineCommands::RunModbusSearch()
+{
+    const auto& search = m_app.accessPathDialogs().modbusSearch;
+    return search && search(m_app.mainFrame(), false);
+}
+
+void DruvonOnlineCommands::Redraw()
+{
+    m_view.Redraw();
+}
+
+void DruvonOnlineCommands::PostOutput(int kind, const QString& text)
+{
+    m_app.PostOutputMessage({kind, text});
+}
+
+void DruvonOnlineCommands::RunHalvex()
+{
+    m_view.RunHalvex();
+}

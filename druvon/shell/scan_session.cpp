@@ -1,0 +1,127 @@
+#include "scan_session.h"
+
+#include "druvon/model/tesvik_doc.h"
+#include "link_rule.h"
+#include "platform/prompt.h"
+
+#include <memory>
+
+ScanSession::ScanSession(CTesvikDoc& document, const LinkSelection& selection, OnlineLink& link,
+                         ProfinetSteps& steps)
+    : m_document(document), m_selection(selection), m_link(link), m_steps(steps)
+{
+    m_sink.context = this;
+    m_sink.node = &ScanSession::OnNode;
+    m_sink.empty = &ScanSession::OnEmpty;
+    m_sink.done = &ScanSession::OnDone;
+}
+
+ScanSession::~ScanSession()
+{
+    if (m_state == State::Running)
+        m_link.CancelNetBrowse();
+}
+
+ScanSession::State ScanSession::Start()
+{
+    if (m_state != State::NotStarted)
+        return m_state;
+    const LinkSelection& s = m_selection;
+    int r = 0;
+    switch (FamilyOf(s)) {
+    case LinkFamily::EtherNet2:
+        r = m_link.EtherNetBrowse2(m_sink, s.modbusGatewayIp.toStdString(), s.masterAddress, s.baudIndex,
+                                   s.gatewayModel);
+        break;
+    case LinkFamily::EtherNet:
+        m_steps.AssignTemporaryStationName();
+        m_steps.QueryGatewayMode();  // what it answers is not needed here
+        r = m_link.EtherNetBrowse(m_sink, s.profinetGatewayIp.toStdString(), s.masterAddress, s.baudIndex,
+                                  s.gatewayModel);
+        break;
+    case LinkFamily::Serial:
+        r = m_link.NetBrowse(m_sink, s.comPortIndex, s.masterAddress, s.baudIndex, s.gatewayModel);
+        if (r == -1)
+            return Fail(kTextNoSerialPort);
+        break;
+    }
+    // A cancel that came in while the start ran (its pauses serve timers) stops the browse now.
+    if (r == 0) {
+        if (m_state == State::Cancelled) {
+            m_link.CancelNetBrowse();
+            return m_state;
+        }
+        m_state = State::Running;
+        return m_state;
+    }
+    switch (r) {
+    case -2: return Fail(kTextWrongProduct);
+    case -3: return Fail(kTextRunMode);
+    default: return Fail(kTextConnectFailed);
+    }
+}
+
+ScanSession::State ScanSession::Fail(int textId)
+{
+    m_state = State::Failed;
+    // Whatever failed, the link is closed and the gateway has its own station name again: the
+    // document leaves the online state with it.
+    const int closed = CloseBrowseLink(m_link, m_steps, m_selection);
+    if (FamilyOf(m_selection) == LinkFamily::EtherNet && closed != 1)
+        m_steps.RestoreStationName();
+    m_document.online = 0;
+    m_document.Network().ClearOnlineMarks();
+    m_document.UpdateAllViews();
+    plat::MessageBoxId(textId);
+    if (ended)
+        ended(m_state);
+    return m_state;
+}
+
+void ScanSession::Cancel()
+{
+    if (m_state == State::Running)
+        m_link.CancelNetBrowse();
+    if (m_state == State::Running || m_state == State::NotStarted)
+        m_state = State::Cancelled;
+}
+
+void ScanSession::Report(int mac, bool found)
+{
+    m_currentMac = mac;
+    m_reported = true;
+    m_lastFound = found;
+    if (progressed)
+        progressed();
+}
+
+void ScanSession::OnNode(void* context, BrowseNodeRecord* record)
+{
+    auto* self = static_cast<ScanSession*>(context);
+    // The record is ours from here on; the merge keeps nothing of it.
+    std::unique_ptr<BrowseNodeRecord> owned(record);
+    if (self->m_state != State::Running)
+        return;
+    const EthernetInterfaceChoice interface{self->m_selection.ethBaudIndex,
+                                            self->m_selection.ethMasterAddressText.toStdString()};
+    self->m_document.AddScannedDevice(*owned, interface);
+    ++self->m_merged;
+    self->Report(owned->macId, true);
+}
+
+void ScanSession::OnEmpty(void* context, int macId)
+{
+    auto* self = static_cast<ScanSession*>(context);
+    if (self->m_state == State::Running)
+        self->Report(macId, false);
+}
+
+void ScanSession::OnDone(void* context)
+{
+    auto* self = static_cast<ScanSession*>(context);
+    if (self->m_state != State::Running)
+        return;
+    self->m_state = State::Completed;
+    if (self->ended)
+        self->ended(self->m_state);
+}
