@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTextSetInterfaceFirst = 65113;  // "Please set the network interface first."
@@ -75,9 +77,15 @@ CNetPathSel::CNetPathSel(LinkSelection& link, AccessPathDialogs dialogs, QWidget
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setMinimumSize(440, 90);
+    // Every column of the widest path (the PROFINET gateway's) in view.
+    m_list->setMinimumSize(560, 90);
     m_refresh = new QPushButton(plat::Text(65120));
     m_refresh->setObjectName(QStringLiteral("refresh"));
+    // Wide enough for each of the captions it takes by model.
+    int captionWidth = 0;
+    for (int id : {65119, 65120, 65225})
+        captionWidth = std::max(captionWidth, m_refresh->fontMetrics().horizontalAdvance(plat::Text(id)));
+    m_refresh->setMinimumWidth(captionWidth + 24);
     m_setting = new QPushButton(QStringLiteral("Setting interface"));
     m_setting->setObjectName(QStringLiteral("settingInterface"));
     connect(m_refresh, &QPushButton::clicked, this, &CNetPathSel::OnRefresh);

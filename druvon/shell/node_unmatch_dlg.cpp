@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Number(int value)
@@ -37,7 +39,6 @@ QTreeWidget* ComparisonList()
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setColumnCount(3);
-    list->setMinimumWidth(120 + 2 * 190 + 8);
     return list;
 }
 
@@ -51,7 +52,7 @@ QButtonGroup* Layout(QDialog* dialog, const QString& intro, QTreeWidget* list, c
     text->setWordWrap(true);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
-    top->addWidget(text, 1);
+    top->addWidget(text, 1, Qt::AlignVCenter);
 
     auto* heading = new QLabel(QStringLiteral("Information comparison"));
     auto* line = new QFrame;
@@ -72,11 +73,13 @@ QButtonGroup* Layout(QDialog* dialog, const QString& intro, QTreeWidget* list, c
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(top);
     layout->addLayout(headingRow);
-    layout->addWidget(list, 1);
+    layout->addWidget(list);
     layout->addWidget(new QLabel(QStringLiteral("You can choose the following:")));
     layout->addWidget(a);
     layout->addWidget(b);
     layout->addWidget(buttons);
+    // The dialog takes the size of what it shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     return group;
 }
 
@@ -87,9 +90,6 @@ void FillIdentityComparison(QTreeWidget* list, const QStringList& headers, const
 {
     list->clear();
     list->setHeaderLabels(headers);
-    list->setColumnWidth(0, 150);
-    list->setColumnWidth(1, 190);
-    list->setColumnWidth(2, 190);
     const auto row = [list](int textId, const QString& l, const QString& r) {
         new QTreeWidgetItem(list, {plat::Text(textId), l, r});
     };
@@ -99,6 +99,19 @@ void FillIdentityComparison(QTreeWidget* list, const QStringList& headers, const
     row(65127, Revision(left), Revision(right));
     row(65128, ShownText(left.productName), ShownText(right.productName));
     row(65129, ShownText(left.catalogName), ShownText(right.catalogName));
+    // Every label, heading and name whole: at least 120, 160 and 160 pixels.
+    const int least[3] = {120, 160, 160};
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        list->resizeColumnToContents(c);
+        const int heading = list->header()->fontMetrics().horizontalAdvance(headers.value(c)) + 16;
+        list->setColumnWidth(c, std::max({list->columnWidth(c) + 8, heading, least[c]}));
+        total += list->columnWidth(c);
+    }
+    list->setMinimumWidth(total + 2 * list->frameWidth() + 4);
+    const int rows = list->topLevelItemCount();
+    list->setFixedHeight(list->header()->sizeHint().height() + rows * list->sizeHintForRow(0) +
+                         2 * list->frameWidth() + 4);
 }
 
 // ---- CNodeUnmatch ----
@@ -134,7 +147,8 @@ void CNodeUnmatch::showEvent(QShowEvent* event)
 
 void CNodeUnmatch::accept()
 {
-    m_nChoice = m_choices->checkedId() == kAbandon ? kAbandon : kReload;
+    if (m_initialised)
+        m_nChoice = m_choices->checkedId() == kAbandon ? kAbandon : kReload;
     if (m_nChoice == kAbandon || m_pNode == nullptr) {
         QDialog::accept();
         return;
@@ -179,7 +193,8 @@ void CNodeUnmatchScan::showEvent(QShowEvent* event)
 
 void CNodeUnmatchScan::accept()
 {
-    m_nChoice = m_choices->checkedId() == kRemoveFromScanList ? kRemoveFromScanList : kUpdateKey;
+    if (m_initialised)
+        m_nChoice = m_choices->checkedId() == kRemoveFromScanList ? kRemoveFromScanList : kUpdateKey;
     QDialog::accept();
 }
 

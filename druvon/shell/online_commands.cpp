@@ -109,7 +109,7 @@ ScanSession::State DruvonOnlineCommands::RunScanDialog()
     CScanningNetWork dialog(m_view.document(), m_app.linkSelection(), m_app.onlineLink(), m_app.profinetSteps(),
                             m_app.mainFrame());
     plat::ExecDialog(dialog);
-    return dialog.result();
+    return dialog.outcome();
 }
 
 bool DruvonOnlineCommands::RunModbusSearch()

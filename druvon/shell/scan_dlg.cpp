@@ -112,7 +112,7 @@ CScanningNetWork::CScanningNetWork(CTesvikDoc& document, const LinkSelection& se
     layout->addLayout(buttons);
     // Two lines of the address text, whatever its length.
     m_progressText->setMinimumHeight(2 * fontMetrics().lineSpacing());
-    setMinimumWidth(460);
+    setMinimumWidth(520);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);

@@ -32,7 +32,7 @@ public:
     int m_nFrameMs = 300;
 
     // How the browse ended (Cancelled also when the dialog closed before the start).
-    ScanSession::State result() const { return m_session.state(); }
+    ScanSession::State outcome() const { return m_session.state(); }
     ScanSession& session() { return m_session; }
 
     int m_nCurrentMac = 0;
