@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDrag>
+#include <QHeaderView>
 #include <QMimeData>
 
 namespace {
@@ -149,6 +150,9 @@ CDeviceLibTree::CDeviceLibTree(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("libraryTree"));
     setHeaderHidden(true);
+    // A long name makes the tree scroll sideways rather than be cut.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setIconSize(QSize(16, 16));
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
