@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,13 +139,16 @@ CEDSWizStep4::CEDSWizStep4(const EdsWizardContext& context, EdsWizardData& data,
     : CEDSWizPage(context, QStringLiteral("Test of the EDS file:"), parent), m_data(data)
 {
     setObjectName(QStringLiteral("edsWizTest"));
-    m_report = new QTreeWidget(this);
+    m_report = new QTableWidget(this);
     m_report->setObjectName(QStringLiteral("testReport"));
-    m_report->setRootIsDecorated(false);
     m_report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_report->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_report->verticalHeader()->hide();
+    m_report->setShowGrid(false);
     // A long parser message wraps in its row instead of being cut.
     m_report->setWordWrap(true);
     m_report->setTextElideMode(Qt::ElideNone);
+    m_report->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("testStatus"));
     m_view = new QPushButton(QStringLiteral("View file..."), this);
@@ -161,12 +164,14 @@ CEDSWizStep4::CEDSWizStep4(const EdsWizardContext& context, EdsWizardData& data,
 void CEDSWizStep4::OnInitDialog()
 {
     m_report->clear();
+    m_report->setRowCount(0);
     m_report->setColumnCount(3);
-    m_report->setHeaderLabels({QStringLiteral("ID"), plat::Text(65068), plat::Text(65069)});
+    m_report->setHorizontalHeaderLabels({QStringLiteral("ID"), plat::Text(65068), plat::Text(65069)});
+    m_report->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_report->setColumnWidth(0, 60);
     m_report->setColumnWidth(1, 80);
     m_report->setColumnWidth(2, 160);
-    m_report->header()->setStretchLastSection(true);
+    m_report->horizontalHeader()->setStretchLastSection(true);
     m_status->setText(FormatTextId(65070, {QStringLiteral("0"), QStringLiteral("0")}));
 }
 
@@ -177,26 +182,30 @@ void CEDSWizStep4::OnSetActive()
 
 bool CEDSWizStep4::NextAllowed() const
 {
-    return m_report->topLevelItemCount() == 0;
+    return m_report->rowCount() == 0;
 }
 
 void CEDSWizStep4::AddRow(const QString& description)
 {
-    auto* row = new QTreeWidgetItem(m_report);
-    row->setText(0, QString::number(m_report->topLevelItemCount() - 1));
-    row->setText(1, plat::Text(65072));
-    row->setText(2, description);
-    row->setToolTip(2, description);
+    const int row = m_report->rowCount();
+    m_report->insertRow(row);
+    const QString texts[] = {QString::number(row), plat::Text(65072), description};
+    for (int c = 0; c < 3; ++c) {
+        auto* cell = new QTableWidgetItem(texts[c]);
+        cell->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        cell->setToolTip(texts[c]);
+        m_report->setItem(row, c, cell);
+    }
 }
 
 void CEDSWizStep4::ShowStatus()
 {
-    m_status->setText(FormatTextId(65070, {QString::number(m_report->topLevelItemCount()), QStringLiteral("0")}));
+    m_status->setText(FormatTextId(65070, {QString::number(m_report->rowCount()), QStringLiteral("0")}));
 }
 
 void CEDSWizStep4::RunTest()
 {
-    m_report->clear();
+    m_report->setRowCount(0);
     // Nothing of an earlier file may stay to be registered under this one.
     m_data.ResetDevice();
     CEDSPraser parser;
@@ -218,7 +227,7 @@ void CEDSWizStep4::RunTest()
 
 bool CEDSWizStep4::OnCheck()
 {
-    if (m_report->topLevelItemCount() == 0)
+    if (m_report->rowCount() == 0)
         return true;
     MessageBoxWithCaption(plat::Text(65024), FormatTextId(65071, {m_data.edsPath}), plat::Buttons::Ok,
                           plat::Icon::Information);

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTreeWidget;
+class QTableWidget;
 
 // Introduction (what the wizard does).
 class CEDSWizStep1 : public CEDSWizPage {
@@ -62,7 +62,7 @@ public:
     void OnInitDialog() override;
     void OnSetActive() override;
     bool NextAllowed() const override;
-    QTreeWidget* report() const { return m_report; }
+    QTableWidget* report() const { return m_report; }
     QLabel* status() const { return m_status; }
     QPushButton* viewButton() const { return m_view; }
 
@@ -75,7 +75,7 @@ private:
     void ShowStatus();
 
     EdsWizardData& m_data;
-    QTreeWidget* m_report;
+    QTableWidget* m_report;
     QLabel* m_status;
     QPushButton* m_view;
 };
