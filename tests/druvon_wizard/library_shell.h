@@ -68,6 +68,18 @@ struct LibraryShell : ShellFixture {
             Register(library, s);
         }
     }
+    // A network of three gateway nodes at MAC ids 0 to 2 whose node 1 was deleted again: the
+    // lowest free MAC id is 1. Needs the fixture library.
+    void networkWithAGapAtOne()
+    {
+        const LibraryDevice* gateway = library().FindLibraryDevice(IdentityOf(kFixtureDevices[0]));
+        for (int i = 0; i < 3; ++i)
+            app->AddLibraryDeviceToActiveDoc(*gateway);
+        CTesvikDoc& doc = *app->document();
+        doc.Network().Nodes().at(1)->selected = 1;
+        doc.Network().RebuildSelectionFromFlags();
+        doc.OnEditDelete();
+    }
     // The last line of the output bar's message log.
     QString lastMessage() const
     {

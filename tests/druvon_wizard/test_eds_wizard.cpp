@@ -598,6 +598,27 @@ private slots:
         QVERIFY(f.prompts.dialogHandlers.empty());
     }
 
+    void aConfirmationShowsNoNameForAnIndexThatNamesNothing()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        DeviceSummaryForm form(f.app->libraryImages(), false);
+        LibraryDevice stray;
+        SetIdentityName(stray.identity.productName, "Stray");
+        stray.typeIndex = 40;
+        stray.vendorIndex = -3;
+        form.ShowLibraryDevice(f.library(), stray);
+        QCOMPARE(form.nameEdit()->text(), QStringLiteral("Stray"));
+        QCOMPARE(form.typeEdit()->text(), QString());
+        QCOMPARE(form.vendorEdit()->text(), QString());
+        stray.typeIndex = 1;
+        stray.vendorIndex = 2;
+        form.ShowLibraryDevice(f.library(), stray);
+        QCOMPARE(form.typeEdit()->text(), QStringLiteral("General Purpose Discrete I/O"));
+        QCOMPARE(form.vendorEdit()->text(), QStringLiteral("Orvane Company"));
+    }
+
     void everyPageShowsItsTextsWhole()
     {
         WizardShell f;

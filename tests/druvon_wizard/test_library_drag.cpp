@@ -92,12 +92,7 @@ private slots:
         LibraryShell f;
         QVERIFY(f.start());
         f.registerFixture();
-        const LibraryDevice* gateway = f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[0]));
-        for (int i = 0; i < 3; ++i)
-            f.app->AddLibraryDeviceToActiveDoc(*gateway);
-        f.app->document()->Network().Nodes().at(1)->selected = 1;
-        f.app->document()->Network().RebuildSelectionFromFlags();
-        f.app->document()->OnEditDelete();
+        f.networkWithAGapAtOne();
         CDeviceLibTree* tree = f.tree();
         tree->ExpandAll();
         // The older revision 1.3 of KDN-16 is dragged: the node gets that revision's record.

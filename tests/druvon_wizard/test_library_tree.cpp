@@ -316,12 +316,7 @@ private slots:
         LibraryShell f;
         QVERIFY(f.start());
         f.registerFixture();
-        const LibraryDevice* gateway = f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[0]));
-        for (int i = 0; i < 3; ++i)
-            f.app->AddLibraryDeviceToActiveDoc(*gateway);
-        f.app->document()->Network().Nodes().at(1)->selected = 1;
-        f.app->document()->Network().RebuildSelectionFromFlags();
-        f.app->document()->OnEditDelete();
+        f.networkWithAGapAtOne();
         select(f.tree(), devicePath("Photoelectric Sensor", "FS-42"));
         QVERIFY(f.run(cmd::AddToDiagram));
         const CConfigNode* added = f.app->document()->Network().Nodes().back().get();
