@@ -17,6 +17,8 @@ QListWidget* NewDeviceIconList(const LibraryImages& images, QWidget* parent)
     list->setResizeMode(QListView::Adjust);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setWrapping(true);
+    // The items have no text: the chosen one is marked by its whole cell.
+    list->setStyleSheet(QStringLiteral("QListView::item:selected { background: palette(highlight); border-radius: 3px; }"));
     for (int i = 0; i < LibraryImages::kDeviceIcons; ++i)
         new QListWidgetItem(QIcon(images.largeDeviceIcon(i)), QString(), list);
     return list;
