@@ -8,8 +8,8 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/gateway/device_version_dialog.h"
-#include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/select_device_steps.h"
 #include "halvex/gateway/set_ip_name.h"
@@ -543,8 +543,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view, sel());
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(!dlg.ipEdit()->isEnabled() && !dlg.assignEthernetButton()->isEnabled());
@@ -669,8 +670,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=refuse")}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view, sel());
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -779,7 +781,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA}));
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
         CMainFrame* frame = app.mainFrame();
         prompts.dialogHandlers.push_back([&](QDialog& d) {
             auto* assign = qobject_cast<CSetIPName*>(&d);
@@ -801,7 +803,7 @@ private slots:
         QCOMPARE(frame->view()->fieldbus().ipAddress, QByteArray("10.77.0.44"));
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
         // The new address is a change of the configuration: closing asks to save it.
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
         EXPECT_ROAD(sim, macOf(kA),
                     (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
