@@ -32,7 +32,7 @@ void RunProfinetConfiguration(ConfigDocument& doc)
     hooks.mappedCommands = [&doc] { return MappedCommandsOf(doc.config()); };
 
     {
-        tree_drag dialog(HalvexBlockFlavour(doc.configVariant()), binding, std::move(hooks));
+        tree_drag dialog(HalvexBlockFlavour(plat::ProgramTexts(), doc.configVariant()), binding, std::move(hooks));
         plat::ExecDialog(dialog);
     }
 
