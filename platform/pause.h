@@ -14,6 +14,5 @@ void ServeEvents();
 
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
-double PauseScale();
 
 }  // namespace plat

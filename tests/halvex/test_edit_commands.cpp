@@ -69,10 +69,10 @@ std::function<int(QDialog&)> doubleClickEntries(QList<int> rows)
 }
 
 // Arms a pick from the tree's context menu once it shows: records the enabled entries and
-// chooses the entry with the given text (none: Escape).
-void pickFromContextMenu(const QString& entry, QStringList* enabled, bool* shown)
+// chooses the entry with the given text (none: Escape). The pick goes away with scope.
+void pickFromContextMenu(const QString& entry, QStringList* enabled, bool* shown, QObject* scope)
 {
-    QTimer::singleShot(50, [=] {
+    QTimer::singleShot(50, scope, [=] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -104,7 +104,8 @@ bool useContextMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& ent
 {
     QStringList ignored;
     bool shown = false;
-    pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown);
+    QObject pickScope;
+    pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown, &pickScope);
     rightClick(tree, item);
     // The pick runs 50 ms after the right-click, well inside this wait.
     return QTest::qWaitFor([&shown] { return shown; }, 5000);
@@ -406,9 +407,12 @@ private slots:
         QTreeWidgetItem* target = item < 0 ? nullptr : item == 0 ? view->ethernetRoot() : view->deviceNetRoot();
         QStringList on;
         bool shown = false;
-        pickFromContextMenu(QString(), &on, &shown);
+        QObject pickScope;
+        pickFromContextMenu(QString(), &on, &shown, &pickScope);
         rightClick(view->tree(), target);
-        QTest::qWait(150);
+        // A context menu runs modally inside the right-click, where the armed pick closes it: with
+        // the click over, none is open and none was shown.
+        QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!shown);
         QVERIFY(!enabled(cmd::AddNode));
     }

@@ -15,6 +15,7 @@
 #include "halvex/gateway/set_ip_name.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/pause.h"
+#include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
 #include <QElapsedTimer>
@@ -93,13 +94,28 @@ QStringList road(const SimGatewayProcess& sim, const QString& mac)
     return out;
 }
 
+// True once the simulated gateway has logged every frame this side sent on the first link before
+// the call: it reads the link's frames in order, so a DCP request to an address nobody has, sent
+// now and seen in its log, comes after all of them.
+bool everythingSentIsLogged(const SimGatewayProcess& sim)
+{
+    static int marker = 0;
+    const plat::MacAddress to{0x02, 0x00, 0x00, 0x00, 0xFE, uint8_t(++marker)};
+    plat::MacAddress from{};
+    if (!plat::ParseMac(env("HX_LOCAL_MAC"), &from))
+        return false;
+    const dcp::Frame f = dcp::BuildIdentifyAll(to, from);
+    return plat::SendRawFrame(env("HX_LOCAL_IF"), f.data(), f.size())
+        && sim.WaitForLog({"service=identify", "dst=" + plat::FormatMac(to)}, 3000);
+}
+
 // The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
-// wait until the device's road is the one expected, then a little longer, so that a request that
-// should not have come cannot slip in unseen.
+// wait until the device's road is the one expected, then until everything sent has been logged,
+// so that a request that should not have come cannot slip in unseen.
 #define EXPECT_ROAD(sim, mac, expected)                                      \
     do {                                                                     \
         QTRY_COMPARE_WITH_TIMEOUT(road((sim), (mac)), (expected), 3000);     \
-        QTest::qWait(150);                                                   \
+        QVERIFY(everythingSentIsLogged(sim));                                \
         QCOMPARE(road((sim), (mac)), (expected));                            \
     } while (false)
 
