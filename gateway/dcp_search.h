@@ -4,7 +4,7 @@
 // once per MAC address; Stop ends and joins every worker.
 #pragma once
 
-#include "halvex/gateway/dcp_frames.h"
+#include "gateway/dcp_frames.h"
 #include "platform/raw_ethernet.h"
 
 #include <functional>

@@ -1,19 +1,19 @@
 #include "arp_probe.h"
 
-#include "raw_ethernet.h"
+#include "platform/raw_ethernet.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
-namespace plat {
+namespace gw {
 namespace {
 
 uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 }  // namespace
 
-std::vector<uint8_t> BuildArpRequest(const MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp)
+std::vector<uint8_t> BuildArpRequest(const plat::MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp)
 {
     std::vector<uint8_t> f(60, 0);
     std::fill(f.begin(), f.begin() + 6, 0xFF);               // broadcast
@@ -29,7 +29,7 @@ std::vector<uint8_t> BuildArpRequest(const MacAddress& sourceMac, uint32_t sourc
     return f;
 }
 
-bool ReadArpReply(const uint8_t* d, size_t size, uint32_t targetIp, MacAddress* sender)
+bool ReadArpReply(const uint8_t* d, size_t size, uint32_t targetIp, plat::MacAddress* sender)
 {
     size_t at = 12;
     if (size >= 16 && be16(d + 12) == 0x8100)
@@ -47,11 +47,11 @@ bool ReadArpReply(const uint8_t* d, size_t size, uint32_t targetIp, MacAddress* 
     return true;
 }
 
-ArpProbeResult ProbeArp(const std::string& adapter, const MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp,
-                        const MacAddress& expected, int waitMs, int graceMs)
+ArpProbeResult ProbeArp(const std::string& adapter, const plat::MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp,
+                        const plat::MacAddress& expected, int waitMs, int graceMs)
 {
     ArpProbeResult result;
-    RawLink link;
+    plat::RawLink link;
     if (!link.Open(adapter) || !link.SetFilter("arp"))
         return result;
     const std::vector<uint8_t> request = BuildArpRequest(sourceMac, sourceIp, targetIp);
@@ -66,7 +66,7 @@ ArpProbeResult ProbeArp(const std::string& adapter, const MacAddress& sourceMac,
         if (left <= 0)
             break;
         const int n = link.Poll(int(std::min<long long>(left, 50)), [&](const uint8_t* d, size_t size) {
-            MacAddress mac{};
+            plat::MacAddress mac{};
             if (!ReadArpReply(d, size, targetIp, &mac))
                 return;
             if (std::find(result.answers.begin(), result.answers.end(), mac) != result.answers.end())
@@ -82,4 +82,4 @@ ArpProbeResult ProbeArp(const std::string& adapter, const MacAddress& sourceMac,
     return result;
 }
 
-}  // namespace plat
+}  // namespace gw

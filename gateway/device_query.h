@@ -6,11 +6,10 @@
 
 #include "platform/net_socket.h"
 
-#include <QByteArray>
-
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace gw {
 
@@ -33,14 +32,12 @@ std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* data, size_
 
 enum class QueryStatus {
     Ok,
-    SocketFailed,  // 61761 "Error setting UDP timeout"
-    BindFailed,    // 61762 "Error binding UDP"
-    SendFailed,    // 61763 "Error sending UDP packets"
-    NoReply,       // 61764 "Error receiving UDP packets"
-    BadAddress,    // the address text is not an IPv4 address; reported as a failed send
+    SocketFailed,  // the socket could not be made or set up
+    BindFailed,    // it could not be bound
+    SendFailed,    // the request could not be sent
+    NoReply,       // no reply within the time-out
+    BadAddress,    // the address text is not an IPv4 address
 };
-// The string-table id of the message for a failed query; 0 for Ok.
-int QueryStatusMessage(QueryStatus status);
 
 struct QueryOptions {
     uint16_t port = kInfoPort;
@@ -49,25 +46,19 @@ struct QueryOptions {
     int pauseMs = 200;     // before each try of QueryDeviceInfo
 };
 
+// What QueryDeviceMode learned. The values are those of the reply, with status Ok only.
 struct DeviceModeResult {
     QueryStatus status = QueryStatus::NoReply;
-    uint8_t canopenRole = 0;  // valid only with status Ok
+    uint8_t canopenRole = 0;
+    bool scannerMode = false;  // the gateway runs the DeviceNet scanner role
+    int firmwareMajor = 0;     // the low byte of the firmware's major number
 };
 
-// One request, one reply (within the receive time-out). On a reply sets g_bDeviceScannerMode and
-// g_nFirmwareMajor (the low byte of the major number); otherwise leaves them as they were. The
-// caller shows the message of a failed status.
-DeviceModeResult QueryDeviceMode(const QByteArray& ipText, const QueryOptions& options = {});
+// One request, one reply (within the receive time-out). The caller shows the message of a failed
+// status.
+DeviceModeResult QueryDeviceMode(const std::string& ipText, const QueryOptions& options = {});
 
-// Up to options.tries requests, each after a pause, until a reply comes; silent. Leaves the
-// process-wide values alone.
-std::optional<DeviceQueryReply> QueryDeviceInfo(const QByteArray& ipText, const QueryOptions& options = {});
-
-// Gateway state from the last successful QueryDeviceMode, 0 at program start.
-extern uint8_t g_bDeviceScannerMode;
-extern int g_nFirmwareMajor;
-// What the transfers' last QueryDeviceMode gave: the status, and the CANopen role byte of a reply.
-extern QueryStatus g_nDeviceQueryStatus;
-extern int g_nDeviceQueryResult;
+// Up to options.tries requests, each after a pause, until a reply comes; silent.
+std::optional<DeviceQueryReply> QueryDeviceInfo(const std::string& ipText, const QueryOptions& options = {});
 
 }  // namespace gw

@@ -1,9 +1,9 @@
 // The scanner's slave nodes on the wire: pages of 16 NodeTableEntry records of 14 bytes, written
-// with 1A in 230-byte long frames and read back with 16.
+// with 1A in 230-byte long frames and read back with 16. What a program keeps in its records is
+// mapped to and from the entries by the program itself.
 #pragma once
 
-#include "halvex/config/records.h"
-#include "halvex/gateway/gateway_frame.h"
+#include "gateway/gateway_frame.h"
 
 #include <array>
 #include <vector>
@@ -21,14 +21,13 @@ struct NodeTableEntry {
         uint16_t mapping = 0;
         bool operator==(const Command&) const = default;
     };
+    // Indexes of commands[]: the four command types in the order of the entry.
+    enum Type : int { kPollInput = 0, kPollOutput = 1, kCosInput = 2, kCosOutput = 3 };
     uint8_t address = 0;
     std::array<Command, kTypes> commands{};
     uint8_t swapBits = 0;
 
-    // Type index 0..3 of a command type text ("3", "4", "15", "16"), -1 for another text.
-    static int TypeIndex(const QByteArray& type);
-    static const char* TypeText(int index);
-    // Swap code 0..3 of a type.
+    // Swap code 0..3 of a type: 0 none, 1 two-byte, 2 four-byte.
     int swap(int type) const { return (swapBits >> (6 - 2 * type)) & 3; }
     bool HasNoCommand() const;
 
@@ -47,11 +46,6 @@ struct NodeTablePage {
     Bytes Frame() const;
 };
 
-// The pages of the configuration's node list (scanner role): ceil(nodes / 16) pages, none for no
-// nodes. Every command of a node's address with one of the four types fills that type's place;
-// a later command of the same type overwrites count and address and ORs its swap code.
-std::vector<NodeTablePage> BuildNodeTablePages(const CONFIG& config);
-
 // Request for page p of P: 16 02 P p sum.
 Bytes BuildReadNodePageRequest(int pages, int page);
 
@@ -61,9 +55,5 @@ enum class NodePageError { None, WrongCommand, ShortReply, BadLength };
 // from byte 5 every 14 bytes while a whole entry lies inside the frame (its sum excluded), at most
 // 16; the first entry without any command ends the page.
 bool ReadNodeTablePage(const Bytes& reply, std::vector<NodeTableEntry>* entries, NodePageError* error = nullptr);
-
-// The commands an entry stands for, in the order poll input, poll output, COS input, COS output:
-// node address, type, byte count, mapping address and byte swap set; nodeIndex left 0.
-std::vector<INSTRUCTION> CommandsOfEntry(const NodeTableEntry& entry);
 
 }  // namespace gw

@@ -6,17 +6,12 @@
 
 namespace gw {
 
-uint8_t g_bDeviceScannerMode = 0;
-int g_nFirmwareMajor = 0;
-QueryStatus g_nDeviceQueryStatus = QueryStatus::NoReply;
-int g_nDeviceQueryResult = 0;
-
 namespace {
 
-QueryStatus openPeer(const QByteArray& ipText, uint16_t port, plat::UdpPeer* peer)
+QueryStatus openPeer(const std::string& ipText, uint16_t port, plat::UdpPeer* peer)
 {
     plat::Ipv4 ip;
-    if (!plat::ParseIpv4(ipText.constData(), &ip))
+    if (!plat::ParseIpv4(ipText.c_str(), &ip))
         return QueryStatus::BadAddress;
     switch (peer->Open(ip, port)) {
     case plat::UdpPeer::OpenStatus::Ok: return QueryStatus::Ok;
@@ -69,22 +64,7 @@ std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* d, size_t s
     return r;
 }
 
-int QueryStatusMessage(QueryStatus status)
-{
-    switch (status) {
-    case QueryStatus::Ok: return 0;
-    case QueryStatus::SocketFailed: return 61761;
-    case QueryStatus::BindFailed: return 61762;
-    // An address text that is no address: the request cannot go anywhere (it is never
-    // broadcast), which the user is told as a failed send.
-    case QueryStatus::SendFailed:
-    case QueryStatus::BadAddress: return 61763;
-    case QueryStatus::NoReply: return 61764;
-    }
-    return 61764;
-}
-
-DeviceModeResult QueryDeviceMode(const QByteArray& ipText, const QueryOptions& o)
+DeviceModeResult QueryDeviceMode(const std::string& ipText, const QueryOptions& o)
 {
     DeviceModeResult result;
     plat::UdpPeer peer;
@@ -102,12 +82,12 @@ DeviceModeResult QueryDeviceMode(const QByteArray& ipText, const QueryOptions& o
         return result;
     }
     result.canopenRole = reply->canopenRole;
-    g_bDeviceScannerMode = reply->scannerMode() ? 1 : 0;
-    g_nFirmwareMajor = reply->firmwareMajor & 0xFF;
+    result.scannerMode = reply->scannerMode();
+    result.firmwareMajor = reply->firmwareMajor & 0xFF;
     return result;
 }
 
-std::optional<DeviceQueryReply> QueryDeviceInfo(const QByteArray& ipText, const QueryOptions& o)
+std::optional<DeviceQueryReply> QueryDeviceInfo(const std::string& ipText, const QueryOptions& o)
 {
     plat::UdpPeer peer;
     if (openPeer(ipText, o.port, &peer) != QueryStatus::Ok)

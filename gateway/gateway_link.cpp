@@ -1,51 +1,53 @@
 #include "gateway_link.h"
 
-#include <chrono>
-
 namespace gw {
 namespace {
 
-LinkError fromNet(plat::NetStatus s)
+LinkError fromLink(plat::LinkStatus s)
 {
     switch (s) {
-    case plat::NetStatus::Ok: return LinkError::None;
-    case plat::NetStatus::TimedOut: return LinkError::NoReply;
-    case plat::NetStatus::Closed:
-    case plat::NetStatus::Refused: return LinkError::Closed;
-    default: return LinkError::NoReply;
+    case plat::LinkStatus::Ok: return LinkError::None;
+    case plat::LinkStatus::Closed: return LinkError::Closed;
+    case plat::LinkStatus::TimedOut:
+    case plat::LinkStatus::Failed: return LinkError::NoReply;
     }
+    return LinkError::NoReply;
 }
 
 }  // namespace
 
-const char* LinkErrorName(LinkError e)
-{
-    switch (e) {
-    case LinkError::None: return "none";
-    case LinkError::NotConnected: return "not connected";
-    case LinkError::SendFailed: return "send failed";
-    case LinkError::NoReply: return "no reply";
-    case LinkError::Closed: return "closed";
-    case LinkError::WrongCommand: return "wrong command";
-    case LinkError::TooLong: return "too long";
-    case LinkError::BadSum: return "bad sum";
-    }
-    return "?";
-}
-
 plat::NetStatus GatewayLink::Connect(plat::Ipv4 address, uint16_t port, int connectTimeoutMs, int ioTimeoutMs)
 {
+    Close();
     m_ioTimeoutMs = ioTimeoutMs;
-    return m_tcp.Connect(address, port, connectTimeoutMs, ioTimeoutMs);
+    auto tcp = std::make_unique<plat::TcpLink>();
+    const plat::NetStatus s = tcp->Connect(address, port, connectTimeoutMs);
+    if (s == plat::NetStatus::Ok)
+        m_link = std::move(tcp);
+    return s;
+}
+
+void GatewayLink::Attach(std::unique_ptr<plat::ByteLink> link, int ioTimeoutMs)
+{
+    Close();
+    m_ioTimeoutMs = ioTimeoutMs;
+    m_link = std::move(link);
+}
+
+void GatewayLink::Close()
+{
+    if (m_link)
+        m_link->Close();
 }
 
 LinkError GatewayLink::Send(const Bytes& request, bool dontRoute)
 {
-    if (!m_tcp.IsConnected())
+    if (!IsConnected())
         return LinkError::NotConnected;
     if (request.empty())
         return LinkError::SendFailed;
-    return m_tcp.SendAll(request.data(), request.size(), dontRoute, m_ioTimeoutMs) == plat::NetStatus::Ok
+    return m_link->Send(request.data(), request.size(), plat::DeadlineIn(m_ioTimeoutMs), dontRoute)
+            == plat::LinkStatus::Ok
         ? LinkError::None
         : LinkError::SendFailed;
 }
@@ -53,17 +55,12 @@ LinkError GatewayLink::Send(const Bytes& request, bool dontRoute)
 LinkError GatewayLink::ReadReply(const ReplyRule& rule, Bytes* reply)
 {
     reply->clear();
-    if (!m_tcp.IsConnected())
+    if (!IsConnected())
         return LinkError::NotConnected;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_ioTimeoutMs);
-    auto left = [&] {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        return ms < 0 ? 0 : int(ms);
-    };
+    const plat::Deadline deadline = plat::DeadlineIn(m_ioTimeoutMs);
     const size_t h = HeaderSize(rule.form);
     reply->resize(h);
-    LinkError e = fromNet(m_tcp.ReceiveExact(reply->data(), 1, left()));
+    LinkError e = fromLink(m_link->ReadExact(reply->data(), 1, deadline));
     if (e != LinkError::None) {
         reply->clear();
         return e;
@@ -72,7 +69,7 @@ LinkError GatewayLink::ReadReply(const ReplyRule& rule, Bytes* reply)
         reply->resize(1);
         return LinkError::WrongCommand;
     }
-    e = fromNet(m_tcp.ReceiveExact(reply->data() + 1, h - 1, left()));
+    e = fromLink(m_link->ReadExact(reply->data() + 1, h - 1, deadline));
     if (e != LinkError::None) {
         reply->resize(1);
         return e;
@@ -81,7 +78,7 @@ LinkError GatewayLink::ReadReply(const ReplyRule& rule, Bytes* reply)
     if (total > rule.maxSize)
         return LinkError::TooLong;
     reply->resize(total);
-    e = fromNet(m_tcp.ReceiveExact(reply->data() + h, total - h, left()));
+    e = fromLink(m_link->ReadExact(reply->data() + h, total - h, deadline));
     if (e != LinkError::None)
         return e;
     if (FrameIsWhole(*reply, rule.form, SumRule::AllBytes))

@@ -1,11 +1,10 @@
-// The Ethernet side of a configuration between the records and the Ethernet-parameters frame:
-// the EthernetParamBlock byte buffer with its ModuleEntry list, its building from FIELDBUS and the
-// PROFINET block table, its packing into the write frame, its unpacking from the read-back reply,
-// and its application to the records.
+// The Ethernet side of a gateway's configuration on the wire: the EthernetParamBlock byte buffer
+// with its ModuleEntry list, its packing into the Ethernet-parameters write frame and its
+// unpacking from the read-back reply or from the same image inside another report. What a
+// program keeps in its records is mapped to and from this block by the program itself.
 #pragma once
 
-#include "halvex/config/records.h"
-#include "halvex/gateway/gateway_frame.h"
+#include "gateway/gateway_frame.h"
 
 #include <array>
 #include <cstdint>
@@ -26,8 +25,15 @@ struct ModuleEntry {
     bool operator==(const ModuleEntry&) const = default;
 };
 
+// Kinds of a module, numbered as the data-block tables number the kinds of their slots.
+enum : int {
+    kModuleInputOutput = 1,
+    kModuleInput = 2,
+    kModuleOutput = 3,
+};
+
 // Module identifiers: 1000 + input size, 2000 + output size, 3000 + input size for a module with
-// both, for the sizes 1, 2, 4, ... 512. Returns the slot kind (1..3) and the size, or kind 0.
+// both, for the sizes 1, 2, 4, ... 512. Returns the kind (1..3) and the size, or kind 0.
 struct ModuleKind {
     int kind = 0;
     int size = 0;
@@ -62,6 +68,9 @@ public:
     void setModule(int i, const ModuleEntry& e);
     // The builder's header: 00 00 00 06, then the block length minus 8.
     void setDownloadHeader();
+    // True when the slot numbers are 1..N, each once, and N stays below 512 (the slots a
+    // data-block table has).
+    bool SlotsValid() const;
 
 private:
     uint16_t be16(size_t at) const { return uint16_t((m_bytes[at] << 8) | m_bytes[at + 1]); }
@@ -76,45 +85,23 @@ private:
 enum class EthernetBlockError {
     None,
     TooManyModules,  // more modules than the frame's count byte can carry
-    BadTable,        // the slot table's counts lie outside its 512 rows
+    BadTable,        // a slot table's counts lie outside its rows (found by the program's mapping)
     ShortReply,      // the reply ends before a field it claims
     WrongCommand,
     BadSlot,         // a slot number outside 1..N or given twice
 };
-
-// Fills a block from the FIELDBUS texts and the block table. Returns the block length
-// (48 + 12N), or -1 with *error set when the configuration does not fit the frame.
-int BuildEthernetParamBlock(const FIELDBUS& fieldbus, const ProfinetBlockTable& table, EthernetParamBlock* block,
-                            EthernetBlockError* error = nullptr);
 
 // The GWCMD_WRITE_ETHERNET frame of a block: 36 + 8N bytes, summed with its length still zero.
 // browsedMac fills frame bytes 27-32.
 Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_t, 6>& browsedMac);
 
 // Unpacks a GWCMD_READ_ETHERNET reply (one whole frame, as the link read it). The reply is taken
-// only when every module lies inside it and the slot numbers are 1..N, each once.
+// only when every module lies inside it and its slots are valid (SlotsValid).
 bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error = nullptr);
 // The same layout from its byte 3 on (addresses, totals, MAC bytes, IP assignment, count, module
 // records), as other reports of the gateway carry it: size is the number of image bytes at hand.
 // Same checks as the reply.
 bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block,
                          EthernetBlockError* error = nullptr);
-
-// The addresses under which the gateway was reached; an upload keeps them.
-struct PickedAddresses {
-    QByteArray ip;
-    QByteArray mask;
-    QByteArray gateway;
-};
-
-// Writes an uploaded block into the records. The caller has reset the configuration to its
-// defaults; the block table is emptied here as well. Modules with an unknown identifier are left
-// out. Returns false (changing nothing) when the block's modules break the slot rules above.
-bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddresses& picked, FIELDBUS* fieldbus,
-                             ProfinetBlockTable* table);
-
-// Text forms of the IP assignment setting.
-inline constexpr char kIpManual[] = "Manually Assign";
-inline constexpr char kIpDhcp[] = "DHCP";
 
 }  // namespace gw

@@ -4,11 +4,9 @@
 // VLAN 0) and are not padded; responses are read with or without a tag.
 #pragma once
 
-#include "halvex/gateway/gateway_identity.h"
+#include "gateway/gateway_identity.h"
 #include "platform/net_adapters.h"
 #include "platform/net_socket.h"
-
-#include <QByteArray>
 
 #include <cstdint>
 #include <optional>
@@ -32,17 +30,17 @@ Frame BuildGet(const MacAddress& destination, const MacAddress& source);
 Frame BuildSetIp(const MacAddress& destination, const MacAddress& source, plat::Ipv4 ip, plat::Ipv4 mask,
                  plat::Ipv4 gateway);
 // 42 + n bytes; no pad after a name of odd length. Empty for a name longer than kMaxNameLength.
-Frame BuildSetName(const MacAddress& destination, const MacAddress& source, const QByteArray& name);
+Frame BuildSetName(const MacAddress& destination, const MacAddress& source, const std::string& name);
 
 struct IdentifyResponse {
     MacAddress mac{};
     bool tagged = false;
     bool hasIp = false;
-    QByteArray ip, mask, gateway;  // "%d.%d.%d.%d"
+    std::string ip, mask, gateway;  // "%d.%d.%d.%d"
     bool hasName = false;
-    QByteArray stationName;        // raw bytes as the device sent them
+    std::string stationName;        // raw bytes as the device sent them
     bool hasTypeOfStation = false;
-    QByteArray typeOfStation;
+    std::string typeOfStation;
     bool hasDeviceId = false;
     uint16_t vendorId = 0;
     uint16_t deviceId = 0;

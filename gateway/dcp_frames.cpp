@@ -1,5 +1,6 @@
 #include "dcp_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +50,7 @@ void appendAddress(Frame& f, plat::Ipv4 a)
     f.insert(f.end(), b, b + 4);
 }
 
-QByteArray dotted(const uint8_t* p)
+std::string dotted(const uint8_t* p)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", p[0], p[1], p[2], p[3]);
@@ -101,11 +102,11 @@ Frame BuildSetIp(const MacAddress& dst, const MacAddress& src, plat::Ipv4 ip, pl
     return f;
 }
 
-Frame BuildSetName(const MacAddress& dst, const MacAddress& src, const QByteArray& name)
+Frame BuildSetName(const MacAddress& dst, const MacAddress& src, const std::string& name)
 {
-    if (name.size() > kMaxNameLength)
+    if (name.size() > size_t(kMaxNameLength))
         return {};
-    const size_t n = size_t(name.size());
+    const size_t n = name.size();
     Frame f = header(dst, src, 0xFD, kServiceSet, false);
     f.reserve(42 + n);
     const size_t blockLength = n + 2;
@@ -145,10 +146,10 @@ bool ReadIdentifyResponse(const uint8_t* d, size_t size, IdentifyResponse* out)
             out->gateway = dotted(v + 10);
         } else if (option == 2 && suboption == 2 && length >= 2) {
             out->hasName = true;
-            out->stationName = QByteArray(reinterpret_cast<const char*>(v + 2), qsizetype(length - 2));
+            out->stationName.assign(reinterpret_cast<const char*>(v + 2), length - 2);
         } else if (option == 2 && suboption == 1 && length >= 2) {
             out->hasTypeOfStation = true;
-            out->typeOfStation = QByteArray(reinterpret_cast<const char*>(v + 2), qsizetype(length - 2));
+            out->typeOfStation.assign(reinterpret_cast<const char*>(v + 2), length - 2);
         } else if (option == 2 && suboption == 3 && length >= 6) {
             out->hasDeviceId = true;
             out->vendorId = be16(v + 2);
@@ -170,7 +171,7 @@ bool AcceptedByHalvex(const IdentifyResponse& r, const gw::GatewayIdentity& id)
 
 bool AcceptedByDruvon(const IdentifyResponse& r, const gw::GatewayIdentity& id)
 {
-    if (!r.hasIp || r.ip.isEmpty() || r.mask.isEmpty() || r.gateway.isEmpty() || r.stationName.isEmpty()
+    if (!r.hasIp || r.ip.empty() || r.mask.empty() || r.gateway.empty() || r.stationName.empty()
         || !r.hasDeviceId)
         return false;
     return r.vendorId == id.vendorId || r.vendorId == id.secondVendorId || r.deviceId == id.acceptedDeviceId;

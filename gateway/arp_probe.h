@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace gw {
+
+using plat::MacAddress;
 
 struct ArpProbeResult {
     bool sent = false;               // the adapter opened and took the request
@@ -29,4 +31,4 @@ bool ReadArpReply(const uint8_t* data, size_t size, uint32_t targetIp, MacAddres
 ArpProbeResult ProbeArp(const std::string& adapter, const MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp,
                         const MacAddress& expected, int waitMs = 1000, int graceMs = 200);
 
-}  // namespace plat
+}  // namespace gw
