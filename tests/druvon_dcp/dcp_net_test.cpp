@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(pickTexts(link()), QStringList(5, QStringLiteral("Default")));
     }
 
+    void refreshStartsAnew()
+    {
+        ScriptedPrompts prompts;
+        SimGatewayProcess sim;
+        QVERIFY(startGateway(sim, {kA, kB}));
+        CSearch dlg(sel(), link());
+        openSearch(dlg);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QCOMPARE(dlg.list()->rowCount(), 2);
+        clickRow(dlg.list(), 1);
+        QCOMPARE(sel().selectedDevice, 1);
+        QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
+        // The rows start again from the first, without the pick of the search before.
+        QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
+        QCOMPARE(dlg.list()->rowCount(), 0);
+        QCOMPARE(sel().foundDevices, 0);
+        QCOMPARE(sel().selectedDevice, -1);
+        QVERIFY(!dlg.okButton()->isEnabled() && !dlg.refreshButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QCOMPARE(dlg.list()->rowCount(), 2);
+        QCOMPARE(sel().foundDevices, 2);
+        QCOMPARE(sim.LogLines({"service=identify", "dst=01-0E-CF-00-00-00"}).size(), size_t(2));
+        QVERIFY(prompts.ids().isEmpty());
+    }
+
     void pickGoesToTheLinkSelection()
     {
         ScriptedPrompts prompts;
