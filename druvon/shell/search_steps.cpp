@@ -39,8 +39,6 @@ bool SearchSteps::AssignTemporaryStationName()
 {
     gw::ListedDevice gateway;
     if (!PickedProfinetGateway(m_link, &gateway)) {
-        // Nothing of an earlier naming may be restored in its place.
-        m_selection.temporaryName = gw::TemporaryNameRecord{};
         host().Tell(gw::StepMessage::NoDeviceSelected);
         return false;
     }
