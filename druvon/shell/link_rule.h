@@ -6,6 +6,7 @@
 #include "druvon/properties/gateway_calls.h"
 #include "link_selection.h"
 #include "online_link.h"
+#include "search_steps.h"
 
 // Closes the browse link with the goodbye of the selection's family: NetDisconnect on the serial
 // path, EtherNetDisconnect2 for the Modbus TCP model, else EtherNetDisconnect, which, when it
@@ -29,4 +30,16 @@ public:
 private:
     OnlineLink& m_link;
     ProfinetSteps& m_steps;
+};
+
+// The program's steps on the picked PROFINET gateway (its DCP search's) behind the online commands.
+class SearchStepsOnline : public ProfinetSteps {
+public:
+    explicit SearchStepsOnline(SearchSteps& steps) : m_steps(steps) {}
+    bool AssignTemporaryStationName() override { return m_steps.AssignTemporaryStationName(); }
+    bool RestoreStationName() override { return m_steps.RestoreStationName(); }
+    uint8_t QueryGatewayMode() override { return m_steps.QueryGatewayMode(); }
+
+private:
+    SearchSteps& m_steps;
 };

@@ -53,11 +53,3 @@ public:
     // Byte 9 of the gateway's UDP reply, or 0.
     virtual uint8_t QueryGatewayMode() = 0;
 };
-
-// What the program has while no PROFINET gateway can be picked: there is nothing to rename.
-class NoProfinetSteps : public ProfinetSteps {
-public:
-    bool AssignTemporaryStationName() override { return false; }
-    bool RestoreStationName() override { return true; }
-    uint8_t QueryGatewayMode() override { return 0; }
-};

@@ -5,6 +5,8 @@
 #include "link_rule.h"
 #include "online_commands.h"
 #include "quenlo_link.h"
+#include "search_dlg.h"
+#include "set_ip_name_dlg.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
 #include "druvon/model/tesvik_doc.h"
@@ -49,6 +51,14 @@ CTesvikApp::CTesvikApp() : m_quenlo(std::make_unique<QuenloLink>())
         SearchModbusGateway search(m_link, *m_calls, parent);
         search.m_bInfoMode = infoMode ? 1 : 0;
         return plat::ExecDialog(search) == plat::IDOK;
+    };
+    m_pathDialogs.profinetSearch = [this](QWidget* parent) {
+        CSearch search(m_deviceSelection, m_link, parent);
+        return plat::ExecDialog(search) == plat::IDOK;
+    };
+    m_pathDialogs.setIpName = [this](QWidget* parent) {
+        CSetIPName assign(m_deviceSelection, m_link, parent);
+        plat::ExecDialog(assign);
     };
 }
 

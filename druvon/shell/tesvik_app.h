@@ -9,10 +9,13 @@
 #include "druvon/library/library_images.h"
 #include "druvon/library/library_search.h"
 #include "druvon/properties/gateway_calls.h"
+#include "gateway/device_selection.h"
 #include "link_selection.h"
+#include "link_rule.h"
 #include "online_link.h"
 #include "output_bar.h"
 #include "platform/profile.h"
+#include "search_steps.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -81,9 +84,16 @@ public:
     // The clipboard form of copied nodes: a MIME type of our own.
     QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
+    // The PROFINET gateways the last DCP search listed, the pick among them and the target of the
+    // DCP requests; the search and assignment dialogs take it with the link selection.
+    gw::DeviceSelection& deviceSelection() { return m_deviceSelection; }
+    // The steps on the picked PROFINET gateway that the scan dialog, the view's commands and the
+    // frame's close run: its temporary station name, the restore of its own, its mode query.
+    SearchSteps& gatewaySearch() { return m_gatewaySearch; }
     // The link to the gateway: the property window's calls, the online commands' calls, the
-    // steps on a picked PROFINET gateway, and the closing and scan-list save of a browse link by
-    // the selection state's rule. The program has the link library behind all of them.
+    // steps on a picked PROFINET gateway (gatewaySearch() unless a test puts others in), and the
+    // closing and scan-list save of a browse link by the selection state's rule. The program has
+    // the link library behind all of them.
     GatewayCalls& gatewayCalls() { return *m_calls; }
     OnlineLink& onlineLink() { return *m_onlineLink; }
     ProfinetSteps& profinetSteps() { return *m_steps; }
@@ -123,11 +133,13 @@ private:
     LibrarySearchState m_search;
     QElapsedTimer m_started;
     LinkSelection m_link;
+    gw::DeviceSelection m_deviceSelection;
+    SearchSteps m_gatewaySearch{m_deviceSelection, m_link};
+    SearchStepsOnline m_searchSteps{m_gatewaySearch};
     std::unique_ptr<QuenloLink> m_quenlo;
-    NoProfinetSteps m_noSteps;
     GatewayCalls* m_calls = nullptr;
     OnlineLink* m_onlineLink = nullptr;
-    ProfinetSteps* m_steps = &m_noSteps;
+    ProfinetSteps* m_steps = &m_searchSteps;
     std::unique_ptr<GatewayLink> m_gatewayLink;
     AccessPathDialogs m_pathDialogs;
     std::function<void()> m_explicitMessage;
