@@ -206,17 +206,20 @@ inline NodeIdentity Drive() { return Id(0x01, 0x0C, 0x64, 1, 1, "Drive D1", "D1-
 inline NodeIdentity Unlisted() { return Id(0x02, 0x00, 0x03, 4, 0, "Sensor S4", "S4"); }
 }  // namespace devices
 
-// A library in a folder of its own: the gateways and slaves above, the valve with an older
-// revision, under vendors "Orvane" (the maker), "Valvco", "Drives Inc" and "Sensors".
+// A library in a folder of its own (or in root): the gateways and slaves above, the valve with an
+// older revision, under vendors "Orvane" (the maker), "Valvco", "Drives Inc" and "Sensors" (whose
+// sensor is left out on request).
 struct TestLibrary {
     QTemporaryDir dir;
     std::unique_ptr<CEDSLibManager> library;
 
-    TestLibrary()
+    explicit TestLibrary(QString root = {}, bool withSensor = true)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("System/Index"));
-        QDir(dir.path()).mkpath(QStringLiteral("System/EDS"));
-        library = std::make_unique<CEDSLibManager>(dir.path() + QStringLiteral("/"));
+        if (root.isEmpty())
+            root = dir.path();
+        QDir(root).mkpath(QStringLiteral("System/Index"));
+        QDir(root).mkpath(QStringLiteral("System/EDS"));
+        library = std::make_unique<CEDSLibManager>(root + QStringLiteral("/"));
         library->Load();
         Register(devices::ProfinetGateway(), "Communication Adapter", "Orvane", 1);
         Register(devices::ModbusGateway(), "Communication Adapter", "Orvane", 1);
@@ -224,7 +227,8 @@ struct TestLibrary {
         Register(devices::ValveOld(), "Pneumatic Valve", "Valvco", 0);
         Register(devices::Valve(), "Pneumatic Valve", "Valvco", 0);
         Register(devices::Drive(), "AC Drive", "Drives Inc", 0);
-        Register(devices::Unlisted(), "Generic Device", "Sensors", 0);
+        if (withSensor)
+            Register(devices::Unlisted(), "Generic Device", "Sensors", 0);
     }
 
     void Register(const NodeIdentity& id, const char* typeName, const char* vendorName, int master)
