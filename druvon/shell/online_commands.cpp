@@ -9,24 +9,6 @@
 #include "scan_dlg.h"
 #include "tesvik_app.h"
 
-namespace {
-
-// Runs a command unless another one runs.
-template <typename Run>
-void Guarded(bool& running, Run run)
-{
-    if (running)
-        return;
-    running = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
-    run();
-}
-
-}  // namespace
-
 DruvonOnlineCommands::DruvonOnlineCommands(CTesvikApp& app, CTesvikView& view) : m_app(app), m_view(view) {}
 
 OnlineContext DruvonOnlineCommands::Context()
@@ -35,36 +17,37 @@ OnlineContext DruvonOnlineCommands::Context()
             *this};
 }
 
+void DruvonOnlineCommands::Run(void (*command)(OnlineContext&))
+{
+    if (m_running)
+        return;
+    m_running = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_running};
+    OnlineContext c = Context();
+    command(c);
+}
+
 void DruvonOnlineCommands::Network()
 {
-    Guarded(m_running, [this] {
-        OnlineContext c = Context();
-        NetworkCommand(c);
-    });
+    Run(&NetworkCommand);
 }
 
 void DruvonOnlineCommands::Disconnect()
 {
-    Guarded(m_running, [this] {
-        OnlineContext c = Context();
-        DisconnectCommand(c);
-    });
+    Run(&DisconnectCommand);
 }
 
 void DruvonOnlineCommands::Upload()
 {
-    Guarded(m_running, [this] {
-        OnlineContext c = Context();
-        UploadCommand(c);
-    });
+    Run(&UploadCommand);
 }
 
 void DruvonOnlineCommands::Download()
 {
-    Guarded(m_running, [this] {
-        OnlineContext c = Context();
-        DownloadCommand(c);
-    });
+    Run(&DownloadCommand);
 }
 
 void DruvonOnlineCommands::SendExplicitMessage()

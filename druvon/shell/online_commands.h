@@ -22,6 +22,8 @@ public:
 
 private:
     OnlineContext Context();
+    // Runs a command unless another one runs.
+    void Run(void (*command)(OnlineContext&));
     // OnlineHost.
     bool SaveDocument() override;
     bool RunPathDialog(int& pathRadio, int& interfaceRow) override;

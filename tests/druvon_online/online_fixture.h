@@ -9,6 +9,7 @@
 #include "druvon/model/tesvik_doc.h"
 #include "druvon/shell/link_rule.h"
 #include "druvon/shell/online_sequences.h"
+#include "druvon_model/fake_library.h"
 #include "druvon_property/link_script.h"
 #include "support/scripted_prompts.h"
 
@@ -104,18 +105,8 @@ public:
             sink.done(sink.context);
     }
 
-    int Take(const std::string& logged, const std::string& key = {})
-    {
-        calls.push_back(logged);
-        if (during)
-            during(logged);
-        std::deque<int>& q = results[key.empty() ? logged : key];
-        if (q.empty())
-            return 0;
-        const int r = q.front();
-        q.pop_front();
-        return r;
-    }
+    // Records the call and answers it from its queue, as every scripted call does.
+    int Take(const std::string& logged, const std::string& key = {}) { return take(logged, key); }
 
 private:
     static std::string Args(int scannerMac, int baudIndex, int model)
@@ -185,15 +176,7 @@ private:
 namespace devices {
 inline NodeIdentity Id(int vendor, int type, int product, int major, int minor, const char* name, const char* catalog)
 {
-    NodeIdentity id;
-    id.vendorId = vendor;
-    id.deviceType = type;
-    id.productCode = product;
-    id.majorRevision = major;
-    id.minorRevision = minor;
-    SetIdentityName(id.productName, name);
-    SetIdentityName(id.catalogName, catalog);
-    return id;
+    return Identity(vendor, type, product, major, minor, name, catalog);
 }
 // The simulated gateway's own identities (first and second dialect) and its network's slaves.
 inline NodeIdentity ProfinetGateway() { return Id(0x0A3C, 0x0C, 0x0310, 1, 1, "RQ710-KV-TW", "RQ710-KV-TW"); }

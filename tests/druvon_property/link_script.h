@@ -65,7 +65,7 @@ public:
         return take("WriteParam");
     }
 
-private:
+protected:
     void keep(tagSCANNODEINFO** entries, int count)
     {
         sentCount = count;
