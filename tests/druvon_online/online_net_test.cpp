@@ -622,7 +622,6 @@ private slots:
         int frames = 0;
         d.scriptScan([&](CScanningNetWork& scan) {
             connect(scan.progress(), &QProgressBar::valueChanged, &scan, [&seen](int v) { seen << v; });
-            connect(&scan, &QObject::destroyed, [&frames, &scan] { frames = scan.m_nFrame; });
             if (cancelAt > 0)
                 when(&scan, [&scan, cancelAt] { return scan.session().currentMac() >= cancelAt; },
                      [&scan] { QTest::mouseClick(scan.cancelButton(), Qt::LeftButton); });
