@@ -12,7 +12,7 @@
 class ConfigDocument {
 public:
     ConfigDocument() = default;
-    virtual ~ConfigDocument() = default;
+    // The views and dialogs hold on to the one they work on: it is never copied.
     ConfigDocument(const ConfigDocument&) = delete;
     ConfigDocument& operator=(const ConfigDocument&) = delete;
 
