@@ -53,18 +53,18 @@ CSendExplicitMessage::CSendExplicitMessage(DeviceLink& link, int nodeMac, QWidge
     setObjectName(QStringLiteral("sendExplicitMessage"));
     setWindowTitle(QStringLiteral("Send Message"));
 
-    m_service = AddField("serviceField", 2);
+    m_service = AddField("serviceField");
     m_serviceList = new QComboBox(this);
     m_serviceList->setObjectName(QStringLiteral("serviceList"));
     m_serviceList->addItems({QStringLiteral("Get_Attribute_Single"), QStringLiteral("Set_Attribute_Single")});
-    m_classField = AddField("classField", 5);
+    m_classField = AddField("classField");
     m_classList = new QComboBox(this);
     m_classList->setObjectName(QStringLiteral("classList"));
     for (const char* name : kClassNames)
         m_classList->addItem(QLatin1String(name));
-    m_instanceField = AddField("instanceField", 5);
-    m_attributeField = AddField("attributeField", 2);
-    m_value = AddField("valueField", 23);  // eight pairs and their spaces
+    m_instanceField = AddField("instanceField");
+    m_attributeField = AddField("attributeField");
+    m_value = AddField("valueField");
 
     auto* grid = new QGridLayout;
     const auto row = [&](int r, const char* label, QWidget* field, QWidget* extra) {
@@ -120,11 +120,12 @@ CSendExplicitMessage::CSendExplicitMessage(DeviceLink& link, int nodeMac, QWidge
     m_value->setEnabled(false);
 }
 
-QLineEdit* CSendExplicitMessage::AddField(const char* name, int maxLength)
+QLineEdit* CSendExplicitMessage::AddField(const char* name)
 {
+    // No length limit: a text too long is refused by the field's rule, never cut to a shorter
+    // value that would be sent.
     auto* field = new QLineEdit(this);
     field->setObjectName(QLatin1String(name));
-    field->setMaxLength(maxLength);
     field->installEventFilter(this);
     return field;
 }

@@ -39,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* AddField(const char* name, int maxLength);
+    QLineEdit* AddField(const char* name);
 
     DeviceLink& m_link;
     const int m_mac;
