@@ -64,6 +64,12 @@ double PauseScale()
     return g_scale;
 }
 
+void ServeEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void Pause(int milliseconds)
 {
     const int ms = milliseconds <= 0 ? 0 : int(milliseconds * g_scale.load());

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace plat {
 
 // Loads a string table: one "id<TAB>text" line per entry, with \r, \n, \t and \\ escapes.
@@ -19,6 +21,7 @@ QByteArray TextBytes(int id);
 // Records keep texts as raw 8-bit bytes; these convert for showing and for taking user input.
 // Characters that do not fit 8 bits become '?'.
 inline QString FromRaw(const QByteArray& raw) { return QString::fromLatin1(raw); }
+inline QString FromRaw(const std::string& raw) { return QString::fromLatin1(raw.data(), qsizetype(raw.size())); }
 inline QByteArray ToRaw(const QString& text) { return text.toLatin1(); }
 
 // The number of a text: leading white space skipped, an optional sign and the decimal digits

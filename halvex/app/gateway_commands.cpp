@@ -10,17 +10,17 @@
 
 void CMainFrame::OnAssignEthernet()
 {
-    CSetIPName dialog(view());
+    CSetIPName dialog(view(), m_selection);
     plat::ExecDialog(dialog);
 }
 
 void CMainFrame::OnViewDeviceInfo()
 {
     // The selection opens the device information itself; its result is of no further use here.
-    CSelectDevice selection;
-    selection.m_bReturnMode = true;
-    selection.m_bViewInfoMode = true;
-    plat::ExecDialog(selection);
+    CSelectDevice dialog(m_selection);
+    dialog.m_bReturnMode = true;
+    dialog.m_bViewInfoMode = true;
+    plat::ExecDialog(dialog);
 }
 
 namespace {

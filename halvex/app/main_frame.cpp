@@ -32,7 +32,8 @@ bool QuerySaveChanges(CModbusConfigDoc* doc, QWidget* parent)
     return plat::ExecDialog(prompt) == 1;
 }
 
-CMainFrame::CMainFrame(CModbusConfigDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(doc)
+CMainFrame::CMainFrame(CModbusConfigDoc* doc, gw::DeviceSelection& selection, QWidget* parent)
+    : QMainWindow(parent), m_doc(doc), m_selection(selection)
 {
     resize(1034, 778);
     m_view = new CModbusConfigView(this);

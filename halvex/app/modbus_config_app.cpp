@@ -30,7 +30,7 @@ bool CModbusConfigApp::InitInstance(const QStringList& arguments)
     m_recent.load();
 
     m_doc = std::make_unique<CModbusConfigDoc>();
-    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    m_frame = std::make_unique<CMainFrame>(m_doc.get(), m_selection);
     if (!m_frame->OnCreate())
         return false;
     connect(m_frame.get(), &CMainFrame::newRequested, this, &CModbusConfigApp::OnFileNew);

@@ -1,7 +1,6 @@
 #include "configuration_download.h"
 
-#include "devicenet_param_block.h"
-#include "node_table_page.h"
+#include "block_records.h"
 #include "transfer_rules.h"
 
 namespace gw {
@@ -70,7 +69,7 @@ DownloadOutcome ConfigurationDownload::OnDownload()
 
     // Firmware level and DeviceNet mode.
     const bool scannerRole = IsScannerRole(m_source.live->config.role);
-    switch (DecideDeviceNetMode(g_nFirmwareMajor, level, scannerRole, g_bDeviceScannerMode != 0)) {
+    switch (DecideDeviceNetMode(m_query.firmwareMajor, level, scannerRole, m_query.scannerMode)) {
     case ModeDecision::Refuse:
         // The link stays open and the flag set: closing the dialog restores the gateway.
         m_screen.Message(61769, {}, plat::Buttons::Ok);
@@ -135,7 +134,7 @@ DownloadOutcome ConfigurationDownload::ethernetFailed()
 DownloadOutcome ConfigurationDownload::switchMode()
 {
     // The block of the gateway's present role goes back with only its mode byte changed.
-    const uint8_t read = g_bDeviceScannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
+    const uint8_t read = m_query.scannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     auto failed = [this] {
         m_screen.Message(61752, {}, plat::Buttons::Ok);  // the link stays open
         return DownloadOutcome::ModeSwitchFailed;
@@ -207,7 +206,7 @@ DownloadOutcome ConfigurationDownload::transfer()
     SetLine(kLineEthernet, 61533);
 
     // DeviceNet side.
-    if (m_link.Exchange(DeviceNetParamBlock::BuildForConfig(config).frame(), &reply) != LinkError::None)
+    if (m_link.Exchange(BuildDeviceNetBlock(config).frame(), &reply) != LinkError::None)
         return failureB();
     m_screen.ShowCheck(kCheckDeviceNet, true);
     SetLine(kLineDeviceNet, 61535);

@@ -1,7 +1,6 @@
 #include "configuration_upload.h"
 
-#include "devicenet_param_block.h"
-#include "node_table_page.h"
+#include "block_records.h"
 #include "transfer_rules.h"
 #include "platform/texts.h"
 
@@ -80,7 +79,7 @@ UploadOutcome ConfigurationUpload::OnUpload()
         FullRestore();
         return UploadOutcome::QueryFailed;
     }
-    const bool scanner = g_bDeviceScannerMode != 0;
+    const bool scanner = m_query.scannerMode;
 
     if (!Connect()) {
         m_screen.Message(61548, {}, plat::Buttons::Ok);
@@ -141,9 +140,9 @@ UploadOutcome ConfigurationUpload::OnUpload()
         return failureY();
     int32_t nodeCount = 0;
     if (scanner) {
-        if (dn->ReadScanner(&config.scanner, up.deviceModel, &nodeCount) != DeviceNetParamBlock::ReadResult::Ok)
+        if (ReadScannerBlock(*dn, &config.scanner, up.deviceModel, &nodeCount) != BlockReadResult::Ok)
             return failureZ(61553);
-    } else if (dn->ReadAdapter(&config.adapter) != DeviceNetParamBlock::ReadResult::Ok) {
+    } else if (ReadAdapterBlock(*dn, &config.adapter) != BlockReadResult::Ok) {
         return failureZ(61757);
     }
     m_screen.ShowCheck(kCheckDeviceNet, true);

@@ -1,10 +1,11 @@
 // "Set The IP Address and Device Name": picks a gateway through the device selection (Browse) and
-// assigns its IP parameters and station name by DCP Set requests. An assignment counts as done only
-// when the device's Set response confirms it. OK first asks the segment by ARP whether another host
-// holds the address and, with the user's consent, moves on to the next free address of the subnet.
+// assigns its IP parameters and station name by DCP Set requests (the steps of gateway/dcp_steps.h).
+// An assignment counts as done only when the device's Set response confirms it. OK first asks the
+// segment by ARP whether another host holds the address and, with the user's consent, moves on to
+// the next free address of the subnet.
 #pragma once
 
-#include "halvex/gateway/device_selection.h"
+#include "gateway/device_selection.h"
 
 #include <QDialog>
 
@@ -15,8 +16,9 @@ class QPushButton;
 class CSetIPName : public QDialog {
     Q_OBJECT
 public:
-    // view: the configuration whose Ethernet settings take an assigned address (may be null).
-    explicit CSetIPName(CModbusConfigView* view, QWidget* parent = nullptr);
+    // view: the configuration whose Ethernet settings take an assigned address (may be null);
+    // selection: the program's device selection, which Browse fills.
+    CSetIPName(CModbusConfigView* view, gw::DeviceSelection& selection, QWidget* parent = nullptr);
 
     // Runs the initialisation, then the dialog modally. When the adapters cannot be listed the
     // initialisation has said so and the dialog closes at once (result 0).
@@ -58,13 +60,12 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
 
 private:
-    // The picked device's adapter and its own addresses; false (61672 shown) when unknown.
-    bool sendAdapter(plat::NetAdapter* adapter);
-    bool sendIdentify(const plat::NetAdapter& adapter);
-    bool addressOccupied(const plat::NetAdapter& adapter, uint32_t ipNetworkOrder, const plat::MacAddress* deviceMac);
-    void copyIntoConfiguration();
+    class StepHost;
+    // The IP parameters the device took become the configuration's.
+    void copyIntoConfiguration(const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway);
 
     CModbusConfigView* m_pView;
+    gw::DeviceSelection& m_selection;
     QLineEdit* m_mac = nullptr;
     QLineEdit* m_ip = nullptr;
     QLineEdit* m_mask = nullptr;

@@ -72,10 +72,8 @@ void TransferSession::NameRestore()
 
 bool TransferSession::QueryDevice()
 {
-    const DeviceModeResult q = m_device.QueryDeviceMode();
-    g_nDeviceQueryStatus = q.status;
-    g_nDeviceQueryResult = q.status == QueryStatus::Ok ? q.canopenRole : 0;
-    return q.status == QueryStatus::Ok;
+    m_query = m_device.QueryDeviceMode();
+    return m_query.status == QueryStatus::Ok;
 }
 
 }  // namespace gw

@@ -4,10 +4,10 @@
 // and the transfer-started flag.
 #pragma once
 
-#include "halvex/gateway/device_query.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_identity.h"
-#include "halvex/gateway/gateway_link.h"
+#include "gateway/device_query.h"
+#include "halvex/gateway/block_records.h"
+#include "gateway/gateway_identity.h"
+#include "gateway/gateway_link.h"
 #include "platform/prompt.h"
 
 #include <QString>
@@ -43,16 +43,16 @@ public:
 };
 
 // The steps on the picked device that go by DCP and by the UDP information service. Each
-// reports its own failures to the user; the transfer goes on regardless, except after a
-// failed query.
+// reports its own failures to the user and says whether it went through; the transfer goes on
+// regardless, except after a failed query.
 class DeviceSteps {
 public:
     virtual ~DeviceSteps() = default;
-    virtual void AssignTemporaryStationName() = 0;
-    virtual void RestoreStationName() = 0;
-    virtual void RestoreIpParameters() = 0;
-    // The query's status is kept apart from the reply's value; on success the process-wide
-    // g_bDeviceScannerMode and g_nFirmwareMajor hold the gateway's mode and firmware number.
+    virtual bool AssignTemporaryStationName() = 0;
+    virtual bool RestoreStationName() = 0;
+    virtual bool RestoreIpParameters() = 0;
+    // What the query learned: its status kept apart from the reply's values (a role byte of 80 is
+    // a reply like any other).
     virtual DeviceModeResult QueryDeviceMode() = 0;
 };
 
@@ -121,7 +121,7 @@ protected:
     enum class Restore { Name, NameAndIp };
     // Ends the link after a failed step: closes it, gives the gateway its 2 s, then restores.
     void CloseAndRestore(Restore what);
-    // Runs the query, keeping its status and value apart in the process-wide results.
+    // Runs the query; true when the gateway answered (its mode and firmware are then in m_query).
     bool QueryDevice();
 
     TransferScreen& m_screen;
@@ -129,6 +129,7 @@ protected:
     TransferTarget m_target;
     TransferOptions m_options;
     GatewayLink m_link;
+    DeviceModeResult m_query;  // what the transfer's query learned
     bool m_bTransferStarted = false;
 
 private:

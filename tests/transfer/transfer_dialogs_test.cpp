@@ -80,8 +80,6 @@ private slots:
     void init()
     {
         plat::SetPauseScale(0);
-        gw::g_bDeviceScannerMode = 0;
-        gw::g_nFirmwareMajor = 0;
         g_ProfinetBlocks.Reset();
     }
 

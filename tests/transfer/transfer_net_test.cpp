@@ -37,9 +37,6 @@ protected:
         LoadHalvexTexts();
         plat::SetPauseScale(0);
         device.query.receiveTimeoutMs = kIoMs;
-        // Every test starts from a fresh query state.
-        gw::g_bDeviceScannerMode = 0;
-        gw::g_nFirmwareMajor = 0;
     }
     bool start(std::vector<std::string> args) { return sim.Start(args); }
 
