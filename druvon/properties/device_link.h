@@ -63,10 +63,9 @@ public:
     // Reads an attribute; on success reply holds the device's data. Returns 0, an attribute error
     // or a failure code of the link library.
     virtual int ReadAttribute(const AttributePath& path, AttributeData& reply) = 0;
-    // Writes length bytes of data to an attribute; dataType goes in the request record's spare
-    // field. On success reply holds the data of the device's answer.
-    virtual int WriteAttribute(const AttributePath& path, int dataType, const uint8_t* data, int length,
-                               AttributeData& reply) = 0;
+    // Writes length bytes of data (at most 255) to an attribute. On success reply holds the data
+    // of the device's answer.
+    virtual int WriteAttribute(const AttributePath& path, const uint8_t* data, int length, AttributeData& reply) = 0;
     // The node's I/O length: on the Ethernet path the gateway's answer puts it in reply.length;
     // on the serial path the attribute at path is read and its bytes are the number.
     virtual int ReadIoLength(const AttributePath& path, AttributeData& reply) = 0;
@@ -84,7 +83,7 @@ public:
     bool Online() const override { return false; }
     bool SerialPath() const override { return false; }
     int ReadAttribute(const AttributePath&, AttributeData&) override { return linkresult::kNoReply; }
-    int WriteAttribute(const AttributePath&, int, const uint8_t*, int, AttributeData&) override
+    int WriteAttribute(const AttributePath&, const uint8_t*, int, AttributeData&) override
     {
         return linkresult::kNoReply;
     }

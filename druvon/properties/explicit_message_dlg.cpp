@@ -226,7 +226,7 @@ void CSendExplicitMessage::OnSend()
             plat::MessageBoxId(value.errorId);
             return;
         }
-        result = m_link.WriteAttribute(path, 0, value.bytes.data(), int(value.bytes.size()), reply);
+        result = m_link.WriteAttribute(path, value.bytes.data(), int(value.bytes.size()), reply);
     } else {
         result = m_link.ReadAttribute(path, reply);
     }

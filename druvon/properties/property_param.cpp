@@ -289,7 +289,7 @@ void CPropertyParam::OnDownLoad()
     }
     m_busy = true;
     AttributeData reply;
-    const int result = m_link->WriteAttribute(*path, param->dataType, bytes->bytes.data(), bytes->length, reply);
+    const int result = m_link->WriteAttribute(*path, bytes->bytes.data(), bytes->length, reply);
     m_busy = false;
     if (result == linkresult::kOk)
         plat::MessageBoxId(kDownloadDone);

@@ -19,7 +19,6 @@
 struct LinkCall {
     std::string what;  // "read", "write", "length", "poll", "cos", "output"
     AttributePath path;
-    int dataType = 0;
     std::vector<uint8_t> data;
 };
 
@@ -43,22 +42,21 @@ public:
 
     int ReadAttribute(const AttributePath& path, AttributeData& reply) override
     {
-        const int r = Begin({"read", path, 0, {}});
+        const int r = Begin({"read", path, {}});
         if (r == 0)
             Fill(reply, attributes[{path.cls, path.instance, path.attribute}]);
         return r;
     }
-    int WriteAttribute(const AttributePath& path, int dataType, const uint8_t* data, int length,
-                       AttributeData& reply) override
+    int WriteAttribute(const AttributePath& path, const uint8_t* data, int length, AttributeData& reply) override
     {
-        const int r = Begin({"write", path, dataType, std::vector<uint8_t>(data, data + length)});
+        const int r = Begin({"write", path, std::vector<uint8_t>(data, data + length)});
         if (r == 0)
             Fill(reply, writeAnswer ? *writeAnswer : calls.back().data);
         return r;
     }
     int ReadIoLength(const AttributePath& path, AttributeData& reply) override
     {
-        const int r = Begin({"length", path, 0, {}});
+        const int r = Begin({"length", path, {}});
         if (r == 0 && serial)
             Fill(reply, attributes[{path.cls, path.instance, path.attribute}]);
         else if (r == 0)
@@ -69,7 +67,7 @@ public:
     int GetCosInput(int mac, LiveInputData& data) override { return Input("cos", mac, data); }
     int SetPollOutput(int mac, const std::vector<uint8_t>& bytes) override
     {
-        return Begin({"output", AttributePath{mac, 0, 0, 0}, 0, bytes});
+        return Begin({"output", AttributePath{mac, 0, 0, 0}, bytes});
     }
 
     std::vector<LinkCall> Calls(const std::string& what) const
@@ -105,7 +103,7 @@ private:
     }
     int Input(const char* what, int mac, LiveInputData& data)
     {
-        const int r = Begin({what, AttributePath{mac, 0, 0, 0}, 0, {}});
+        const int r = Begin({what, AttributePath{mac, 0, 0, 0}, {}});
         if (r == 0 && !input.empty()) {
             data.count = unsigned(input.size());
             std::copy(input.begin(), input.end(), data.values.begin());

@@ -243,10 +243,8 @@ private slots:
         const auto writes = f.link.Calls("write");
         QCOMPARE(writes.size(), size_t(2));
         QCOMPARE(writes[0].data, (std::vector<uint8_t>{0x00, 0x00, 0x20, 0x40}));  // 2.5
-        QCOMPARE(writes[0].dataType, 0xCA);
         QCOMPARE(writes[1].path, (AttributePath{9, 15, 1, 1}));
         QCOMPARE(writes[1].data, (std::vector<uint8_t>{0xFA, 0x00}));  // 250, two bytes only
-        QCOMPARE(writes[1].dataType, 0xC7);
         QCOMPARE(prompts.ids(), (QList<int>{65164, 65164}));
     }
 
