@@ -1,6 +1,7 @@
 // The Parameter page, the explicit message dialog and the live I/O dialogs against the simulated
 // gateway through the link library, on each path: the first and the second TCP dialect on
 // loopback (inside the test's own network namespace) and the serial line on a pseudo-terminal.
+#include "hold_watch.h"
 #include "params_fixture.h"
 #include "simgw_process.h"
 
@@ -227,24 +228,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         // The window answers all the while: a 10 ms timer of its thread is never held long.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longestGap = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start(10);
+        HoldWatch watch;
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
         QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 4 * CDlgShowInput::kPeriodMs);
-        const qint64 twoReads = clock.elapsed();
-        QVERIFY2(twoReads >= CDlgShowInput::kPeriodMs, "one read a second");
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(watch.clock.elapsed() >= CDlgShowInput::kPeriodMs, "one read a second");
+        QVERIFY2(watch.longestGap < 500, qPrintable(QString::number(watch.longestGap)));
         QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("lengthField"))->text(), QStringLiteral("3"));
         QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText(), QStringLiteral("a b c "));
         // Cancel closes at once; nothing is read afterwards.
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
