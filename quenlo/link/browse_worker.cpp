@@ -32,20 +32,36 @@ private:
     int m_slaves = 0;
 };
 
+// Every call the workers hand to the owner's thread passes this counter: released after the call
+// is built, acquired before it runs. The queue that carries it orders the two already, but inside
+// Qt where a thread checker cannot see it; the pair makes the handoff of the call and of what it
+// holds visible as what it is.
+std::atomic<unsigned> g_handoffs{0};
+
+void post(plat::Worker::Context& work, std::function<void()> call)
+{
+    std::function<void()> wrapped = [call = std::move(call)] {
+        g_handoffs.load(std::memory_order_acquire);
+        call();
+    };
+    g_handoffs.fetch_add(1, std::memory_order_release);
+    work.Post(std::move(wrapped));
+}
+
 void postNode(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, std::unique_ptr<BrowseNodeRecord> r)
 {
     auto handoff = std::make_shared<RecordHandoff>(std::move(r));
-    work.Post([s, handoff] { s->DeliverNode(handoff->Take()); });
+    post(work, [s, handoff] { s->DeliverNode(handoff->Take()); });
 }
 
 void postEmpty(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, int mac)
 {
-    work.Post([s, mac] { s->DeliverEmpty(mac); });
+    post(work, [s, mac] { s->DeliverEmpty(mac); });
 }
 
 void postDone(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s)
 {
-    work.Post([s] { s->DeliverDone(); });
+    post(work, [s] { s->DeliverDone(); });
 }
 
 }  // namespace
