@@ -17,13 +17,6 @@ size_t TotalFromHeader(FrameForm form, const uint8_t* header)
     return ((size_t(header[1]) << 8) | header[2]) + 4;
 }
 
-size_t PayloadLength(FrameForm form, const Bytes& frame)
-{
-    if (frame.size() < HeaderSize(form))
-        return 0;
-    return TotalFromHeader(form, frame.data()) - (form == FrameForm::Short ? 3 : 4);
-}
-
 Bytes BuildQuery(uint8_t command)
 {
     return {command, 0x00, command};
@@ -75,28 +68,6 @@ bool FrameIsWhole(const Bytes& frame, FrameForm form, SumRule rule)
             s -= frame[i];
     }
     return uint8_t(s) == frame.back();
-}
-
-FrameForm ReplyForm(uint8_t command)
-{
-    switch (command) {
-    case GWCMD_READ_ETHERNET:
-    case GWCMD_READ_NODE_PAGE:
-        return FrameForm::Long;
-    default:
-        return FrameForm::Short;
-    }
-}
-
-FrameForm RequestForm(uint8_t command)
-{
-    switch (command) {
-    case GWCMD_WRITE_ETHERNET:
-    case GWCMD_WRITE_NODE_PAGE:
-        return FrameForm::Long;
-    default:
-        return FrameForm::Short;
-    }
 }
 
 ReplyRule ReplyRuleFor(uint8_t requestCommand, bool upload)

@@ -44,8 +44,6 @@ uint8_t Sum8(const uint8_t* data, size_t size);
 inline size_t HeaderSize(FrameForm form) { return form == FrameForm::Short ? 2 : 3; }
 // Total frame size from the header bytes (command and length field).
 size_t TotalFromHeader(FrameForm form, const uint8_t* header);
-// The length field's value of a frame.
-size_t PayloadLength(FrameForm form, const Bytes& frame);
 
 // The short query: command, 00, command.
 Bytes BuildQuery(uint8_t command);
@@ -56,11 +54,6 @@ Bytes BuildLongFrame(uint8_t command, const uint8_t* payload, size_t size, SumRu
 
 // True when the frame's size matches its length field and its last byte is the sum by the rule.
 bool FrameIsWhole(const Bytes& frame, FrameForm form, SumRule rule);
-
-// The form in which the gateway answers a request with this command byte (and in which the
-// gateway receives a request with it).
-FrameForm ReplyForm(uint8_t command);
-FrameForm RequestForm(uint8_t command);
 
 // What one reply to a request may be: its command byte, form, largest size, and sum rules.
 struct ReplyRule {

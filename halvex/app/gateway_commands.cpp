@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "main_frame.h"
+#include "modbus_config_doc.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "platform/prompt.h"
@@ -10,7 +11,7 @@
 
 void CMainFrame::OnAssignEthernet()
 {
-    CSetIPName dialog(view(), m_selection);
+    CSetIPName dialog(m_doc, m_selection);
     plat::ExecDialog(dialog);
 }
 

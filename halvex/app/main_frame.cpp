@@ -6,7 +6,6 @@
 #include "modbus_config_doc.h"
 #include "save_prompt.h"
 #include "toolbar_icons.h"
-#include "halvex/config/document_state.h"
 #include "halvex/ui/mapping_type_dialog.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
@@ -26,7 +25,7 @@
 
 bool QuerySaveChanges(CModbusConfigDoc* doc, QWidget* parent)
 {
-    if (!g_bDocModified)
+    if (!doc->IsModified())
         return true;
     CDSave prompt(doc, parent);
     return plat::ExecDialog(prompt) == 1;
@@ -36,9 +35,8 @@ CMainFrame::CMainFrame(CModbusConfigDoc* doc, gw::DeviceSelection& selection, QW
     : QMainWindow(parent), m_doc(doc), m_selection(selection)
 {
     resize(1034, 778);
-    m_view = new CModbusConfigView(this);
+    m_view = new CModbusConfigView(*m_doc, this);
     setCentralWidget(m_view);
-    m_doc->setView(m_view);
     connect(m_doc, &CModbusConfigDoc::titleChanged, this, &CMainFrame::updateTitle);
     connect(m_view, &CModbusConfigView::commandStateChanged, this, &CMainFrame::updateCommandUi);
 }

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "main_frame.h"
+#include "modbus_config_doc.h"
 #include "halvex/gateway/ethernet_transfer_dialogs.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/select_device_steps.h"
@@ -54,7 +55,7 @@ void CMainFrame::OnUploadConfiguration()
     CModbusConfigView* v = view();
     if (!guard.entered() || !v || !PickGateway(m_selection))
         return;
-    CEthernetUpload dialog(v, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
+    CEthernetUpload dialog(*m_doc, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
                            WithModelCode(gw::ConfigurationUpload::uploadOptions()));
     plat::ExecDialog(dialog);
 }
@@ -69,7 +70,7 @@ void CMainFrame::OnDownloadConfiguration()
         return;  // its message has been shown
     if (!PickGateway(m_selection))
         return;
-    CEthernetDownload dialog(v, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
+    CEthernetDownload dialog(*m_doc, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
                              WithModelCode(gw::TransferOptions{}));
     plat::ExecDialog(dialog);
 }

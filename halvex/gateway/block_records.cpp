@@ -11,7 +11,8 @@
 namespace gw {
 namespace {
 
-static_assert(kModuleInputOutput == kSlotInputOutput && kModuleInput == kSlotInput && kModuleOutput == kSlotOutput,
+static_assert(int(kModuleInputOutput) == int(kSlotInputOutput) && int(kModuleInput) == int(kSlotInput)
+                  && int(kModuleOutput) == int(kSlotOutput),
               "a module's kind is its slot's kind");
 
 std::array<uint8_t, 4> addressOfText(const QByteArray& text)

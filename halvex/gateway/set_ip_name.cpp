@@ -1,11 +1,10 @@
 #include "set_ip_name.h"
 
-#include "halvex/config/document_state.h"
+#include "halvex/config/config_document.h"
 #include "gateway/dcp_steps.h"
 #include "halvex/gateway/gateway_texts.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/step_host.h"
-#include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -60,11 +59,11 @@ struct Busy {
 
 // The device's IP parameters become the configuration's; a change there is a change of the
 // configuration, so closing asks to save it.
-void takeIpParameters(CModbusConfigView& view, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
+void takeIpParameters(ConfigDocument& doc, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
 {
-    FIELDBUS& f = view.fieldbus();
+    FIELDBUS& f = doc.fieldbus();
     if (f.ipAddress != ip || f.subnetMask != mask || f.gateway != gateway)
-        g_bDocModified = true;
+        doc.SetModifiedFlag();
     f.ipAddress = ip;
     f.subnetMask = mask;
     f.gateway = gateway;
@@ -87,8 +86,8 @@ private:
     CSetIPName& m_dialog;
 };
 
-CSetIPName::CSetIPName(CModbusConfigView* view, gw::DeviceSelection& selection, QWidget* parent)
-    : QDialog(parent), m_pView(view), m_selection(selection)
+CSetIPName::CSetIPName(ConfigDocument* document, gw::DeviceSelection& selection, QWidget* parent)
+    : QDialog(parent), m_pDocument(document), m_selection(selection)
 {
     setWindowTitle(QStringLiteral("Set The IP Address and Device Name"));
     setObjectName(QStringLiteral("CSetIPName"));
@@ -187,24 +186,24 @@ void CSetIPName::ApplyPickedDevice(const QByteArray& macText, const QByteArray& 
     m_name->setText(plat::FromRaw(name));
     m_mask->setText(plat::FromRaw(mask));
     m_gateway->setText(plat::FromRaw(gateway));
-    if (m_pView)
-        takeIpParameters(*m_pView, ip, mask, gateway);
+    if (m_pDocument)
+        takeIpParameters(*m_pDocument, ip, mask, gateway);
 }
 
 void CSetIPName::EnableAssignControls()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_assignEthernet, m_assignName, m_ip, m_mask, m_gateway, m_name})
         w->setEnabled(true);
-    if (m_pView)
-        m_pView->RebuildTree();
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews();
 }
 
 void CSetIPName::copyIntoConfiguration(const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
 {
-    if (!m_pView)
+    if (!m_pDocument)
         return;
-    takeIpParameters(*m_pView, ip, mask, gateway);
-    m_pView->RebuildTree();
+    takeIpParameters(*m_pDocument, ip, mask, gateway);
+    m_pDocument->UpdateAllViews();
 }
 
 void CSetIPName::OnAssignEthernet()

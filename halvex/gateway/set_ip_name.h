@@ -9,16 +9,16 @@
 
 #include <QDialog>
 
-class CModbusConfigView;
+class ConfigDocument;
 class QLineEdit;
 class QPushButton;
 
 class CSetIPName : public QDialog {
     Q_OBJECT
 public:
-    // view: the configuration whose Ethernet settings take an assigned address (may be null);
+    // document: the configuration whose Ethernet settings take an assigned address (may be null);
     // selection: the program's device selection, which Browse fills.
-    CSetIPName(CModbusConfigView* view, gw::DeviceSelection& selection, QWidget* parent = nullptr);
+    CSetIPName(ConfigDocument* document, gw::DeviceSelection& selection, QWidget* parent = nullptr);
 
     // Runs the initialisation, then the dialog modally. When the adapters cannot be listed the
     // initialisation has said so and the dialog closes at once (result 0).
@@ -40,7 +40,7 @@ public:
     void ApplyPickedDevice(const QByteArray& macText, const QByteArray& ip, const QByteArray& name,
                            const QByteArray& mask, const QByteArray& gateway);
     void EnableAssignControls();
-    CModbusConfigView* view() const { return m_pView; }
+    ConfigDocument* document() const { return m_pDocument; }
 
     // Settings for tests.
     int m_nSetWaitMs = 1000;  // wait for a DCP Set response
@@ -64,7 +64,7 @@ private:
     // The IP parameters the device took become the configuration's.
     void copyIntoConfiguration(const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway);
 
-    CModbusConfigView* m_pView;
+    ConfigDocument* m_pDocument;
     gw::DeviceSelection& m_selection;
     QLineEdit* m_mac = nullptr;
     QLineEdit* m_ip = nullptr;

@@ -72,6 +72,21 @@ struct TransferOptions {
     uint8_t modelCode100 = GatewayIdentity::kDefaultModelCode100;
 };
 
+// How a failed step ends a transfer's attempt: the link is closed, the gateway given its 2 s, its
+// name (and IP parameters) restored, and (after a step of a started transfer) the transfer no
+// longer counts as started; the message box and the result line (the wait line cleared) each come
+// before or after the restores.
+struct FailedStep {
+    enum class Restore { Name, NameAndIp };
+    enum class Tell { BeforeRestore, AfterRestore };
+    Restore restore = Restore::NameAndIp;
+    int messageId = 0;  // 0: no message box
+    Tell message = Tell::AfterRestore;
+    int resultId = 0;   // 0: the status lines stay as they are
+    Tell result = Tell::AfterRestore;
+    bool started = true;  // the step belongs to a started transfer
+};
+
 class TransferSession {
 public:
     TransferSession(TransferScreen& screen, DeviceSteps& device, TransferTarget target, TransferOptions options);
@@ -118,9 +133,14 @@ protected:
     void ShowResult(int textId);
     void FullRestore();
     void NameRestore();
-    enum class Restore { Name, NameAndIp };
-    // Ends the link after a failed step: closes it, gives the gateway its 2 s, then restores.
-    void CloseAndRestore(Restore what);
+    // Ends the attempt after a failed step.
+    void EndFailedStep(const FailedStep& step);
+    template <class Outcome>
+    Outcome Fail(const FailedStep& step, Outcome outcome)
+    {
+        EndFailedStep(step);
+        return outcome;
+    }
     // Runs the query; true when the gateway answered (its mode and firmware are then in m_query).
     bool QueryDevice();
 

@@ -83,15 +83,8 @@ gw::EthernetParamBlock ethernetBlock()
 
 gw::ScannerParams scannerParams()
 {
-    gw::ScannerParams p;
-    p.baudRate = 2;
-    p.scanPeriod = 5;
-    p.explicitTimeout = 40;
-    p.inputTimeoutClear = 30;
-    p.nodeAddress = 9;
-    p.nodeCount = 1;
-    p.commandResend = 3;
-    return p;
+    return {.baudRate = 2, .scanPeriod = 5, .explicitTimeout = 40, .inputTimeoutClear = 30, .nodeAddress = 9,
+            .nodeCount = 1, .commandResend = 3};
 }
 
 gw::NodeTablePage nodePage()

@@ -184,10 +184,13 @@ TEST_F(ServiceTest, DropAtAStepClosesTheConnection)
     Bytes reply;
     EXPECT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_DEVICE_TYPE), &reply), gw::LinkError::None);
     EXPECT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_DEVICE_INFO), &reply), gw::LinkError::Closed);
-    // A send to the closed connection fails without killing the process (no SIGPIPE).
-    for (int i = 0; i < 3; ++i)
-        link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply);
-    SUCCEED();
+    // A send to the closed connection fails without killing the process (no SIGPIPE): the first
+    // may still leave before the reset arrives, and then finds the connection closed.
+    for (int i = 0; i < 3; ++i) {
+        const gw::LinkError e = link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply);
+        EXPECT_TRUE(e == gw::LinkError::SendFailed || e == gw::LinkError::Closed) << i << ": " << int(e);
+        EXPECT_TRUE(reply.empty()) << i;
+    }
 }
 
 TEST_F(ServiceTest, NoGatewayListeningFailsAtConnect)

@@ -8,13 +8,14 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/gateway/device_version_dialog.h"
-#include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/select_device_steps.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/pause.h"
+#include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
 #include <QElapsedTimer>
@@ -93,13 +94,28 @@ QStringList road(const SimGatewayProcess& sim, const QString& mac)
     return out;
 }
 
+// True once the simulated gateway has logged every frame this side sent on the first link before
+// the call: it reads the link's frames in order, so a DCP request to an address nobody has, sent
+// now and seen in its log, comes after all of them.
+bool everythingSentIsLogged(const SimGatewayProcess& sim)
+{
+    static int marker = 0;
+    const plat::MacAddress to{0x02, 0x00, 0x00, 0x00, 0xFE, uint8_t(++marker)};
+    plat::MacAddress from{};
+    if (!plat::ParseMac(env("HX_LOCAL_MAC"), &from))
+        return false;
+    const dcp::Frame f = dcp::BuildIdentifyAll(to, from);
+    return plat::SendRawFrame(env("HX_LOCAL_IF"), f.data(), f.size())
+        && sim.WaitForLog({"service=identify", "dst=" + plat::FormatMac(to)}, 3000);
+}
+
 // The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
-// wait until the device's road is the one expected, then a little longer, so that a request that
-// should not have come cannot slip in unseen.
+// wait until the device's road is the one expected, then until everything sent has been logged,
+// so that a request that should not have come cannot slip in unseen.
 #define EXPECT_ROAD(sim, mac, expected)                                      \
     do {                                                                     \
         QTRY_COMPARE_WITH_TIMEOUT(road((sim), (mac)), (expected), 3000);     \
-        QTest::qWait(150);                                                   \
+        QVERIFY(everythingSentIsLogged(sim));                                \
         QCOMPARE(road((sim), (mac)), (expected));                            \
     } while (false)
 
@@ -543,8 +559,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view, sel());
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(!dlg.ipEdit()->isEnabled() && !dlg.assignEthernetButton()->isEnabled());
@@ -669,8 +686,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=refuse")}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view, sel());
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -779,7 +797,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA}));
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
         CMainFrame* frame = app.mainFrame();
         prompts.dialogHandlers.push_back([&](QDialog& d) {
             auto* assign = qobject_cast<CSetIPName*>(&d);
@@ -801,7 +819,7 @@ private slots:
         QCOMPARE(frame->view()->fieldbus().ipAddress, QByteArray("10.77.0.44"));
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
         // The new address is a change of the configuration: closing asks to save it.
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
         EXPECT_ROAD(sim, macOf(kA),
                     (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.

@@ -183,8 +183,8 @@ TEST_F(TransferNet, ScannerDownloadSendsTheseFramesInThisOrder)
     EXPECT_EQ(screen.lines[gw::kLineSlaves], "Download DeviceNet Slave Parameter Configuration Complete");
     EXPECT_EQ(screen.checks, (std::set<int>{101, 102, 103}));
     EXPECT_FALSE(screen.startEnabled);
-    // The Part's sleeps: 1000 before the query, 2000 after the connection, 500 before the
-    // Ethernet reply, 1000 before the restart reply.
+    // The pacing waits the gateway needs: 1000 ms before the query, 2000 after the connection,
+    // 500 before the Ethernet reply, 1000 before the restart reply.
     EXPECT_EQ(pacedMs, 4500);
     EXPECT_TRUE(sim.LogLines({"proto=tcp", "sum=bad"}).empty());
 }
