@@ -8,7 +8,6 @@
 #include "quenlo_test_support.h"
 #include "support/pty_pair.h"
 
-#include "platform/pause.h"
 #include "platform/serial_link.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +87,7 @@ class Worker : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::SetPauseScale(0);
+        SetWorkerPauseScale(0);
         int fds[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         link = std::make_unique<SocketLink>(fds[0]);
@@ -99,7 +98,7 @@ protected:
         if (session)
             session->stop = true;
         worker.reset();
-        plat::SetPauseScale(1);
+        SetWorkerPauseScale(1);
     }
     void start(Dialect dialect, int deviceType = 0)
     {
@@ -182,7 +181,7 @@ TEST_F(Worker, CancelStopsDeliveriesAndTheWorkerReadsOnToTheEnd)
 
 TEST_F(Worker, AStopEndsTheWorkerAtOnceEvenInItsPause)
 {
-    plat::SetPauseScale(1);  // the wait after the gateway's report is a whole second
+    SetWorkerPauseScale(1);  // the wait after the gateway's report is a whole second
     start(Dialect::First);
     gateway->Write(kGatewayReport1);
     ASSERT_TRUE(recorder.WaitEvents(1));
@@ -221,7 +220,7 @@ TEST_F(Worker, RecordsNotDeliveredAreReleasedByTheLibrary)
 
 TEST(SerialWorker, ReportsKeptAcrossPiecesAndTheLimitOfThe100Series)
 {
-    plat::SetPauseScale(0);
+    SetWorkerPauseScale(0);
     for (int deviceType : {0x92, kDeviceType100Profibus}) {
         SCOPED_TRACE(deviceType);
         PtyPair pty;
@@ -249,7 +248,7 @@ TEST(SerialWorker, ReportsKeptAcrossPiecesAndTheLimitOfThe100Series)
 
 TEST(SerialWorker, CancelEndsItWithoutTheEnd)
 {
-    plat::SetPauseScale(0);
+    SetWorkerPauseScale(0);
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     plat::SerialLink line;
