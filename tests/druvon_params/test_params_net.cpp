@@ -8,7 +8,7 @@
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/live_io_dialogs.h"
 #include "druvon/properties/quenlo_device_link.h"
-#include "druvon/shell/link_selection.h"
+#include "druvon/link/link_selection.h"
 #include "platform/pause.h"
 #include "platform/texts.h"
 #include "quenlo/api/quenlo.h"
