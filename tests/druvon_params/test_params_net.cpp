@@ -89,7 +89,7 @@ private:
             settings.setValue(QStringLiteral("Link/SerialPorts"), QStringList{QString::fromStdString(pty)});
             settings.sync();
             selection.linkMedium = 0;
-            selection.gatewayModel = 3;
+            selection.gatewayModel = kModelRq710Lx;
             started = NetBrowse(1, &end.sink, 0, 0, 2, 3);
         } else {
             const bool second = path == QLatin1String("dialect 2");
@@ -98,7 +98,7 @@ private:
             if (!sim.Start(args))
                 return false;
             selection.linkMedium = 1;
-            selection.gatewayModel = second ? LinkSelection::kModbusTcpModel : 2;
+            selection.gatewayModel = second ? kModelRq720Hb : kModelRq710Kv;
             started = second ? EtherNetBrowse2(1, &end.sink, kLoopback, 0, 2, 4)
                              : EtherNetBrowse(1, &end.sink, kLoopback, 0, 2, 2);
         }
