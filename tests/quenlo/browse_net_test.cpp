@@ -247,6 +247,32 @@ TEST_F(Browse, DisconnectDuringABrowseEndsItWithoutAnotherDelivery)
     EXPECT_FALSE(Log({"action=goodbye"}).empty());
 }
 
+TEST_F(Browse, TheCipherPairIsASetting)
+{
+    // A pair of the settings that the gateway shares.
+    ASSERT_TRUE(StartSim({"--model", "92", "--aes-key", "hex:00112233445566778899AABBCCDDEEFF", "--aes-iv",
+                          "0123456789ABCDEF0123456789ABCDEF"}));
+    SetLinkSetting("Link/CipherKey", QStringLiteral("00112233445566778899aabbccddeeff"));
+    SetLinkSetting("Link/CipherIv", QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
+    EXPECT_FALSE(Log({"proto=sec", "cmd=01", "cipher=ok"}).empty());
+    Disconnect();
+
+    // A malformed key: no link at all, and a message that names the setting, not the value.
+    SetLinkSetting("Link/CipherKey", QStringLiteral("not-a-key-value"));
+    BrowseRecorder none;
+    EXPECT_EQ(EtherNetBrowse(1, &none.sink, kLoopback, 0, 2, 1), -1);
+    EXPECT_EQ(EtherNetConnect2(kLoopback), -1);
+    char text[300] = {};
+    ASSERT_GT(QuenloSettingsError(text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("Link/CipherKey"), std::string::npos);
+    EXPECT_EQ(std::string(text).find("not-a-key-value"), std::string::npos);
+    EXPECT_EQ(sim.LogLines({"proto=sec", "cmd="}).size(), 1u);  // only the first browse's request
+}
+
 TEST_F(Browse, ANewBrowseReplacesTheLink)
 {
     ASSERT_TRUE(StartSim({"--model", "92"}));
