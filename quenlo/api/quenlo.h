@@ -151,7 +151,9 @@ QUENLO_API int WriteParam(_DNetPath path, _DNetVal* value);
 QUENLO_API int EtherNetWriteParam(_DNetPath path, _DNetVal* value);
 QUENLO_API int EtherNetWriteParam2(_DNetPath path, _DNetVal* value);
 
-/* ---- Scan list and explicit messages ---- */
+/* ---- Scan list and explicit messages ----
+ * EtherNetSaveScanList serves both TCP models: its frame goes in the dialect of the browse that
+ * opened the link. Both return 0 when no link is open (nothing is sent). */
 QUENLO_API int SaveScanList(int unused);
 QUENLO_API int EtherNetSaveScanList(int unused);
 QUENLO_API int SendExpMsg(int a, unsigned b, _DNetPath path, _DNetVal request, _DNetVal reply, unsigned c);
