@@ -192,7 +192,8 @@ const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity)
 
 void CTesvikApp::Message(int textId, const std::string& text)
 {
-    plat::MessageBox(QString::fromStdString(text), plat::Buttons::Ok, plat::Icon::Information);
+    // The store's texts carry raw 8-bit product names and paths.
+    plat::MessageBox(plat::FromRaw(QByteArray::fromStdString(text)), plat::Buttons::Ok, plat::Icon::Information);
 }
 
 void CTesvikApp::RelinkLibrary()

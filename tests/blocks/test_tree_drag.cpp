@@ -331,8 +331,10 @@ private slots:
         QCOMPARE(d.hint()->text(), QStringLiteral("Select the data module and press the Delete key to delete"));
         QTreeWidgetItem* item = size ? openedSizeItem(d, kind, size) : d.root(kind);
         QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), item));
-        QVERIFY(!plat::Text(hintId).isEmpty());
-        QCOMPARE(d.hint()->text(), plat::Text(hintId));
+        // The hint is a text of the flavour's program.
+        const QString expected = (druvon ? DruvonTexts() : plat::ProgramTexts()).Text(hintId);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(d.hint()->text(), expected);
     }
 
     // A table from a file can hold more slots than the grid's 33 rows: all of them are shown,
@@ -376,7 +378,7 @@ private slots:
         });
         {
             ProfibusRecordBinding bound(record);
-            tree_drag d(DruvonBlockFlavour(), bound.binding());
+            tree_drag d(DruvonBlockFlavour(DruvonTexts()), bound.binding());
             plat::ExecDialog(d);
         }
         pageInput = QString::fromStdString(record.inputBytes);

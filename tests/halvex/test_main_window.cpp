@@ -11,7 +11,6 @@
 #include "halvex/app/modbus_config_doc.h"
 #include "halvex/app/save_prompt.h"
 #include "halvex/config/chg_file.h"
-#include "halvex/config/document_state.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/flex_grid.h"
 
@@ -57,12 +56,6 @@ private slots:
         QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("DUZEVEDERevuzo")).clear();
     }
 
-    void init()
-    {
-        g_bDocModified = false;
-        g_nFileVersion = 2000;
-    }
-
     void startsWithANewConfiguration()
     {
         ScriptedPrompts prompts;
@@ -70,7 +63,7 @@ private slots:
         QVERIFY(app.InitInstance({}));
         CMainFrame* frame = app.mainFrame();
         QCOMPARE(frame->size(), QSize(1034, 778));
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
         QCOMPARE(frame->view()->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
         QCOMPARE(frame->messagePane()->text(), QStringLiteral("Ready!"));
@@ -108,7 +101,7 @@ private slots:
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
-        QCOMPARE(g_nDeviceModel, 0);
+        QCOMPARE(app.document()->deviceModel(), 0);
         QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("plant.chg - PROFINET/DeviceNet"));
         QCOMPARE(app.mainFrame()->view()->deviceLabel()->text(), QStringLiteral("Device - RQ720-KV-TW"));
         QTreeWidgetItem* network = app.mainFrame()->view()->deviceNetRoot();
@@ -173,7 +166,7 @@ private slots:
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         {
             // A disk that fills up half-way through the file: no file may grow past 4 KiB.
             const FileSizeLimit limit(4096);
@@ -183,7 +176,7 @@ private slots:
         QVERIFY(!prompts.texts().contains(QStringLiteral("Successfully saved!")));
         QCOMPARE(readFile(path), FilledScannerFile());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.chg")});
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
     }
 
     void closingUnchangedAsksNothing()
@@ -218,7 +211,7 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
         app.mainFrame()->view()->fieldbus().ipAddress = "10.0.0.7";
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         prompts.dialogHandlers.push_back(clickInSavePrompt(button.toLatin1().constData()));
         if (button == QLatin1String("yes"))
             prompts.fileAnswers.push_back(fileName.isEmpty() ? QString() : dir.filePath(fileName));
@@ -262,7 +255,7 @@ private slots:
         QVERIFY(app.InitInstance({}));
         CModbusConfigView* view = app.mainFrame()->view();
         view->fieldbus().ipAddress = "10.9.9.9";
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
 
         // Cancel keeps everything.
         prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
@@ -278,13 +271,13 @@ private slots:
         prompts.fileAnswers.push_back(other);
         QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
         QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.1.2.3"));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
 
         // New after a 200-series file returns to the 100-series defaults, without a question.
         const int dialogsBefore = prompts.dialogTitles.size();
         QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
         QCOMPARE(prompts.dialogTitles.size(), dialogsBefore);
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(view->tree()->topLevelItem(1)->childCount(), 0);
         QCOMPARE(view->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
         QCOMPARE(view->grid()->textMatrix(7, 1), QStringLiteral("0"));
@@ -300,7 +293,7 @@ private slots:
         QVERIFY(app.InitInstance({path}));
         CMainFrame* frame = app.mainFrame();
         CModbusConfigView* view = frame->view();
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 5);
+        QCOMPARE(app.document()->ProfinetBlocks().nSlotCount, 5);
         view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
         QVERIFY(frame->runCommand(cmd::CopyNode));
 
@@ -317,8 +310,8 @@ private slots:
                                      QStringLiteral("255.255.255.0"), QStringLiteral("192.168.0.1"),
                                      QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("0"),
                                      QStringLiteral("0")}));
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 1);
-        QCOMPARE(g_ProfinetBlocks.nInputBlockCount, 0);
+        QCOMPARE(app.document()->ProfinetBlocks().nSlotCount, 1);
+        QCOMPARE(app.document()->ProfinetBlocks().nInputBlockCount, 0);
 
         // The node copied from the old configuration is forgotten: a new node cannot receive it.
         view->tree()->setCurrentItem(view->deviceNetRoot());
@@ -357,7 +350,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QCOMPARE(view->config().nodeCount, 2);
         QCOMPARE(view->config().commandCount, 4);
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
         frame->updateCommandUi();
         QVERIFY(!frame->action(cmd::PasteNode)->isEnabled());  // nothing was copied
         QVERIFY(prompts.messages.isEmpty());
@@ -440,7 +433,7 @@ private slots:
         CModbusConfigView* view = app.mainFrame()->view();
         QCOMPARE(view->config().role, QByteArray("DeviceNet Adapter"));
         QCOMPARE(view->config().adapter.outputBytes, QByteArray("32"));
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("good.chg - PROFINET/DeviceNet"));
     }
 
