@@ -63,7 +63,7 @@ void CPropertyProfibus::OnConfigure()
         // The dialog edits the record's block table in place; the binding puts its totals back
         // into the record when it ends.
         ProfibusRecordBinding bound(m_node->profinet);
-        tree_drag dialog(DruvonBlockFlavour(), bound.binding(), {}, window());
+        tree_drag dialog(DruvonBlockFlavour(plat::ProgramTexts()), bound.binding(), {}, window());
         plat::ExecDialog(dialog);
     }
     ShowTotals();
