@@ -69,6 +69,8 @@ void InstallPropertyWindow(CTesvikApp& app, CTesvikView& view)
         env.library = &app.library();
         env.link = &app.linkSelection();
         env.gateway = link.get();
+        env.deviceLink = &app.deviceLink();
+        env.liveInput = &app.liveInput();
         env.mapping = &services;
         env.scale = view.scaleFactor();
         env.largeIcon = [&app](int icon) { return app.images().large.image(icon); };

@@ -3,6 +3,8 @@
 #include "about_dlg.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
+#include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/properties/quenlo_device_link.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "platform/prompt.h"
@@ -34,7 +36,10 @@ QString withSlash(const QString& folder)
 
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>()) {}
+CTesvikApp::CTesvikApp()
+    : m_gatewayLink(std::make_unique<GatewayLink>()), m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
+{
+}
 
 CTesvikApp::~CTesvikApp()
 {
@@ -70,6 +75,8 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     if (!m_frame->OnCreate())
         return false;
     connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
+    m_frame->view()->setExplicitMessageWindow(
+        [this](int mac) { RunSendExplicitMessage(*m_deviceLink, mac, m_frame.get()); });
 
     // The first argument that is not an option is a network file to open.
     QString file;

@@ -31,9 +31,8 @@ struct LibraryDrag {
     void Reset() { *this = LibraryDrag(); }
 };
 
-// The commands that talk to the gateway (Network, Disconnect, Upload, Download, Send Explicit
-// Message). They come with the link library; until they are installed their menu entries and
-// buttons stay disabled.
+// The commands that talk to the gateway (Network, Disconnect, Upload, Download). They come with
+// the link library; until they are installed their menu entries and buttons stay disabled.
 class OnlineCommands {
 public:
     virtual ~OnlineCommands() = default;
@@ -41,7 +40,6 @@ public:
     virtual void Disconnect() = 0;
     virtual void Upload() = 0;
     virtual void Download() = 0;
-    virtual void SendExplicitMessage() = 0;
     // The first selected node is the Modbus TCP gateway (the condition of Upload from the node's
     // menu and of Download).
     virtual bool GatewayCondition() const = 0;
@@ -51,6 +49,10 @@ public:
 // ended with OK. It comes with the property pages; until it is installed the node-properties
 // commands stay disabled.
 using PropertyWindow = std::function<bool(CConfigNode& node, const std::array<int, 64>& macTable)>;
+
+// The explicit message dialog: runs it on the node with this MAC id. Send Explicit Message, enabled
+// while online with one node selected, runs it on the selected node once it is installed.
+using ExplicitMessageWindow = std::function<void(int mac)>;
 
 class CTesvikView : public QAbstractScrollArea {
     Q_OBJECT
@@ -63,6 +65,7 @@ public:
     void InstallCommands(CommandTable& commands);
     void setOnlineCommands(std::unique_ptr<OnlineCommands> commands);
     void setPropertyWindow(PropertyWindow window);
+    void setExplicitMessageWindow(ExplicitMessageWindow window);
     LibraryDrag& libraryDrag() { return m_drag; }
 
     // After a new document or a load.
@@ -110,6 +113,7 @@ private:
     CommandTable* m_commands = nullptr;
     std::unique_ptr<OnlineCommands> m_online;
     PropertyWindow m_propertyWindow;
+    ExplicitMessageWindow m_explicitMessage;
     LibraryDrag m_drag;
     std::unique_ptr<QPrinter> m_printer;
 

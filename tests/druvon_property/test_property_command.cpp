@@ -69,7 +69,7 @@ private slots:
             return w.result();
         });
         QVERIFY(c.run(cmd::NodeProperty));
-        QCOMPARE(tabs, QStringList({"General information", "I/O Data", "EDS File"}));
+        QCOMPARE(tabs, QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
         QCOMPARE(node->name, std::string("Renamed"));
         QVERIFY(doc.IsModified());
         QVERIFY(QFile::remove(library.EdsFolder() + QStringLiteral("command_test.eds")));
