@@ -6,6 +6,7 @@
 #include "druvon/model/tesvik_doc.h"
 #include "druvon/properties/document_mapping_services.h"
 #include "druvon/properties/property_window.h"
+#include "druvon/properties/quenlo_gateway_calls.h"
 #include "platform/prompt.h"
 
 #include <memory>
@@ -57,8 +58,7 @@ private:
 
 void InstallPropertyWindow(CTesvikApp& app, CTesvikView& view)
 {
-    // The link library joins the program with the online commands; until then no link is open.
-    auto link = std::make_shared<NoGatewayLink>();
+    auto link = std::make_shared<QuenloGatewayCalls>();
     view.setPropertyWindow([&app, &view, link](CConfigNode& node, const std::array<int, 64>& macTable) {
         CTesvikDoc* document = app.document();
         if (document == nullptr)
