@@ -47,6 +47,8 @@ CProperty::CProperty(PropertyEnvironment& environment, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("Property"));
     m_sheet = new QTabWidget;
     m_sheet->setObjectName(QStringLiteral("sheet"));
+    // Every page's tab stays in sight: the window is as wide as its tabs.
+    m_sheet->setUsesScrollButtons(false);
     m_apply = new QPushButton(QStringLiteral("Apply"));
     m_apply->setObjectName(QStringLiteral("apply"));
     m_ok = new QPushButton(QStringLiteral("OK"));
@@ -203,7 +205,7 @@ void CProperty::LayOut()
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 10, 0);
+    layout->setContentsMargins(6, 6, 10, 0);
     layout->addWidget(m_sheet, 1);
     const int below = int(58 * std::max(1.0, m_env.scale));
     auto* row = new QWidget;

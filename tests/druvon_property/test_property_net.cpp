@@ -10,6 +10,7 @@
 #include "druvon/properties/search_modbus_gateway.h"
 #include "gateway/simgw_process.h"
 #include "quenlo/api/quenlo.h"
+#include "support/screens.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,8 @@ private slots:
 
         ClickRow(s.list(), 0);
         QVERIFY(s.okButton()->isEnabled());
+        screens::textsFit(&s);
+        screens::keep(&s, "search_modbus_gateway");
         QCOMPARE(link.modbusGatewayIp, QByteArray("10.77.0.2"));
         QCOMPARE(link.modbusSerialNumber, QByteArray("20240001"));
         QCOMPARE(link.modbusDeviceName, QByteArray("RQ720-HB-TE"));
