@@ -1,6 +1,6 @@
 #include "explicit_message_rules.h"
 
-#include "hex_digits.h"
+#include "platform/hex_digits.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 // scripted stand-in. (Attribute and live I/O requests go through DeviceLink.)
 #pragma once
 
-#include "druvon/shell/link_selection.h"
+#include "druvon/link/link_selection.h"
 #include "quenlo/api/quenlo_records.h"
 
 #include <string>

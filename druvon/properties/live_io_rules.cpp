@@ -1,6 +1,6 @@
 #include "live_io_rules.h"
 
-#include "hex_digits.h"
+#include "platform/hex_digits.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -103,7 +103,6 @@ CPropertyParam::CPropertyParam(QWidget* parent) : QWidget(parent)
     top->addWidget(m_download);
     top->addWidget(m_reset);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_status);
     bottom->addStretch();
     for (const auto& [text, name] : {std::pair{"By Group", "byGroupButton"}, std::pair{"Help", "helpButton"},
                                      std::pair{"Surveillance", "surveillanceButton"}}) {
@@ -114,6 +113,7 @@ CPropertyParam::CPropertyParam(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_status);
     layout->addLayout(bottom);
 
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { OnModeChange(); });
@@ -258,6 +258,7 @@ void CPropertyParam::OnUpload()
     UpdateButtons();
     m_status->setText(plat::Text(kUploading));
     m_status->show();
+    layout()->activate();  // the line has its room before the first read holds the window
     bool whole = true;
     for (int row = 0; row < m_list->topLevelItemCount() && whole; ++row)
         if (EdsParam* param = RowParam(m_list->topLevelItem(row)))

@@ -1,8 +1,5 @@
 #include "quenlo_device_link.h"
 
-#include "druvon/shell/link_selection.h"
-#include "quenlo/api/quenlo.h"
-
 #include <algorithm>
 
 namespace {
@@ -18,30 +15,15 @@ _DNetVal ReplyValue(AttributeData& reply, int length)
     return _DNetVal{int(reply.bytes.size()), length, reply.bytes.data()};
 }
 
-void TakeLength(AttributeData& reply, const _DNetVal& value)
+int ReplyLength(const AttributeData& reply, const _DNetVal& value)
 {
-    reply.length = std::clamp(value.length, 0, int(reply.bytes.size()));
+    return std::clamp(value.length, 0, int(reply.bytes.size()));
 }
 
-// One of the three exports of an operation, by family.
-template <typename Serial, typename First, typename Second, typename... Args>
-int Call(QuenloDeviceLink::Family family, Serial serial, First first, Second second, Args... args)
-{
-    switch (family) {
-    case QuenloDeviceLink::Family::Serial: return serial(args...);
-    case QuenloDeviceLink::Family::SecondDialect: return second(args...);
-    default: return first(args...);
-    }
-}
+static_assert(std::tuple_size_v<decltype(LiveInputData::values)> >= QUENLO_MAX_IO_BYTES,
+              "the input calls fill up to QUENLO_MAX_IO_BYTES values");
 
 }  // namespace
-
-QuenloDeviceLink::Family QuenloDeviceLink::CallFamily() const
-{
-    if (m_selection.linkMedium != 1)
-        return Family::Serial;
-    return m_selection.gatewayModel == LinkSelection::kModbusTcpModel ? Family::SecondDialect : Family::FirstDialect;
-}
 
 bool QuenloDeviceLink::Online() const
 {
@@ -50,14 +32,14 @@ bool QuenloDeviceLink::Online() const
 
 bool QuenloDeviceLink::SerialPath() const
 {
-    return CallFamily() == Family::Serial;
+    return FamilyOf(m_selection) == LinkFamily::Serial;
 }
 
 int QuenloDeviceLink::ReadAttribute(const AttributePath& path, AttributeData& reply)
 {
     _DNetVal value = ReplyValue(reply, 0);
-    const int result = Call(CallFamily(), ReadParam, EtherNetReadParam, EtherNetReadParam2, ToPath(path), &value);
-    TakeLength(reply, value);
+    const int result = m_calls.ReadAttribute(ToPath(path), &value);
+    reply.length = ReplyLength(reply, value);
     return result;
 }
 
@@ -67,38 +49,33 @@ int QuenloDeviceLink::WriteAttribute(const AttributePath& path, const uint8_t* d
     const int n = std::clamp(length, 0, int(reply.bytes.size()));
     std::copy_n(data, n, reply.bytes.begin());
     _DNetVal value = ReplyValue(reply, n);
-    const int result = Call(CallFamily(), WriteParam, EtherNetWriteParam, EtherNetWriteParam2, ToPath(path), &value);
-    TakeLength(reply, value);
+    const int result = m_calls.WriteAttribute(ToPath(path), &value);
+    reply.length = ReplyLength(reply, value);
     return result;
 }
 
 int QuenloDeviceLink::ReadIoLength(const AttributePath& path, AttributeData& reply)
 {
-    // Over the serial line the length is an attribute of the node's connection.
+    // Over the Ethernet path the gateway's answer is the length itself; over the serial line it is
+    // the connection's attribute, whose bytes land in the record.
     _DNetVal value = ReplyValue(reply, 0);
-    const int result = Call(CallFamily(), ReadParam, EtherNetReadLen, EtherNetReadLen2, ToPath(path), &value);
-    reply.length = value.length;
-    if (SerialPath())
-        TakeLength(reply, value);
+    const int result = m_calls.ReadIoLength(ToPath(path), &value);
+    reply.length = SerialPath() ? ReplyLength(reply, value) : value.length;
     return result;
 }
 
 int QuenloDeviceLink::GetPollInput(int mac, LiveInputData& data)
 {
-    static_assert(std::tuple_size_v<decltype(data.values)> >= QUENLO_MAX_IO_BYTES);
-    return Call(CallFamily(), ::GetPollInput, EtherNetGetPollInput, EtherNetGetPollInput2, 1, (unsigned char)mac,
-                data.values.data(), &data.count);
+    return m_calls.ReadPollInput((unsigned char)mac, data.values.data(), &data.count);
 }
 
 int QuenloDeviceLink::GetCosInput(int mac, LiveInputData& data)
 {
-    return Call(CallFamily(), ::GetCosInput, EtherNetGetCosInput, EtherNetGetCosInput2, 1, (unsigned char)mac,
-                data.values.data(), &data.count);
+    return m_calls.ReadCosInput((unsigned char)mac, data.values.data(), &data.count);
 }
 
 int QuenloDeviceLink::SetPollOutput(int mac, const std::vector<uint8_t>& bytes)
 {
     std::vector<int> values(bytes.begin(), bytes.end());
-    return Call(CallFamily(), ::SetPollOutput, EtherNetSetPollOutput, EtherNetSetPollOutput2, 1, (unsigned char)mac,
-                values.data(), int(values.size()));
+    return m_calls.WritePollOutput((unsigned char)mac, values.data(), int(values.size()));
 }

@@ -1,16 +1,19 @@
-// The link to the gateway through the link library. Each call picks its family of the library's
-// exports from the link selection state at the moment of the call: the plain (serial) exports
-// unless the Ethernet path is chosen, then the second-dialect exports (names ending in 2) for
-// the Modbus TCP model and the first-dialect exports (names beginning "EtherNet") for the others.
+// The link to the gateway through the link library, as the property pages and the node dialogs
+// use it. Each call goes through the program's link calls, which pick the library's family of
+// exports (serial, first or second Ethernet dialect) from the link selection state at the moment
+// of the call; the replies land in the caller's records, bounded by their size.
 #pragma once
 
 #include "device_link.h"
 
-struct LinkSelection;
+#include "druvon/link/link_calls.h"
 
 class QuenloDeviceLink : public DeviceLink {
 public:
-    explicit QuenloDeviceLink(const LinkSelection& selection) : m_selection(selection) {}
+    explicit QuenloDeviceLink(const LinkSelection& selection, const QuenloCalls& calls = LinkedQuenloCalls())
+        : m_selection(selection), m_calls(selection, calls)
+    {
+    }
 
     bool Online() const override;
     bool SerialPath() const override;
@@ -21,9 +24,7 @@ public:
     int GetCosInput(int mac, LiveInputData& data) override;
     int SetPollOutput(int mac, const std::vector<uint8_t>& bytes) override;
 
-    enum class Family { Serial, FirstDialect, SecondDialect };
-    Family CallFamily() const;
-
 private:
     const LinkSelection& m_selection;
+    LinkCalls m_calls;
 };

@@ -1,23 +1,6 @@
 #include "quenlo_gateway_calls.h"
 
-#include "platform/prompt.h"
 #include "quenlo/api/quenlo.h"
-
-namespace {
-
-int AskForTheLibrary(void*, const char* text, int buttons)
-{
-    const int answer = plat::MessageBox(QString::fromLatin1(text),
-                                        buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
-    return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
-}
-
-}  // namespace
-
-QuenloGatewayCalls::QuenloGatewayCalls()
-{
-    QuenloSetPromptHandler(&AskForTheLibrary, nullptr);
-}
 
 int QuenloGatewayCalls::EtherNetApply(tagSCANNODEINFO** entries, tagDeviceNet* deviceNet, tagPROFIBUS* profinet,
                                       int count)

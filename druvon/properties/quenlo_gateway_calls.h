@@ -1,14 +1,11 @@
 // The gateway's configuration calls through the link library (libquenlo.so). The remote restart's
-// questions, which the library asks itself, are shown through the program's message boxes.
+// questions, which the library asks itself, go through the handler the application gives it.
 #pragma once
 
 #include "gateway_calls.h"
 
 class QuenloGatewayCalls : public GatewayCalls {
 public:
-    // Gives the library the program's message boxes for its questions.
-    QuenloGatewayCalls();
-
     int EtherNetApply(tagSCANNODEINFO** entries, tagDeviceNet* deviceNet, tagPROFIBUS* profinet, int count) override;
     int EtherNet2Apply(tagSCANNODEINFO** entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp, int count,
                        tagDeviceNetSlave* slave) override;

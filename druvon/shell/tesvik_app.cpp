@@ -35,10 +35,18 @@ QString withSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// The link library's questions (its remote reset) go through the program's message boxes.
+int askForLinkLibrary(void*, const char* text, int buttons)
+{
+    const int answer = plat::MessageBox(QString::fromLatin1(text),
+                                        buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
+    return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
+}
+
 }  // namespace
 
 CTesvikApp::CTesvikApp()
-    : m_gatewayLink(std::make_unique<GatewayLink>()), m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
+    : m_gatewayLink(std::make_unique<QuenloGatewayLink>()), m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
 {
     m_started.start();
 }
@@ -60,6 +68,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));
+    QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();

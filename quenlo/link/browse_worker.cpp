@@ -1,6 +1,5 @@
 #include "browse_worker.h"
 
-#include "platform/pause.h"
 #include "quenlo/link/browse_report.h"
 #include "quenlo/link/link_io.h"
 #include "quenlo/link/serial_frame.h"
@@ -89,9 +88,18 @@ void BrowseSession::DeliverDone()
         m_sink.done(m_sink.context);
 }
 
+namespace {
+std::atomic<double> g_workerPauseScale{1.0};
+}
+
+void SetWorkerPauseScale(double scale)
+{
+    g_workerPauseScale = scale < 0 ? 0 : scale;
+}
+
 void WorkerPause(int ms, const std::atomic<bool>& stop)
 {
-    const double scaled = ms * plat::PauseScale();
+    const double scaled = ms * g_workerPauseScale.load();
     const plat::Deadline end = plat::DeadlineIn(int(scaled));
     while (!stop.load() && plat::MsUntil(end) > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, plat::MsUntil(end))));

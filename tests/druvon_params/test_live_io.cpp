@@ -2,6 +2,7 @@
 // window answering all the while and closing at once), and the polled output with its length and
 // its typed bytes.
 #include "fake_device_link.h"
+#include "hold_watch.h"
 
 #include "druvon/library/eds_parser.h"
 #include "druvon/model/node_records.h"
@@ -106,21 +107,14 @@ private slots:
         Click(d, "continuousReading");
         QVERIFY(d.Continuous());
         // The window answers between the reads: a 10 ms timer of its thread is never held long.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longestGap = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-            link.input = {++value};  // the device's data change
-        });
-        tick.start(10);
+        HoldWatch watch;
+        watch.step = [&] { link.input = {++value}; };  // the device's data change
         QTRY_VERIFY_WITH_TIMEOUT(link.calls.size() >= 2, 3 * CDlgShowInput::kPeriodMs);
-        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
+        QVERIFY2(watch.longestGap < 400, qPrintable(QString::number(watch.longestGap)));
         QVERIFY(Text(d, "valuesField") != QStringLiteral(""));
         // Cancel closes at once, and nothing is read afterwards.
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         Click(d, "cancelButton");
         QVERIFY(!d.isVisible());
         QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));

@@ -219,7 +219,11 @@ private slots:
         bool statusShown = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            statusShown |= f.page->findChild<QLabel*>(QStringLiteral("uploadStatus"))->isVisible();
+            if (statusShown || !f.page->findChild<QLabel*>(QStringLiteral("uploadStatus"))->isVisible())
+                return;
+            statusShown = true;
+            screens::keep(&f.window, "params_page_uploading");
+            screens::textsFit(&f.window);
         });
         watch.start(0);
         f.SetMode(1);

@@ -1,13 +1,14 @@
 // The Parameter page, the explicit message dialog and the live I/O dialogs against the simulated
 // gateway through the link library, on each path: the first and the second TCP dialect on
 // loopback (inside the test's own network namespace) and the serial line on a pseudo-terminal.
+#include "hold_watch.h"
 #include "params_fixture.h"
 #include "simgw_process.h"
 
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/live_io_dialogs.h"
 #include "druvon/properties/quenlo_device_link.h"
-#include "druvon/shell/link_selection.h"
+#include "druvon/link/link_selection.h"
 #include "platform/pause.h"
 #include "platform/texts.h"
 #include "quenlo/api/quenlo.h"
@@ -88,7 +89,7 @@ private:
             settings.setValue(QStringLiteral("Link/SerialPorts"), QStringList{QString::fromStdString(pty)});
             settings.sync();
             selection.linkMedium = 0;
-            selection.gatewayModel = 3;
+            selection.gatewayModel = kModelRq710Lx;
             started = NetBrowse(1, &end.sink, 0, 0, 2, 3);
         } else {
             const bool second = path == QLatin1String("dialect 2");
@@ -97,7 +98,7 @@ private:
             if (!sim.Start(args))
                 return false;
             selection.linkMedium = 1;
-            selection.gatewayModel = second ? LinkSelection::kModbusTcpModel : 2;
+            selection.gatewayModel = second ? kModelRq720Hb : kModelRq710Kv;
             started = second ? EtherNetBrowse2(1, &end.sink, kLoopback, 0, 2, 4)
                              : EtherNetBrowse(1, &end.sink, kLoopback, 0, 2, 2);
         }
@@ -227,24 +228,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         // The window answers all the while: a 10 ms timer of its thread is never held long.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longestGap = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start(10);
+        HoldWatch watch;
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
         QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 4 * CDlgShowInput::kPeriodMs);
-        const qint64 twoReads = clock.elapsed();
-        QVERIFY2(twoReads >= CDlgShowInput::kPeriodMs, "one read a second");
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(watch.clock.elapsed() >= CDlgShowInput::kPeriodMs, "one read a second");
+        QVERIFY2(watch.longestGap < 500, qPrintable(QString::number(watch.longestGap)));
         QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("lengthField"))->text(), QStringLiteral("3"));
         QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText(), QStringLiteral("a b c "));
         // Cancel closes at once; nothing is read afterwards.
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));

@@ -8,7 +8,6 @@
 #include "quenlo_test_support.h"
 #include "support/pty_pair.h"
 
-#include "platform/pause.h"
 #include "platform/serial_link.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +87,7 @@ class Worker : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::SetPauseScale(0);
+        SetWorkerPauseScale(0);
         int fds[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         link = std::make_unique<SocketLink>(fds[0]);
@@ -99,7 +98,7 @@ protected:
         if (session)
             session->stop = true;
         worker.reset();
-        plat::SetPauseScale(1);
+        SetWorkerPauseScale(1);
     }
     void start(Dialect dialect, int deviceType = 0)
     {
@@ -182,7 +181,7 @@ TEST_F(Worker, CancelStopsDeliveriesAndTheWorkerReadsOnToTheEnd)
 
 TEST_F(Worker, AStopEndsTheWorkerAtOnceEvenInItsPause)
 {
-    plat::SetPauseScale(1);  // the wait after the gateway's report is a whole second
+    SetWorkerPauseScale(1);  // the wait after the gateway's report is a whole second
     start(Dialect::First);
     gateway->Write(kGatewayReport1);
     ASSERT_TRUE(recorder.WaitEvents(1));
@@ -219,54 +218,60 @@ TEST_F(Worker, RecordsNotDeliveredAreReleasedByTheLibrary)
     worker.reset();
 }
 
+// The serial worker on the slave end of a pseudo-terminal; the test writes at the master end.
+struct SerialBrowse {
+    explicit SerialBrowse(int deviceType)
+    {
+        SetWorkerPauseScale(0);
+        started = pty.ok() && line.Open(pty.slave(), 115200) == plat::SerialLink::OpenStatus::Ok;
+        if (started)
+            worker.Start([this, deviceType](plat::Worker::Context& work) { RunSerialBrowse(work, session, line, deviceType); });
+    }
+    ~SerialBrowse()
+    {
+        session->stop = true;
+        worker.Join();
+    }
+    PtyPair pty;
+    plat::SerialLink line;
+    BrowseRecorder recorder;
+    std::shared_ptr<BrowseSession> session = std::make_shared<BrowseSession>(recorder.sink);
+    bool started = false;
+    plat::Worker worker;
+};
+
 TEST(SerialWorker, ReportsKeptAcrossPiecesAndTheLimitOfThe100Series)
 {
-    plat::SetPauseScale(0);
     for (int deviceType : {0x92, kDeviceType100Profibus}) {
         SCOPED_TRACE(deviceType);
-        PtyPair pty;
-        ASSERT_TRUE(pty.ok());
-        plat::SerialLink line;
-        ASSERT_EQ(line.Open(pty.slave(), 115200), plat::SerialLink::OpenStatus::Ok);
-        BrowseRecorder recorder;
-        auto session = std::make_shared<BrowseSession>(recorder.sink);
-        plat::Worker worker;
-        worker.Start([&](plat::Worker::Context& work) { RunSerialBrowse(work, session, line, deviceType); });
+        SerialBrowse b(deviceType);
+        ASSERT_TRUE(b.started);
         Frame all;
         for (const Frame* f : {&kSerialGatewayReport, &kSerialEmptyReport, &devicenet_golden::kSerialNodeReport,
                                &kSerialEmptyReport, &kSerialBrowseEnd})
             all.insert(all.end(), f->begin(), f->end());
         // Pieces of five bytes: node reports arrive split across reads.
         for (size_t at = 0; at < all.size(); at += 5) {
-            pty.Write(Frame(all.begin() + long(at), all.begin() + long(std::min(at + 5, all.size()))));
+            b.pty.Write(Frame(all.begin() + long(at), all.begin() + long(std::min(at + 5, all.size()))));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_TRUE(recorder.WaitDone());
-        EXPECT_EQ(recorder.Trace(), deviceType == kDeviceType100Profibus ? "N0 E1 N3 D" : "N0 E1 N3 E1 D");
-        worker.Join();
+        ASSERT_TRUE(b.recorder.WaitDone());
+        EXPECT_EQ(b.recorder.Trace(), deviceType == kDeviceType100Profibus ? "N0 E1 N3 D" : "N0 E1 N3 E1 D");
     }
 }
 
 TEST(SerialWorker, CancelEndsItWithoutTheEnd)
 {
-    plat::SetPauseScale(0);
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    plat::SerialLink line;
-    ASSERT_EQ(line.Open(pty.slave(), 115200), plat::SerialLink::OpenStatus::Ok);
-    BrowseRecorder recorder;
-    auto session = std::make_shared<BrowseSession>(recorder.sink);
-    plat::Worker worker;
-    worker.Start([&](plat::Worker::Context& work) { RunSerialBrowse(work, session, line, 0); });
-    pty.Write(kSerialEmptyReport);
-    ASSERT_TRUE(recorder.WaitEvents(1));
-    session->cancelled = true;
-    session->Detach();
-    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !worker.Running(); }, 1000));
-    pty.Write(kSerialBrowseEnd);
+    SerialBrowse b(0);
+    ASSERT_TRUE(b.started);
+    b.pty.Write(kSerialEmptyReport);
+    ASSERT_TRUE(b.recorder.WaitEvents(1));
+    b.session->cancelled = true;
+    b.session->Detach();
+    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !b.worker.Running(); }, 1000));
+    b.pty.Write(kSerialBrowseEnd);
     BrowseRecorder::Drain(20);
-    EXPECT_EQ(recorder.Trace(), "E1");
-    worker.Join();
+    EXPECT_EQ(b.recorder.Trace(), "E1");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "quenlo/link/reply_readers.h"
 #include "quenlo/link/secured_frame.h"
 #include "quenlo/link/serial_frame.h"
+#include "quenlo_test_records.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using namespace quenlo;
 
 namespace {
 
-// The command and parameters of a golden plaintext (PL bytes after the PL field).
-Bytes bodyOf(const Frame& plain)
-{
-    const size_t pl = (size_t(plain[0]) << 8) | plain[1];
-    return Bytes(plain.begin() + 2, plain.begin() + 2 + long(pl));
-}
+using quenlotest::BodyOf;
 
 struct SecuredGolden {
     const char* name;
@@ -67,10 +63,10 @@ TEST(SecuredFrame, BuildsTheGoldenRequestsAndReadsThemBack)
     for (const SecuredGolden& g : kRequests) {
         for (int d = 0; d < 2; ++d) {
             SCOPED_TRACE(std::string(g.name) + (d ? ", second dialect" : ", first dialect"));
-            EXPECT_EQ(BuildSecuredFrame(d ? Dialect::Second : Dialect::First, key, bodyOf(*g.plain)), *g.frame[d]);
+            EXPECT_EQ(BuildSecuredFrame(d ? Dialect::Second : Dialect::First, key, BodyOf(*g.plain)), *g.frame[d]);
             Bytes body;
             EXPECT_EQ(OpenSecuredFrame(key, *g.frame[d], &body), SecuredError::None);
-            EXPECT_EQ(body, bodyOf(*g.plain));
+            EXPECT_EQ(body, BodyOf(*g.plain));
             EXPECT_EQ(SumFormOf(g.frame[d]->data(), g.frame[d]->size()), SecuredSum::Full);
         }
     }
@@ -86,7 +82,7 @@ TEST(SecuredFrame, ReadsTheGoldenRepliesAndBuildsThemAgain)
             SCOPED_TRACE(std::string(g.name) + (d ? ", second dialect" : ", first dialect"));
             Bytes body;
             ASSERT_EQ(OpenSecuredFrame(key, *g.frame[d], &body), SecuredError::None);
-            EXPECT_EQ(body, bodyOf(*g.plain));
+            EXPECT_EQ(body, BodyOf(*g.plain));
             EXPECT_EQ(BuildSecuredFrame(d ? Dialect::Second : Dialect::First, key, body), *g.frame[d]);
         }
     }
@@ -223,7 +219,7 @@ TEST(SerialFrame, TheBrowseStreamInAnyPiecesKeepsItsReports)
 
 TEST(BrowseReport, TheGoldenReportsAsRecords)
 {
-    BrowseReport gw = ReadBrowseReport(Dialect::First, bodyOf(kGatewayReport1Plain));
+    BrowseReport gw = ReadBrowseReport(Dialect::First, BodyOf(kGatewayReport1Plain));
     ASSERT_EQ(gw.kind, BrowseReport::Node);
     EXPECT_EQ(gw.record->isGateway, 1);
     EXPECT_EQ(gw.record->deviceNet.baudRate, 1);
@@ -237,16 +233,16 @@ TEST(BrowseReport, TheGoldenReportsAsRecords)
     EXPECT_EQ(gw.record->profinet.blocks.nSlotCount, 1);
     EXPECT_EQ(gw.record->profinet.blocks.bHasBlocks, 0);
 
-    BrowseReport gw2 = ReadBrowseReport(Dialect::Second, bodyOf(kGatewayReport2Plain));
+    BrowseReport gw2 = ReadBrowseReport(Dialect::Second, BodyOf(kGatewayReport2Plain));
     ASSERT_EQ(gw2.kind, BrowseReport::Node);
     EXPECT_EQ(gw2.record->isGateway, 1);
     EXPECT_EQ(gw2.record->modbusTcp.ipAddress, "192.168.0.10");
     EXPECT_EQ(gw2.record->modbusTcp.subnetMask, "255.255.255.0");
     EXPECT_EQ(gw2.record->modbusTcp.dns2, "0.0.0.0");
     // The same identity is not the gateway's in the other dialect.
-    EXPECT_EQ(ReadBrowseReport(Dialect::First, bodyOf(kGatewayReport2Plain)).record->isGateway, 0);
+    EXPECT_EQ(ReadBrowseReport(Dialect::First, BodyOf(kGatewayReport2Plain)).record->isGateway, 0);
 
-    BrowseReport slave = ReadBrowseReport(Dialect::First, bodyOf(kSlaveReportPlain));
+    BrowseReport slave = ReadBrowseReport(Dialect::First, BodyOf(kSlaveReportPlain));
     ASSERT_EQ(slave.kind, BrowseReport::Node);
     const tagSCANNODEINFO& e = slave.record->scanEntry;
     EXPECT_EQ(slave.record->ownerMaster, 0);
@@ -267,18 +263,18 @@ TEST(BrowseReport, TheGoldenReportsAsRecords)
     EXPECT_EQ(e.responseTimeout, 16);
     EXPECT_EQ(e.inhibitTime, 1);
 
-    BrowseReport unlisted = ReadBrowseReport(Dialect::Second, bodyOf(kUnlistedReportPlain));
+    BrowseReport unlisted = ReadBrowseReport(Dialect::Second, BodyOf(kUnlistedReportPlain));
     ASSERT_EQ(unlisted.kind, BrowseReport::Node);
     EXPECT_EQ(unlisted.record->ownerMaster, 255);
     EXPECT_EQ(unlisted.record->scanEntry.macId, 0);
 
-    BrowseReport empty = ReadBrowseReport(Dialect::First, bodyOf(kEmptyReportPlain));
+    BrowseReport empty = ReadBrowseReport(Dialect::First, BodyOf(kEmptyReportPlain));
     EXPECT_EQ(empty.kind, BrowseReport::Empty);
     EXPECT_EQ(empty.mac, 1);
     EXPECT_FALSE(empty.record);
-    EXPECT_EQ(ReadBrowseReport(Dialect::Second, bodyOf(kBrowseEndPlain)).kind, BrowseReport::End);
+    EXPECT_EQ(ReadBrowseReport(Dialect::Second, BodyOf(kBrowseEndPlain)).kind, BrowseReport::End);
     // Another status, or the end with parameters, is no report.
-    Bytes other = bodyOf(kSlaveReportPlain);
+    Bytes other = BodyOf(kSlaveReportPlain);
     other[2] = 0x05;
     EXPECT_EQ(ReadBrowseReport(Dialect::First, other).kind, BrowseReport::Ignored);
     EXPECT_EQ(ReadBrowseReport(Dialect::First, Bytes{0x99, 0x00}).kind, BrowseReport::Ignored);
@@ -339,29 +335,6 @@ TEST(BrowseReport, TheGatewaysImageAsItsDataBlocks)
     EXPECT_EQ(r3.profinet.valid, 0);
 }
 
-tagPROFIBUS threeBlocks()
-{
-    tagPROFIBUS p;
-    p.ipAddress = "192.168.0.20";
-    p.subnetMask = "255.255.255.0";
-    p.gateway = "192.168.0.1";
-    p.dns1 = "0.0.0.0";
-    p.dns2 = "0.0.0.0";
-    p.inputBytes = "12";
-    p.outputBytes = "24";
-    p.blocks.nSlotCount = 4;
-    p.blocks.SlotModuleType[1] = kSlotInputOutput;
-    p.blocks.SlotModuleType[2] = kSlotInput;
-    p.blocks.SlotModuleType[3] = kSlotOutput;
-    p.blocks.InputBlockBytes[0] = 8;
-    p.blocks.InputBlockBytes[1] = 4;
-    p.blocks.InputBlockBase[1] = 8;
-    p.blocks.OutputBlockBytes[0] = 8;
-    p.blocks.OutputBlockBytes[1] = 16;
-    p.blocks.OutputBlockBase[1] = 8;
-    return p;
-}
-
 TEST(ConfigFrames, TheFirstDialectsEthernetFrame)
 {
     const Bytes expected = {
@@ -382,7 +355,7 @@ TEST(ConfigFrames, TheFirstDialectsEthernetFrame)
         0x00, 0x03, 0x07, 0xE0, 0x00, 0x00, 0x00, 0x08,  // slot 3: 2016, output base 8
         0xD8,  // sum of the bytes before it, taken with the length still 00 00
     };
-    EXPECT_EQ(BuildEthernetFrame(threeBlocks()), expected);
+    EXPECT_EQ(BuildEthernetFrame(quenlotest::ThreeBlockProfinet()), expected);
     // No data block: 36 bytes, module count 0.
     tagPROFIBUS none;
     none.ipAddress = "192.168.0.10";
@@ -403,7 +376,7 @@ TEST(ConfigFrames, TheFirstDialectsEthernetFrame)
     };
     EXPECT_EQ(BuildEthernetFrame(none), empty);
     // The frame counts its modules in one byte: more are refused, not wrapped.
-    tagPROFIBUS many = threeBlocks();
+    tagPROFIBUS many = quenlotest::ThreeBlockProfinet();
     many.blocks.nSlotCount = 257;
     EXPECT_TRUE(BuildEthernetFrame(many).empty());
     many.blocks.nSlotCount = 256;
@@ -412,13 +385,7 @@ TEST(ConfigFrames, TheFirstDialectsEthernetFrame)
 
 TEST(ConfigFrames, ScannerSettingsAndNodePages)
 {
-    tagDeviceNet d;
-    d.baudRate = 2;
-    d.scanPeriod = "5";
-    d.explicitPacketTimeout = "15";
-    d.inputClearTime = "20";
-    d.nodeAddress = "0";
-    d.inputHold = 1;
+    tagDeviceNet d = quenlotest::ScannerSettings();
     d.commandResends = "7";  // not sent while input hold is on
     const Bytes first = {
         0x1B,  // command: write scanner settings
@@ -475,12 +442,7 @@ TEST(ConfigFrames, ScannerSettingsAndNodePages)
 
 TEST(ConfigFrames, TheSecondDialectsSettingsFrames)
 {
-    tagModbusTCP m;
-    m.ipAddress = "192.168.1.20";
-    m.subnetMask = "255.255.255.0";
-    m.gateway = "192.168.1.1";
-    m.dns1 = "8.8.8.8";
-    m.dns2 = "8.8.4.4";
+    tagModbusTCP m = quenlotest::ModbusTcpSettings();
     m.ipAssignment = 7;  // not a mode: static
     EXPECT_EQ(BuildModbusTcpFrame(m, false), kModbusTcpDownload);
     EXPECT_EQ(BuildModbusTcpFrame(m, true), kModbusTcpToSlave);

@@ -9,6 +9,7 @@
 #include "quenlo/link/reply_readers.h"
 #include "quenlo/link/secured_frame.h"
 #include "quenlo/link/serial_frame.h"
+#include "quenlo_test_records.h"
 #include "sobrel/sobrel.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@ using namespace devicenet_golden;
 using namespace quenlo;
 
 namespace {
-
-Bytes bodyOf(const Frame& plain)
-{
-    const size_t pl = (size_t(plain[0]) << 8) | plain[1];
-    return Bytes(plain.begin() + 2, plain.begin() + 2 + long(pl));
-}
 
 // A frame of any plaintext (whole blocks, PL included), enciphered as a gateway would: the only
 // way to make a frame whose PL lies, which the library's builder never writes.
@@ -98,7 +93,7 @@ TEST(HostileReplies, PlainLengthsThatLie)
     }
     // A reader never goes past the body it is given, however short.
     for (const Frame* plain : {&kGatewayReport1Plain, &kGatewayReport2Plain, &kSlaveReportPlain, &kUnlistedReportPlain}) {
-        const Bytes whole = bodyOf(*plain);
+        const Bytes whole = quenlotest::BodyOf(*plain);
         for (size_t n = 0; n <= whole.size(); ++n) {
             const Bytes cut(whole.begin(), whole.begin() + long(n));
             for (Dialect d : {Dialect::First, Dialect::Second}) {

@@ -1,22 +1,13 @@
 // The serial line against the simulated gateway over a pseudo-terminal pair: the browse with its
 // device types, reports in pieces, noise and a hang-up, cancel; every request and its outcomes on
 // a line that answers, lies or stays silent; the port table of the settings; the goodbye.
+#include "quenlo_test_records.h"
 #include "quenlo_test_support.h"
 #include "simgw_process.h"
 
 using namespace quenlotest;
 
 namespace {
-
-std::string fullTrace()
-{
-    std::string s;
-    for (int mac = 0; mac < 64; ++mac) {
-        const bool node = mac == 0 || mac == 3 || mac == 5 || mac == 9;
-        s += (mac ? " " : "") + std::string(node ? "N" : "E") + std::to_string(mac);
-    }
-    return s + " D";
-}
 
 class Serial : public ::testing::Test {
 protected:
@@ -90,11 +81,11 @@ TEST_F(Serial, BrowseFormsAndFaults)
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
-        {"another gateway", {"--model", "92"}, fullTrace()},
-        {"reports in pieces of two bytes", {"--model", "92", "--dn-fault", "split:ser-*", "--split-gap", "1"}, fullTrace()},
-        {"stray bytes before each report", {"--model", "92", "--dn-fault", "noise:ser-01"}, fullTrace()},
-        {"a wrong sum (not read)", {"--model", "92", "--dn-fault", "bad-sum:ser-01:3"}, fullTrace()},
-        {"no tail byte in replies", {"--model", "92", "--serial-tail", "none"}, fullTrace()},
+        {"another gateway", {"--model", "92"}, GoldenBrowseTrace()},
+        {"reports in pieces of two bytes", {"--model", "92", "--dn-fault", "split:ser-*", "--split-gap", "1"}, GoldenBrowseTrace()},
+        {"stray bytes before each report", {"--model", "92", "--dn-fault", "noise:ser-01"}, GoldenBrowseTrace()},
+        {"a wrong sum (not read)", {"--model", "92", "--dn-fault", "bad-sum:ser-01:3"}, GoldenBrowseTrace()},
+        {"no tail byte in replies", {"--model", "92", "--serial-tail", "none"}, GoldenBrowseTrace()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

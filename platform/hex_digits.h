@@ -1,4 +1,5 @@
-// The value of one hexadecimal digit, as the dialogs' hex fields read them.
+// The value of one hexadecimal digit, for every reader of hex text (MAC addresses, the dialogs'
+// hex fields).
 #pragma once
 
 // 0..15 for '0'-'9', 'a'-'f' and 'A'-'F'; -1 for any other character.
