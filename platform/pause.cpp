@@ -59,6 +59,11 @@ void SetPauseScale(double scale)
     g_scale = scale < 0 ? 0 : scale;
 }
 
+double PauseScale()
+{
+    return g_scale;
+}
+
 void ServeEvents()
 {
     if (QCoreApplication::instance())

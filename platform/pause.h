@@ -20,5 +20,6 @@ void PauseUntil(const std::function<bool()>& done, int stepMs);
 
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
+double PauseScale();
 
 }  // namespace plat

@@ -23,7 +23,8 @@ struct LinkSelection {
     int baudIndex = 0;        // 0 125k, 1 250k, 2 500k
     int ethBaudIndex = 0;     // the baud index last confirmed for the Ethernet path
     QByteArray ethMasterAddressText = "0";  // the node address text last confirmed for it
-    // The PROFINET gateway picked in the DCP search ("Default" until one is picked).
+    // The PROFINET gateway picked in the DCP search: the texts of its row ("Default" until one is
+    // picked), and the capture adapter on which it answered, where its DCP requests go out.
     QByteArray profinetGatewayIp = "Default";
     QByteArray profinetGatewayMac = "Default";
     QByteArray profinetStationName = "Default";
