@@ -1,36 +1,15 @@
-// The calls into the gateway link library that the property window and its dialogs make: the
-// configuration downloads, the Modbus TCP gateway's mode query, role switch and restart, its plain
-// connect and close, and the attribute write by which a device takes a new MAC id. One virtual per
-// export, with the export's name and status codes (0 success, -1 no link or no or wrong reply, -2
-// the gateway's mode differs or it refuses the frame in its current mode). The program gives the
-// real library; tests give a scripted stand-in.
+// The calls into the gateway link library that the property window and its dialogs make for the
+// gateway's configuration: the downloads, the Modbus TCP gateway's mode query, role switch and
+// restart, and its plain connect and close. One virtual per export, with the export's name and
+// status codes (0 success, -1 no link or no or wrong reply, -2 the gateway's mode differs or it
+// refuses the frame in its current mode). The program gives the real library; tests give a
+// scripted stand-in. (Attribute and live I/O requests go through DeviceLink.)
 #pragma once
 
-#include "druvon/shell/link_selection.h"
+#include "druvon/link/link_selection.h"
 #include "quenlo/api/quenlo_records.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
-
-// Which family of exports a call that talks over the browse link uses: the plain (serial) one,
-// the first Ethernet dialect ("EtherNet..."), or the second ("...2", the Modbus TCP model).
-enum class LinkFamily { Serial, EtherNet, EtherNet2 };
-
-inline LinkFamily FamilyOf(const LinkSelection& link)
-{
-    if (link.linkMedium != 1)
-        return LinkFamily::Serial;
-    return link.gatewayModel == LinkSelection::kModbusTcpModel ? LinkFamily::EtherNet2 : LinkFamily::EtherNet;
-}
-
-// A DeviceNet attribute address.
-struct AttributePath {
-    int macId = 0;
-    int classId = 0;
-    int instance = 0;
-    int attribute = 0;
-};
 
 class GatewayCalls {
 public:
@@ -52,10 +31,6 @@ public:
     virtual int Disconnect() = 0;
     // Goodbye and close of the browse link in the second dialect.
     virtual int EtherNetDisconnect2() = 0;
-    // An attribute write through the family's export; reply: the data the device answered with.
-    // Returns 0, an attribute error (0xFF in the low byte) or a link failure code.
-    virtual int WriteParam(LinkFamily family, const AttributePath& path, const std::vector<uint8_t>& data,
-                           std::vector<uint8_t>* reply) = 0;
 };
 
 // What the program has before the link library joins: no link is ever open, every call fails at
@@ -75,8 +50,4 @@ public:
     int EtherNetConnect2(const std::string&) override { return -1; }
     int Disconnect() override { return 0; }
     int EtherNetDisconnect2() override { return 0; }
-    int WriteParam(LinkFamily, const AttributePath&, const std::vector<uint8_t>&, std::vector<uint8_t>*) override
-    {
-        return -1;
-    }
 };

@@ -6,6 +6,8 @@
 #include "page_form.h"
 #include "property_environment.h"
 
+class CEDSPraser;
+
 class CPropertyEDSFile : public PropertyPage {
     Q_OBJECT
 public:

@@ -179,11 +179,12 @@ bool CPropertyGeneral::ChangeMacId(int address)
     const int old = m_node->macId;
     // Online the device itself must take the new address first; offline only the network changes.
     if (m_env.link != nullptr && m_env.link->isOnline) {
-        std::vector<uint8_t> reply;
-        const int r = m_env.gateway ? m_env.gateway->WriteParam(FamilyOf(*m_env.link), {old, 3, 1, 1},
-                                                                {uint8_t(address)}, &reply)
-                                    : -1;
-        if (r != 0) {
+        // The identity object's MAC id attribute (class 3, instance 1, attribute 1) of the device.
+        const uint8_t value = uint8_t(address);
+        AttributeData reply;
+        const int r = m_env.deviceLink ? m_env.deviceLink->WriteAttribute({old, 3, 1, 1}, &value, 1, reply)
+                                       : linkresult::kNoReply;
+        if (r != linkresult::kOk) {
             plat::MessageBoxCaptioned(
                 plat::Text(kTextWarning),
                 QStringLiteral("The device at address %1 did not take the address %2; the node keeps address %1.")

@@ -1,6 +1,7 @@
 #include "property_window.h"
 
 #include "apply_download.h"
+#include "live_io_dialogs.h"
 #include "mapping_sheet.h"
 #include "property_devicenet.h"
 #include "property_eds_file.h"
@@ -8,6 +9,7 @@
 #include "property_io.h"
 #include "property_mapping.h"
 #include "property_modbus_tcp.h"
+#include "property_param.h"
 #include "property_profinet.h"
 #include "property_scan_list.h"
 #include "search_modbus_gateway.h"
@@ -45,6 +47,8 @@ CProperty::CProperty(PropertyEnvironment& environment, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("Property"));
     m_sheet = new QTabWidget;
     m_sheet->setObjectName(QStringLiteral("sheet"));
+    // Every page's tab stays in sight: the window is as wide as its tabs.
+    m_sheet->setUsesScrollButtons(false);
     m_apply = new QPushButton(QStringLiteral("Apply"));
     m_apply->setObjectName(QStringLiteral("apply"));
     m_ok = new QPushButton(QStringLiteral("OK"));
@@ -156,15 +160,14 @@ void CProperty::OpenSlave()
     if (node->name == kNoProductName)
         return;
     m_apply->setEnabled(false);
-    if (m_env.parameterPage) {
-        m_param = m_env.parameterPage(SlavePageContext{node, &m_parser});
-        if (m_param != nullptr)
-            AddPage(m_param, QStringLiteral("Parameter"));
-    }
+    m_param = new CPropertyParam;
+    m_param->SetNode(node, &m_parser);
+    m_param->SetLink(m_env.deviceLink);
+    AddPage(m_param, QStringLiteral("Parameter"));
     m_io = new CPropertyIO;
     m_io->SetNode(node, &m_parser);
-    m_io->openLiveInput = m_env.openLiveInput;
-    m_io->openLiveOutput = m_env.openLiveOutput;
+    if (m_env.deviceLink != nullptr && m_env.liveInput != nullptr)
+        ConnectLiveIoDialogs(*m_io, *m_env.deviceLink, *m_env.liveInput);
     AddPage(m_io, QStringLiteral("I/O Data"));
     m_edsFile = new CPropertyEDSFile(m_env);
     m_edsFile->SetNode(node, &m_parser);
@@ -202,7 +205,7 @@ void CProperty::LayOut()
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 10, 0);
+    layout->setContentsMargins(6, 6, 10, 0);
     layout->addWidget(m_sheet, 1);
     const int below = int(58 * std::max(1.0, m_env.scale));
     auto* row = new QWidget;

@@ -25,6 +25,7 @@ class CPropertyInput;
 class CPropertyIO;
 class CPropertyModbusTCP;
 class CPropertyOutput;
+class CPropertyParam;
 class CPropertyProfibus;
 class CPropertyScanList;
 class QPushButton;
@@ -69,6 +70,7 @@ public:
     CPropertyModbusTCP* modbusTcpPage() const { return m_modbusTcpPage; }
     CPropertyEDSFile* edsFilePage() const { return m_edsFile; }
     CPropertyIO* ioPage() const { return m_io; }
+    CPropertyParam* parameterPage() const { return m_param; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -102,7 +104,7 @@ private:
     QPushButton* m_cancel = nullptr;
 
     CPropertyGeneral* m_general = nullptr;
-    QWidget* m_param = nullptr;
+    CPropertyParam* m_param = nullptr;
     CPropertyIO* m_io = nullptr;
     CPropertyEDSFile* m_edsFile = nullptr;
     CPropertyScanList* m_scanList = nullptr;

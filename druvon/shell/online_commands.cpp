@@ -13,7 +13,7 @@ DruvonOnlineCommands::DruvonOnlineCommands(CTesvikApp& app, CTesvikView& view) :
 
 OnlineContext DruvonOnlineCommands::Context()
 {
-    return {m_view.document(), m_app.linkSelection(), m_app.gatewayCalls(), m_app.onlineLink(), m_app.gatewayLink(),
+    return {m_view.document(), m_app.linkSelection(), m_app.gatewayCalls(), m_app.uploadCall(), m_app.gatewayLink(),
             *this};
 }
 
@@ -50,12 +50,6 @@ void DruvonOnlineCommands::Download()
     Run(&DownloadCommand);
 }
 
-void DruvonOnlineCommands::SendExplicitMessage()
-{
-    if (m_app.explicitMessageDialog())
-        m_app.explicitMessageDialog()();
-}
-
 bool DruvonOnlineCommands::GatewayCondition() const
 {
     return ModbusGatewaySelected(m_view.document());
@@ -89,7 +83,7 @@ bool DruvonOnlineCommands::RunPathDialog(int& pathRadio, int& interfaceRow)
 
 ScanSession::State DruvonOnlineCommands::RunScanDialog()
 {
-    CScanningNetWork dialog(m_view.document(), m_app.linkSelection(), m_app.onlineLink(), m_app.profinetSteps(),
+    CScanningNetWork dialog(m_view.document(), m_app.linkSelection(), m_app.quenloCalls(), m_app.profinetSteps(),
                             m_app.mainFrame());
     plat::ExecDialog(dialog);
     return dialog.outcome();

@@ -16,7 +16,6 @@ public:
     void Disconnect() override;
     void Upload() override;
     void Download() override;
-    void SendExplicitMessage() override;
     bool GatewayCondition() const override;
     void ResolveNodeMismatch(CConfigNode& node) override;
 

@@ -32,7 +32,8 @@ void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& br
 {
     document.online = 0;
     document.Network().ClearOnlineMarks();
-    browseLink.CloseLink(selection);
+    // Configure too closes by the rule itself: a Modbus TCP link with its own dialect's goodbye.
+    browseLink.CloseLink(selection, false);
 }
 
 // The download's questions and results as the program's message boxes; the first OK to the
@@ -116,7 +117,7 @@ void UploadCommand(OnlineContext& c)
     tagDeviceNetSlave slave;
     UploadedEntries entries;  // every entry the upload hands over is released with it
     const int count =
-        c.link.EtherNeUpload(entries, &deviceNet, &modbusTcp, &slave, c.selection.modbusGatewayIp.toStdString());
+        c.upload.EtherNeUpload(entries, &deviceNet, &modbusTcp, &slave, c.selection.modbusGatewayIp.toStdString());
     // The network is replaced only by a gateway that can head it: one whose node address is a MAC id.
     const bool usable = count >= 0 && IsMacId(plat::NumberOfText(QByteArray::fromStdString(deviceNet.nodeAddress)));
     if (!usable) {

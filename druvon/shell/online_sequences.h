@@ -6,7 +6,7 @@
 #pragma once
 
 #include "druvon/properties/gateway_calls.h"
-#include "link_selection.h"
+#include "druvon/link/gateway_link.h"
 #include "online_link.h"
 #include "scan_session.h"
 
@@ -51,8 +51,8 @@ public:
 struct OnlineContext {
     CTesvikDoc& document;
     LinkSelection& selection;
-    GatewayCalls& calls;
-    OnlineLink& link;
+    GatewayCalls& calls;      // the configuration calls (Download, the upload's close)
+    UploadCall& upload;
     GatewayLink& browseLink;  // closes the browse link and saves the scan list by the rule
     OnlineHost& host;
 };

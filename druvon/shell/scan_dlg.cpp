@@ -61,9 +61,9 @@ std::vector<QPixmap> ScanAnimationFrames()
     return frames;
 }
 
-CScanningNetWork::CScanningNetWork(CTesvikDoc& document, const LinkSelection& selection, OnlineLink& link,
+CScanningNetWork::CScanningNetWork(CTesvikDoc& document, const LinkSelection& selection, const QuenloCalls& calls,
                                    ProfinetSteps& steps, QWidget* parent)
-    : QDialog(parent), m_session(document, selection, link, steps)
+    : QDialog(parent), m_session(document, selection, calls, steps)
 {
     setWindowTitle(QStringLiteral("Scanning Network"));
     setObjectName(QStringLiteral("scanningNetwork"));

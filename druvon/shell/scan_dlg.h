@@ -23,8 +23,8 @@ std::vector<QPixmap> ScanAnimationFrames();
 class CScanningNetWork : public QDialog {
     Q_OBJECT
 public:
-    CScanningNetWork(CTesvikDoc& document, const LinkSelection& selection, OnlineLink& link, ProfinetSteps& steps,
-                     QWidget* parent = nullptr);
+    CScanningNetWork(CTesvikDoc& document, const LinkSelection& selection, const QuenloCalls& calls,
+                     ProfinetSteps& steps, QWidget* parent = nullptr);
     ~CScanningNetWork() override;
 
     // Delay of the start after the dialog is shown, and the animation's period.

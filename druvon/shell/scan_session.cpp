@@ -1,14 +1,13 @@
 #include "scan_session.h"
 
 #include "druvon/model/tesvik_doc.h"
-#include "link_rule.h"
 #include "platform/prompt.h"
 
 #include <memory>
 
-ScanSession::ScanSession(CTesvikDoc& document, const LinkSelection& selection, OnlineLink& link,
+ScanSession::ScanSession(CTesvikDoc& document, const LinkSelection& selection, const QuenloCalls& calls,
                          ProfinetSteps& steps)
-    : m_document(document), m_selection(selection), m_link(link), m_steps(steps)
+    : m_document(document), m_selection(selection), m_link(selection, calls), m_steps(steps)
 {
     m_sink.context = this;
     m_sink.node = &ScanSession::OnNode;
@@ -19,36 +18,26 @@ ScanSession::ScanSession(CTesvikDoc& document, const LinkSelection& selection, O
 ScanSession::~ScanSession()
 {
     if (m_state == State::Running)
-        m_link.CancelNetBrowse();
+        m_link.CancelBrowse();
 }
 
 ScanSession::State ScanSession::Start()
 {
     if (m_state != State::NotStarted)
         return m_state;
-    const LinkSelection& s = m_selection;
-    int r = 0;
-    switch (FamilyOf(s)) {
-    case LinkFamily::EtherNet2:
-        r = m_link.EtherNetBrowse2(m_sink, s.modbusGatewayIp.toStdString(), s.masterAddress, s.baudIndex,
-                                   s.gatewayModel);
-        break;
-    case LinkFamily::EtherNet:
+    // The PROFINET gateway answers the browse under a temporary station name.
+    const LinkFamily family = FamilyOf(m_selection);
+    if (family == LinkFamily::EtherNet) {
         m_steps.AssignTemporaryStationName();
         m_steps.QueryGatewayMode();  // what it answers is not needed here
-        r = m_link.EtherNetBrowse(m_sink, s.profinetGatewayIp.toStdString(), s.masterAddress, s.baudIndex,
-                                  s.gatewayModel);
-        break;
-    case LinkFamily::Serial:
-        r = m_link.NetBrowse(m_sink, s.comPortIndex, s.masterAddress, s.baudIndex, s.gatewayModel);
-        if (r == -1)
-            return Fail(kTextNoSerialPort);
-        break;
     }
+    const int r = m_link.Browse(&m_sink);
+    if (family == LinkFamily::Serial && r == -1)
+        return Fail(kTextNoSerialPort);
     // A cancel that came in while the start ran (its pauses serve timers) stops the browse now.
     if (r == 0) {
         if (m_state == State::Cancelled) {
-            m_link.CancelNetBrowse();
+            m_link.CancelBrowse();
             return m_state;
         }
         m_state = State::Running;
@@ -66,8 +55,8 @@ ScanSession::State ScanSession::Fail(int textId)
     m_state = State::Failed;
     // Whatever failed, the link is closed and the gateway has its own station name again: the
     // document leaves the online state with it.
-    const int closed = CloseBrowseLink(m_link, m_steps, m_selection);
-    if (FamilyOf(m_selection) == LinkFamily::EtherNet && closed != 1)
+    m_link.Disconnect();
+    if (FamilyOf(m_selection) == LinkFamily::EtherNet)
         m_steps.RestoreStationName();
     m_document.online = 0;
     m_document.Network().ClearOnlineMarks();
@@ -81,7 +70,7 @@ ScanSession::State ScanSession::Fail(int textId)
 void ScanSession::Cancel()
 {
     if (m_state == State::Running)
-        m_link.CancelNetBrowse();
+        m_link.CancelBrowse();
     if (m_state == State::Running || m_state == State::NotStarted)
         m_state = State::Cancelled;
 }

@@ -6,7 +6,7 @@
 // believes a closed link open.
 #pragma once
 
-#include "druvon/properties/gateway_calls.h"
+#include "druvon/link/link_calls.h"
 #include "online_link.h"
 
 #include <functional>
@@ -35,7 +35,8 @@ public:
         Failed,     // the browse could not start; the user was told
     };
 
-    ScanSession(CTesvikDoc& document, const LinkSelection& selection, OnlineLink& link, ProfinetSteps& steps);
+    // The browse goes through the link library's functions in calls, by the selection's rule.
+    ScanSession(CTesvikDoc& document, const LinkSelection& selection, const QuenloCalls& calls, ProfinetSteps& steps);
     // A browse still running is cancelled: nothing reaches this object afterwards.
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
@@ -70,7 +71,7 @@ private:
 
     CTesvikDoc& m_document;
     const LinkSelection& m_selection;
-    OnlineLink& m_link;
+    LinkCalls m_link;
     ProfinetSteps& m_steps;
     QuenloBrowseSink m_sink{};
     State m_state = State::NotStarted;

@@ -2,13 +2,13 @@
 
 #include "about_dlg.h"
 #include "druvon/properties/search_modbus_gateway.h"
-#include "link_rule.h"
 #include "online_commands.h"
-#include "quenlo_link.h"
 #include "search_dlg.h"
 #include "set_ip_name_dlg.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
+#include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/properties/quenlo_device_link.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
@@ -39,14 +39,20 @@ QString withSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// The link library's questions (its remote reset) go through the program's message boxes.
+int askForLinkLibrary(void*, const char* text, int buttons)
+{
+    const int answer = plat::MessageBox(QString::fromLatin1(text),
+                                        buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
+    return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
+}
+
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_quenlo(std::make_unique<QuenloLink>())
+CTesvikApp::CTesvikApp() : m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
 {
     m_started.start();
-    m_calls = m_quenlo.get();
-    m_onlineLink = m_quenlo.get();
-    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
+    makeGatewayLink();
     m_pathDialogs.modbusSearch = [this](QWidget* parent, bool infoMode) {
         SearchModbusGateway search(m_link, *m_calls, parent);
         search.m_bInfoMode = infoMode ? 1 : 0;
@@ -62,17 +68,24 @@ CTesvikApp::CTesvikApp() : m_quenlo(std::make_unique<QuenloLink>())
     };
 }
 
-void CTesvikApp::setLinkCalls(GatewayCalls& calls, OnlineLink& link)
+void CTesvikApp::makeGatewayLink()
 {
+    auto link = std::make_unique<QuenloGatewayLink>(*m_quenloCalls);
+    link->restoreStationName = [this] { m_steps->RestoreStationName(); };
+    m_gatewayLink = std::move(link);
+}
+
+void CTesvikApp::setLinkCalls(const QuenloCalls& table, GatewayCalls& calls, UploadCall& upload)
+{
+    m_quenloCalls = &table;
     m_calls = &calls;
-    m_onlineLink = &link;
-    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
+    m_upload = &upload;
+    makeGatewayLink();
 }
 
 void CTesvikApp::setProfinetSteps(ProfinetSteps& steps)
 {
     m_steps = &steps;
-    m_gatewayLink = std::make_unique<BrowseLinkCloser>(*m_onlineLink, *m_steps);
 }
 
 CTesvikApp::~CTesvikApp()
@@ -92,6 +105,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));
+    QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();
@@ -110,6 +124,8 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
         return false;
     m_frame->view()->setOnlineCommands(std::make_unique<DruvonOnlineCommands>(*this, *m_frame->view()));
     connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
+    m_frame->view()->setExplicitMessageWindow(
+        [this](int mac) { RunSendExplicitMessage(*m_deviceLink, mac, m_frame.get()); });
 
     // The first argument that is not an option is a network file to open.
     QString file;

@@ -4,14 +4,16 @@
 #pragma once
 
 #include "device_images.h"
+#include "druvon/properties/device_link.h"
 #include "druvon/library/lib_manager.h"
 #include "access_path_dlg.h"
 #include "druvon/library/library_images.h"
 #include "druvon/library/library_search.h"
+#include "druvon/link/link_calls.h"
 #include "druvon/properties/gateway_calls.h"
+#include "druvon/properties/quenlo_gateway_calls.h"
 #include "gateway/device_selection.h"
 #include "link_selection.h"
-#include "link_rule.h"
 #include "online_link.h"
 #include "output_bar.h"
 #include "platform/profile.h"
@@ -25,7 +27,6 @@
 #include <memory>
 
 class CMainFrame;
-class QuenloLink;
 class CTesvikDoc;
 class CTesvikView;
 class QAbstractItemView;
@@ -90,22 +91,26 @@ public:
     // The steps on the picked PROFINET gateway that the scan dialog, the view's commands and the
     // frame's close run: its temporary station name, the restore of its own, its mode query.
     SearchSteps& gatewaySearch() { return m_gatewaySearch; }
-    // The link to the gateway: the property window's calls, the online commands' calls, the
-    // steps on a picked PROFINET gateway (gatewaySearch() unless a test puts others in), and the
-    // closing and scan-list save of a browse link by the selection state's rule. The program has
-    // the link library behind all of them.
+    // The link as the online commands use it: the export rule's calls (browse, cancel,
+    // disconnect, scan-list save) through the library's table, the configuration calls, the
+    // upload, and the steps on a picked PROFINET gateway (gatewaySearch()'s). gatewayLink()
+    // closes the browse link by the rule and then gives the PROFINET gateway its name back.
+    const QuenloCalls& quenloCalls() const { return *m_quenloCalls; }
     GatewayCalls& gatewayCalls() { return *m_calls; }
-    OnlineLink& onlineLink() { return *m_onlineLink; }
+    UploadCall& uploadCall() { return *m_upload; }
     ProfinetSteps& profinetSteps() { return *m_steps; }
     GatewayLink& gatewayLink() { return *m_gatewayLink; }
-    // Stand-ins for the link (tests): not owned; the browse-link closer follows them.
-    void setLinkCalls(GatewayCalls& calls, OnlineLink& link);
+    // Stand-ins (tests): not owned; the gateway link is made anew over the table.
+    void setLinkCalls(const QuenloCalls& table, GatewayCalls& calls, UploadCall& upload);
     void setProfinetSteps(ProfinetSteps& steps);
     void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
     // The dialogs the access path opens (the gateway searches, the IP and name assignment).
     AccessPathDialogs& accessPathDialogs() { return m_pathDialogs; }
-    // The explicit-message dialog on the selected node, once the program has one.
-    std::function<void()>& explicitMessageDialog() { return m_explicitMessage; }
+    // The link as the property pages and the node dialogs use it (attributes, live I/O), and the
+    // live input as last read, which the input dialog shows again when a read brings no data.
+    DeviceLink& deviceLink() { return *m_deviceLink; }
+    void setDeviceLink(std::unique_ptr<DeviceLink> link) { m_deviceLink = std::move(link); }
+    LiveInputData& liveInput() { return m_liveInput; }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
 
     CMainFrame* mainFrame() const { return m_frame.get(); }
@@ -123,6 +128,8 @@ private:
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;
     void newDocument();
+    // The browse link's closer over the library's table, with the station-name restore.
+    void makeGatewayLink();
 
     QString m_programDir;
     QString m_libraryDir;
@@ -136,13 +143,16 @@ private:
     gw::DeviceSelection m_deviceSelection;
     SearchSteps m_gatewaySearch{m_deviceSelection, m_link};
     SearchStepsOnline m_searchSteps{m_gatewaySearch};
-    std::unique_ptr<QuenloLink> m_quenlo;
-    GatewayCalls* m_calls = nullptr;
-    OnlineLink* m_onlineLink = nullptr;
+    QuenloGatewayCalls m_quenloGatewayCalls;
+    QuenloUpload m_quenloUpload;
+    const QuenloCalls* m_quenloCalls = &LinkedQuenloCalls();
+    GatewayCalls* m_calls = &m_quenloGatewayCalls;
+    UploadCall* m_upload = &m_quenloUpload;
     ProfinetSteps* m_steps = &m_searchSteps;
     std::unique_ptr<GatewayLink> m_gatewayLink;
     AccessPathDialogs m_pathDialogs;
-    std::function<void()> m_explicitMessage;
+    std::unique_ptr<DeviceLink> m_deviceLink;
+    LiveInputData m_liveInput;
     plat::RecentFileList m_recent{4};
     std::unique_ptr<CTesvikDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;

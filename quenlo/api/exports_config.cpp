@@ -83,6 +83,16 @@ bool modeQuery(plat::ByteLink& link, bool fourthByte, bool dontRoute, Bytes* rep
     return true;
 }
 
+// The gateway's DeviceNet role byte from the mode query on the open link; nullopt on failure.
+std::optional<uint8_t> gatewayRole()
+{
+    plat::ByteLink* link = configLink(LinkState::Instance());
+    Bytes r;
+    if (!link || !modeQuery(*link, true, false, &r))
+        return std::nullopt;
+    return ReadModeRole(r);
+}
+
 std::string dotted(const std::array<uint8_t, 4>& a)
 {
     plat::Ipv4 ip;
@@ -224,33 +234,18 @@ int EtherNet2Apply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTC
 
 int ViewModeModbus(tagDeviceNet*, tagDeviceNetSlave* slave)
 {
-    LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
-    if (!call.entered() || !slave)
-        return -1;
-    plat::ByteLink* link = configLink(st);
-    Bytes r;
-    if (!link || !modeQuery(*link, true, false, &r))
-        return -1;
-    const auto role = ReadModeRole(r);
+    LinkState::Call call(LinkState::Instance());
+    const auto role = call.entered() && slave ? gatewayRole() : std::nullopt;
     if (!role)
         return -1;
     slave->slaveMode = slave->slaveMode == 1 ? 1 : 0;
-    const int gatewayRole = *role == 0xFF ? 1 : *role;
-    return gatewayRole == slave->slaveMode ? 0 : -2;
+    return (*role == 0xFF ? 1 : *role) == slave->slaveMode ? 0 : -2;
 }
 
 int ViewModeModbus2(void)
 {
-    LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
-    if (!call.entered())
-        return -1;
-    plat::ByteLink* link = configLink(st);
-    Bytes r;
-    if (!link || !modeQuery(*link, true, false, &r))
-        return -1;
-    const auto role = ReadModeRole(r);
+    LinkState::Call call(LinkState::Instance());
+    const auto role = call.entered() ? gatewayRole() : std::nullopt;
     return !role ? -1 : *role == 1 ? 1 : 0;
 }
 

@@ -164,7 +164,11 @@ void QuenloSetPromptHandler(QuenloPromptHandler handler, void* context)
     LinkState::Instance().SetPrompt(handler, context);
 }
 
-void QuenloSetPauseScale(double scale) { plat::SetPauseScale(scale); }
+void QuenloSetPauseScale(double scale)
+{
+    plat::SetPauseScale(scale);
+    SetWorkerPauseScale(scale);
+}
 
 int QuenloSerialPortName(int index, char* name, int capacity)
 {

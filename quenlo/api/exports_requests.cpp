@@ -209,6 +209,33 @@ int etherReadLength(Dialect dialect, const _DNetPath& path, _DNetVal* value)
     return 0;
 }
 
+// The scan-list save: not beside a running browse (its link is the worker's), nothing on a link
+// that is not open.
+template <typename Save>
+int saveScanList(Save save)
+{
+    LinkState& st = LinkState::Instance();
+    LinkState::Call call(st);
+    if (!call.entered())
+        return -1;
+    return st.SettleBrowse() ? save(st) : 20;
+}
+
+int etherSaveScanList(LinkState& st)
+{
+    plat::ByteLink* link = st.link(LinkKind::Tcp);
+    if (!link)
+        return 0;  // nothing sent, nothing to read
+    DropPending(*link);
+    // One export serves both TCP models: the frame goes in the dialect of the browse that opened
+    // the link (the Modbus TCP model takes no other LEN).
+    if (!SendAll(*link, BuildSecuredFrame(st.linkDialect, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
+        return 20;
+    Bytes reply;
+    ReadSecuredReply(*link, &reply);  // taken off the link, not interpreted
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -337,37 +364,15 @@ int EtherNetReadLen2(_DNetPath path, _DNetVal* value) { return etherReadLength(D
 
 int SaveScanList(int)
 {
-    LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
-    if (!call.entered())
-        return -1;
-    if (!st.SettleBrowse())
-        return 20;
-    plat::SerialLink* line = st.serial();
-    if (line && !SendAll(*line, SerialSaveScanList()))
-        return 20;
-    return 0;
+    return saveScanList([](LinkState& st) {
+        plat::SerialLink* line = st.serial();
+        return line && !SendAll(*line, SerialSaveScanList()) ? 20 : 0;
+    });
 }
 
 int EtherNetSaveScanList(int)
 {
-    LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
-    if (!call.entered())
-        return -1;
-    if (!st.SettleBrowse())
-        return 20;
-    plat::ByteLink* link = st.link(LinkKind::Tcp);
-    if (!link)
-        return 0;  // nothing sent, nothing to read
-    DropPending(*link);
-    // One export serves both TCP models: the frame goes in the dialect of the browse that opened
-    // the link (the Modbus TCP model takes no other LEN).
-    if (!SendAll(*link, BuildSecuredFrame(st.linkDialect, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
-        return 20;
-    Bytes reply;
-    ReadSecuredReply(*link, &reply);  // taken off the link, not interpreted
-    return 0;
+    return saveScanList([](LinkState& st) { return etherSaveScanList(st); });
 }
 
 int SendExpMsg(int, unsigned, _DNetPath, _DNetVal, _DNetVal, unsigned) { return 0; }

@@ -151,7 +151,9 @@ QUENLO_API int WriteParam(_DNetPath path, _DNetVal* value);
 QUENLO_API int EtherNetWriteParam(_DNetPath path, _DNetVal* value);
 QUENLO_API int EtherNetWriteParam2(_DNetPath path, _DNetVal* value);
 
-/* ---- Scan list and explicit messages ---- */
+/* ---- Scan list and explicit messages ----
+ * EtherNetSaveScanList serves both TCP models: its frame goes in the dialect of the browse that
+ * opened the link. Both return 0 when no link is open (nothing is sent). */
 QUENLO_API int SaveScanList(int unused);
 QUENLO_API int EtherNetSaveScanList(int unused);
 QUENLO_API int SendExpMsg(int a, unsigned b, _DNetPath path, _DNetVal request, _DNetVal reply, unsigned c);
@@ -199,14 +201,15 @@ QUENLO_API void QuenloSetPromptHandler(QuenloPromptHandler handler, void* contex
 /* Scales every pause of the library (1 as shipped; tests and benchmarks run it at 0). */
 QUENLO_API void QuenloSetPauseScale(double scale);
 
-/* The device name of a serial port index as the settings map it (NUL-terminated, cut to
- * capacity): its length, or -1 for an index with no usable device. */
+/* The device name of a serial port index (0 for the first port) as the settings map it: its
+ * length, the name copied into name (NUL-terminated, cut to capacity); -1 for an index with no
+ * usable device. By default indexes 0-7 are /dev/ttyS0-7 and 8-15 /dev/ttyUSB0-7. */
 QUENLO_API int QuenloSerialPortName(int index, char* name, int capacity);
 
 /* Why a link setting cannot be used (a malformed cipher key or vector refuses every TCP link; a
- * serial port name outside /dev/ leaves that index unusable): the length of the message copied
- * into text (NUL-terminated, cut to capacity), 0 when every setting can be used. The message
- * names the setting, never its value. */
+ * serial port name outside /dev/ leaves that index unusable): the length of the message, which
+ * is copied into text (NUL-terminated, cut to capacity); 0 when every setting can be used. The
+ * message names the setting, never its value. The settings: see quenlo/link/link_settings.h. */
 QUENLO_API int QuenloSettingsError(char* text, int capacity);
 
 QUENLO_API void QuenloFreeBrowseNode(BrowseNodeRecord* record);

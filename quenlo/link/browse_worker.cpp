@@ -1,6 +1,5 @@
 #include "browse_worker.h"
 
-#include "platform/pause.h"
 #include "quenlo/link/browse_report.h"
 #include "quenlo/link/link_io.h"
 #include "quenlo/link/serial_frame.h"
@@ -32,20 +31,36 @@ private:
     int m_slaves = 0;
 };
 
+// Every call the workers hand to the owner's thread passes this counter: released after the call
+// is built, acquired before it runs. The queue that carries it orders the two already, but inside
+// Qt where a thread checker cannot see it; the pair makes the handoff of the call and of what it
+// holds visible as what it is.
+std::atomic<unsigned> g_handoffs{0};
+
+void post(plat::Worker::Context& work, std::function<void()> call)
+{
+    std::function<void()> wrapped = [call = std::move(call)] {
+        g_handoffs.load(std::memory_order_acquire);
+        call();
+    };
+    g_handoffs.fetch_add(1, std::memory_order_release);
+    work.Post(std::move(wrapped));
+}
+
 void postNode(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, std::unique_ptr<BrowseNodeRecord> r)
 {
     auto handoff = std::make_shared<RecordHandoff>(std::move(r));
-    work.Post([s, handoff] { s->DeliverNode(handoff->Take()); });
+    post(work, [s, handoff] { s->DeliverNode(handoff->Take()); });
 }
 
 void postEmpty(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, int mac)
 {
-    work.Post([s, mac] { s->DeliverEmpty(mac); });
+    post(work, [s, mac] { s->DeliverEmpty(mac); });
 }
 
 void postDone(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s)
 {
-    work.Post([s] { s->DeliverDone(); });
+    post(work, [s] { s->DeliverDone(); });
 }
 
 }  // namespace
@@ -73,9 +88,18 @@ void BrowseSession::DeliverDone()
         m_sink.done(m_sink.context);
 }
 
+namespace {
+std::atomic<double> g_workerPauseScale{1.0};
+}
+
+void SetWorkerPauseScale(double scale)
+{
+    g_workerPauseScale = scale < 0 ? 0 : scale;
+}
+
 void WorkerPause(int ms, const std::atomic<bool>& stop)
 {
-    const double scaled = ms * plat::PauseScale();
+    const double scaled = ms * g_workerPauseScale.load();
     const plat::Deadline end = plat::DeadlineIn(int(scaled));
     while (!stop.load() && plat::MsUntil(end) > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, plat::MsUntil(end))));

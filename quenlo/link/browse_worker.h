@@ -45,6 +45,9 @@ private:
     bool m_detached = false;
 };
 
+// The scale of the library's pauses (1 as shipped): the caller's thread pauses through the
+// platform's pause, which is scaled as well; the workers wait by this.
+void SetWorkerPauseScale(double scale);
 // Waits ms scaled by the library's pause scale, on the worker's thread; returns early on stop.
 void WorkerPause(int ms, const std::atomic<bool>& stop);
 

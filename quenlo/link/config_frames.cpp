@@ -145,21 +145,33 @@ Bytes BuildNodePage(Dialect dialect, const tagSCANNODEINFO* const* entries, int 
     return f;
 }
 
-Bytes BuildModbusTcpFrame(const tagModbusTCP& m, bool slaveRoleForm)
+namespace {
+
+// The start both settings frames share: command, length, 0, IP assignment, address, mask and
+// gateway; zeros to its size, with the Modbus port 502 at bytes 34-35.
+Bytes settingsFrame(uint8_t command, size_t size, const tagModbusTCP& m)
 {
-    Bytes f(54, 0);
-    f[0] = GWCMD_WRITE_MODBUS_TCP;
-    putBe16(&f[1], 0x0033);
+    Bytes f(size, 0);
+    f[0] = command;
+    putBe16(&f[1], unsigned(size - 3));
     f[4] = assignmentByte(m.ipAssignment);
     putAddress(&f[5], m.ipAddress);
     putAddress(&f[9], m.subnetMask);
     putAddress(&f[13], m.gateway);
+    putBe16(&f[34], 502);
+    return f;
+}
+
+}  // namespace
+
+Bytes BuildModbusTcpFrame(const tagModbusTCP& m, bool slaveRoleForm)
+{
+    Bytes f = settingsFrame(GWCMD_WRITE_MODBUS_TCP, 54, m);
     if (slaveRoleForm) {
         putAddress(&f[17], m.dns1);
         putAddress(&f[21], m.dns2);
         f[31] = 1;
     }
-    putBe16(&f[34], 502);
     if (slaveRoleForm)
         f[52] = Sum8(f.data(), 52);
     return f;
@@ -167,17 +179,10 @@ Bytes BuildModbusTcpFrame(const tagModbusTCP& m, bool slaveRoleForm)
 
 Bytes BuildSlaveModeFrame(const tagModbusTCP& m, const tagDeviceNetSlave& s)
 {
-    Bytes f(64, 0);
-    f[0] = GWCMD_WRITE_SLAVE_MODE;
-    putBe16(&f[1], 0x003D);
-    f[4] = assignmentByte(m.ipAssignment);
-    putAddress(&f[5], m.ipAddress);
-    putAddress(&f[9], m.subnetMask);
-    putAddress(&f[13], m.gateway);
+    Bytes f = settingsFrame(GWCMD_WRITE_SLAVE_MODE, 64, m);
     f[28] = s.baudRate == "500k" ? 1 : s.baudRate == "250k" ? 2 : 3;
     putBe16(&f[29], unsigned(DecimalOf(s.nodeAddress)));
     f[31] = s.slaveMode == 1 ? 1 : 0;
-    putBe16(&f[34], 502);
     putBe16(&f[36], unsigned(DecimalOf(s.inputBytes)));
     putBe16(&f[38], unsigned(DecimalOf(s.outputBytes)));
     f[62] = Sum8(f.data(), 62);

@@ -3,23 +3,14 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <charconv>
+
 namespace quenlo {
 namespace {
 
 constexpr char kKeyName[] = "Link/CipherKey";
 constexpr char kIvName[] = "Link/CipherIv";
 constexpr char kPortsName[] = "Link/SerialPorts";
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -42,10 +33,9 @@ std::optional<std::array<uint8_t, 16>> ParseCipherBlock(const std::string& text)
     if (text.size() != 32)
         return std::nullopt;
     for (size_t i = 0; i < 16; ++i) {
-        const int hi = hexDigit(text[2 * i]), lo = hexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
+        const char* digits = text.data() + 2 * i;
+        if (std::from_chars(digits, digits + 2, b[i], 16).ptr != digits + 2)
             return std::nullopt;
-        b[i] = uint8_t(hi * 16 + lo);
     }
     return b;
 }

@@ -7,7 +7,7 @@
 
 #include "druvon/library/lib_manager.h"
 #include "druvon/model/tesvik_doc.h"
-#include "druvon/shell/link_rule.h"
+#include "druvon/link/gateway_link.h"
 #include "druvon/shell/online_sequences.h"
 #include "druvon_model/fake_library.h"
 #include "druvon_property/link_script.h"
@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
-class ScriptedOnlineLink : public ScriptedLink, public OnlineLink {
+// The link library's table of functions as the export rule calls them, answered by the scripted
+// link whose table it is (one at a time).
+class ScriptedOnlineLink : public ScriptedLink, public UploadCall {
 public:
     // The sink of the last browse start; a test delivers reports through it.
     QuenloBrowseSink sink{};
@@ -28,42 +30,42 @@ public:
     tagDeviceNet uploadDeviceNet;
     tagModbusTCP uploadModbusTcp;
     int uploadedEntries = 0;  // entries allocated (the library allocates all 64 in the scanner role)
+    QuenloCalls table{};
 
     ScriptedOnlineLink()
     {
+        s_current = this;
         uploadDeviceNet.valid = 1;
         uploadDeviceNet.nodeAddress = "0";
         uploadModbusTcp.ipAddress = "10.0.0.9";
+        table.NetBrowse = [](int, const QuenloBrowseSink* s, int com, int mac, int baud, int model) {
+            return s_current->Browse(s, "NetBrowse(com" + std::to_string(com) + "," + Args(mac, baud, model) + ")",
+                                     "NetBrowse");
+        };
+        table.EtherNetBrowse = [](int, const QuenloBrowseSink* s, const char* ip, int mac, int baud, int model) {
+            return s_current->Browse(s, "EtherNetBrowse(" + std::string(ip) + "," + Args(mac, baud, model) + ")",
+                                     "EtherNetBrowse");
+        };
+        table.EtherNetBrowse2 = [](int, const QuenloBrowseSink* s, const char* ip, int mac, int baud, int model) {
+            return s_current->Browse(s, "EtherNetBrowse2(" + std::string(ip) + "," + Args(mac, baud, model) + ")",
+                                     "EtherNetBrowse2");
+        };
+        table.CancelNetBrowse = [](int) {
+            s_current->sink = {};
+            return s_current->Take("CancelNetBrowse");
+        };
+        table.NetDisconnect = [](int) { return s_current->Take("NetDisconnect"); };
+        table.EtherNetDisconnect = [](int) { return s_current->Take("EtherNetDisconnect"); };
+        table.EtherNetDisconnect2 = [](int) { return s_current->Take("EtherNetDisconnect2"); };
+        table.SaveScanList = [](int) { return s_current->Take("SaveScanList"); };
+        table.EtherNetSaveScanList = [](int) { return s_current->Take("EtherNetSaveScanList"); };
+    }
+    ~ScriptedOnlineLink() override
+    {
+        if (s_current == this)
+            s_current = nullptr;
     }
 
-    int NetBrowse(const QuenloBrowseSink& s, int comIndex, int scannerMac, int baudIndex, int model) override
-    {
-        sink = s;
-        return Take("NetBrowse(com" + std::to_string(comIndex) + "," + Args(scannerMac, baudIndex, model) + ")",
-                    "NetBrowse");
-    }
-    int EtherNetBrowse(const QuenloBrowseSink& s, const std::string& ip, int scannerMac, int baudIndex,
-                       int model) override
-    {
-        sink = s;
-        return Take("EtherNetBrowse(" + ip + "," + Args(scannerMac, baudIndex, model) + ")", "EtherNetBrowse");
-    }
-    int EtherNetBrowse2(const QuenloBrowseSink& s, const std::string& ip, int scannerMac, int baudIndex,
-                        int model) override
-    {
-        sink = s;
-        return Take("EtherNetBrowse2(" + ip + "," + Args(scannerMac, baudIndex, model) + ")", "EtherNetBrowse2");
-    }
-    int CancelNetBrowse() override
-    {
-        sink = {};
-        return Take("CancelNetBrowse");
-    }
-    int NetDisconnect() override { return Take("NetDisconnect"); }
-    int EtherNetDisconnect() override { return Take("EtherNetDisconnect"); }
-    int EtherNetDisconnect2() override { return ScriptedLink::EtherNetDisconnect2(); }
-    int SaveScanList() override { return Take("SaveScanList"); }
-    int EtherNetSaveScanList() override { return Take("EtherNetSaveScanList"); }
     int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
                       tagDeviceNetSlave* slave, const std::string& ip) override
     {
@@ -109,11 +111,17 @@ public:
     int Take(const std::string& logged, const std::string& key = {}) { return take(logged, key); }
 
 private:
+    int Browse(const QuenloBrowseSink* s, const std::string& logged, const std::string& key)
+    {
+        sink = s ? *s : QuenloBrowseSink{};
+        return Take(logged, key);
+    }
     static std::string Args(int scannerMac, int baudIndex, int model)
     {
         return "mac" + std::to_string(scannerMac) + ",baud" + std::to_string(baudIndex) + ",model" +
                std::to_string(model);
     }
+    static inline ScriptedOnlineLink* s_current = nullptr;
 };
 
 // The PROFINET steps, recorded in the link's list.
@@ -242,9 +250,11 @@ struct OnlineFixture {
     LinkSelection selection;
     ScriptedOnlineLink link;
     ScriptedSteps steps{link};
-    BrowseLinkCloser closer{link, steps};
+    QuenloGatewayLink closer{link.table};
     ScriptedHost host{link};
     OnlineContext context{doc, selection, link, link, closer, host};
+
+    OnlineFixture() { closer.restoreStationName = [this] { steps.RestoreStationName(); }; }
 
     std::vector<std::string>& calls() { return link.calls; }
 

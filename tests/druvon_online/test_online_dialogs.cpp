@@ -351,7 +351,7 @@ private slots:
         OnlineFixture f;
         f.Path(4);
         f.doc.online = 1;
-        CScanningNetWork dialog(f.doc, f.selection, f.link, f.steps);
+        CScanningNetWork dialog(f.doc, f.selection, f.link.table, f.steps);
         dialog.m_nStartDelayMs = 10;
         dialog.m_nFrameMs = 20;
         dialog.show();
@@ -397,7 +397,7 @@ private slots:
         OnlineFixture f;
         f.Path(2);
         f.doc.online = 1;
-        CScanningNetWork dialog(f.doc, f.selection, f.link, f.steps);
+        CScanningNetWork dialog(f.doc, f.selection, f.link.table, f.steps);
         dialog.m_nStartDelayMs = beforeStart ? 60000 : 0;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -423,7 +423,7 @@ private slots:
         f.Path(4);
         f.doc.online = 1;
         f.link.results["EtherNetBrowse2"] = {-3};
-        CScanningNetWork dialog(f.doc, f.selection, f.link, f.steps);
+        CScanningNetWork dialog(f.doc, f.selection, f.link.table, f.steps);
         dialog.m_nStartDelayMs = 0;
         dialog.show();
         QTRY_VERIFY(!dialog.isVisible());

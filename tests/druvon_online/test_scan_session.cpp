@@ -87,7 +87,7 @@ private slots:
         f.link.results[call.toStdString()] = {result};
         f.link.results["EtherNetDisconnect"] = {goodbye};
         f.link.results["EtherNetDisconnect2"] = {goodbye};
-        ScanSession session(f.doc, f.selection, f.link, f.steps);
+        ScanSession session(f.doc, f.selection, f.link.table, f.steps);
         QList<State> ended;
         session.ended = [&ended](State s) { ended << s; };
         QCOMPARE(session.Start(), state);
@@ -107,7 +107,7 @@ private slots:
         f.selection.ethMasterAddressText = "0";
         CConfigNode* valve = f.Add(devices::ValveOld(), 3);  // configured 2.4, the device says 2.5
         CConfigNode* drive = f.Add(devices::Drive(), 5);
-        ScanSession session(f.doc, f.selection, f.link, f.steps);
+        ScanSession session(f.doc, f.selection, f.link.table, f.steps);
         QList<int> progress;
         QList<State> ended;
         session.progressed = [&] { progress << (session.lastFound() ? session.currentMac() : -session.currentMac()); };
@@ -151,7 +151,7 @@ private slots:
     {
         OnlineFixture f;
         f.Path(4);
-        ScanSession session(f.doc, f.selection, f.link, f.steps);
+        ScanSession session(f.doc, f.selection, f.link.table, f.steps);
         QList<State> ended;
         session.ended = [&ended](State s) { ended << s; };
         QCOMPARE(session.Start(), State::Running);
@@ -177,7 +177,7 @@ private slots:
         {
             OnlineFixture f;
             f.Path(4);
-            ScanSession session(f.doc, f.selection, f.link, f.steps);
+            ScanSession session(f.doc, f.selection, f.link.table, f.steps);
             session.Cancel();
             QCOMPARE(session.Start(), State::Cancelled);
             QVERIFY(f.calls().empty());
@@ -187,7 +187,7 @@ private slots:
         {
             OnlineFixture f;
             f.Path(4);
-            ScanSession session(f.doc, f.selection, f.link, f.steps);
+            ScanSession session(f.doc, f.selection, f.link.table, f.steps);
             f.link.during = [&session](const std::string& call) {
                 if (call.rfind("EtherNetBrowse2", 0) == 0)
                     session.Cancel();
@@ -201,7 +201,7 @@ private slots:
             OnlineFixture f;
             f.Path(3);
             {
-                ScanSession session(f.doc, f.selection, f.link, f.steps);
+                ScanSession session(f.doc, f.selection, f.link.table, f.steps);
                 session.Start();
             }
             QCOMPARE(f.calls().back(), std::string("CancelNetBrowse"));

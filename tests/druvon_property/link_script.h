@@ -17,9 +17,6 @@ public:
     // What the downloads were given.
     std::vector<int> sentMacIds;
     int sentCount = -1;
-    std::vector<uint8_t> writtenData;
-    AttributePath writtenPath;
-    LinkFamily writtenFamily = LinkFamily::Serial;
     // Runs inside a call, before it returns (a test may look at the window meanwhile).
     std::function<void(const std::string& call)> during;
 
@@ -56,14 +53,6 @@ public:
     int EtherNetConnect2(const std::string& ip) override { return take("EtherNetConnect2(" + ip + ")", "EtherNetConnect2"); }
     int Disconnect() override { return take("Disconnect"); }
     int EtherNetDisconnect2() override { return take("EtherNetDisconnect2"); }
-    int WriteParam(LinkFamily family, const AttributePath& path, const std::vector<uint8_t>& data,
-                   std::vector<uint8_t>*) override
-    {
-        writtenFamily = family;
-        writtenPath = path;
-        writtenData = data;
-        return take("WriteParam");
-    }
 
 protected:
     void keep(tagSCANNODEINFO** entries, int count)

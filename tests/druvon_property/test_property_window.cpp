@@ -6,6 +6,8 @@
 #include "druvon/properties/property_general.h"
 #include "druvon/properties/property_profinet.h"
 
+#include "druvon/properties/property_io.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -46,19 +48,12 @@ private slots:
         WindowFixture f;
         auto w = f.Open(f.Node(5));
         QVERIFY(w);
-        QCOMPARE(Tabs(*w), QStringList({"General information", "I/O Data", "EDS File"}));
+        QCOMPARE(Tabs(*w), QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
         QVERIFY(!w->applyButton()->isEnabled());
         QVERIFY(w->Master() == nullptr);
-
-        // The EDS parameter page, where the program has one, comes before the I/O data.
-        f.env.parameterPage = [](const SlavePageContext& c) {
-            auto* page = new QLabel(QString::fromLatin1(c.node->name.c_str()));
-            page->setObjectName(QStringLiteral("parameterPage"));
-            return page;
-        };
-        w = f.Open(f.Node(7));
-        QCOMPARE(Tabs(*w), QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
-        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("parameterPage"))->text(), QStringLiteral("Analog Module"));
+        // The I/O data page opens the live I/O dialogs on the node.
+        QVERIFY(bool(w->ioPage()->openLiveInput));
+        QVERIFY(bool(w->ioPage()->openLiveOutput));
     }
 
     void gatewayPages_data()
@@ -216,7 +211,7 @@ private slots:
             return;
         }
         QCOMPARE(valve->name, std::string("Valve A"));
-        QVERIFY(f.gateway.calls.empty());  // offline: nothing is written to a device
+        QVERIFY(f.device.calls.empty());  // offline: nothing is written to a device
         if (macAfter == 9) {
             QCOMPARE(valve->deviceNet.nodeAddress, std::string("9"));
             QCOMPARE(valve->ownerMaster, -1);
@@ -246,10 +241,10 @@ private slots:
         f.GoOnline(4);
         CConfigNode* valve = f.Node(5);
         auto w = f.Open(valve);
-        f.gateway.answer("WriteParam", {0x0008FF});  // an attribute error from the device
+        f.device.results = {0x0008FF};  // an attribute error from the device
         Type(w->generalPage()->addressField(), QStringLiteral("9"));
         Press(*w, "ok");
-        QCOMPARE(f.gateway.calls, std::vector<std::string>{"WriteParam"});
+        QCOMPARE(f.device.calls.size(), size_t(1));
         QCOMPARE(f.prompts.texts().last(),
                  QStringLiteral("The device at address 5 did not take the address 9; the node keeps address 5."));
         QVERIFY(w->isVisible());
@@ -258,12 +253,11 @@ private slots:
         Press(*w, "ok");
         QVERIFY(!w->isVisible());
         QCOMPARE(valve->macId, 9);
-        QCOMPARE(int(f.gateway.writtenFamily), int(LinkFamily::EtherNet2));
-        QCOMPARE(f.gateway.writtenPath.macId, 5);
-        QCOMPARE(f.gateway.writtenPath.classId, 3);
-        QCOMPARE(f.gateway.writtenPath.instance, 1);
-        QCOMPARE(f.gateway.writtenPath.attribute, 1);
-        QCOMPARE(f.gateway.writtenData, std::vector<uint8_t>{9});
+        QCOMPARE(f.device.calls.size(), size_t(2));
+        const LinkCall& write = f.device.calls.back();
+        QCOMPARE(write.what, std::string("write"));
+        QVERIFY(write.path == (AttributePath{5, 3, 1, 1}));
+        QCOMPARE(write.data, std::vector<uint8_t>{9});
     }
 
     // A gateway that changes its address keeps the slaves of its scan list.

@@ -1,9 +1,10 @@
 // The property window on a network document with a device library (a gateway at MAC 0 and slaves
-// at 5, 7 and 12, with EDS files), the link selection state and a scripted link, and helpers that
-// act on it as a user would.
+// at 5, 7 and 12, with EDS files), the link selection state, a scripted link for the gateway's
+// configuration and a stand-in for the node link, and helpers that act on it as a user would.
 #pragma once
 
 #include "druvon_mapping/mapping_fixture.h"
+#include "druvon_params/fake_device_link.h"
 #include "link_script.h"
 
 #include "druvon/properties/property_environment.h"
@@ -17,6 +18,8 @@
 struct WindowFixture : MappingFixture {
     LinkSelection link;
     ScriptedLink gateway;
+    FakeDeviceLink device;
+    LiveInputData liveInput;
     PropertyEnvironment env;
 
     explicit WindowFixture(int gatewayProduct = MakerDeviceNetIdentity::kGatewayProductCode)
@@ -26,6 +29,9 @@ struct WindowFixture : MappingFixture {
         env.library = library.get();
         env.link = &link;
         env.gateway = &gateway;
+        device.online = false;
+        env.deviceLink = &device;
+        env.liveInput = &liveInput;
         env.mapping = services.get();
         env.largeIcon = [](int icon) {
             QPixmap p(48, 48);
@@ -42,6 +48,7 @@ struct WindowFixture : MappingFixture {
         link.linkMedium = 1;
         link.gatewayModel = model;
         link.isOnline = document->online = 1;
+        device.online = true;
     }
 
     // The window on a node, opened and shown as the view opens it (not modal: the test drives it).

@@ -2,23 +2,13 @@
 // forms a gateway may use, damaged and split reports, a gateway that closes, cancel and disconnect
 // while the reports still come.
 #include "quenlo_sim_fixture.h"
+#include "quenlo_test_records.h"
 
 using namespace quenlotest;
 
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
-
-// Every report of the golden network in order: the gateway at 0, slaves at 3, 5 and 9.
-std::string fullTrace()
-{
-    std::string s;
-    for (int mac = 0; mac < 64; ++mac) {
-        const bool node = mac == 0 || mac == 3 || mac == 5 || mac == 9;
-        s += (mac ? " " : "") + std::string(node ? "N" : "E") + std::to_string(mac);
-    }
-    return s + " D";
-}
 
 class Browse : public SimFixture {
 protected:
@@ -43,7 +33,7 @@ TEST_F(Browse, FirstDialectAllNodesWithTheirRecords)
     BrowseRecorder r;
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
     ASSERT_TRUE(r.WaitDone());
-    EXPECT_EQ(r.Trace(), fullTrace());
+    EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
     // The request as the gateway read it: scanner 0, 500 kbit/s, after the device type and run mode.
     EXPECT_FALSE(Log({"proto=sec", "dialect=1", "cmd=01", "len=ok", "sum=ok", "cipher=ok", "plain=010002"}).empty());
 
@@ -168,16 +158,16 @@ TEST_F(Browse, EveryReplyFormOfTheGateway)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        browseAll(c.args, c.dialect, fullTrace());
+        browseAll(c.args, c.dialect, GoldenBrowseTrace());
         Disconnect();
     }
 }
 
 TEST_F(Browse, DamagedReportsAreDroppedAndTheRestStillCome)
 {
-    std::string without5 = fullTrace();
+    std::string without5 = GoldenBrowseTrace();
     without5.replace(without5.find(" N5 "), 4, " ");
-    std::string without2 = fullTrace();
+    std::string without2 = GoldenBrowseTrace();
     without2.replace(without2.find(" E2 "), 4, " ");
     struct Case {
         const char* name;
@@ -257,6 +247,32 @@ TEST_F(Browse, DisconnectDuringABrowseEndsItWithoutAnotherDelivery)
     EXPECT_FALSE(Log({"action=goodbye"}).empty());
 }
 
+TEST_F(Browse, TheCipherPairIsASetting)
+{
+    // A pair of the settings that the gateway shares.
+    ASSERT_TRUE(StartSim({"--model", "92", "--aes-key", "hex:00112233445566778899AABBCCDDEEFF", "--aes-iv",
+                          "0123456789ABCDEF0123456789ABCDEF"}));
+    SetLinkSetting("Link/CipherKey", QStringLiteral("00112233445566778899aabbccddeeff"));
+    SetLinkSetting("Link/CipherIv", QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
+    EXPECT_FALSE(Log({"proto=sec", "cmd=01", "cipher=ok"}).empty());
+    Disconnect();
+
+    // A malformed key: no link at all, and a message that names the setting, not the value.
+    SetLinkSetting("Link/CipherKey", QStringLiteral("not-a-key-value"));
+    BrowseRecorder none;
+    EXPECT_EQ(EtherNetBrowse(1, &none.sink, kLoopback, 0, 2, 1), -1);
+    EXPECT_EQ(EtherNetConnect2(kLoopback), -1);
+    char text[300] = {};
+    ASSERT_GT(QuenloSettingsError(text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("Link/CipherKey"), std::string::npos);
+    EXPECT_EQ(std::string(text).find("not-a-key-value"), std::string::npos);
+    EXPECT_EQ(sim.LogLines({"proto=sec", "cmd="}).size(), 1u);  // only the first browse's request
+}
+
 TEST_F(Browse, ANewBrowseReplacesTheLink)
 {
     ASSERT_TRUE(StartSim({"--model", "92"}));
@@ -264,7 +280,7 @@ TEST_F(Browse, ANewBrowseReplacesTheLink)
     ASSERT_EQ(EtherNetBrowse(1, &first.sink, kLoopback, 0, 2, 1), 0);
     ASSERT_EQ(EtherNetBrowse(1, &second.sink, kLoopback, 0, 2, 1), 0);
     ASSERT_TRUE(second.WaitDone());
-    EXPECT_EQ(second.Trace(), fullTrace());
+    EXPECT_EQ(second.Trace(), GoldenBrowseTrace());
     EXPECT_FALSE(first.done());
 }
 

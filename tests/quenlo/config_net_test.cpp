@@ -2,6 +2,7 @@
 // reset against the simulated gateway on loopback: what the gateway stored and logged, its
 // refusals, its reply forms, and the entries an upload hands over or takes back.
 #include "quenlo_sim_fixture.h"
+#include "quenlo_test_records.h"
 
 #include <cstdio>
 
@@ -33,32 +34,6 @@ struct Entries {
     std::vector<tagSCANNODEINFO*> pointers;
 };
 
-tagDeviceNet scanner()
-{
-    tagDeviceNet d;
-    d.valid = 1;
-    d.baudRate = 2;
-    d.scanPeriod = "5";
-    d.explicitPacketTimeout = "15";
-    d.inputClearTime = "20";
-    d.nodeAddress = "0";
-    d.inputHold = 1;
-    d.commandResends = "3";
-    return d;
-}
-
-tagModbusTCP modbusTcp()
-{
-    tagModbusTCP m;
-    m.ipAssignment = 0;
-    m.ipAddress = "192.168.1.20";
-    m.subnetMask = "255.255.255.0";
-    m.gateway = "192.168.1.1";
-    m.dns1 = "8.8.8.8";
-    m.dns2 = "8.8.4.4";
-    return m;
-}
-
 class Config : public SimFixture {
 protected:
     bool connect(std::vector<std::string> args, int dialect)
@@ -70,25 +45,8 @@ protected:
 TEST_F(Config, FirstDialectDownloadWritesTheBlocksAndTwoPages)
 {
     ASSERT_TRUE(connect({}, 1));
-    tagPROFIBUS p;
-    p.ipAddress = "192.168.0.20";
-    p.subnetMask = "255.255.255.0";
-    p.gateway = "192.168.0.1";
-    p.dns1 = "0.0.0.0";
-    p.dns2 = "0.0.0.0";
-    p.inputBytes = "12";
-    p.outputBytes = "24";
-    p.blocks.nSlotCount = 4;
-    p.blocks.SlotModuleType[1] = kSlotInputOutput;
-    p.blocks.SlotModuleType[2] = kSlotInput;
-    p.blocks.SlotModuleType[3] = kSlotOutput;
-    p.blocks.InputBlockBytes[0] = 8;
-    p.blocks.InputBlockBytes[1] = 4;
-    p.blocks.InputBlockBase[1] = 8;
-    p.blocks.OutputBlockBytes[0] = 8;
-    p.blocks.OutputBlockBytes[1] = 16;
-    p.blocks.OutputBlockBase[1] = 8;
-    tagDeviceNet d = scanner();
+    tagPROFIBUS p = ThreeBlockProfinet();
+    tagDeviceNet d = ScannerSettings();
     Entries e(17);
     EXPECT_EQ(EtherNetApply(e.data(), &d, &p, 17), 0);
     EXPECT_FALSE(Log({"cmd=18", "len=60", "sum=ok"}).empty());
@@ -104,7 +62,7 @@ TEST_F(Config, FirstDialectDownloadRefusals)
 {
     ASSERT_TRUE(connect({"--fault", "wrong-cmd:1B"}, 1));
     tagPROFIBUS p;
-    tagDeviceNet d = scanner();
+    tagDeviceNet d = ScannerSettings();
     EXPECT_EQ(EtherNetApply(nullptr, &d, &p, 0), -1);  // the scanner settings' reply is another command
     EXPECT_TRUE(Log({"cmd=1A"}, 0).empty());
     // A block with more data blocks than the frame can count goes nowhere.
@@ -124,8 +82,8 @@ TEST_F(Config, FirstDialectDownloadRefusals)
 TEST_F(Config, SecondDialectDownloadAsTheGoldenFrames)
 {
     ASSERT_TRUE(connect({}, 2));
-    tagDeviceNet d = scanner();
-    tagModbusTCP m = modbusTcp();
+    tagDeviceNet d = ScannerSettings();
+    tagModbusTCP m = ModbusTcpSettings();
     Entries e(2);
     EXPECT_EQ(EtherNet2Apply(e.data(), &d, &m, 2, nullptr), 0);
     EXPECT_FALSE(Log({"cmd=28", "len=54", "form=ok", "sum=zero"}).empty());
@@ -152,8 +110,8 @@ TEST_F(Config, SecondDialectRefusalsAndReplyForms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(connect(c.args, 2));
-        tagDeviceNet d = scanner();
-        tagModbusTCP m = modbusTcp();
+        tagDeviceNet d = ScannerSettings();
+        tagModbusTCP m = ModbusTcpSettings();
         Entries e(1);
         EXPECT_EQ(EtherNet2Apply(e.data(), &d, &m, 1, nullptr), c.expected);
         const auto lines = Log({"proto=tcp dialect=2", "cmd="});
@@ -197,7 +155,7 @@ TEST_F(Config, ModeQueries)
 TEST_F(Config, RoleSwitchFrames)
 {
     ASSERT_TRUE(connect({}, 2));
-    tagModbusTCP m = modbusTcp();
+    tagModbusTCP m = ModbusTcpSettings();
     tagDeviceNetSlave s;
     s.slaveMode = 1;
     s.baudRate = "250k";
