@@ -22,6 +22,9 @@ extern int g_nOutputAreaLimit;
 // Screen scale factor, set by every initial update; the transfer dialogs place controls with it.
 extern double g_dDpiScale;
 
+// The message that refuses a typed text holding characters the file's code page cannot hold.
+QString CharactersNotHeldText(const QString& typed);
+
 double ComputeDpiScale();
 // The scale factor for a screen of the given logical dots per inch.
 double DpiScaleFor(int dpiX, int dpiY);

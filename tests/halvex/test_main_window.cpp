@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +131,10 @@ private slots:
         QTest::newRow("a folder") << QByteArray("folder") << false << 61697;
         QTest::newRow("truncated") << FilledScannerFile().left(300) << true << 61728;
         QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << 61728;
+        // Nothing but a regular file is opened: a named pipe or a device would hold the program
+        // before its window appears.
+        QTest::newRow("a named pipe") << QByteArray("fifo") << false << 61697;
+        QTest::newRow("a device") << QByteArray("device") << false << 61697;
     }
 
     void startEndsWhenTheFileCannotBeRead()
@@ -141,10 +148,88 @@ private slots:
             QVERIFY(writeFile(path, content));
         else if (content == "folder")
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.chg")));
+        else if (content == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (content == "device")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(!app.InitInstance({path}));
         QCOMPARE(prompts.ids(), QList<int>{message});
+        if (content == "fifo" || content == "device")
+            QVERIFY2(prompts.texts().first().contains(content == "fifo" ? "named pipe" : "device"),
+                     qPrintable(prompts.texts().first()));
+    }
+
+    // A command whose node index names no node: the file opens, the command shows nowhere in the
+    // tree, the status bar says so, and saving writes it back as it was.
+    void commandsWithoutANodeOpenAndAreSavedAsTheyWere()
+    {
+        QByteArray image = FilledScannerFile();
+        // The last command (node 12's change-of-state output) names node 9 of 2.
+        image.replace(image.size() - 4, 4, QByteArray("\x09\x00\x00\x00", 4));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orphan.chg"));
+        QVERIFY(writeFile(path, image));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        QVERIFY(prompts.messages.isEmpty());
+        QTreeWidgetItem* network = app.mainFrame()->view()->deviceNetRoot();
+        QCOMPARE(network->childCount(), 2);
+        QCOMPARE(network->child(0)->childCount(), 2);
+        QCOMPARE(network->child(1)->childCount(), 1);
+        QCOMPARE(network->child(1)->child(0)->text(0), QStringLiteral("DNET COS INPUT"));
+        QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), HiddenCommandsNotice(1));
+        QVERIFY(HiddenCommandsNotice(1).contains(QStringLiteral("names no node")));
+        g_bDocModified = true;
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        QCOMPARE(readFile(path), image);
+        // A new configuration has no such command: the notice goes.
+        g_bDocModified = false;
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), QString());
+    }
+
+    // Save through a symbolic link writes the file the link names and keeps the link.
+    void saveGoesThroughALinkToItsFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("store")));
+        const QString real = dir.filePath(QStringLiteral("store/plant.chg"));
+        QVERIFY(writeFile(real, FilledScannerFile()));
+        const QString link = dir.filePath(QStringLiteral("plant.chg"));
+        QVERIFY(QFile::link(QStringLiteral("store/plant.chg"), link));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({link}));
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        prompts.fileAnswers.push_back(link);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSaveAs));
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), NewConfigurationFile(1));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("store"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("plant.chg")});
+    }
+
+    // Saving over a read-only file is refused with the reason; the file stays as it was.
+    void saveOverAReadOnlyFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("locked.chg"));
+        QVERIFY(writeFile(path, FilledScannerFile()));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        g_bDocModified = true;
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        QCOMPARE(prompts.ids(), QList<int>{61698});
+        QVERIFY2(prompts.texts().first().contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+                 qPrintable(prompts.texts().first()));
+        QCOMPARE(readFile(path), FilledScannerFile());
+        QVERIFY(g_bDocModified);
     }
 
     void saveAsWritesTheFileAndReportsIt()
