@@ -7,6 +7,8 @@
 #include "halvex/config/live_config.h"
 #include "platform/archive.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -284,6 +286,22 @@ TEST(ChgFile, SlotCountZeroIsTheEmptyTable)
     EXPECT_EQ(added.result, ProfinetBlockTable::AddResult::Added);
     EXPECT_EQ(added.row, 1);
     EXPECT_EQ(blocks.nSlotCount, 2);
+}
+
+// The fuzz target starts from the golden files: its seeds are these files byte for byte.
+TEST(ChgFile, TheFuzzSeedsAreTheGoldenFiles)
+{
+    const struct {
+        const char* name;
+        QByteArray image;
+    } seeds[] = {{"new_100_series.chg", NewConfigurationFile(1)}, {"new_200_series.chg", NewConfigurationFile(0)},
+                 {"filled_scanner.chg", FilledScannerFile()},    {"adapter.chg", AdapterFile()},
+                 {"earlier_form.chg", OldScannerFile()}};
+    for (const auto& seed : seeds) {
+        QFile f(QStringLiteral(CHG_SEED_DIR "/") + QLatin1String(seed.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << seed.name;
+        EXPECT_EQ(f.readAll(), seed.image) << seed.name;
+    }
 }
 
 }  // namespace
