@@ -48,6 +48,11 @@ public:
     void ApplyRecords(const FIELDBUS& loadedFieldbus, const CONFIG& loadedConfig);
     // Run after every new configuration and every file opened.
     void OnInitialUpdate();
+    // The form's size: 506 by 345 dialog units of the view's font.
+    QSize formSize() const;
+    // Shrinks the main window so that the view is no larger than the form, side by side; never
+    // grows it, and leaves a maximised window alone.
+    void ShrinkFrameToForm();
 
     void InitTree();
     void RebuildTree();

@@ -72,7 +72,9 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
         CMainFrame* frame = app.mainFrame();
-        QCOMPARE(frame->size(), QSize(1034, 778));
+        // The window opens shrunk to the form: the view is the form's size.
+        QCOMPARE(frame->view()->size(), frame->view()->formSize());
+        QVERIFY(frame->width() < 1034 && frame->height() < 778);
         QCOMPARE(g_nDeviceModel, 1);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
         QCOMPARE(frame->view()->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
@@ -80,6 +82,39 @@ private slots:
         QCOMPARE(frame->view()->tree()->topLevelItemCount(), 2);
         QCOMPARE(frame->view()->grid()->textMatrix(2, 1), QStringLiteral("192.168.0.10"));
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // Every initial update shrinks the window to the form, side by side, and never grows it; a
+    // maximised window stays as it is.
+    void initialUpdateShrinksTheWindowToTheForm()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        CMainFrame* frame = app.mainFrame();
+        CModbusConfigView* view = frame->view();
+        const QSize form = view->formSize();
+        const QSize fitted = frame->size();
+
+        // Wider than the form but lower: New takes the width back and keeps the height.
+        frame->resize(fitted.width() + 300, fitted.height() - 100);
+        QTRY_COMPARE(frame->size(), QSize(fitted.width() + 300, fitted.height() - 100));
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QCOMPARE(view->width(), form.width());
+        QCOMPARE(frame->size(), QSize(fitted.width(), fitted.height() - 100));
+
+        // Smaller on both sides: nothing changes.
+        frame->resize(fitted - QSize(200, 150));
+        QTRY_COMPARE(frame->size(), fitted - QSize(200, 150));
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QCOMPARE(frame->size(), fitted - QSize(200, 150));
+
+        frame->showMaximized();
+        QTRY_VERIFY(frame->isMaximized());
+        const QSize maximised = frame->size();
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QVERIFY(frame->isMaximized());
+        QCOMPARE(frame->size(), maximised);
     }
 
     void toolBarHoldsTheTwelveCommandsInOrder()

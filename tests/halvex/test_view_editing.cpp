@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("own address again") << "5" << "5" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("gateway's address") << "5" << "63" << Leave::Enter << "5" << "Node-5" << QList<int>{61610};
         QTest::newRow("other node's address") << "5" << "12" << Leave::Click << "5" << "Node-5" << QList<int>{61611};
+        // A file can give two nodes one address: entering the node's own address again is no change.
+        QTest::newRow("own address that another node shares") << "12" << "12" << Leave::Enter << "12" << "Node-12"
+                                                               << none();
         QTest::newRow("05 keeps the node") << "5" << "05" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("1x keeps the node") << "5" << "1x" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("64") << "5" << "64" << Leave::Tab << "5" << "Node-5" << none();
