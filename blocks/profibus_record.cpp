@@ -2,14 +2,27 @@
 
 bool InitialiseProfibusRecord(tagPROFIBUS& record)
 {
-    if (record.nInitialised != 0)
+    if (record.valid != 0)
         return false;
-    record.nInitialised = 1;
-    record.strInputBytes = "0";
-    record.strOutputBytes = "0";
+    record.valid = 1;
+    record.inputBytes = "0";
+    record.outputBytes = "0";
     record.blocks.Reset();
     record.blocks.bHasBlocks = 0;
     record.blocks.nEditInputBlock = 0;
     record.blocks.nEditOutputBlock = 0;
     return true;
+}
+
+ProfibusRecordBinding::ProfibusRecordBinding(tagPROFIBUS& record)
+    : m_record(record),
+      m_input(QByteArray::fromStdString(record.inputBytes)),
+      m_output(QByteArray::fromStdString(record.outputBytes))
+{
+}
+
+void ProfibusRecordBinding::commit()
+{
+    m_record.inputBytes = m_input.toStdString();
+    m_record.outputBytes = m_output.toStdString();
 }

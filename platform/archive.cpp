@@ -54,6 +54,13 @@ uint8_t ArchiveReader::readByte()
     return uint8_t(*m_p++);
 }
 
+void ArchiveReader::readBytes(char* out, qsizetype n)
+{
+    need(n, "a raw record");
+    std::memcpy(out, m_p, size_t(n));
+    m_p += n;
+}
+
 uint16_t ArchiveReader::readUInt16()
 {
     need(2, "a 16-bit value");

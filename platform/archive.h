@@ -62,6 +62,8 @@ public:
     uint16_t readUInt16();
     uint32_t readUInt32();
     int32_t readInt32() { return int32_t(readUInt32()); }
+    // Copies the next n raw bytes (a record stored as it lies in memory).
+    void readBytes(char* out, qsizetype n);
     // Archive string as raw 8-bit bytes. A string stored with 16-bit characters is converted to
     // 8 bits (Latin-1; characters above 0xFF become '?').
     QByteArray readString();

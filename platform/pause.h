@@ -3,9 +3,16 @@
 // therefore guard themselves against being entered again during a pause.
 #pragma once
 
+#include <functional>
+
 namespace plat {
 
 void Pause(int milliseconds);
+
+// Waits in pauses of stepMs until done() returns true. Meanwhile the windows keep painting and
+// timers and sockets keep firing, but user input (keys, mouse, wheel, touch, drops, closing a
+// window) is thrown away rather than held back: nothing the user does during the wait acts later.
+void PauseUntil(const std::function<bool()>& done, int stepMs);
 
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);

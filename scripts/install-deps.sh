@@ -8,6 +8,7 @@ packages=(
   libpcap-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   iproute2 util-linux python3 fonts-dejavu-core xdg-utils
+  desktop-file-utils shared-mime-info libfile-mimeinfo-perl
 )
 missing=()
 for p in "${packages[@]}"; do

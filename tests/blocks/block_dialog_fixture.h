@@ -18,20 +18,23 @@
 // Halvex binds the dialog to its one table and the FIELDBUS totals, Druvon to a node's record;
 // the tests use a loose table with two texts for the first and a record for the second.
 struct BlockTarget {
-    explicit BlockTarget(bool druvonFlavour) : druvon(druvonFlavour)
-    {
-        // The property page's first show prepares the record.
-        InitialiseProfibusRecord(record);
-    }
+    explicit BlockTarget(bool druvonFlavour) : druvon(druvonFlavour) {}
     bool druvon;
-    tagPROFIBUS record;
+    // The property page's first show prepares the record.
+    tagPROFIBUS record = [] {
+        tagPROFIBUS r;
+        InitialiseProfibusRecord(r);
+        return r;
+    }();
+    // The property page keeps the record bound while its dialog runs.
+    ProfibusRecordBinding recordBinding{record};
     ProfinetBlockTable halvexTable;
     QByteArray halvexInput = "0";
     QByteArray halvexOutput = "0";
 
     ProfinetBlockBinding binding()
     {
-        return druvon ? BindingOf(record) : ProfinetBlockBinding{&halvexTable, &halvexInput, &halvexOutput};
+        return druvon ? recordBinding.binding() : ProfinetBlockBinding{&halvexTable, &halvexInput, &halvexOutput};
     }
     ProfinetBlockTable& table() { return *binding().table; }
     QByteArray& inputTotal() { return *binding().inputTotal; }

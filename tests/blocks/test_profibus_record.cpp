@@ -8,9 +8,9 @@ namespace {
 tagPROFIBUS usedRecord(int32_t mark)
 {
     tagPROFIBUS r;
-    r.nInitialised = mark;
-    r.strInputBytes = "24";
-    r.strOutputBytes = "garbage";
+    r.valid = mark;
+    r.inputBytes = "24";
+    r.outputBytes = "garbage";
     r.blocks.InputBlockBase[3] = 77;
     r.blocks.OutputBlockBytes[511] = 5;
     r.blocks.SlotModuleType[1] = kSlotInput;
@@ -27,9 +27,9 @@ TEST(ProfibusRecord, FirstShowEmptiesTheBlocksAndTotals)
 {
     tagPROFIBUS r = usedRecord(0);
     EXPECT_TRUE(InitialiseProfibusRecord(r));
-    EXPECT_EQ(r.nInitialised, 1);
-    EXPECT_EQ(r.strInputBytes, "0");
-    EXPECT_EQ(r.strOutputBytes, "0");
+    EXPECT_EQ(r.valid, 1);
+    EXPECT_EQ(r.inputBytes, "0");
+    EXPECT_EQ(r.outputBytes, "0");
     const ProfinetBlockTable& t = r.blocks;
     for (int k = 0; k < ProfinetBlockTable::kEntries; ++k)
         ASSERT_EQ(t.InputBlockBase[size_t(k)] | t.InputBlockBytes[size_t(k)] | t.OutputBlockBase[size_t(k)]
@@ -47,19 +47,30 @@ TEST(ProfibusRecord, LaterShowsKeepTheRecord)
 {
     tagPROFIBUS r = usedRecord(1);
     EXPECT_FALSE(InitialiseProfibusRecord(r));
-    EXPECT_EQ(r.strInputBytes, "24");
+    EXPECT_EQ(r.inputBytes, "24");
     EXPECT_EQ(r.blocks.nSlotCount, 7);
     EXPECT_EQ(r.blocks.InputBlockBase[3], 77);
 }
 
-TEST(ProfibusRecord, BindingNamesTheRecordsOwnFields)
+TEST(ProfibusRecord, BindingEditsTheRecordsTableAndWritesTheTotalsBack)
 {
-    tagPROFIBUS r;
-    const ProfinetBlockBinding b = BindingOf(r);
-    EXPECT_EQ(b.table, &r.blocks);
-    EXPECT_EQ(b.inputTotal, &r.strInputBytes);
-    EXPECT_EQ(b.outputTotal, &r.strOutputBytes);
-    EXPECT_TRUE(b.isValid());
+    tagPROFIBUS r = usedRecord(1);
+    {
+        ProfibusRecordBinding bound(r);
+        const ProfinetBlockBinding b = bound.binding();
+        EXPECT_EQ(b.table, &r.blocks);
+        EXPECT_TRUE(b.isValid());
+        EXPECT_EQ(*b.inputTotal, "24");
+        EXPECT_EQ(*b.outputTotal, "garbage");
+        *b.inputTotal = "40";
+        *b.outputTotal = "8";
+        bound.commit();
+        EXPECT_EQ(r.inputBytes, "40");
+        *b.outputTotal = "12";
+    }
+    // The binding's end writes what the dialog left.
+    EXPECT_EQ(r.inputBytes, "40");
+    EXPECT_EQ(r.outputBytes, "12");
 }
 
 }  // namespace

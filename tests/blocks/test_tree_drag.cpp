@@ -380,8 +380,8 @@ private slots:
     void druvonPropertyPageRoundTrip()
     {
         tagPROFIBUS record;
-        record.nInitialised = 0;
-        record.strInputBytes = "junk";
+        record.valid = 0;
+        record.inputBytes = "junk";
         record.blocks.nSlotCount = 9;
         record.blocks.SlotModuleType[3] = 2;
         QVERIFY(InitialiseProfibusRecord(record));
@@ -398,11 +398,12 @@ private slots:
             return 2;
         });
         {
-            tree_drag d(DruvonBlockFlavour(), BindingOf(record));
+            ProfibusRecordBinding bound(record);
+            tree_drag d(DruvonBlockFlavour(), bound.binding());
             plat::ExecDialog(d);
         }
-        pageInput = plat::FromRaw(record.strInputBytes);
-        pageOutput = plat::FromRaw(record.strOutputBytes);
+        pageInput = QString::fromStdString(record.inputBytes);
+        pageOutput = QString::fromStdString(record.outputBytes);
         QCOMPARE(prompts.dialogTitles, QStringList{"PROFINET Configuration"});
         QCOMPARE(pageInput, QStringLiteral("68"));
         QCOMPARE(pageOutput, QStringLiteral("4"));

@@ -1,0 +1,28 @@
+// The check an EDS file must pass before its device is registered: the whole file read into
+// memory, then the lexer and every section reader in turn, stopping at the first failure. The EDS
+// wizard's test page and the eds_check tool both run it.
+#pragma once
+
+#include "eds_parser.h"
+
+#include <QString>
+
+#include <memory>
+
+// Reads the whole file into a new NUL-terminated buffer. False, with the system's reason, when it
+// cannot be read.
+bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error);
+
+// The steps of the check, in order; kEdsTestPassed when none failed.
+enum EdsTestStep {
+    kEdsTestPassed = 0,
+    kEdsTestTokenize,
+    kEdsTestFile,
+    kEdsTestDevice,
+    kEdsTestIoInfo,
+    kEdsTestParams,
+};
+
+// Resets the parser, hands it the text and runs the steps; the parser keeps the records (and, on
+// a failure, the error with its line).
+EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text);

@@ -1,0 +1,135 @@
+// The EDS parser: reads one DeviceNet or EtherNet/IP electronic data sheet held in memory. The
+// lexer files every token into one list per known section; the section readers turn those lists
+// into the records of eds_records.h. A parser is built per use and never shared between threads.
+//
+// Use: Reset(); SetText(buffer); Tokenize(); then any of ParseFile(), ParseDevice(),
+// ParseIoInfo(), ParseAll() in any order. On a false result GetError() holds the message and the
+// line, which callers show as "Error: line %d Information: %s".
+#pragma once
+
+#include "eds_records.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The sections the lexer collects, by list number; the first seven have readers.
+enum EdsSection {
+    kEdsSectionFile = 0,
+    kEdsSectionDevice = 1,
+    kEdsSectionIoInfo = 2,
+    kEdsSectionParamClass = 3,
+    kEdsSectionParams = 4,
+    kEdsSectionEnumPar = 5,
+    kEdsSectionGroups = 6,
+    kEdsSectionCount = 12,
+};
+
+// The section keywords, lower-case, by list number.
+extern const char* const kEdsSectionKeywords[kEdsSectionCount];
+
+// A NUL-terminated copy of the bytes for SetText (a NUL inside ends the text there).
+std::unique_ptr<char[]> MakeEdsText(std::string_view bytes);
+
+class CEDSPraser {
+public:
+    CEDSPraser();
+    virtual ~CEDSPraser();
+    CEDSPraser(const CEDSPraser&) = delete;
+    CEDSPraser& operator=(const CEDSPraser&) = delete;
+
+    // Frees the text, every token list and every record, and clears the read flags.
+    void Reset();
+    // Takes a NUL-terminated text; clears the read flags, not the token lists (Reset does that).
+    void SetText(std::unique_ptr<char[]> text);
+
+    // Runs the lexer over the whole text, filing the tokens by section. False on a lexical error
+    // (an unterminated string or section header); the tokens filed so far stay.
+    bool Tokenize();
+
+    // Section readers; each reads once per text (a failure lets the next call read again).
+    bool ParseFile();
+    bool ParseDevice();
+    bool ParseIoInfo();
+    // [ParamClass], [Params], [EnumPar] and [Groups], in this order.
+    bool ParseAll();
+
+    const EdsParseError& GetError() const { return m_error; }
+    void SetError(const std::string& message, int32_t line);
+
+    // The first parameter with this number, or null.
+    EdsParam* FindParam(int32_t number) const;
+
+    const std::vector<EdsToken>& SectionTokens(int section) const { return m_lists[size_t(section)]; }
+
+    // The records, valid after their reader succeeded.
+    EdsFileInfo fileInfo;
+    EdsDeviceInfo deviceInfo;
+    EdsIoInfo ioInfo;
+    EdsParamClass paramClass;
+
+private:
+    enum class Scan { SkippedEntry, EndOfText, Error, Token, SectionHeader };
+    // How a reader's entry ended: read whole, failed (error recorded), or ended at a token that
+    // is the next entry's name and is the current token now.
+    enum class EntryEnd { Done, Failed, NextName };
+
+    // Lexer (eds_lexer.cpp).
+    void CountLine();
+    void TakeLineBreak();
+    void SkipComment();
+    void SkipBlanks();
+    Scan NextToken(int16_t* kind, int* section);
+    Scan ScanString();
+    Scan ScanSectionHeader(int* section);
+    Scan SkipEntry();
+    void ScanWord();
+
+    // Reader cursor and the entry loop shared by all readers (eds_section_readers.cpp).
+    void BeginSection(int section);
+    bool NextSectionToken();
+    bool CurrentIs(char separator) const;
+    bool Fail(const std::string& message);
+    bool ReadEntries(int section, int sectionMessage, const std::function<int(const std::string&)>& classify,
+                     const std::function<EntryEnd(const std::string& name, int keyword)>& read);
+    bool ReadValue(const std::string& name, int missingMessage);
+    bool ReadCommaValue(const std::string& name);
+    EntryEnd ExpectEntryEnd();
+
+    // Parameter readers (eds_param_readers.cpp).
+    bool ParseParamClass();
+    bool ParseParams();
+    bool ParseEnumPar();
+    bool ParseGroups();
+    EntryEnd ReadParamEntry(const std::string& name);
+    EntryEnd ReadEnumEntry(const std::string& name);
+    EntryEnd ReadEnumParEntry(const std::string& name);
+    EntryEnd ReadGroupEntry(const std::string& name);
+    void StoreParamValue(EdsParam& param, int position, const std::string& text);
+    // A byte count read from the file, bounded by what the text can hold.
+    int32_t BoundedSize(double number, std::string_view text) const;
+
+    std::array<std::vector<EdsToken>, kEdsSectionCount> m_lists;
+
+    std::unique_ptr<char[]> m_text;
+    size_t m_length = 0;
+    size_t m_pos = 0;
+    int32_t m_line = 1;
+
+    EdsParseError m_error;
+    std::string m_token;
+
+    bool m_fileRead = false;
+    bool m_deviceRead = false;
+    bool m_ioInfoRead = false;
+    bool m_allRead = false;
+
+    const std::vector<EdsToken>* m_readList = nullptr;
+    const EdsToken* m_current = nullptr;
+    size_t m_next = 0;
+    int32_t m_currentLine = 0;
+};

@@ -1,0 +1,344 @@
+// The device library's operations on its lists: registration with revisions, renumbering,
+// removal with promotion of the newest older revision, purging of unused types and vendors, and
+// the look-ups by identity. The index files are read and written in library_index_files.cpp.
+#include "lib_manager.h"
+
+#include "library_texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool SameDevice(const NodeIdentity& a, const NodeIdentity& b)
+{
+    return a.vendorId == b.vendorId && a.deviceType == b.deviceType && a.productCode == b.productCode;
+}
+
+bool SameRevision(const NodeIdentity& a, const NodeIdentity& b)
+{
+    return a.majorRevision == b.majorRevision && a.minorRevision == b.minorRevision;
+}
+
+// True when revision a is older than revision b (numbers compared unsigned).
+bool IsOlder(const NodeIdentity& a, const NodeIdentity& b)
+{
+    const auto amaj = uint32_t(a.majorRevision), bmaj = uint32_t(b.majorRevision);
+    return amaj < bmaj || (amaj == bmaj && uint32_t(a.minorRevision) < uint32_t(b.minorRevision));
+}
+
+// A new record of the library holding the fields a registration takes from its argument.
+std::unique_ptr<LibraryDevice> CopyDeviceFields(const LibraryDevice& from)
+{
+    auto d = std::make_unique<LibraryDevice>();
+    d->edsFileName = from.edsFileName;
+    d->iconIndex = from.iconIndex;
+    d->master = from.master;
+    d->identity = from.identity;
+    d->vendorIndex = from.vendorIndex;
+    d->typeIndex = from.typeIndex;
+    return d;
+}
+
+// Inserts before the first record whose name is greater than the new one's.
+template <typename T>
+T* InsertByName(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
+{
+    auto at = std::find_if(list.begin(), list.end(),
+                           [&](const std::unique_ptr<T>& e) { return CompareNames(e->name, item->name) > 0; });
+    return list.insert(at, std::move(item))->get();
+}
+
+template <typename T>
+int32_t PositionOf(const std::vector<std::unique_ptr<T>>& list, auto matches, int32_t otherwise)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (matches(*list[i]))
+            return int32_t(i);
+    }
+    return otherwise;
+}
+
+}  // namespace
+
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= a.size())
+            return -1;
+        if (i >= b.size())
+            return 1;
+        const auto ca = int8_t(std::tolower(static_cast<unsigned char>(a[i])) & 0xFF);
+        const auto cb = int8_t(std::tolower(static_cast<unsigned char>(b[i])) & 0xFF);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsBareFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+CEDSLibManager::CEDSLibManager(QString rootFolder, LibraryEvents* events)
+    : m_root(std::move(rootFolder)), m_events(events)
+{
+    while (m_root.size() > 1 && m_root.endsWith(u'/'))
+        m_root.chop(1);
+}
+
+// Vendors hold references into the type list; they go first.
+CEDSLibManager::~CEDSLibManager()
+{
+    m_vendors.clear();
+    m_types.clear();
+    m_devices.clear();
+}
+
+QString CEDSLibManager::IndexFolder() const
+{
+    return m_root + QStringLiteral("/System/Index/");
+}
+
+QString CEDSLibManager::EdsFolder() const
+{
+    return m_root + QStringLiteral("/System/EDS/");
+}
+
+QString CEDSLibManager::EdsFilePath(const LibraryDevice& device) const
+{
+    if (!IsBareFileName(device.edsFileName))
+        return {};
+    return EdsFolder() + QString::fromLocal8Bit(device.edsFileName.c_str());
+}
+
+void CEDSLibManager::Tell(int textId, const std::string& text) const
+{
+    if (m_events)
+        m_events->Message(textId, text);
+}
+
+int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,
+                                   const LibraryDevice& device, int32_t* added, const std::string& edsFileName)
+{
+    if (!edsFileName.empty() && !IsBareFileName(edsFileName))
+        return 0;
+    *added = 1;
+    bool typesChanged = false;
+    bool devicesChanged = false;
+
+    LibraryDeviceType* t = nullptr;
+    for (const auto& e : m_types) {
+        if (e->typeCode == type.typeCode) {
+            t = e.get();
+            break;
+        }
+    }
+    if (!t) {
+        auto n = std::make_unique<LibraryDeviceType>();
+        n->typeCode = type.typeCode;
+        n->name = type.name;
+        t = InsertByName(m_types, std::move(n));
+        typesChanged = true;
+    }
+
+    LibraryVendor* v = nullptr;
+    for (const auto& e : m_vendors) {
+        if (e->vendorCode == vendor.vendorCode) {
+            v = e.get();
+            break;
+        }
+    }
+    if (!v) {
+        auto n = std::make_unique<LibraryVendor>();
+        n->vendorCode = vendor.vendorCode;
+        n->name = vendor.name;
+        v = InsertByName(m_vendors, std::move(n));
+        typesChanged = true;
+    }
+
+    const bool referred = std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [t](const LibraryDeviceType* r) {
+        return CompareNames(r->name, t->name) == 0 || r->typeCode == t->typeCode;
+    });
+    if (!referred) {
+        auto at = std::find_if(v->deviceTypes.begin(), v->deviceTypes.end(),
+                               [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; });
+        v->deviceTypes.insert(at, t);
+        typesChanged = true;
+    }
+    if (typesChanged)
+        SaveVendorTypeIndex();
+
+    LibraryDevice wanted = LibraryDevice{};
+    wanted.iconIndex = device.iconIndex;
+    wanted.master = device.master;
+    wanted.identity = device.identity;
+    wanted.vendorIndex = device.vendorIndex;
+    wanted.typeIndex = device.typeIndex;
+    wanted.edsFileName = edsFileName;
+
+    LibraryDevice* match = nullptr;
+    for (const auto& d : m_devices) {
+        if (SameDevice(d->identity, wanted.identity)) {
+            match = d.get();
+            break;
+        }
+    }
+    if (match) {
+        const bool known = SameRevision(match->identity, wanted.identity) ||
+                           std::any_of(match->revisions.begin(), match->revisions.end(),
+                                       [&](const auto& r) { return SameRevision(r->identity, wanted.identity); });
+        if (known) {
+            *added = 0;
+        } else {
+            AddRevision(*match, wanted);
+            devicesChanged = true;
+        }
+    } else {
+        const std::string name = wanted.identity.productName;
+        auto at = std::find_if(m_devices.begin(), m_devices.end(), [&](const std::unique_ptr<LibraryDevice>& d) {
+            return CompareNames(d->identity.productName, name) >= 0;
+        });
+        if (at != m_devices.end() && CompareNames((*at)->identity.productName, name) == 0)
+            Tell(65034, LibraryText(65034));
+        m_devices.insert(at, CopyDeviceFields(wanted));
+        devicesChanged = true;
+    }
+
+    if (typesChanged || devicesChanged) {
+        RenumberDevices();
+        if (m_events)
+            m_events->LibraryChanged();
+    }
+    if (devicesChanged) {
+        SaveDeviceIndex();
+        if (m_events)
+            m_events->RelinkLibrary();
+    }
+    return 1;
+}
+
+// Files a new revision among a device's older ones (newest first). When it is newer than the
+// device record's own, the two records exchange what tells the revisions apart, so that the
+// device record always describes the newest revision.
+LibraryDevice* CEDSLibManager::AddRevision(LibraryDevice& device, const LibraryDevice& revision)
+{
+    auto& revs = device.revisions;
+    size_t at = 0;
+    while (at < revs.size() && !IsOlder(revs[at]->identity, revision.identity))
+        ++at;
+    LibraryDevice* added = revs.insert(revs.begin() + ptrdiff_t(at), CopyDeviceFields(revision))->get();
+    if (at == 0 && IsOlder(device.identity, revision.identity)) {
+        std::swap(device.edsFileName, added->edsFileName);
+        std::swap(device.iconIndex, added->iconIndex);
+        std::swap(device.identity.majorRevision, added->identity.majorRevision);
+        std::swap(device.identity.minorRevision, added->identity.minorRevision);
+    }
+    return added;
+}
+
+void CEDSLibManager::RenumberDevices()
+{
+    for (size_t i = 0; i < m_types.size(); ++i)
+        m_types[i]->index = int32_t(i);
+    for (size_t i = 0; i < m_vendors.size(); ++i)
+        m_vendors[i]->index = int32_t(i);
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        LibraryDevice& d = *m_devices[i];
+        d.index = int32_t(i);
+        d.typeIndex = PositionOf(m_types, [&](const LibraryDeviceType& t) { return t.typeCode == d.identity.deviceType; },
+                                 d.typeIndex);
+        d.vendorIndex = PositionOf(m_vendors, [&](const LibraryVendor& v) { return v.vendorCode == d.identity.vendorId; },
+                                   d.vendorIndex);
+        for (size_t r = 0; r < d.revisions.size(); ++r) {
+            d.revisions[r]->index = int32_t(r);
+            d.revisions[r]->typeIndex = d.typeIndex;
+            d.revisions[r]->vendorIndex = d.vendorIndex;
+        }
+    }
+}
+
+int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
+{
+    std::unique_ptr<LibraryDevice> removed;
+    for (auto it = m_devices.begin(); it != m_devices.end() && !removed; ++it) {
+        auto& revs = (*it)->revisions;
+        auto rev = std::find_if(revs.begin(), revs.end(), [device](const auto& r) { return r.get() == device; });
+        if (rev != revs.end()) {
+            removed = std::move(*rev);
+            revs.erase(rev);
+        } else if (it->get() == device) {
+            removed = std::move(*it);
+            if (removed->revisions.empty()) {
+                m_devices.erase(it);
+            } else {
+                // The newest older revision takes the device's place with the remaining ones.
+                std::unique_ptr<LibraryDevice> promoted = std::move(removed->revisions.front());
+                removed->revisions.erase(removed->revisions.begin());
+                promoted->revisions = std::move(removed->revisions);
+                *it = std::move(promoted);
+            }
+        }
+    }
+    if (!removed)
+        return 0;
+    if (m_events)
+        m_events->DeviceRemoved(*removed);
+    PurgeUnused();
+    if (m_events)
+        m_events->LibraryChanged();
+    removed.reset();
+    SaveDeviceIndex();
+    if (m_events)
+        m_events->RelinkLibrary();
+    return 1;
+}
+
+int CEDSLibManager::PurgeUnused()
+{
+    for (auto& t : m_types)
+        t->used = 0;
+    for (auto& v : m_vendors)
+        v->used = 0;
+    for (const auto& d : m_devices) {
+        if (d->typeIndex >= 0 && size_t(d->typeIndex) < m_types.size())
+            m_types[size_t(d->typeIndex)]->used = 1;
+        if (d->vendorIndex >= 0 && size_t(d->vendorIndex) < m_vendors.size())
+            m_vendors[size_t(d->vendorIndex)]->used = 1;
+    }
+    for (auto& v : m_vendors) {
+        if (v->used)
+            std::erase_if(v->deviceTypes, [](const LibraryDeviceType* t) { return !t->used; });
+    }
+    std::erase_if(m_vendors, [](const auto& v) { return !v->used; });
+    std::erase_if(m_types, [](const auto& t) { return !t->used; });
+    RenumberDevices();
+    return SaveVendorTypeIndex();
+}
+
+// The device whose identity, or one of whose revisions' identity, equals these, and the record
+// that matched.
+std::pair<const LibraryDevice*, const LibraryDevice*> CEDSLibManager::Find(const NodeIdentity& identity) const
+{
+    for (const auto& d : m_devices) {
+        if (NodeIdentityEquals(d->identity, identity))
+            return {d.get(), d.get()};
+        for (const auto& r : d->revisions) {
+            if (NodeIdentityEquals(r->identity, identity))
+                return {d.get(), r.get()};
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+const LibraryDevice* CEDSLibManager::FindDevice(const NodeIdentity& identity) const
+{
+    return Find(identity).second;
+}
+
+const LibraryDevice* CEDSLibManager::FindLibraryDevice(const NodeIdentity& identity) const
+{
+    return Find(identity).first;
+}

@@ -1,0 +1,115 @@
+// The device library store: the device types, vendors and registered devices (with their older
+// revisions), kept in two index files under a root folder:
+//   <root>/System/Index/vendtype.ind     device types and vendors
+//   <root>/System/Index/deviceindex.ind  devices and revisions
+//   <root>/System/EDS/                   the registered EDS files (records store bare names)
+// Every change is written to the index files at once, each through a temporary file renamed over
+// the old one. The program owns one store and hands it to the windows that show it.
+#pragma once
+
+#include "library_records.h"
+
+#include "platform/archive.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the store tells the program about; the program shows the messages and updates its windows.
+class LibraryEvents {
+public:
+    virtual ~LibraryEvents() = default;
+    // An information message: its string-table id (0 for a text of its own) and the text.
+    virtual void Message(int textId, const std::string& text) = 0;
+    // The lists changed: the library tree is rebuilt from them.
+    virtual void LibraryChanged() {}
+    // A device was added: every node without a library record looks its identity up again.
+    virtual void RelinkLibrary() {}
+    // The record is about to be freed: nodes that point at it drop it and the view is redrawn.
+    virtual void DeviceRemoved(const LibraryDevice& device) {}
+};
+
+// Name order of the library: lower-cased, byte by byte as signed 8-bit values; a name that ends
+// first is smaller. Negative, 0 or positive.
+int CompareNames(const std::string& a, const std::string& b);
+
+// True for a bare file name that can be resolved inside the EDS folder (no folder part, not "."
+// or "..", not empty).
+bool IsBareFileName(const std::string& name);
+
+class CEDSLibManager : public DeviceLookup {
+public:
+    enum IndexFile { kVendorTypeFile = 0, kDeviceIndexFile = 1, kIndexFileCount = 2 };
+
+    // rootFolder holds (or will hold) the System folder; events may be null.
+    explicit CEDSLibManager(QString rootFolder, LibraryEvents* events = nullptr);
+    ~CEDSLibManager() override;
+    CEDSLibManager(const CEDSLibManager&) = delete;
+    CEDSLibManager& operator=(const CEDSLibManager&) = delete;
+
+    QString RootFolder() const { return m_root; }
+    QString IndexFolder() const;  // with a trailing '/'
+    QString EdsFolder() const;    // with a trailing '/'
+    // The path of a device's EDS file inside the EDS folder; empty when the record has no usable
+    // (bare) file name.
+    QString EdsFilePath(const LibraryDevice& device) const;
+
+    // Reads both index files, creating a missing one empty. 0 when the index folder is missing
+    // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file is
+    // reported, kept beside itself as "<name>.damaged" and never overwritten unseen; the records
+    // read before the damage stay. Inconsistent records are repaired and the repair reported.
+    int Load();
+
+    // Appends the records of an index file; throws plat::ArchiveError on a damaged file.
+    void LoadVendorTypeIndex(plat::ArchiveReader& archive);
+    void LoadDeviceIndex(plat::ArchiveReader& archive);
+
+    // Writes an index file; 1 on success, 0 (reported) when it cannot be written.
+    int SaveVendorTypeIndex();
+    int SaveDeviceIndex();
+
+    // Registers a device under its type and vendor, adding them when new. *added becomes 0 when
+    // the device is there already with the same revision. Returns 1, or 0 for an EDS file name
+    // that is not a bare file name.
+    int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor, const LibraryDevice& device,
+                       int32_t* added, const std::string& edsFileName);
+    // Removes a device or a revision of the library and frees it; a device's newest older revision
+    // takes its place. Returns 1, or 0 when the record is not in the library.
+    int UnregisterDevice(LibraryDevice* device);
+
+    // DeviceLookup.
+    const LibraryDevice* FindDevice(const NodeIdentity& identity) const override;
+    const LibraryDevice* FindLibraryDevice(const NodeIdentity& identity) const override;
+
+    // The lists, in their orders (types, vendors by name; devices by product name).
+    const std::vector<std::unique_ptr<LibraryDeviceType>>& DeviceTypes() const { return m_types; }
+    const std::vector<std::unique_ptr<LibraryVendor>>& Vendors() const { return m_vendors; }
+    const std::vector<std::unique_ptr<LibraryDevice>>& Devices() const { return m_devices; }
+
+private:
+    std::pair<const LibraryDevice*, const LibraryDevice*> Find(const NodeIdentity& identity) const;
+    LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision);
+    void RenumberDevices();
+    int PurgeUnused();
+    void ReadIndexFile(int file);
+    void RepairAfterLoad();
+    QString KeepAside(int file) const;
+    int WriteIndexFile(int file, const QByteArray& bytes);
+    void Tell(int textId, const std::string& text) const;
+
+    QString m_root;
+    LibraryEvents* m_events;
+    std::vector<std::unique_ptr<LibraryDeviceType>> m_types;
+    std::vector<std::unique_ptr<LibraryVendor>> m_vendors;
+    std::vector<std::unique_ptr<LibraryDevice>> m_devices;
+
+    // What the last load found, per index file: damaged (not read to its end), repaired, or
+    // blocked (it may not be overwritten, as it could not be read or kept aside).
+    std::vector<std::string> m_loadNotes;
+    bool m_damaged[kIndexFileCount] = {};
+    bool m_repaired[kIndexFileCount] = {};
+    bool m_blocked[kIndexFileCount] = {};
+};

@@ -1,0 +1,64 @@
+// Command ids of Druvon's menus, tool bar, accelerators and context menus.
+#pragma once
+
+namespace cmd {
+enum : int {
+    // The framework's own.
+    FileNew = 57600,
+    FileOpen = 57601,
+    FileSave = 57603,
+    FileSaveAs = 57604,
+    FilePrintSetup = 57606,
+    FilePrint = 57607,
+    FilePrintDirect = 57608,
+    FilePrintPreview = 57609,
+    FileMru1 = 57616,  // the recent files, 57616..57619
+    AppAbout = 57664,
+    AppExit = 57665,
+    EditCopy = 57634,
+    EditCut = 57635,
+    EditPaste = 57637,
+    EditUndo = 57643,
+    NextPane = 57680,
+    PrevPane = 57681,
+    ViewToolBar = 59392,
+    ViewStatusBar = 59393,
+
+    // The frame's.
+    ViewWorkspace = 32771,
+    ViewOutput = 32772,
+    EdsWizard = 32786,
+    FindDevice = 32788,
+    FindNext = 32807,
+    ExpandAll = 32805,
+    ContractAll = 32806,
+    AddToDiagram = 32808,
+    LogOutDevice = 32817,
+    ChangeDeviceIcon = 32818,
+    DeviceAddedToTest = 32804,
+    OneClickSave = 32823,
+    HelpContent = 32820,
+    ToolbarCustomize = 32803,
+
+    // The view's.
+    Refresh = 32796,
+    NodeProperty = 32784,
+    PropertyTool = 32800,
+    DeviceNetProperty = 32779,
+    Network = 32782,
+    Disconnect = 32811,
+    UploadModbus = 32834,
+    UploadNode = 32780,
+    Download = 32781,
+    DownloadNetwork = 32778,
+    SendExplicitMessage = 32810,
+    Configure = 32825,
+
+    // The document's.
+    EditDelete = 32793,
+    SelectAll = 32795,
+    ByTime = 32815,
+    ByAddress = 32816,
+    RegisterAgain = 32783,
+};
+}  // namespace cmd

@@ -1,0 +1,249 @@
+#include "tesvik_app.h"
+
+#include "about_dlg.h"
+#include "main_frame.h"
+#include "druvon/library/library_root.h"
+#include "druvon/model/tesvik_doc.h"
+#include "tesvik_view.h"
+#include "platform/prompt.h"
+#include "platform/texts.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <csignal>
+
+// What start-up did, for whoever watches the program start (QT_LOGGING_RULES="druvon.startup=true").
+Q_LOGGING_CATEGORY(lcStartup, "druvon.startup", QtWarningMsg)
+
+namespace {
+
+const char* const kFindHistory[] = {
+    "AC Drive", "Barcode Scanner", "Communication Adapter", "General Purpose Discrete I/O", "Generic Device",
+    "Human Machine Interface", "Inductive Proximity Switch", "Limit Switch", "Motor Overload", "Motor Starter",
+};
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+}  // namespace
+
+CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>()) {}
+
+CTesvikApp::~CTesvikApp()
+{
+    // The frame holds the view, which reads the document.
+    m_frame.reset();
+    m_doc.reset();
+}
+
+CTesvikView* CTesvikApp::view() const
+{
+    return m_frame ? m_frame->view() : nullptr;
+}
+
+bool CTesvikApp::InitInstance(const QStringList& arguments)
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
+    plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
+    plat::SetPromptCaption(QString::fromLatin1(kAppName));
+
+    m_programDir = withSlash(QCoreApplication::applicationDirPath());
+    LoadDeviceIcons();
+    m_libraryDir = withSlash(DefaultLibraryRoot(m_programDir));
+    m_library = std::make_unique<CEDSLibManager>(m_libraryDir, static_cast<LibraryEvents*>(this));
+    m_library->Load();
+
+    plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
+    m_recent.load();
+
+    m_doc = std::make_unique<CTesvikDoc>(m_library.get());
+    connect(m_doc.get(), &CTesvikDoc::outputMessage, this,
+            [this](int kind, const QString& text) { PostOutputMessage({kind, text}); });
+    m_frame = std::make_unique<CMainFrame>(*this);
+    if (!m_frame->OnCreate())
+        return false;
+    connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
+
+    // The first argument that is not an option is a network file to open.
+    QString file;
+    for (const QString& a : arguments)
+        if (!a.startsWith(u'-')) {
+            file = a;
+            break;
+        }
+    if (file.isEmpty())
+        newDocument();
+    else if (!OpenDocumentFile(file))
+        return false;
+
+    m_frame->showMaximized();
+    m_frame->update();
+    // A gateway that closes its connection must not end the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    qCInfo(lcStartup, "main window shown: \"%s\" maximised=%d visible=%d", qPrintable(m_frame->windowTitle()),
+           int(m_frame->isMaximized()), int(m_frame->isVisible()));
+    return true;
+}
+
+int CTesvikApp::ExitInstance(int code)
+{
+    m_recent.save();
+    // The window and bar layout is not kept from one run to the next.
+    auto profile = plat::OpenProfile();
+    profile->remove(QStringLiteral("Settings"));
+    m_findHistory.clear();
+    return code;
+}
+
+void CTesvikApp::LoadDeviceIcons()
+{
+    m_images.load();
+    m_diagramImages = m_images.ForDiagram();
+    m_findOptions = {1, 1, 1, 1, 0};
+    m_findHistory.clear();
+    for (const char* name : kFindHistory)
+        m_findHistory.append(QString::fromLatin1(name));
+}
+
+void CTesvikApp::AddFindText(const QString& text)
+{
+    for (const QString& t : m_findHistory)
+        if (t.compare(text, Qt::CaseInsensitive) == 0)
+            return;
+    m_findHistory.prepend(text);
+}
+
+void CTesvikApp::newDocument()
+{
+    if (!m_doc->OnNewDocument())
+        return;
+    m_frame->view()->OnInitialUpdate();
+}
+
+bool CTesvikApp::SaveModified()
+{
+    if (!m_doc->IsModified())
+        return true;
+    switch (plat::MessageBox(QStringLiteral("Save changes to %1?").arg(m_doc->Title()), plat::Buttons::YesNoCancel,
+                             plat::Icon::Warning)) {
+    case plat::IDYES: return m_frame->view()->OnFileSave();
+    case plat::IDNO: return true;
+    default: return false;
+    }
+}
+
+void CTesvikApp::OnFileNew()
+{
+    if (!SaveModified())
+        return;
+    newDocument();
+}
+
+void CTesvikApp::OnFileOpen()
+{
+    if (!SaveModified())
+        return;
+    const QString path = plat::AskOpenFile(QStringLiteral("Tesv Files (*.qvn);;All Files (*.*)"), QStringLiteral("qvn"),
+                                           m_frame.get());
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+bool CTesvikApp::OpenDocumentFile(const QString& path)
+{
+    if (m_frame->isVisible() && !SaveModified())
+        return false;
+    if (!m_doc->OnOpenDocument(path))
+        return false;
+    m_frame->view()->OnInitialUpdate();
+    AddToRecentFileList(path);
+    return true;
+}
+
+void CTesvikApp::AddToRecentFileList(const QString& path)
+{
+    m_recent.add(path);
+    m_recent.save();
+    emit recentFilesChanged();
+}
+
+void CTesvikApp::OnAppAbout()
+{
+    CAboutDlg about(m_programDir, m_frame.get());
+    plat::ExecDialog(about);
+}
+
+QString CTesvikApp::clipboardFormat() const
+{
+    return QString::fromLatin1(kNodeClipboardMimeType);
+}
+
+const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity) const
+{
+    return m_library ? m_library->FindLibraryDevice(identity) : nullptr;
+}
+
+void CTesvikApp::Message(int textId, const std::string& text)
+{
+    plat::MessageBox(QString::fromStdString(text), plat::Buttons::Ok, plat::Icon::Information);
+}
+
+void CTesvikApp::RelinkLibrary()
+{
+    if (!m_doc)
+        return;
+    bool linked = false;
+    for (const auto& node : m_doc->Network().Nodes())
+        if (!node->libraryDevice) {
+            node->libraryDevice = FindLibraryDevice(node->configuredIdentity);
+            linked = linked || node->libraryDevice;
+        }
+    if (linked) {
+        m_doc->UpdateAllViews();
+        m_doc->SetModifiedFlag(true);
+    }
+}
+
+void CTesvikApp::DeviceRemoved(const LibraryDevice& device)
+{
+    if (!m_doc)
+        return;
+    bool dropped = false;
+    for (const auto& node : m_doc->Network().Nodes())
+        if (node->libraryDevice == &device) {
+            node->libraryDevice = nullptr;
+            dropped = true;
+        }
+    if (dropped)
+        m_doc->UpdateAllViews();
+}
+
+void CTesvikApp::PostOutputMessage(const OutputMessage& message)
+{
+    if (m_frame && m_frame->outputBar())
+        m_frame->outputBar()->AddMessage(message);
+}
+
+int CTesvikApp::AddLibraryDeviceToActiveDoc(const LibraryDevice& device)
+{
+    return m_doc ? m_doc->AddLibraryDevice(device) : 0;
+}
+
+int CTesvikApp::ListFirstSelected(const QAbstractItemView* list)
+{
+    if (!list || !list->selectionModel())
+        return -1;
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& i : rows)
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    return first;
+}

@@ -1,0 +1,102 @@
+// Druvon's application object: start-up, the things the other windows share (program and library
+// folders, device library, device image lists, find history, clipboard format, link selection),
+// the document commands New and Open, the recent files, and exit.
+#pragma once
+
+#include "device_images.h"
+#include "druvon/library/lib_manager.h"
+#include "link_selection.h"
+#include "output_bar.h"
+#include "platform/profile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class CMainFrame;
+class CTesvikDoc;
+class CTesvikView;
+class QAbstractItemView;
+
+// The profile's key and the application name: caption of every message box and name of the
+// settings profile.
+inline constexpr char kAppName[] = "Druvon";
+inline constexpr char kProfileKey[] = "BCGP AppWizard-Generated Applications";
+
+class CTesvikApp : public QObject, private LibraryEvents {
+    Q_OBJECT
+public:
+    CTesvikApp();
+    ~CTesvikApp() override;
+
+    // Start-up with the command-line arguments (without the program name). False: end at once.
+    bool InitInstance(const QStringList& arguments);
+    // Exit processing; returns the exit code.
+    int ExitInstance(int code);
+
+    void OnFileNew();
+    void OnFileOpen();
+    // Opens a file as File Open does (after the save question); false when it was not opened.
+    bool OpenDocumentFile(const QString& path);
+    void OnAppAbout();
+    // The framework's question before the network is replaced or the window closes: true when
+    // it may go on (nothing to save, saved, or the user chose No).
+    bool SaveModified();
+    // Records a saved or opened file in the recent-file list.
+    void AddToRecentFileList(const QString& path);
+
+    // Shared helpers.
+    const LibraryDevice* FindLibraryDevice(const NodeIdentity& identity) const;
+    void PostOutputMessage(const OutputMessage& message);
+    int AddLibraryDeviceToActiveDoc(const LibraryDevice& device);
+    static int ListFirstSelected(const QAbstractItemView* list);
+
+    // The folder of the executable, ending in '/'; any length.
+    const QString& programDirectory() const { return m_programDir; }
+    // The folder that holds the device library ("System/Index/", "System/EDS/"), ending in '/'.
+    const QString& libraryDirectory() const { return m_libraryDir; }
+    CEDSLibManager& library() { return *m_library; }
+    const DeviceImageLists& images() const { return m_images; }
+    const DiagramImages& diagramImages() const { return m_diagramImages; }
+    std::array<int, 5>& findOptions() { return m_findOptions; }
+    const QStringList& findHistory() const { return m_findHistory; }
+    // A text the user searched for: put at the head of the history unless it is there already
+    // (compared without case).
+    void AddFindText(const QString& text);
+    // The clipboard form of copied nodes: a MIME type of our own.
+    QString clipboardFormat() const;
+    LinkSelection& linkSelection() { return m_link; }
+    GatewayLink& gatewayLink() { return *m_gatewayLink; }
+    void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
+    const plat::RecentFileList& recentFiles() const { return m_recent; }
+
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+    CTesvikDoc* document() const { return m_doc.get(); }
+    CTesvikView* view() const;
+
+signals:
+    void recentFilesChanged();
+
+private:
+    void LoadDeviceIcons();
+    // What the library store reports.
+    void Message(int textId, const std::string& text) override;
+    void RelinkLibrary() override;
+    void DeviceRemoved(const LibraryDevice& device) override;
+    void newDocument();
+
+    QString m_programDir;
+    QString m_libraryDir;
+    std::unique_ptr<CEDSLibManager> m_library;
+    DeviceImageLists m_images;
+    DiagramImages m_diagramImages;
+    std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};
+    QStringList m_findHistory;
+    LinkSelection m_link;
+    std::unique_ptr<GatewayLink> m_gatewayLink;
+    plat::RecentFileList m_recent{4};
+    std::unique_ptr<CTesvikDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};

@@ -1,0 +1,125 @@
+// The network view: draws the document's network diagram, turns mouse actions into selection,
+// rubber-band selection and the drop of a library device, shows the context menus, and runs the
+// commands on the network as a whole or on the selected node: Save, Save as, Print, Refresh, node
+// properties, Configure (starting Halvex), and the online commands once they are installed.
+#pragma once
+
+#include "druvon/model/diagram_layout.h"
+
+#include <QAbstractScrollArea>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class CConfigNode;
+class CMainFrame;
+class CommandTable;
+class CTesvikApp;
+class CTesvikDoc;
+struct LibraryDevice;
+class QPainter;
+class QPrinter;
+
+// The device being dragged out of the library tree: the tree sets it when a drag begins, the view
+// drops it on a left-button release over the network.
+struct LibraryDrag {
+    bool active = false;
+    const LibraryDevice* device = nullptr;
+    void Reset() { *this = LibraryDrag(); }
+};
+
+// The commands that talk to the gateway (Network, Disconnect, Upload, Download, Send Explicit
+// Message). They come with the link library; until they are installed their menu entries and
+// buttons stay disabled.
+class OnlineCommands {
+public:
+    virtual ~OnlineCommands() = default;
+    virtual void Network() = 0;
+    virtual void Disconnect() = 0;
+    virtual void Upload() = 0;
+    virtual void Download() = 0;
+    virtual void SendExplicitMessage() = 0;
+    // The first selected node is the Modbus TCP gateway (the condition of Upload from the node's
+    // menu and of Download).
+    virtual bool GatewayCondition() const = 0;
+};
+
+// The node's property window: runs it on the node with the table of used MAC ids; true when it
+// ended with OK. It comes with the property pages; until it is installed the node-properties
+// commands stay disabled.
+using PropertyWindow = std::function<bool(CConfigNode& node, const std::array<int, 64>& macTable)>;
+
+class CTesvikView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    CTesvikView(CTesvikApp& app, CMainFrame& frame);
+    ~CTesvikView() override;
+
+    CTesvikDoc& document() const;
+    // Binds the view's commands to the frame's command table.
+    void InstallCommands(CommandTable& commands);
+    void setOnlineCommands(std::unique_ptr<OnlineCommands> commands);
+    void setPropertyWindow(PropertyWindow window);
+    LibraryDrag& libraryDrag() { return m_drag; }
+
+    // After a new document or a load.
+    void OnInitialUpdate();
+
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnConfigure();
+    void OpenNodeProperties();
+    void Redraw();
+
+    // The MAC id of the node last pointed at by a right-button release or a double click.
+    int currentNodeMac() const { return m_currentNodeMac; }
+    // The display scale factor used by the last drawing: 1.0 at 96 dpi, 0.25 more per full 24 dpi.
+    double scaleFactor() const { return m_scale; }
+    // The point in document coordinates: the client point plus the scroll positions.
+    QPoint documentPoint(const QPoint& client) const;
+    // The rubber band on screen while the left button is down over empty space; empty otherwise.
+    QRect bandOnScreen() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void drawDiagram(QPainter& painter, const QSize& client, int dpiX, int dpiY);
+    ViewMapping mapping() const;
+    // Repaints the areas whose selection a mouse action changed.
+    void repaintAreas(const std::vector<QRect>& areas);
+    void updateScrollBars();
+    void printTo(QPrinter& printer);
+    void OnFilePrint(bool direct);
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    bool saveTo(const QString& path);
+
+    CTesvikApp& m_app;
+    CMainFrame& m_frame;
+    CommandTable* m_commands = nullptr;
+    std::unique_ptr<OnlineCommands> m_online;
+    PropertyWindow m_propertyWindow;
+    LibraryDrag m_drag;
+    std::unique_ptr<QPrinter> m_printer;
+
+    bool m_buttonDown = false;
+    QPoint m_bandStart;        // document coordinates
+    QPoint m_bandEnd;
+    QPoint m_screenBandStart;  // client coordinates
+    QPoint m_screenBandEnd;
+    int m_pressedMac = -1;      // MAC id of the node hit by the last press; -1 none
+    int m_currentNodeMac = 0;
+    double m_scale = 1.0;
+    int m_initialUpdates = 0;
+};

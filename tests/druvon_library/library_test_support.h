@@ -1,0 +1,124 @@
+// Helpers of the library store tests: a library folder, an event recorder, registrations in one
+// call, a dump of the lists, and the bytes of index-file fields.
+#pragma once
+
+#include "druvon/library/lib_manager.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// What the store told the program.
+struct RecordedEvents : LibraryEvents {
+    std::vector<std::pair<int, std::string>> messages;
+    int changed = 0;
+    int relinks = 0;
+    std::vector<std::string> removed;  // product names of the records about to be freed
+
+    void Message(int textId, const std::string& text) override { messages.emplace_back(textId, text); }
+    void LibraryChanged() override { ++changed; }
+    void RelinkLibrary() override { ++relinks; }
+    void DeviceRemoved(const LibraryDevice& device) override { removed.push_back(device.identity.productName); }
+};
+
+// A library root with its System/Index and System/EDS folders.
+struct LibraryFolder {
+    QTemporaryDir dir;
+    LibraryFolder()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("System/Index"));
+        QDir(dir.path()).mkpath(QStringLiteral("System/EDS"));
+    }
+    QString root() const { return dir.path(); }
+    QString index(const char* name) const { return dir.path() + QStringLiteral("/System/Index/") + QLatin1String(name); }
+};
+
+struct DeviceSpec {
+    int32_t typeCode;
+    const char* typeName;
+    int32_t vendorCode;
+    const char* vendorName;
+    int32_t productCode;
+    int32_t major;
+    int32_t minor;
+    const char* productName;
+    const char* catalog;
+    const char* edsFile;
+    int32_t icon;
+};
+
+inline NodeIdentity IdentityOf(const DeviceSpec& s)
+{
+    NodeIdentity id;
+    id.vendorId = s.vendorCode;
+    id.deviceType = s.typeCode;
+    id.productCode = s.productCode;
+    id.majorRevision = s.major;
+    id.minorRevision = s.minor;
+    SetIdentityName(id.productName, s.productName);
+    SetIdentityName(id.catalogName, s.catalog);
+    return id;
+}
+
+// Registers as the wizard does; returns the added flag (-1 when the store refused).
+inline int Register(CEDSLibManager& lib, const DeviceSpec& s)
+{
+    LibraryDeviceType type;
+    type.typeCode = s.typeCode;
+    type.name = s.typeName;
+    LibraryVendor vendor;
+    vendor.vendorCode = s.vendorCode;
+    vendor.name = s.vendorName;
+    LibraryDevice device;
+    device.iconIndex = s.icon;
+    device.identity = IdentityOf(s);
+    int32_t added = -1;
+    return lib.RegisterDevice(type, vendor, device, &added, s.edsFile) == 1 ? added : -1;
+}
+
+// The lists as text: types, vendors with their types, devices with their revisions.
+inline std::string DumpLibrary(const CEDSLibManager& lib)
+{
+    std::string out;
+    for (const auto& t : lib.DeviceTypes())
+        out += "T" + std::to_string(t->index) + " " + std::to_string(t->typeCode) + " " + t->name + "\n";
+    for (const auto& v : lib.Vendors()) {
+        out += "V" + std::to_string(v->index) + " " + std::to_string(v->vendorCode) + " " + v->name + " [";
+        for (const LibraryDeviceType* t : v->deviceTypes)
+            out += t->name + ";";
+        out += "]\n";
+    }
+    const auto device = [&](const LibraryDevice& d, const std::string& indent) {
+        out += indent + "D" + std::to_string(d.index) + " " + d.identity.productName + " " +
+               std::to_string(d.identity.majorRevision) + "." + std::to_string(d.identity.minorRevision) + " " +
+               d.edsFileName + " icon" + std::to_string(d.iconIndex) + " v" + std::to_string(d.vendorIndex) + " t" +
+               std::to_string(d.typeIndex) + "\n";
+    };
+    for (const auto& d : lib.Devices()) {
+        device(*d, "");
+        for (const auto& r : d->revisions)
+            device(*r, "  ");
+    }
+    return out;
+}
+
+// Index-file fields as bytes.
+inline QByteArray Le32(uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(b, 4);
+}
+inline QByteArray Text(const char* s)
+{
+    return char(std::strlen(s)) + QByteArray(s);
+}
+inline QByteArray Name40(const char* s)
+{
+    QByteArray b(s);
+    b.resize(40, '\0');
+    return b;
+}
