@@ -5,8 +5,9 @@ bool InitialiseProfibusRecord(tagPROFIBUS& record)
     if (record.valid != 0)
         return false;
     record.valid = 1;
-    record.inputBytes = "0";
-    record.outputBytes = "0";
+    // std::string values: assigning through a char pointer trips a false -Wrestrict of GCC 12.
+    record.inputBytes = std::string("0");
+    record.outputBytes = std::string("0");
     record.blocks.Reset();
     record.blocks.bHasBlocks = 0;
     record.blocks.nEditInputBlock = 0;

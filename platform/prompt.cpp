@@ -15,6 +15,7 @@
 namespace plat {
 namespace {
 QString g_caption;
+QString g_shownCaption;
 PromptScript* g_script = nullptr;
 
 QWidget* activeParent()
@@ -22,13 +23,14 @@ QWidget* activeParent()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
-int show(int textId, const QString& text, Buttons buttons, Icon icon)
+int show(int textId, const QString& text, Buttons buttons, Icon icon, const QString& caption = {})
 {
+    g_shownCaption = caption.isEmpty() ? g_caption : caption;
     if (g_script)
         return g_script->message(textId, text, buttons, icon);
 
     QMessageBox box(activeParent());
-    box.setWindowTitle(g_caption);
+    box.setWindowTitle(g_shownCaption);
     box.setText(text);
     switch (icon) {
     case Icon::None: break;
@@ -89,6 +91,16 @@ QString PromptCaption()
 int MessageBox(const QString& text, Buttons buttons, Icon icon)
 {
     return show(0, text, buttons, icon);
+}
+
+int MessageBoxCaptioned(const QString& caption, const QString& text, Buttons buttons, Icon icon)
+{
+    return show(0, text, buttons, icon, caption);
+}
+
+QString ShownCaption()
+{
+    return g_shownCaption;
 }
 
 int MessageBoxId(int textId, Buttons buttons, Icon icon, const QString& detail)

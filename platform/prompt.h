@@ -22,6 +22,11 @@ QString PromptCaption();
 
 // A message box with a literal text.
 int MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+// A message box whose caption is its own ("Warning", "Error") instead of the program's.
+int MessageBoxCaptioned(const QString& caption, const QString& text, Buttons buttons = Buttons::Ok,
+                        Icon icon = Icon::None);
+// The caption of the message box being shown, for scripts that answer it.
+QString ShownCaption();
 // A message box with a string-table text; a detail, when given, is shown on lines of its own
 // below it (the script still sees the id).
 int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None, const QString& detail = {});

@@ -3,55 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sobrel/aes_block.h"
+#include "sobrel/aes_engine.h"
 #include "sobrel/sobrel.h"
-
-namespace {
-
-using namespace sobrel::detail;
-
-std::uint32_t SubWord(std::uint32_t w) {
-    const auto& S = kTables.sbox;
-    return std::uint32_t{S[B0(w)]} | (std::uint32_t{S[B1(w)]} << 8) |
-           (std::uint32_t{S[B2(w)]} << 16) | (std::uint32_t{S[B3(w)]} << 24);
-}
-
-// With the first key byte in the low bits, RotWord is a rotation right by 8 bits.
-std::uint32_t RotWord(std::uint32_t w) { return (w >> 8) | (w << 24); }
-
-void ExpandKey(std::uint32_t* w, const unsigned char* key, int nk, int nr) {
-    for (int i = 0; i < nk; ++i) w[i] = Load32(key + 4 * i);
-    for (int i = nk; i < 4 * (nr + 1); ++i) {
-        std::uint32_t temp = w[i - 1];
-        if (i % nk == 0) {
-            temp = SubWord(RotWord(temp)) ^ kTables.rcon[i / nk];
-        } else if (nk > 6 && i % nk == 4) {
-            temp = SubWord(temp);
-        }
-        w[i] = w[i - nk] ^ temp;
-    }
-}
-
-// InvMixColumns of one column: td[r][S(b)] is InvMixColumns of the byte b standing in row r.
-std::uint32_t InvMixColumn(std::uint32_t w) {
-    const auto& T = kTables.td;
-    const auto& S = kTables.sbox;
-    return T[0][S[B0(w)]] ^ T[1][S[B1(w)]] ^ T[2][S[B2(w)]] ^ T[3][S[B3(w)]];
-}
-
-// The equivalent inverse cipher's round keys, in the order decryption uses them: the last
-// encryption round key first, the first one last, InvMixColumns applied to those in between.
-void BuildDecryptKeys(std::uint32_t* d, const std::uint32_t* e, int nr) {
-    for (int c = 0; c < 4; ++c) {
-        d[c] = e[4 * nr + c];
-        d[4 * nr + c] = e[c];
-    }
-    for (int j = 1; j < nr; ++j) {
-        for (int c = 0; c < 4; ++c) d[4 * j + c] = InvMixColumn(e[4 * (nr - j) + c]);
-    }
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -71,10 +24,11 @@ SOBREL_API void SOBREL_CALL AesSetKey(AesContext* context, int keySizeCode, int 
     context->keySizeCode = keySizeCode;
     context->nk = static_cast<std::uint32_t>(nk);
     context->nr = static_cast<std::uint32_t>(nr);
-    ExpandKey(context->encryptKeys, key, nk, nr);
+    const sobrel::detail::Engine& engine = sobrel::detail::ActiveEngine();
+    engine.expandKey(context->encryptKeys, key, nk, nr);
     context->feedbackSize = 16;
     AesSetInitVector(context, iv);
-    if (modeCode < 3) BuildDecryptKeys(context->decryptKeys, context->encryptKeys, nr);
+    if (modeCode < 3) engine.buildDecryptKeys(context->decryptKeys, context->encryptKeys, nr);
 }
 
 SOBREL_API void SOBREL_CALL AesSetInitVector(AesContext* context, const unsigned char* iv) {

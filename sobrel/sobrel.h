@@ -7,6 +7,12 @@
  * context must not be used by two threads at once). Nothing is ever reported: no function returns
  * an error, and only AesRoundSize returns a value.
  *
+ * Where the processor has AES instructions (x86-64 AES-NI, asked once, at the first call) every
+ * function runs on them; elsewhere on a bitsliced software cipher. Both run in constant time (no
+ * table lookup or branch depends on the key or the data) and give the same results. Setting the
+ * environment variable SOBREL_SOFTWARE_AES=1 before the first call makes the library use the
+ * software cipher even where the processor has the instructions.
+ *
  * ============================================================================================
  *  READ THIS BEFORE CALLING A DATA FUNCTION: the buffers are touched PAST `len`.
  * ============================================================================================

@@ -1,5 +1,7 @@
 #include "eds_file_test.h"
 
+#include "library_texts.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -19,6 +21,18 @@ bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* len
     *text = MakeEdsText(std::string_view(bytes.constData(), size_t(bytes.size())));
     *length = size_t(bytes.size());
     return true;
+}
+
+std::string EdsErrorText(const EdsParseError& error)
+{
+    std::string text = LibraryText(65004);
+    const size_t line = text.find("%d");
+    if (line != std::string::npos)
+        text.replace(line, 2, std::to_string(error.line));
+    const size_t message = text.find("%s");
+    if (message != std::string::npos)
+        text.replace(message, 2, error.message);
+    return text;
 }
 
 EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 // Reads the whole file into a new NUL-terminated buffer. False, with the system's reason, when it
 // cannot be read.
@@ -22,6 +23,9 @@ enum EdsTestStep {
     kEdsTestIoInfo,
     kEdsTestParams,
 };
+
+// The error as the program shows it: "Error: line %d Information: %s".
+std::string EdsErrorText(const EdsParseError& error);
 
 // Resets the parser, hands it the text and runs the steps; the parser keeps the records (and, on
 // a failure, the error with its line).

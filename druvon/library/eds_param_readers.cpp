@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kParamsMessage = 65051;
@@ -79,10 +81,8 @@ bool CEDSPraser::ParseParams()
 CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
-    if (n == 0) {
-        Fail(LibraryText(65052));
-        return EntryEnd::Failed;
-    }
+    if (n == 0)
+        return FailEntry(LibraryText(65052));
     paramClass.params.push_back(std::make_unique<EdsParam>());
     EdsParam& param = *paramClass.params.back();
     param.number = n;
@@ -101,8 +101,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         lastValue = position;
         if (!NextSectionToken()) {
             // The value would be read as the name of an entry that never ends.
-            Fail(LibraryText(kParamsMessage) + m_current->text + LibraryText(65039));
-            return EntryEnd::Failed;
+            return FailEntry(LibraryText(kParamsMessage) + m_current->text + LibraryText(65039));
         }
         if (CurrentIs(',')) {
             ++position;
@@ -112,10 +111,8 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
             break;
         return EntryEnd::NextName;
     }
-    if (lastValue < kDefaultPosition) {
-        Fail(name + LibraryText(kIncomplete));
-        return EntryEnd::Failed;
-    }
+    if (lastValue < kDefaultPosition)
+        return FailEntry(name + LibraryText(kIncomplete));
     return EntryEnd::Done;
 }
 
@@ -169,15 +166,11 @@ void CEDSPraser::StoreParamValue(EdsParam& param, int position, const std::strin
 CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 4);
-    if (n == 0) {
-        Fail(LibraryText(65053));
-        return EntryEnd::Failed;
-    }
+    if (n == 0)
+        return FailEntry(LibraryText(65053));
     EdsParam* param = FindParam(n);
-    if (!param) {
-        Fail(LibraryTextWithNumber(65055, n));
-        return EntryEnd::Failed;
-    }
+    if (!param)
+        return FailEntry(LibraryTextWithNumber(65055, n));
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
@@ -186,22 +179,39 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
         if (!ReadCommaValue(name))
             return EntryEnd::Failed;
         param->enumEntries.back().text = m_current->text;
-        if (!ReadValue(name, kIncomplete))
-            return EntryEnd::Failed;
-        if (CurrentIs(';'))
-            return EntryEnd::Done;
-        if (!CurrentIs(',')) {
-            Fail(LibraryText(kIncomplete));
-            return EntryEnd::Failed;
-        }
+        const ListStep step = AfterListItem(name);
+        if (step != ListStep::Next)
+            return step == ListStep::End ? EntryEnd::Done : EntryEnd::Failed;
     }
+}
+
+// After an item of a list: ';' ends the list and ',' goes on; no token fails with the entry name
+// and "did not constitute a complete catalog", any other token with that text alone.
+CEDSPraser::ListStep CEDSPraser::AfterListItem(const std::string& name)
+{
+    if (!ReadValue(name, kIncomplete))
+        return ListStep::Failed;
+    if (CurrentIs(';'))
+        return ListStep::End;
+    if (CurrentIs(','))
+        return ListStep::Next;
+    Fail(LibraryText(kIncomplete));
+    return ListStep::Failed;
+}
+
+// A section whose only entries are those named prefix<n>.
+bool CEDSPraser::ReadNumberedEntries(int section, int sectionMessage, const char* prefix,
+                                     EntryEnd (CEDSPraser::*read)(const std::string&))
+{
+    const size_t length = std::strlen(prefix);
+    return ReadEntries(
+        section, sectionMessage, [&](const std::string& n) { return HasPrefix(n, prefix, length) ? 0 : -1; },
+        [&](const std::string& name, int) { return (this->*read)(name); });
 }
 
 bool CEDSPraser::ParseEnumPar()
 {
-    return ReadEntries(
-        kEdsSectionEnumPar, 65054, [](const std::string& n) { return HasPrefix(n, "param", 5) ? 0 : -1; },
-        [this](const std::string& name, int) { return ReadEnumParEntry(name); });
+    return ReadNumberedEntries(kEdsSectionEnumPar, 65054, "param", &CEDSPraser::ReadEnumParEntry);
 }
 
 // Param<n> = "text", "text", ... ; the texts of the parameter's values from its minimum upwards.
@@ -209,26 +219,19 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
     EdsParam* param = FindParam(n);
-    if (!param) {
-        Fail(LibraryTextWithNumber(65056, n));
-        return EntryEnd::Failed;
-    }
+    if (!param)
+        return FailEntry(LibraryTextWithNumber(65056, n));
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
-        if (m_current->kind != kEdsString) {
-            Fail(LibraryText(65057));
-            return EntryEnd::Failed;
-        }
+        if (m_current->kind != kEdsString)
+            return FailEntry(LibraryText(65057));
         param->enumEntries.push_back(EdsEnumEntry{m_current->text, EdsValue{}});
-        if (!ReadValue(name, kIncomplete))
+        const ListStep step = AfterListItem(name);
+        if (step == ListStep::Failed)
             return EntryEnd::Failed;
-        if (CurrentIs(';'))
+        if (step == ListStep::End)
             break;
-        if (!CurrentIs(',')) {
-            Fail(LibraryText(kIncomplete));
-            return EntryEnd::Failed;
-        }
     }
     // Every enumerated value of the parameter, however it was given, is numbered anew from the
     // minimum's whole number.
@@ -241,19 +244,15 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
 
 bool CEDSPraser::ParseGroups()
 {
-    return ReadEntries(
-        kEdsSectionGroups, 65058, [](const std::string& n) { return HasPrefix(n, "group", 5) ? 0 : -1; },
-        [this](const std::string& name, int) { return ReadGroupEntry(name); });
+    return ReadNumberedEntries(kEdsSectionGroups, 65058, "group", &CEDSPraser::ReadGroupEntry);
 }
 
 // Group<n> = "name", count, member, member, ... ; a negative count cannot be read.
 CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
-    if (n == 0) {
-        Fail(LibraryText(65052));
-        return EntryEnd::Failed;
-    }
+    if (n == 0)
+        return FailEntry(LibraryText(65052));
     paramClass.groups.push_back(std::make_unique<EdsGroup>());
     EdsGroup& group = *paramClass.groups.back();
     group.number = n;
@@ -263,10 +262,8 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
     if (!ReadCommaValue(name))
         return EntryEnd::Failed;
     const int32_t count = SaturateToInt32(ParseEdsNumber(m_current->text));
-    if (count < 0) {
-        Fail(name + LibraryText(kIncomplete));
-        return EntryEnd::Failed;
-    }
+    if (count < 0)
+        return FailEntry(name + LibraryText(kIncomplete));
     group.memberCount = count;
     // The members are added as they are read, so a count the text cannot hold costs nothing.
     for (int32_t i = 0; i < count; ++i) {
@@ -274,9 +271,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
             return EntryEnd::Failed;
         group.members.push_back(SaturateToInt32(ParseEdsNumber(m_current->text)));
     }
-    if (!NextSectionToken() || !CurrentIs(';')) {
-        Fail(name + LibraryText(kIncomplete));
-        return EntryEnd::Failed;
-    }
+    if (!NextSectionToken() || !CurrentIs(';'))
+        return FailEntry(name + LibraryText(kIncomplete));
     return EntryEnd::Done;
 }

@@ -77,6 +77,8 @@ private:
     // How a reader's entry ended: read whole, failed (error recorded), or ended at a token that
     // is the next entry's name and is the current token now.
     enum class EntryEnd { Done, Failed, NextName };
+    // Where a list of items within an entry stands after an item.
+    enum class ListStep { Next, End, Failed };
 
     // Lexer (eds_lexer.cpp).
     void CountLine();
@@ -94,6 +96,7 @@ private:
     bool NextSectionToken();
     bool CurrentIs(char separator) const;
     bool Fail(const std::string& message);
+    EntryEnd FailEntry(const std::string& message);
     bool ReadEntries(int section, int sectionMessage, const std::function<int(const std::string&)>& classify,
                      const std::function<EntryEnd(const std::string& name, int keyword)>& read);
     bool ReadValue(const std::string& name, int missingMessage);
@@ -109,6 +112,9 @@ private:
     EntryEnd ReadEnumEntry(const std::string& name);
     EntryEnd ReadEnumParEntry(const std::string& name);
     EntryEnd ReadGroupEntry(const std::string& name);
+    ListStep AfterListItem(const std::string& name);
+    bool ReadNumberedEntries(int section, int sectionMessage, const char* prefix,
+                             EntryEnd (CEDSPraser::*read)(const std::string&));
     void StoreParamValue(EdsParam& param, int position, const std::string& text);
     // A byte count read from the file, bounded by what the text can hold.
     int32_t BoundedSize(double number, std::string_view text) const;

@@ -87,6 +87,12 @@ bool CEDSPraser::Fail(const std::string& message)
     return false;
 }
 
+CEDSPraser::EntryEnd CEDSPraser::FailEntry(const std::string& message)
+{
+    Fail(message);
+    return EntryEnd::Failed;
+}
+
 // Runs over a section's entries. classify gives the reader's keyword number for an entry name
 // (lower-cased), or -1 for a name the reader does not take, which is skipped up to its ';'. A
 // taken name must be followed by '='; read then reads the rest of the entry.
@@ -141,10 +147,8 @@ bool CEDSPraser::ReadCommaValue(const std::string& name)
 
 CEDSPraser::EntryEnd CEDSPraser::ExpectEntryEnd()
 {
-    if (!NextSectionToken() || !CurrentIs(';')) {
-        Fail(LibraryText(65042));
-        return EntryEnd::Failed;
-    }
+    if (!NextSectionToken() || !CurrentIs(';'))
+        return FailEntry(LibraryText(65042));
     return EntryEnd::Done;
 }
 
@@ -164,10 +168,8 @@ bool CEDSPraser::ParseFile()
             const std::string& value = m_current->text;
             switch (key) {
             case 0:
-                if (m_current->kind != kEdsString) {
-                    Fail(LibraryText(65041));
-                    return EntryEnd::Failed;
-                }
+                if (m_current->kind != kEdsString)
+                    return FailEntry(LibraryText(65041));
                 fileInfo.description = value;
                 break;
             case 1: ReadDate(value, fileInfo.creationDate); break;
@@ -205,10 +207,8 @@ bool CEDSPraser::ParseDevice()
         [this, &id](const std::string& name, int key) {
             if (!ReadValue(name, 65040))
                 return EntryEnd::Failed;
-            if (stringMessage[key] != 0 && m_current->kind != kEdsString) {
-                Fail(LibraryText(stringMessage[key]));
-                return EntryEnd::Failed;
-            }
+            if (stringMessage[key] != 0 && m_current->kind != kEdsString)
+                return FailEntry(LibraryText(stringMessage[key]));
             const std::string& value = m_current->text;
             const int32_t number = SaturateToInt32(ParseEdsNumber(value));
             switch (key) {

@@ -49,6 +49,22 @@ T* InsertByName(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
     return list.insert(at, std::move(item))->get();
 }
 
+// The first record with the code of the given one, or a new record with its code and name
+// inserted in name order (and *added set).
+template <typename T>
+T* FindOrAddByCode(std::vector<std::unique_ptr<T>>& list, int32_t T::*code, const T& wanted, bool* added)
+{
+    for (const auto& e : list) {
+        if ((*e).*code == wanted.*code)
+            return e.get();
+    }
+    auto n = std::make_unique<T>();
+    (*n).*code = wanted.*code;
+    n->name = wanted.name;
+    *added = true;
+    return InsertByName(list, std::move(n));
+}
+
 template <typename T>
 int32_t PositionOf(const std::vector<std::unique_ptr<T>>& list, auto matches, int32_t otherwise)
 {
@@ -129,35 +145,8 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
     bool typesChanged = false;
     bool devicesChanged = false;
 
-    LibraryDeviceType* t = nullptr;
-    for (const auto& e : m_types) {
-        if (e->typeCode == type.typeCode) {
-            t = e.get();
-            break;
-        }
-    }
-    if (!t) {
-        auto n = std::make_unique<LibraryDeviceType>();
-        n->typeCode = type.typeCode;
-        n->name = type.name;
-        t = InsertByName(m_types, std::move(n));
-        typesChanged = true;
-    }
-
-    LibraryVendor* v = nullptr;
-    for (const auto& e : m_vendors) {
-        if (e->vendorCode == vendor.vendorCode) {
-            v = e.get();
-            break;
-        }
-    }
-    if (!v) {
-        auto n = std::make_unique<LibraryVendor>();
-        n->vendorCode = vendor.vendorCode;
-        n->name = vendor.name;
-        v = InsertByName(m_vendors, std::move(n));
-        typesChanged = true;
-    }
+    LibraryDeviceType* t = FindOrAddByCode(m_types, &LibraryDeviceType::typeCode, type, &typesChanged);
+    LibraryVendor* v = FindOrAddByCode(m_vendors, &LibraryVendor::vendorCode, vendor, &typesChanged);
 
     const bool referred = std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [t](const LibraryDeviceType* r) {
         return CompareNames(r->name, t->name) == 0 || r->typeCode == t->typeCode;

@@ -227,6 +227,8 @@ tagSCANNODEINFO EntryFromBrowse(const BrowseNodeRecord& record)
 // A scanned gateway's settings: its PROFINET side and DeviceNet settings as reported, with the
 // baud rate and node address the user chose for the interface; its Modbus TCP addresses with the
 // fixed port and unit settings.
+using namespace std::string_literals;  // "..."s: see SetProfinetDefaults
+
 void TakeGatewaySettings(CConfigNode& node, const BrowseNodeRecord& record, const EthernetInterfaceChoice& link)
 {
     if (IsSaneBlockTable(record.profinet.blocks))
@@ -236,7 +238,7 @@ void TakeGatewaySettings(CConfigNode& node, const BrowseNodeRecord& record, cons
 
     tagDeviceNet& d = node.deviceNet;
     d.valid = 1;
-    d.protocol = "DeviceNet";
+    d.protocol = "DeviceNet"s;
     d.baudRate = link.baudIndex;
     d.nodeAddress = link.masterAddressText;
     d.explicitPacketTimeout = record.deviceNet.explicitPacketTimeout;
@@ -255,9 +257,9 @@ void TakeGatewaySettings(CConfigNode& node, const BrowseNodeRecord& record, cons
     m.gateway = r.gateway;
     m.dns1 = r.dns1;
     m.dns2 = r.dns2;
-    m.port = "502";
-    m.unitIdCheck = "open";
-    m.unitId = "1";
+    m.port = "502"s;
+    m.unitIdCheck = "open"s;
+    m.unitId = "1"s;
 }
 
 }  // namespace

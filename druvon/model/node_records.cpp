@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -38,16 +39,17 @@ void ReadRaw(plat::ArchiveReader& ar, Raw& raw)
     ar.readBytes(reinterpret_cast<char*>(&raw), qsizetype(sizeof raw));
 }
 
+// Records and tables lie in the file as they lie in the memory of a little-endian machine.
+static_assert(std::endian::native == std::endian::little, "raw records are little-endian");
+
 void WriteInts(plat::ArchiveWriter& ar, const std::array<int32_t, ProfinetBlockTable::kEntries>& a)
 {
-    for (int32_t v : a)
-        ar.writeInt32(v);
+    ar.writeBytes(reinterpret_cast<const char*>(a.data()), qsizetype(sizeof a));
 }
 
 void ReadInts(plat::ArchiveReader& ar, std::array<int32_t, ProfinetBlockTable::kEntries>& a)
 {
-    for (int32_t& v : a)
-        v = ar.readInt32();
+    ar.readBytes(reinterpret_cast<char*>(a.data()), qsizetype(sizeof a));
 }
 
 void WriteProfinet(plat::ArchiveWriter& ar, const tagPROFIBUS& p)
@@ -157,18 +159,22 @@ void ReadAdapter(plat::ArchiveReader& ar, tagDeviceNetSlave& a)
 
 }  // namespace
 
+// Texts are assigned as std::string values ("..."s): the same through a char pointer trips a
+// false -Wrestrict of GCC 12 in optimised builds.
+using namespace std::string_literals;
+
 void SetProfinetDefaults(tagPROFIBUS& p)
 {
     p.valid = 1;
     p.spare = 0;
     p.ipAssignment = 0;
-    p.ipAddress = "192.168.0.10";
-    p.subnetMask = "255.255.255.0";
-    p.gateway = "192.168.0.1";
-    p.dns1 = "0.0.0.0";
-    p.dns2 = "0.0.0.0";
-    p.inputBytes = "0";
-    p.outputBytes = "0";
+    p.ipAddress = "192.168.0.10"s;
+    p.subnetMask = "255.255.255.0"s;
+    p.gateway = "192.168.0.1"s;
+    p.dns1 = "0.0.0.0"s;
+    p.dns2 = "0.0.0.0"s;
+    p.inputBytes = "0"s;
+    p.outputBytes = "0"s;
     p.blocks = ProfinetBlockTable();
     p.blocks.bHasBlocks = 0;
     p.blocks.nEditInputBlock = 0;
@@ -179,14 +185,14 @@ void SetProfinetDefaults(tagPROFIBUS& p)
 void SetDeviceNetDefaults(tagDeviceNet& d, int macId)
 {
     d.valid = 1;
-    d.protocol = "DeviceNet";
+    d.protocol = "DeviceNet"s;
     d.baudRate = 1;
     d.nodeAddress = std::to_string(macId);
-    d.explicitPacketTimeout = "250";
-    d.inputClearTime = "20";
-    d.scanPeriod = "5";
+    d.explicitPacketTimeout = "250"s;
+    d.inputClearTime = "20"s;
+    d.scanPeriod = "5"s;
     d.inputHold = 0;
-    d.commandResends = "3";
+    d.commandResends = "3"s;
 }
 
 bool IsSaneConnection(const IoConnection& c)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class CEDSLibManager;
 class QPainter;
 struct DiagramImages;
 
@@ -75,6 +76,13 @@ public:
     virtual int Serialize(plat::ArchiveReader& ar, int version, bool selectionOnly);
 
     bool IsMaster() const { return type == kNodeMaster; }
+
+    // Fills the I/O part of a scan-list entry, whose MAC id and identity the caller set, from the
+    // EDS file of the node's library device: 1 done; 0 without a library device, or when the file
+    // is empty or cannot be parsed (nothing is told: the caller fills the entry itself); -1 when
+    // the file cannot be read (*fileError says why, for the caller's message).
+    int BuildScanEntryFromEds(tagSCANNODEINFO* entry, const CEDSLibManager& library,
+                              QString* fileError = nullptr) const;
 
     // Drawing (full build only): stores cell and side, then draws the node in its cell.
     void Draw(QPainter& painter, const DiagramRect& cellRect, int drawSide, bool showOnlineMarks,

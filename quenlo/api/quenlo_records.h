@@ -35,9 +35,11 @@ inline bool NodeIdentityEquals(const NodeIdentity& a, const NodeIdentity& b)
 inline void SetIdentityName(char (&field)[40], const char* text)
 {
     std::memset(field, 0, sizeof field);
-    if (text != nullptr) {
-        std::strncpy(field, text, sizeof field - 1);
-    }
+    size_t n = 0;
+    while (text != nullptr && n < sizeof field - 1 && text[n] != '\0')
+        ++n;
+    if (n > 0)
+        std::memcpy(field, text, n);
 }
 
 // DeviceNet identity values of the maker's own products, as their EDS files and the gateways

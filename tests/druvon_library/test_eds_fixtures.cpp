@@ -115,6 +115,14 @@ TEST(EdsCheck, ErrorsGiveMessageAndLineOfTheWholeFile)
                             std::to_string(line) + "}");
 }
 
+TEST(EdsCheck, ErrorTextAsTheProgramShowsIt)
+{
+    // The message may itself hold "%d" or "%s": it is put in as it stands.
+    EXPECT_EQ(EdsErrorText(EdsParseError{"input1did not constitute a complete catalog", 12}),
+              "Error: line 12 Information: input1did not constitute a complete catalog");
+    EXPECT_EQ(EdsErrorText(EdsParseError{"100%s %d", 3}), "Error: line 3 Information: 100%s %d");
+}
+
 TEST(EdsCheck, UnreadableAndEmptyFiles)
 {
     CheckResult r = RunEdsCheck(kFixtures + "/no-such-file.eds");

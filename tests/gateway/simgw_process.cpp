@@ -23,8 +23,13 @@ std::string SimGatewayProcess::Env(const char* name)
 SimGatewayProcess::~SimGatewayProcess()
 {
     Stop();
+    removeFiles();
+}
+
+void SimGatewayProcess::removeFiles()
+{
     if (!m_dir.empty()) {
-        for (const char* f : {"/log", "/ready"})
+        for (const char* f : {"/log", "/ready", "/pty", "/pty.tmp"})
             unlink((m_dir + f).c_str());
         rmdir(m_dir.c_str());
     }
@@ -32,12 +37,23 @@ SimGatewayProcess::~SimGatewayProcess()
 
 bool SimGatewayProcess::Start(const std::vector<std::string>& args, bool inPeer)
 {
+    return launch(args, inPeer, false);
+}
+
+bool SimGatewayProcess::StartWithSerial(const std::vector<std::string>& args, std::string* ptyPath)
+{
+    ptyPath->clear();
+    if (!launch(args, false, true))
+        return false;
+    // The link file is written before the program reports ready.
+    std::ifstream f(m_dir + "/pty");
+    return static_cast<bool>(std::getline(f, *ptyPath)) && !ptyPath->empty();
+}
+
+bool SimGatewayProcess::launch(const std::vector<std::string>& args, bool inPeer, bool serial)
+{
     Stop();
-    if (!m_dir.empty()) {
-        for (const char* f : {"/log", "/ready"})
-            unlink((m_dir + f).c_str());
-        rmdir(m_dir.c_str());
-    }
+    removeFiles();
     char tmpl[] = "/tmp/simgw-test-XXXXXX";
     if (!mkdtemp(tmpl))
         return false;
@@ -52,6 +68,8 @@ bool SimGatewayProcess::Start(const std::vector<std::string>& args, bool inPeer)
     argv.push_back(SIMGW_PATH);
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--log", m_dir + "/log", "--ready-file", m_dir + "/ready", "--max-seconds", "60"});
+    if (serial)
+        argv.insert(argv.end(), {"--pty-link", m_dir + "/pty"});
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());

@@ -15,6 +15,9 @@ public:
     // Starts simgw with these options (plus --log, --ready-file and --max-seconds); in the peer
     // namespace ($HX_NETNS_PEER) when inPeer. Waits at most 5 s for it to be ready.
     bool Start(const std::vector<std::string>& args, bool inPeer = false);
+    // Starts simgw with its serial line (--pty-link) and gives the path of the pseudo-terminal's
+    // slave end, which the program under test opens as its serial port.
+    bool StartWithSerial(const std::vector<std::string>& args, std::string* ptyPath);
     // SIGTERM, then a bounded wait, then SIGKILL.
     void Stop();
 
@@ -27,6 +30,9 @@ public:
     static std::string Env(const char* name);
 
 private:
+    bool launch(const std::vector<std::string>& args, bool inPeer, bool serial);
+    void removeFiles();
+
     int m_pid = -1;
     std::string m_dir;
 };

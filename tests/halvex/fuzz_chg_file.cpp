@@ -11,6 +11,8 @@
 #include "platform/archive.h"
 #include "platform/texts.h"
 
+#include "support/fuzz_patch.h"
+
 #include <cstdlib>
 
 namespace {
@@ -55,19 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Check(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
 
-    // First byte: which file and whether its end is cut off; next two: how much of it is kept;
-    // then groups of four: a 24-bit position and the byte written there.
-    if (size < 3)
-        return 0;
     static const QByteArray kFiles[] = {NewConfigurationFile(1), FilledScannerFile(), AdapterFile(),
                                         OldScannerFile()};
-    QByteArray image = kFiles[data[0] % 4];
-    for (size_t k = 3; k + 4 <= size; k += 4) {
-        const size_t at = (data[k] | (data[k + 1] << 8) | (size_t(data[k + 2]) << 16)) % size_t(image.size());
-        image[qsizetype(at)] = char(data[k + 3]);
-    }
-    if (data[0] & 0x80)
-        image.truncate(qsizetype((data[1] | (data[2] << 8)) % (image.size() + 1)));
-    Check(image);
+    QByteArray image;
+    if (PatchedFile({&kFiles[0], &kFiles[1], &kFiles[2], &kFiles[3]}, data, size, &image))
+        Check(image);
     return 0;
 }

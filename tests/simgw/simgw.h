@@ -3,7 +3,10 @@
 // switches. Written apart from the programs' codecs, from the frame layouts themselves.
 #pragma once
 
+#include "devicenet_options.h"
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -15,6 +18,7 @@ namespace simgw {
 
 using Bytes = std::vector<uint8_t>;
 using Mac = std::array<uint8_t, 6>;
+using Clock = std::chrono::steady_clock;
 
 enum class TcpFault { None, NoReply, NoReplyOnce, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand,
                       WrongOnce, ReverseModules };
@@ -70,6 +74,17 @@ struct Options {
     std::map<uint8_t, TcpFault> faults;
     int dropAt = 0;  // drop the connection at this request (1-based), 0 never
     UdpFault udpFault = UdpFault::None;
+
+    DnOptions dn;  // the DeviceNet side
+};
+
+// A frame to send later: to a TCP client or the serial line, or a DCP frame (fd -1); with close
+// set, the connection or line is closed at that moment instead.
+struct Scheduled {
+    Clock::time_point when;
+    int fd = -1;
+    Bytes bytes;
+    bool close = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error);
@@ -99,6 +114,9 @@ public:
     Bytes UdpReply(bool decoy) const;
     // Bytes of a request frame still to come: 0 when buf holds a whole frame at its start.
     static size_t RequestSize(const Bytes& buf);
+    // The stored Ethernet frame and scanner block, which the DeviceNet side reports in a browse.
+    const Bytes& EthernetFrame() const { return m_ethernet; }
+    std::array<uint8_t, 11>& ScannerBlock() { return m_scannerBlock; }
 
 private:
     Bytes reply(uint8_t cmd, const Bytes& payload, bool longForm) const;

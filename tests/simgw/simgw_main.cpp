@@ -2,6 +2,8 @@
 // by itself after --max-seconds.
 #include "simgw.h"
 
+#include "devicenet_side.h"
+
 #include <pcap/pcap.h>
 
 #include <arpa/inet.h>
@@ -22,7 +24,6 @@
 namespace simgw {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 volatile std::sig_atomic_t g_stop = 0;
 
 const char kUsage[] =
@@ -190,13 +191,15 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error)
             else if (a == "--ready-file") o->readyFile = next();
             else if (a == "--max-seconds") o->maxSeconds = std::stod(next());
             else if (a == "--help") {
-                *error = kUsage;
+                *error = std::string(kUsage) + DevicenetUsage();
                 return false;
+            } else if (const int used = ParseDevicenetOption(argc, argv, i, &o->dn)) {
+                i += used - 1;
             } else
                 throw std::runtime_error("unknown option " + a);
         }
     } catch (const std::exception& e) {
-        *error = std::string(e.what()) + "\n" + kUsage;
+        *error = std::string(e.what()) + "\n" + kUsage + DevicenetUsage();
         return false;
     }
     return true;
@@ -208,12 +211,6 @@ struct Client {
     int fd = -1;
     Bytes in;
     int requests = 0;
-};
-
-struct Scheduled {
-    Clock::time_point when;
-    int fd = -1;          // TCP client, or -1 for a DCP frame
-    Bytes bytes;
 };
 
 int bindSocket(int type, const std::string& ip, int port)
@@ -549,7 +546,18 @@ int run(Options& o)
             return 2;
         }
     }
+    DeviceNetSide devicenet(o, log, service, scheduled);
+    if (std::string err; !devicenet.Start(&err)) {
+        std::fprintf(stderr, "simgw: %s\n", err.c_str());
+        return 2;
+    }
     std::vector<Client> clients;
+    // Closing a connection also drops what was queued for it (its descriptor number comes back).
+    auto dropClient = [&](Client& c) {
+        const int fd = c.fd;
+        closeClient(c);
+        devicenet.Forget(fd);
+    };
     std::map<uint8_t, int> requestsOfCommand;  // for the faults that hit only the first request
     log.Line("ready tcp=%d udp=%d dcp=%s devices=%zu", o.tcp ? o.tcpPort : 0, o.udp ? o.udpPort : 0,
              o.iface.empty() ? "-" : o.iface.c_str(), o.devices.size());
@@ -561,22 +569,31 @@ int run(Options& o)
     while (!g_stop && Clock::now() < end) {
         // Due sends first.
         const auto now = Clock::now();
+        std::vector<Scheduled> due;
         for (auto it = scheduled.begin(); it != scheduled.end();) {
             if (it->when > now) {
                 ++it;
                 continue;
             }
-            if (it->fd == -1) {
-                if (dcp && !dcp->Send(it->bytes))
-                    log.Line("proto=dcp error=send-failed");
-            } else {
-                bool open = false;
-                for (const Client& c : clients)
-                    open = open || c.fd == it->fd;
-                if (open)
-                    sendTcp(it->fd, it->bytes);
-            }
+            due.push_back(std::move(*it));
             it = scheduled.erase(it);
+        }
+        for (const Scheduled& s : due) {
+            if (s.fd == -1) {
+                if (dcp && !dcp->Send(s.bytes))
+                    log.Line("proto=dcp error=send-failed");
+            } else if (!devicenet.SendScheduled(s)) {
+                for (Client& c : clients) {
+                    if (c.fd != s.fd)
+                        continue;
+                    if (s.close) {
+                        log.Line("proto=tcp action=close");
+                        dropClient(c);
+                    } else {
+                        sendTcp(c.fd, s.bytes);
+                    }
+                }
+            }
         }
         std::vector<pollfd> fds;
         if (listenFd >= 0)
@@ -585,6 +602,7 @@ int run(Options& o)
             fds.push_back(pollfd{udpFd, POLLIN, 0});
         if (dcp)
             fds.push_back(pollfd{dcp->fd(), POLLIN, 0});
+        devicenet.AddPollFds(fds);
         for (const Client& c : clients)
             fds.push_back(pollfd{c.fd, POLLIN, 0});
         int wait = 50;
@@ -614,6 +632,8 @@ int run(Options& o)
                     continue;
                 const bool isQuery = n == 8 && buf[3] == 3;
                 log.Line("proto=udp len=%zd from-port=%d query=%d", n, ntohs(from.sin_port), isQuery ? 1 : 0);
+                if (devicenet.UdpRequest(udpFd, buf, size_t(n), from))
+                    continue;
                 if (!isQuery || o.udpFault == UdpFault::NoReply)
                     continue;
                 Bytes r = service.UdpReply(false);
@@ -637,6 +657,7 @@ int run(Options& o)
                 ::sendto(udpFd, r.data(), r.size(), 0, to, fl);
             } else if (dcp && p.fd == dcp->fd()) {
                 dcp->ReadAll();
+            } else if (devicenet.OnReadable(p.fd)) {
             } else {
                 for (Client& c : clients) {
                     if (c.fd != p.fd)
@@ -645,11 +666,18 @@ int run(Options& o)
                     const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
                     if (n <= 0) {
                         log.Line("proto=tcp action=peer-closed");
-                        closeClient(c);
+                        dropClient(c);
                         break;
                     }
                     c.in.insert(c.in.end(), buf, buf + n);
-                    while (c.fd >= 0 && !c.in.empty() && Service::RequestSize(c.in) == 0) {
+                    while (c.fd >= 0 && !c.in.empty()) {
+                        const DnTake take = devicenet.Take(c.fd, c.in, c.requests);
+                        if (take == DnTake::Close)
+                            dropClient(c);
+                        if (take == DnTake::Done)
+                            continue;
+                        if (take != DnTake::NotMine || Service::RequestSize(c.in) != 0)
+                            break;
                         const size_t total = c.in.size() - 0;
                         const bool isLong = c.in[0] == 0x18 || c.in[0] == 0x1A;
                         const size_t need = isLong ? ((size_t(c.in[1]) << 8 | c.in[2]) + 4) : (size_t(c.in[1]) + 3);
@@ -659,7 +687,7 @@ int run(Options& o)
                         bool drop = false;
                         const Bytes r = service.Handle(q, ++c.requests, &drop);
                         if (drop) {
-                            closeClient(c);
+                            dropClient(c);
                             break;
                         }
                         const auto f = o.faults.find(q[0]);

@@ -311,7 +311,10 @@ Bytes Service::Handle(const Bytes& q, int number, bool* drop)
             std::copy(q.begin(), q.end(), block.begin());
             block[0] = cmd == 0x1B ? 0x17 : 0x19;
             block[10] = Sum(block.data(), 10);
-            m_pendingScanner = q[7] == 'M';
+            // 'M' asks for the scanner role, 'S' for the adapter role; the link library writes its
+            // scanner settings with 0 there, which leaves the role as it is.
+            if (q[7] == 'M' || q[7] == 'S')
+                m_pendingScanner = q[7] == 'M';
             m_log.Line("proto=tcp n=%d store=%s mode-byte=%c pending=%s", number, cmd == 0x1B ? "scanner" : "adapter",
                        q[7] >= 32 && q[7] < 127 ? q[7] : '?', m_pendingScanner ? "scanner" : "adapter");
         }

@@ -258,7 +258,8 @@ TEST_P(InPlace, GivesTheSameResultAsSeparateBuffers) {
     ref.SetFeedbackSize(row.feedbackSize);
     std::mt19937 rng(static_cast<unsigned>(row.fn) * 31u + static_cast<unsigned>(row.feedbackSize));
 
-    for (const int len : {37, 16, 5}) {
+    // Short calls, and calls long enough for whole groups of blocks processed side by side.
+    for (const int len : {37, 16, 5, 200, 131}) {
         const std::size_t written = ShapeOf(row.fn, row.feedbackSize, len).processed;
         Bytes message(written);
         std::generate(message.begin(), message.end(), [&rng] { return static_cast<unsigned char>(rng()); });
@@ -309,6 +310,42 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterRow{"ffffffffffffffffffffffffffffffff", "00000000000000000000000000000002"},
                       CounterRow{"00000000000000000000000000ff00ff", "00000000000000000000000000ff0102"},
                       CounterRow{"00ffffffffffffffffffffffffffffff", "01000000000000000000000000000002"}));
+
+// Long calls whose carries fall inside a group of blocks enciphered side by side: out of the low
+// 64 bits into the high ones, and the wrap of all 128. The keystream is checked against the
+// reference block by block, the register against the typed value.
+struct LongCounterRow {
+    const char* before;
+    int blocks;
+    const char* after;
+};
+
+class CounterCarryInLongCalls : public ::testing::TestWithParam<LongCounterRow> {};
+
+TEST_P(CounterCarryInLongCalls, KeystreamAndRegister) {
+    const LongCounterRow& row = GetParam();
+    const Bytes start = FromHex(row.before);
+    AesContext ctx;
+    AesSetKey(&ctx, SOBREL_AES128, SOBREL_MODE_CRT, kKey256.data(), start.data());
+    Reference ref(SOBREL_AES128, kKey256.data(), start.data());
+    Bytes in(static_cast<std::size_t>(row.blocks) * 16);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<unsigned char>(i * 7 + 3);
+    Bytes refIn = in;
+    Bytes out(in.size());
+    Bytes expected(in.size());
+    AesEncryptCRT(&ctx, out.data(), in.data(), static_cast<int>(in.size()));
+    ref.Run(Fn::EncryptCRT, expected.data(), refIn.data(), static_cast<int>(refIn.size()));
+    EXPECT_EQ(ToHex(out), ToHex(expected));
+    EXPECT_EQ(ToHex(ctx.chain, 16), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CounterCarryInLongCalls,
+    ::testing::Values(
+        LongCounterRow{"0000000000000000fffffffffffffffd", 16, "0000000000000001000000000000000d"},
+        LongCounterRow{"0000000000000000fffffffffffffff9", 8, "00000000000000010000000000000001"},
+        LongCounterRow{"fffffffffffffffffffffffffffffffa", 20, "0000000000000000000000000000000e"},
+        LongCounterRow{"00000000000000fffffffffffffffff0", 33, "00000000000001000000000000000011"}));
 
 TEST(ContextAfterCalls, EcbChangesNothingAndCbcOnlyTheRegister) {
     AesContext ctx;

@@ -16,6 +16,7 @@ struct AskedMessage {
     int id;        // 0 for a literal text
     QString text;
     plat::Buttons buttons;
+    QString caption = {};  // the box's own caption, or the program's
 };
 
 class ScriptedPrompts : public plat::PromptScript {
@@ -54,7 +55,7 @@ public:
 
     int message(int textId, const QString& text, plat::Buttons buttons, plat::Icon) override
     {
-        messages.append({textId, text, buttons});
+        messages.append({textId, text, buttons, plat::ShownCaption()});
         if (!messageAnswers.empty()) {
             const int a = messageAnswers.front();
             messageAnswers.pop_front();
