@@ -1,12 +1,11 @@
 #include "block_flavour.h"
 
-#include "platform/texts.h"
-
-BlockDialogFlavour HalvexBlockFlavour(uint32_t configVariant)
+BlockDialogFlavour HalvexBlockFlavour(const plat::StringTable& texts, uint32_t configVariant)
 {
     BlockDialogFlavour f;
     f.program = BlockDialogFlavour::Program::Halvex;
-    f.messageCaption = plat::Text(57344);
+    f.texts = &texts;
+    f.messageCaption = texts.Text(57344);
     f.fontFamily = QStringLiteral("Times New Roman");
     f.fontPointSize = 9;
     f.captionTextId = 61726;
@@ -38,12 +37,11 @@ BlockDialogFlavour HalvexBlockFlavour(uint32_t configVariant)
     return f;
 }
 
-BlockDialogFlavour DruvonBlockFlavour()
+BlockDialogFlavour DruvonBlockFlavour(const plat::StringTable& texts)
 {
-    static const bool loaded = plat::LoadStringTable(QStringLiteral(":/blocks/druvon/strings.tsv"));
-    Q_UNUSED(loaded);
     BlockDialogFlavour f;
     f.program = BlockDialogFlavour::Program::Druvon;
+    f.texts = &texts;
     f.messageCaption = QStringLiteral("Druvon");
     f.fontFamily = QStringLiteral("Times New Roman");
     f.fontPointSize = 10;

@@ -1,9 +1,11 @@
 // The two builds of the data-block dialog, its tree and the base-address editor: Halvex's and
-// Druvon's. A flavour carries what differs between them (text ids, layout, message caption, the
-// editor's labels and its OK test); the hooks carry what the host program does around a change.
+// Druvon's. A flavour carries what differs between them (the program's string table and text ids,
+// layout, message caption, the editor's labels and its OK test); the hooks carry what the host
+// program does around a change.
 #pragma once
 
 #include "mapped_commands_check.h"
+#include "platform/texts.h"
 
 #include <QRect>
 #include <QSize>
@@ -17,6 +19,10 @@
 struct BlockDialogFlavour {
     enum class Program { Halvex, Druvon };
     Program program = Program::Halvex;
+
+    // The program's string table, which every text id below names a text of; it outlives the dialogs.
+    const plat::StringTable* texts = nullptr;
+    QString Text(int id) const { return texts ? texts->Text(id) : QString(); }
 
     QString messageCaption;  // caption of every message box the dialogs show
     QString fontFamily;
@@ -47,11 +53,10 @@ struct BlockDialogFlavour {
     bool checkCommandsOnOk = false;
 };
 
-// Halvex's build; the hints depend on the configuration variant. Halvex's string table must be
-// loaded.
-BlockDialogFlavour HalvexBlockFlavour(uint32_t configVariant);
-// Druvon's build; loads its texts.
-BlockDialogFlavour DruvonBlockFlavour();
+// Halvex's build on Halvex's string table; the hints depend on the configuration variant.
+BlockDialogFlavour HalvexBlockFlavour(const plat::StringTable& halvexTexts, uint32_t configVariant);
+// Druvon's build on Druvon's string table.
+BlockDialogFlavour DruvonBlockFlavour(const plat::StringTable& druvonTexts);
 
 // What the host program does around the dialogs. Every hook may be empty.
 struct BlockDialogHooks {

@@ -59,7 +59,8 @@ private:
 int ShowBlockMessage(const BlockDialogFlavour& flavour, int textId)
 {
     CaptionScope caption(flavour.messageCaption);
-    return plat::MessageBoxId(textId, plat::Buttons::Ok);
+    return flavour.texts ? plat::MessageBoxId(*flavour.texts, textId, plat::Buttons::Ok)
+                         : plat::MessageBoxId(textId, plat::Buttons::Ok);
 }
 
 int ShowBlockMessage(const BlockDialogFlavour& flavour, const QString& text)
@@ -129,10 +130,10 @@ void tree_drag::OnInitDialog()
     const QFontMetrics fm(m_grid->font());
     for (int c = 0; c < 4; ++c) {
         const int designed = m_flavour.columnWidthsTwips[size_t(c)] * dpi / 1440;
-        const int header = fm.horizontalAdvance(plat::Text(m_flavour.headerTextIds[size_t(c)])) + 10;
+        const int header = fm.horizontalAdvance(m_flavour.Text(m_flavour.headerTextIds[size_t(c)])) + 10;
         m_grid->setColumnWidth(c, std::max(designed, header));
     }
-    setWindowTitle(plat::Text(m_flavour.captionTextId));
+    setWindowTitle(m_flavour.Text(m_flavour.captionTextId));
     RebuildGrid();
     BuildModuleTree();
 }
@@ -201,7 +202,7 @@ void tree_drag::writeSlotRow(int row, int kind, int size, int inputBase, int out
 void tree_drag::RebuildGrid()
 {
     for (int c = 0; c < 4; ++c)
-        setCell(0, c, plat::Text(m_flavour.headerTextIds[size_t(c)]));
+        setCell(0, c, m_flavour.Text(m_flavour.headerTextIds[size_t(c)]));
     if (!m_binding.isValid())
         return;
     const ProfinetBlockTable& t = *m_binding.table;
@@ -307,7 +308,7 @@ void tree_drag::OnClickTree()
     else if (names(kSlotInputOutput))
         id = m_flavour.hintInputOutputTextId;
     if (id != 0)
-        m_hint->setText(plat::Text(id));
+        m_hint->setText(m_flavour.Text(id));
 }
 
 void tree_drag::OnClickGrid(int row)

@@ -52,6 +52,10 @@ public:
     QWidget* dragImage() const;
     QTreeWidgetItem* dropTargetItem() const;
     uint32_t scrollTickCount() const { return m_nScrollTicks; }
+    // A rest of the pointer is being timed (to expand the item under it in a drag), and the edge
+    // scrolling of a drag runs.
+    bool hoverPending() const { return m_hoverTimer.isActive(); }
+    bool edgeScrolling() const { return m_scrollTimer.isActive(); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

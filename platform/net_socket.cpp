@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,36 +14,13 @@
 namespace plat {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline)
+// Waits for events within the deadline: Ok when an event came, TimedOut when the time ran out,
+// Failed when poll failed.
+NetStatus waitUntil(int fd, short events, Deadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
-}
-
-void setTimeouts(int fd, int ms)
-{
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-// Waits for events within the deadline; EINTR restarts with the time that is left. Ok when an
-// event came (the events in *revents), TimedOut when the time ran out, Failed when poll failed.
-NetStatus waitUntil(int fd, short events, Clock::time_point deadline, short* revents = nullptr)
-{
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, msLeft(deadline));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (revents)
-            *revents = p.revents;
-        return r > 0 ? NetStatus::Ok : r == 0 ? NetStatus::TimedOut : NetStatus::Failed;
-    }
+    short revents = 0;
+    const int r = PollUntil(fd, events, deadline, &revents);
+    return r > 0 ? NetStatus::Ok : r == 0 ? NetStatus::TimedOut : NetStatus::Failed;
 }
 
 sockaddr_in ipv4Address(uint32_t networkOrder, uint16_t port)
@@ -140,16 +116,15 @@ void Socket::Close()
     ::close(fd);
 }
 
-NetStatus TcpConnection::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs, int ioTimeoutMs)
+NetStatus TcpLink::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs)
 {
     m_socket.Close();
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking from the start: every later step waits with poll() until its deadline.
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s.IsOpen())
         return NetStatus::Failed;
-    const int flags = fcntl(s.fd(), F_GETFL);
-    fcntl(s.fd(), F_SETFL, flags | O_NONBLOCK);
     const sockaddr_in sa = ipv4Address(address.networkOrder, port);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+    const Deadline deadline = DeadlineIn(connectTimeoutMs);
     if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS)
             return statusOfErrno(errno);
@@ -161,75 +136,32 @@ NetStatus TcpConnection::Connect(Ipv4 address, uint16_t port, int connectTimeout
         if (err != 0)
             return statusOfErrno(err);
     }
-    fcntl(s.fd(), F_SETFL, flags & ~O_NONBLOCK);
-    setTimeouts(s.fd(), ioTimeoutMs);
     int one = 1;
     setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_socket = std::move(s);
     return NetStatus::Ok;
 }
 
-NetStatus TcpConnection::SendAll(const void* data, size_t size, bool dontRoute, int timeoutMs)
+DescriptorLink::Step TcpLink::ReadStep(uint8_t* data, size_t capacity, bool)
 {
-    if (!m_socket.IsOpen())
-        return NetStatus::Failed;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (dontRoute ? MSG_DONTROUTE : 0);
-    while (done < size) {
-        const ssize_t n = ::send(m_socket.fd(), p + done, size - done, flags);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const NetStatus w = waitUntil(m_socket.fd(), POLLOUT, deadline); w != NetStatus::Ok)
-                return w;
-            continue;
-        }
-        return statusOfErrno(errno);
-    }
-    return NetStatus::Ok;
+    const ssize_t n = ::recv(m_socket.fd(), data, capacity, MSG_DONTWAIT);
+    if (n > 0)
+        return {long(n)};
+    if (n == 0)
+        return {0, LinkStatus::Closed};
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        return {};
+    return {0, statusOfErrno(errno) == NetStatus::Refused ? LinkStatus::Closed : LinkStatus::Failed};
 }
 
-NetStatus TcpConnection::WaitReadable(int timeoutMs)
+DescriptorLink::Step TcpLink::WriteStep(const uint8_t* data, size_t size, bool dontRoute)
 {
-    if (!m_socket.IsOpen())
-        return NetStatus::Failed;
-    short rev = 0;
-    const NetStatus w = waitUntil(m_socket.fd(), POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs), &rev);
-    if (w != NetStatus::Ok)
-        return w;
-    if (rev & POLLIN)
-        return NetStatus::Ok;
-    return NetStatus::Closed;
-}
-
-NetStatus TcpConnection::ReceiveExact(void* data, size_t size, int timeoutMs)
-{
-    if (!m_socket.IsOpen())
-        return NetStatus::Failed;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto* p = static_cast<uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        if (const NetStatus w = waitUntil(m_socket.fd(), POLLIN, deadline); w != NetStatus::Ok)
-            return w;
-        const ssize_t n = ::recv(m_socket.fd(), p + done, size - done, MSG_DONTWAIT);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n == 0)
-            return NetStatus::Closed;
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-            continue;
-        return statusOfErrno(errno);
-    }
-    return NetStatus::Ok;
+    const ssize_t n = ::send(m_socket.fd(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT | (dontRoute ? MSG_DONTROUTE : 0));
+    if (n >= 0)
+        return {long(n)};
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        return {};
+    return {0, statusOfErrno(errno) == NetStatus::Refused ? LinkStatus::Closed : LinkStatus::Failed};
 }
 
 UdpPeer::OpenStatus UdpPeer::Open(Ipv4 peer, uint16_t peerPort)
@@ -248,15 +180,6 @@ UdpPeer::OpenStatus UdpPeer::Open(Ipv4 peer, uint16_t peerPort)
     m_peerPort = peerPort;
     m_socket = std::move(s);
     return OpenStatus::Ok;
-}
-
-uint16_t UdpPeer::LocalPort() const
-{
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (!m_socket.IsOpen() || getsockname(m_socket.fd(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-        return 0;
-    return ntohs(sa.sin_port);
 }
 
 NetStatus UdpPeer::Send(const void* data, size_t size)
@@ -278,7 +201,7 @@ NetStatus UdpPeer::Receive(void* data, size_t capacity, size_t* received, int ti
     *received = 0;
     if (!m_socket.IsOpen())
         return NetStatus::Failed;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline = DeadlineIn(timeoutMs);
     for (;;) {
         if (const NetStatus w = waitUntil(m_socket.fd(), POLLIN, deadline); w != NetStatus::Ok)
             return w;

@@ -1,7 +1,9 @@
-// Sockets for the gateway exchanges: TCP with a bounded connect and exact reads, UDP bound to any
+// Sockets for the gateway exchanges: TCP as a byte link with a bounded connect, UDP bound to any
 // port and tied to one peer. Every call is bounded by a time-out; sends never raise SIGPIPE; a
 // descriptor is shut down before it is closed and closed exactly once.
 #pragma once
+
+#include "platform/byte_link.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,24 +50,21 @@ private:
     int m_fd = -1;
 };
 
-class TcpConnection {
+// A TCP connection as a byte link: connected within a bound, then every send and read bounded by
+// its deadline. Sends never raise SIGPIPE; closing shuts the connection down first.
+class TcpLink : public DescriptorLink {
 public:
-    TcpConnection() = default;
+    TcpLink() = default;
 
-    // Connects within timeoutMs and sets the send and receive time-outs (SO_SNDTIMEO,
-    // SO_RCVTIMEO) to ioTimeoutMs.
-    NetStatus Connect(Ipv4 address, uint16_t port, int connectTimeoutMs, int ioTimeoutMs);
-    bool IsConnected() const { return m_socket.IsOpen(); }
-    void Close() { m_socket.Close(); }
+    // Connects within connectTimeoutMs (a link open before is closed first).
+    NetStatus Connect(Ipv4 address, uint16_t port, int connectTimeoutMs);
+    bool IsOpen() const override { return m_socket.IsOpen(); }
+    void Close() override { m_socket.Close(); }
 
-    // Writes all bytes (MSG_NOSIGNAL; MSG_DONTROUTE when asked) within the time-out.
-    NetStatus SendAll(const void* data, size_t size, bool dontRoute, int timeoutMs);
-    // Reads exactly size bytes, or fails when the time-out (counted from the call) passes first.
-    NetStatus ReceiveExact(void* data, size_t size, int timeoutMs);
-    // Waits until bytes can be read, the peer closed, or the time-out passed (Ok, Closed, TimedOut).
-    NetStatus WaitReadable(int timeoutMs);
-
-    int fd() const { return m_socket.fd(); }
+protected:
+    int descriptor() const override { return m_socket.fd(); }
+    Step ReadStep(uint8_t* data, size_t capacity, bool hungUp) override;
+    Step WriteStep(const uint8_t* data, size_t size, bool dontRoute) override;
 
 private:
     Socket m_socket;
@@ -83,7 +82,6 @@ public:
     // checked against the peer once more.
     NetStatus Receive(void* data, size_t capacity, size_t* received, int timeoutMs);
     void Close() { m_socket.Close(); }
-    uint16_t LocalPort() const;
 
 private:
     Socket m_socket;

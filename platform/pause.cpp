@@ -59,9 +59,10 @@ void SetPauseScale(double scale)
     g_scale = scale < 0 ? 0 : scale;
 }
 
-double PauseScale()
+void ServeEvents()
 {
-    return g_scale;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Pause(int milliseconds)

@@ -9,6 +9,10 @@ namespace plat {
 
 void Pause(int milliseconds);
 
+// What a pause does in one round, without waiting: windows paint, timers and sockets fire, user
+// input is held back. For a wait that polls something else in short steps. Without an application
+// object it does nothing.
+void ServeEvents();
 // Waits in pauses of stepMs until done() returns true. Meanwhile the windows keep painting and
 // timers and sockets keep firing, but user input (keys, mouse, wheel, touch, drops, closing a
 // window) is thrown away rather than held back: nothing the user does during the wait acts later.
@@ -16,6 +20,5 @@ void PauseUntil(const std::function<bool()>& done, int stepMs);
 
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
-double PauseScale();
 
 }  // namespace plat

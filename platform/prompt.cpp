@@ -105,7 +105,12 @@ QString ShownCaption()
 
 int MessageBoxId(int textId, Buttons buttons, Icon icon, const QString& detail)
 {
-    QString text = Text(textId);
+    return MessageBoxId(ProgramTexts(), textId, buttons, icon, detail);
+}
+
+int MessageBoxId(const StringTable& texts, int textId, Buttons buttons, Icon icon, const QString& detail)
+{
+    QString text = texts.Text(textId);
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n") + detail;
     return show(textId, text, buttons, icon);

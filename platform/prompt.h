@@ -10,6 +10,8 @@ class QWidget;
 
 namespace plat {
 
+class StringTable;
+
 // Results, as the framework's message boxes return them.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -27,9 +29,12 @@ int MessageBoxCaptioned(const QString& caption, const QString& text, Buttons but
                         Icon icon = Icon::None);
 // The caption of the message box being shown, for scripts that answer it.
 QString ShownCaption();
-// A message box with a string-table text; a detail, when given, is shown on lines of its own
-// below it (the script still sees the id).
+// A message box with a text of the program's string table; a detail, when given, is shown on lines
+// of its own below it (the script still sees the id).
 int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None, const QString& detail = {});
+// The same with a text of the given table (code shared by both programs, with its program's table).
+int MessageBoxId(const StringTable& texts, int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                 const QString& detail = {});
 
 // File dialogs. filter is in Qt's form, e.g. "Config File(*.chg)"; defaultExt without the dot is
 // appended when the chosen name has no extension. An empty result means cancelled.

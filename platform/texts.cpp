@@ -8,12 +8,6 @@
 namespace plat {
 namespace {
 
-QHash<int, QString>& table()
-{
-    static QHash<int, QString> t;
-    return t;
-}
-
 QString unescape(const QString& s)
 {
     QString out;
@@ -95,7 +89,7 @@ bool ToRawExact(const QString& text, QByteArray* raw)
     return toRaw(text, raw, true);
 }
 
-bool LoadStringTable(const QString& path)
+bool StringTable::Load(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -112,19 +106,35 @@ bool LoadStringTable(const QString& path)
         QString text = line.mid(tab + 1);
         if (text.endsWith(u'\r'))
             text.chop(1);
-        table().insert(id, unescape(text));
+        m_texts.insert(id, unescape(text));
     }
     return true;
 }
 
+QByteArray StringTable::TextBytes(int id) const
+{
+    return ToRaw(Text(id));
+}
+
+StringTable& ProgramTexts()
+{
+    static StringTable table;
+    return table;
+}
+
+bool LoadStringTable(const QString& path)
+{
+    return ProgramTexts().Load(path);
+}
+
 QString Text(int id)
 {
-    return table().value(id);
+    return ProgramTexts().Text(id);
 }
 
 QByteArray TextBytes(int id)
 {
-    return ToRaw(Text(id));
+    return ProgramTexts().TextBytes(id);
 }
 
 int NumberOfText(const QByteArray& text)

@@ -1,19 +1,38 @@
-// Texts of the programs: the string table by numeric id, the raw 8-bit form in which records keep
+// Texts of the programs: string tables by numeric id, the raw 8-bit form in which records keep
 // every text, and the rule by which a configuration text is read as a number.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <string>
 
 namespace plat {
 
-// Loads a string table: one "id<TAB>text" line per entry, with \r, \n, \t and \\ escapes.
-// Entries of a later load replace those of an earlier one. Returns false when it cannot be read.
-bool LoadStringTable(const QString& path);
+// Texts by numeric id, read from a file of one "id<TAB>text" line per entry, with \r, \n, \t
+// and \\ escapes.
+class StringTable {
+public:
+    // Entries of a later load replace those of an earlier one. False when it cannot be read.
+    bool Load(const QString& path);
+    // The text of an id; an empty text for an unknown id.
+    QString Text(int id) const { return m_texts.value(id); }
+    // The same text as raw 8-bit bytes, the form the records hold.
+    QByteArray TextBytes(int id) const;
 
-// The text of a string-table id; an empty text for an unknown id.
+private:
+    QHash<int, QString> m_texts;
+};
+
+// The running program's own table: the two programs' ids overlap, so each has one of its own, and
+// the functions below and the prompt seam's messages by id read the table of the program that
+// runs. Code shared by both programs (the data-block dialogs) is handed the table of its program.
+StringTable& ProgramTexts();
+// Loads a file into the program's table.
+bool LoadStringTable(const QString& path);
+// Text and TextBytes of the program's table.
 QString Text(int id);
-// The same text as raw 8-bit bytes, the form the records hold.
 QByteArray TextBytes(int id);
 
 // Records keep texts as raw 8-bit bytes in Windows-1252, the code page of the files; these convert
@@ -21,6 +40,10 @@ QByteArray TextBytes(int id);
 // itself (the five bytes that Windows-1252 leaves unassigned show as the control characters of
 // the same number), so a text nobody edits keeps its bytes.
 QString FromRaw(const QByteArray& raw);
+inline QString FromRaw(const std::string& raw)
+{
+    return FromRaw(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
+}
 // For the program's own texts: a character that Windows-1252 cannot hold becomes '?'.
 QByteArray ToRaw(const QString& text);
 // For what a user typed: false, and nothing written, when a character cannot be held.

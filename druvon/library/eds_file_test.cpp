@@ -51,3 +51,22 @@ EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text)
         return kEdsTestParams;
     return kEdsTestPassed;
 }
+
+EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error)
+{
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    QString readError;
+    if (!ReadEdsFile(path, &text, &length, &readError)) {
+        *error = {"The EDS file cannot be read: " + readError.toStdString(), 0};
+        return kEdsTestRead;
+    }
+    if (length == 0) {
+        *error = {"The EDS file is empty.", 0};
+        return kEdsTestEmpty;
+    }
+    const EdsTestStep step = RunEdsFileTest(parser, std::move(text));
+    if (step != kEdsTestPassed)
+        *error = parser.GetError();
+    return step;
+}

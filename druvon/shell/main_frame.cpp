@@ -6,6 +6,7 @@
 #include "tesvik_app.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
+#include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -115,10 +116,8 @@ bool CMainFrame::OnCreate()
             if (i < m_app.recentFiles().files().size())
                 m_app.OpenDocumentFile(m_app.recentFiles().files().at(i));
         });
-    // The library's commands (EDS Wizard, Find Device, Find Next, Expand All, Contract All, Add to
-    // Configuration Diagram, Log out of The Device, Change the Device's icon) come with the device
-    // library tree and its dialogs; until then they have no handler and stay disabled, as "Device
-    // Added to Test" always does.
+    // "Device Added to Test" has no handler: it always stays disabled.
+    installLibraryCommands();
     m_view->InstallCommands(c);
     connect(&m_app, &CTesvikApp::recentFilesChanged, this, &CMainFrame::updateRecentFiles);
     updateRecentFiles();
@@ -307,6 +306,18 @@ void CMainFrame::createContextMenus()
         m_commands->update();
         again->setEnabled(m_commands->action(cmd::RegisterAgain)->isEnabled());
     });
+    // The library tree's: "DEVICE_EDIT" and "DEVICE_EDIT_WITHDEVICE".
+    m_deviceEditMenu = new QMenu(QStringLiteral("DEVICE_EDIT"), this);
+    m_deviceEditMenu->setObjectName(QStringLiteral("deviceEditMenu"));
+    addCommands(m_deviceEditMenu, c,
+                {cmd::EdsWizard, cmd::FindDevice, cmd::FindNext, 0, cmd::ExpandAll, cmd::ContractAll});
+    m_deviceEditWithDeviceMenu = new QMenu(QStringLiteral("DEVICE_EDIT_WITHDEVICE"), this);
+    m_deviceEditWithDeviceMenu->setObjectName(QStringLiteral("deviceEditWithDeviceMenu"));
+    addCommands(m_deviceEditWithDeviceMenu, c,
+                {cmd::AddToDiagram, 0, cmd::EdsWizard, cmd::FindDevice, cmd::FindNext, 0, cmd::LogOutDevice,
+                 cmd::ChangeDeviceIcon, 0, cmd::ExpandAll, cmd::ContractAll});
+    for (QMenu* m : {m_deviceEditMenu, m_deviceEditWithDeviceMenu})
+        connect(m, &QMenu::aboutToShow, m_commands, &CommandTable::update);
 }
 
 void CMainFrame::updateRecentFiles()

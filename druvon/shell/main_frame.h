@@ -3,9 +3,11 @@
 #pragma once
 
 #include "command_table.h"
+#include "druvon/library/library_actions.h"
 
 #include <QMainWindow>
 
+class CDeviceSearch;
 class COutputBar;
 class CTesvikApp;
 class CTesvikView;
@@ -14,7 +16,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, private LibraryWindows {
     Q_OBJECT
 public:
     explicit CMainFrame(CTesvikApp& app, QWidget* parent = nullptr);
@@ -33,9 +35,25 @@ public:
     QMenu* networkMenu() const { return m_networkMenu; }
     QMenu* modelEditMenu() const { return m_modelEditMenu; }
 
+    // The library search dialog and the library tree's context menus ("DEVICE_EDIT" without a
+    // device, "DEVICE_EDIT_WITHDEVICE" on a device).
+    CDeviceSearch* searchDialog() const { return m_search; }
+    QMenu* deviceEditMenu() const { return m_deviceEditMenu; }
+    QMenu* deviceEditWithDeviceMenu() const { return m_deviceEditWithDeviceMenu; }
+
     void OnOneClickSave();
     void OnHelpContent();
     void updateTitle();
+
+    // The library's commands.
+    void OnEdsWizard();
+    void OnAddToDiagram();
+    void OnLogOutDevice();
+    void OnChangeDeviceIcon();
+    void OnFindDevice();
+    void OnFindNext();
+    // Runs the library search with the current search state.
+    void FindInLibrary();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -49,6 +67,13 @@ private:
     void createContextMenus();
     void updateRecentFiles();
     void toggleBar(QWidget* bar);
+    void installLibraryCommands();
+    void showLibraryMenu(const QPoint& globalPos, bool onDevice);
+    // LibraryWindows.
+    void OutputMessage(int kind, const QString& text) override;
+    void ClearFindResults() override;
+    void RefreshTree() override;
+    void RepaintView() override;
 
     CTesvikApp& m_app;
     CommandTable* m_commands;
@@ -62,4 +87,7 @@ private:
     QAction* m_recentSeparator = nullptr;
     QMenu* m_networkMenu = nullptr;
     QMenu* m_modelEditMenu = nullptr;
+    QMenu* m_deviceEditMenu = nullptr;
+    QMenu* m_deviceEditWithDeviceMenu = nullptr;
+    CDeviceSearch* m_search = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "druvon/library/library_root.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
+#include "workspace_bar.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -34,7 +35,10 @@ QString withSlash(const QString& folder)
 
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>()) {}
+CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>())
+{
+    m_started.start();
+}
 
 CTesvikApp::~CTesvikApp()
 {
@@ -98,7 +102,7 @@ int CTesvikApp::ExitInstance(int code)
     // The window and bar layout is not kept from one run to the next.
     auto profile = plat::OpenProfile();
     profile->remove(QStringLiteral("Settings"));
-    m_findHistory.clear();
+    m_search.history.clear();
     return code;
 }
 
@@ -106,18 +110,16 @@ void CTesvikApp::LoadDeviceIcons()
 {
     m_images.load();
     m_diagramImages = m_images.ForDiagram();
-    m_findOptions = {1, 1, 1, 1, 0};
-    m_findHistory.clear();
+    m_libraryImages = LibraryImages();
+    for (int i = 0; i < m_images.small.count(); ++i)
+        m_libraryImages.small.append(m_images.small.image(i));
+    for (int i = 0; i < m_images.large.count(); ++i)
+        m_libraryImages.large.append(m_images.large.image(i));
+    m_libraryImages.dragCursor = QPixmap(QStringLiteral(":/druvon/images/drop_cursor.png"));
+    // The search starts with every option off: the user picks the range before the first search.
+    m_search = LibrarySearchState();
     for (const char* name : kFindHistory)
-        m_findHistory.append(QString::fromLatin1(name));
-}
-
-void CTesvikApp::AddFindText(const QString& text)
-{
-    for (const QString& t : m_findHistory)
-        if (t.compare(text, Qt::CaseInsensitive) == 0)
-            return;
-    m_findHistory.prepend(text);
+        m_search.history.append(QString::fromLatin1(name));
 }
 
 void CTesvikApp::newDocument()
@@ -192,7 +194,14 @@ const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity)
 
 void CTesvikApp::Message(int textId, const std::string& text)
 {
-    plat::MessageBox(QString::fromStdString(text), plat::Buttons::Ok, plat::Icon::Information);
+    // The store's texts carry raw 8-bit product names and paths.
+    plat::MessageBox(plat::FromRaw(QByteArray::fromStdString(text)), plat::Buttons::Ok, plat::Icon::Information);
+}
+
+void CTesvikApp::LibraryChanged()
+{
+    if (m_frame && m_frame->workspaceBar())
+        m_frame->workspaceBar()->RefreshTree();
 }
 
 void CTesvikApp::RelinkLibrary()

@@ -5,10 +5,13 @@
 
 #include "device_images.h"
 #include "druvon/library/lib_manager.h"
+#include "druvon/library/library_images.h"
+#include "druvon/library/library_search.h"
 #include "link_selection.h"
 #include "output_bar.h"
 #include "platform/profile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -60,11 +63,17 @@ public:
     CEDSLibManager& library() { return *m_library; }
     const DeviceImageLists& images() const { return m_images; }
     const DiagramImages& diagramImages() const { return m_diagramImages; }
-    std::array<int, 5>& findOptions() { return m_findOptions; }
-    const QStringList& findHistory() const { return m_findHistory; }
+    // The device library windows' pictures: the same lists as images().
+    const LibraryImages& libraryImages() const { return m_libraryImages; }
+    // The library search's state: options, find text, progress and the find history.
+    LibrarySearchState& search() { return m_search; }
+    std::array<int, 5>& findOptions() { return m_search.options; }
+    const QStringList& findHistory() const { return m_search.history; }
     // A text the user searched for: put at the head of the history unless it is there already
     // (compared without case).
-    void AddFindText(const QString& text);
+    void AddFindText(const QString& text) { m_search.AddFindText(text); }
+    // Milliseconds since the program started.
+    qint64 elapsedMs() const { return m_started.elapsed(); }
     // The clipboard form of copied nodes: a MIME type of our own.
     QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
@@ -83,6 +92,7 @@ private:
     void LoadDeviceIcons();
     // What the library store reports.
     void Message(int textId, const std::string& text) override;
+    void LibraryChanged() override;
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;
     void newDocument();
@@ -92,8 +102,9 @@ private:
     std::unique_ptr<CEDSLibManager> m_library;
     DeviceImageLists m_images;
     DiagramImages m_diagramImages;
-    std::array<int, 5> m_findOptions{1, 1, 1, 1, 0};
-    QStringList m_findHistory;
+    LibraryImages m_libraryImages;
+    LibrarySearchState m_search;
+    QElapsedTimer m_started;
     LinkSelection m_link;
     std::unique_ptr<GatewayLink> m_gatewayLink;
     plat::RecentFileList m_recent{4};

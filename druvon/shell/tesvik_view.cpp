@@ -5,12 +5,15 @@
 #include "commands.h"
 #include "halvex_launcher.h"
 #include "main_frame.h"
+#include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_app.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPageSetupDialog>
@@ -38,6 +41,8 @@ CTesvikView::CTesvikView(CTesvikApp& app, CMainFrame& frame) : m_app(app), m_fra
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setMouseTracking(false);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     connect(&document(), &CTesvikDoc::redrawRequested, this, &CTesvikView::Redraw);
 }
@@ -154,14 +159,6 @@ void CTesvikView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_drag.active && m_drag.device) {
-        const LibraryDevice* device = m_drag.device;
-        m_drag.Reset();
-        unsetCursor();
-        m_buttonDown = false;
-        document().AddLibraryDevice(*device);
-        return;
-    }
     if (m_buttonDown && m_pressedMac < 0) {
         const QRect band = QRect(m_bandStart, m_bandEnd).normalized();
         m_buttonDown = false;
@@ -199,6 +196,30 @@ void CTesvikView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CTesvikView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void CTesvikView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (LibraryDeviceFromMimeData(event->mimeData(), m_app.library()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CTesvikView::dropEvent(QDropEvent* event)
+{
+    const LibraryDevice* device = LibraryDeviceFromMimeData(event->mimeData(), m_app.library());
+    if (!device) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_app.AddLibraryDeviceToActiveDoc(*device);
 }
 
 void CTesvikView::Redraw()

@@ -1,5 +1,5 @@
 // The network view: draws the document's network diagram, turns mouse actions into selection,
-// rubber-band selection and the drop of a library device, shows the context menus, and runs the
+// rubber-band selection and the drop of a device dragged out of the library, shows the context menus, and runs the
 // commands on the network as a whole or on the selected node: Save, Save as, Print, Refresh, node
 // properties, Configure (starting Halvex), and the online commands once they are installed.
 #pragma once
@@ -22,14 +22,6 @@ class CTesvikDoc;
 struct LibraryDevice;
 class QPainter;
 class QPrinter;
-
-// The device being dragged out of the library tree: the tree sets it when a drag begins, the view
-// drops it on a left-button release over the network.
-struct LibraryDrag {
-    bool active = false;
-    const LibraryDevice* device = nullptr;
-    void Reset() { *this = LibraryDrag(); }
-};
 
 // The commands that talk to the gateway (Network, Disconnect, Upload, Download, Send Explicit
 // Message). They come with the link library; until they are installed their menu entries and
@@ -63,7 +55,6 @@ public:
     void InstallCommands(CommandTable& commands);
     void setOnlineCommands(std::unique_ptr<OnlineCommands> commands);
     void setPropertyWindow(PropertyWindow window);
-    LibraryDrag& libraryDrag() { return m_drag; }
 
     // After a new document or a load.
     void OnInitialUpdate();
@@ -92,6 +83,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A device dragged out of the library tree is added to the network where it is dropped.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void drawDiagram(QPainter& painter, const QSize& client, int dpiX, int dpiY);
@@ -110,7 +105,6 @@ private:
     CommandTable* m_commands = nullptr;
     std::unique_ptr<OnlineCommands> m_online;
     PropertyWindow m_propertyWindow;
-    LibraryDrag m_drag;
     std::unique_ptr<QPrinter> m_printer;
 
     bool m_buttonDown = false;

@@ -1,13 +1,15 @@
 #include "workspace_bar.h"
 
-#include <QTreeWidget>
+#include "druvon/library/device_lib_tree.h"
 
 CWorkspaceBar::CWorkspaceBar(const QString& title, QWidget* parent) : QDockWidget(title, parent)
 {
     setObjectName(QStringLiteral("workspaceBar"));
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("libraryTree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setIconSize(QSize(16, 16));
+    m_tree = new CDeviceLibTree(this);
     setWidget(m_tree);
+}
+
+void CWorkspaceBar::RefreshTree()
+{
+    m_tree->Fill();
 }

@@ -30,7 +30,7 @@ protected:
         if (e->type() == QEvent::Close) {
             m_view->FinishInPlaceEditing();
         } else if (e->type() == QEvent::MouseButtonPress
-                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && m_view->m_bEditOpen) {
+                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && m_view->editOpen()) {
             m_view->FinishInPlaceEditing();
             // A refused value was reported in a message box, which took the button's release:
             // the press then ends there and the user clicks again.

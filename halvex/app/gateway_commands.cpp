@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "main_frame.h"
+#include "modbus_config_doc.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "platform/prompt.h"
@@ -10,17 +11,17 @@
 
 void CMainFrame::OnAssignEthernet()
 {
-    CSetIPName dialog(view());
+    CSetIPName dialog(m_doc, m_selection);
     plat::ExecDialog(dialog);
 }
 
 void CMainFrame::OnViewDeviceInfo()
 {
     // The selection opens the device information itself; its result is of no further use here.
-    CSelectDevice selection;
-    selection.m_bReturnMode = true;
-    selection.m_bViewInfoMode = true;
-    plat::ExecDialog(selection);
+    CSelectDevice dialog(m_selection);
+    dialog.m_bReturnMode = true;
+    dialog.m_bViewInfoMode = true;
+    plat::ExecDialog(dialog);
 }
 
 namespace {

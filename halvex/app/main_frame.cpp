@@ -6,7 +6,6 @@
 #include "modbus_config_doc.h"
 #include "save_prompt.h"
 #include "toolbar_icons.h"
-#include "halvex/config/document_state.h"
 #include "halvex/ui/mapping_type_dialog.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
@@ -26,18 +25,18 @@
 
 bool QuerySaveChanges(CModbusConfigDoc* doc, QWidget* parent)
 {
-    if (!g_bDocModified)
+    if (!doc->IsModified())
         return true;
     CDSave prompt(doc, parent);
     return plat::ExecDialog(prompt) == 1;
 }
 
-CMainFrame::CMainFrame(CModbusConfigDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(doc)
+CMainFrame::CMainFrame(CModbusConfigDoc* doc, gw::DeviceSelection& selection, QWidget* parent)
+    : QMainWindow(parent), m_doc(doc), m_selection(selection)
 {
     resize(1034, 778);
-    m_view = new CModbusConfigView(this);
+    m_view = new CModbusConfigView(*m_doc, this);
     setCentralWidget(m_view);
-    m_doc->setView(m_view);
     connect(m_doc, &CModbusConfigDoc::titleChanged, this, &CMainFrame::updateTitle);
     connect(m_view, &CModbusConfigView::commandStateChanged, this, &CMainFrame::updateCommandUi);
 }

@@ -1,6 +1,8 @@
 // Halvex's main window: menu bar, tool bar, status bar, the form view, and the command table.
 #pragma once
 
+#include "gateway/device_selection.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -15,13 +17,15 @@ class QToolBar;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(CModbusConfigDoc* doc, QWidget* parent = nullptr);
+    // selection: the program's device selection, for the gateway commands.
+    CMainFrame(CModbusConfigDoc* doc, gw::DeviceSelection& selection, QWidget* parent = nullptr);
 
     // Builds bars and menus; false when a bar cannot be made.
     bool OnCreate();
 
     CModbusConfigView* view() const { return m_view; }
     CModbusConfigDoc* document() const { return m_doc; }
+    gw::DeviceSelection& selection() const { return m_selection; }
     QToolBar* toolBar() const { return m_toolBar; }
     QLabel* messagePane() const { return m_messagePane; }
 
@@ -57,9 +61,13 @@ protected:
 private:
     QAction* makeAction(int id, const QString& text, const QString& toolTip = {});
     void OnFilePrint();
+    friend class TransferCommandGuard;
 
     CModbusConfigDoc* m_doc;
+    gw::DeviceSelection& m_selection;
     CModbusConfigView* m_view = nullptr;
+    // A transfer's pauses let timers and sockets run: a command must not start a second one meanwhile.
+    bool m_bTransferCommandRunning = false;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
     std::map<int, QAction*> m_actions;

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "main_frame.h"
+#include "modbus_config_doc.h"
 #include "halvex/config/mapping.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
@@ -19,7 +20,7 @@ void CMainFrame::OnRecalculateMappedAddress()
         plat::MessageBoxId(61569);  // nothing is changed
         return;
     }
-    if (!v->RecalculateMappedAddresses())
+    if (!document()->RecalculateMappedAddresses())
         plat::MessageBoxId(61570);  // the new addresses stay; the message only reports it
     v->RebuildTree();
 }

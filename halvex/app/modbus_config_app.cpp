@@ -3,7 +3,6 @@
 #include "about_dlg.h"
 #include "main_frame.h"
 #include "modbus_config_doc.h"
-#include "halvex/config/document_state.h"
 #include "halvex/config/live_config.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
@@ -24,14 +23,14 @@ CModbusConfigApp::~CModbusConfigApp()
 
 bool CModbusConfigApp::InitInstance(const QStringList& arguments)
 {
-    g_nDeviceModel = 1;
     LoadHalvexTexts();
     plat::SetPromptCaption(plat::Text(57344));
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
     m_recent.load();
 
     m_doc = std::make_unique<CModbusConfigDoc>();
-    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    m_doc->setDeviceModel(1);  // set at start; a file or an upload replaces it
+    m_frame = std::make_unique<CMainFrame>(m_doc.get(), m_selection);
     if (!m_frame->OnCreate())
         return false;
     connect(m_frame.get(), &CMainFrame::newRequested, this, &CModbusConfigApp::OnFileNew);

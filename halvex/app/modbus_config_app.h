@@ -1,6 +1,7 @@
 // Halvex's application object: start-up, the document commands New and Open, and exit.
 #pragma once
 
+#include "gateway/device_selection.h"
 #include "platform/profile.h"
 
 #include <QObject>
@@ -31,10 +32,13 @@ public:
     CMainFrame* mainFrame() const { return m_frame.get(); }
     CModbusConfigDoc* document() const { return m_doc.get(); }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
+    gw::DeviceSelection& selection() { return m_selection; }
 
 private:
     void newDocument();
 
+    // The gateways found by the last search and the pick among them, for the gateway commands.
+    gw::DeviceSelection m_selection;
     std::unique_ptr<CModbusConfigDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
     plat::RecentFileList m_recent{4};

@@ -1,8 +1,6 @@
 #include "modbus_config_doc.h"
 
 #include "halvex/config/chg_file.h"
-#include "halvex/config/document_state.h"
-#include "halvex/ui/modbus_config_view.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "platform/safe_file.h"
@@ -22,9 +20,9 @@ bool CModbusConfigDoc::OnNewDocument()
     m_path.clear();
     m_title = plat::Text(61572);
     // A new configuration is written in the current form of the file whatever was loaded before.
-    g_nFileVersion = kCurrentFileVersion;
-    g_bDocFromFile = false;
-    g_bDocModified = false;
+    setFileVersion(kCurrentFileVersion);
+    setFromFile(false);
+    SetModifiedFlag(false);
     emit titleChanged();
     return true;
 }
@@ -36,25 +34,25 @@ void CModbusConfigDoc::setPathName(const QString& path)
     emit titleChanged();
 }
 
-QByteArray StoreDocument(const CModbusConfigView& view)
+QByteArray StoreDocument(ConfigDocument& doc)
 {
-    const SaveRecords records = view.CollectIntoRecords();
-    const CONFIG& live = const_cast<CModbusConfigView&>(view).config();
-    g_nFileVersion = FileVersionToWrite(g_nFileVersion, live.role);
-    return StoreChgFile(g_nFileVersion, g_nDeviceModel, live.role, live.adapter, g_nConfigVariant, *records.fieldbus,
-                        *records.config);
+    const SaveRecords records = doc.CollectIntoRecords();
+    const CONFIG& live = doc.config();
+    doc.setFileVersion(FileVersionToWrite(doc.fileVersion(), live.role));
+    return StoreChgFile(doc.fileVersion(), doc.deviceModel(), live.role, live.adapter, doc.configVariant(),
+                        *records.fieldbus, *records.config);
 }
 
 bool CModbusConfigDoc::OnSaveDocument(const QString& path)
 {
-    const QByteArray bytes = StoreDocument(*m_view);
+    const QByteArray bytes = StoreDocument(*this);
     QString error;
     if (!plat::WriteFileAtomically(path, bytes, &error)) {
         plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
-    g_bDocModified = false;
+    SetModifiedFlag(false);
     plat::MessageBox(QStringLiteral("Successfully saved!"));
     return true;
 }
@@ -79,20 +77,21 @@ bool CModbusConfigDoc::OnOpenDocument(const QString& path)
     }
 
     // The whole file is read: now replace the configuration.
-    m_view->ResetToDefaults();
-    g_nFileVersion = c->version;
-    g_nDeviceModel = c->model;
-    CONFIG& live = m_view->config();
+    ResetToDefaults();
+    setFileVersion(c->version);
+    setDeviceModel(c->model);
+    CONFIG& live = config();
     live.role = kRoleScanner;
     if (c->hasRole) {
         live.role = c->role;
         if (c->hasAdapter)
             live.adapter = c->adapter;
     }
-    g_nConfigVariant = c->variant;
-    m_view->ApplyRecords(c->fieldbus, c->config);
-    g_bDocFromFile = true;
-    g_bDocModified = false;
+    setConfigVariant(c->variant);
+    ApplyRecords(c->fieldbus, c->config);
+    UpdateAllViews();
+    setFromFile(true);
+    SetModifiedFlag(false);
     setPathName(path);
     return true;
 }

@@ -1,24 +1,21 @@
-// Halvex's single document: it holds no data of its own (the view owns the live configuration);
-// it gives a new configuration its title and reads and writes the "*.chg" file.
+// Halvex's single document: it owns the configuration (ConfigDocument), gives a new configuration
+// its title and reads and writes the "*.chg" file.
 #pragma once
+
+#include "halvex/config/config_document.h"
 
 #include <QObject>
 #include <QString>
 
-class CModbusConfigView;
-
-class CModbusConfigDoc : public QObject {
+class CModbusConfigDoc : public QObject, public ConfigDocument {
     Q_OBJECT
 public:
     explicit CModbusConfigDoc(QObject* parent = nullptr) : QObject(parent) {}
 
-    void setView(CModbusConfigView* view) { m_view = view; }
-    CModbusConfigView* view() const { return m_view; }
-
     // A new configuration (the view's initial update applies the defaults afterwards).
     bool OnNewDocument();
-    // Reads the file into the view. A file that cannot be read or is damaged changes nothing and
-    // is reported; returns false then.
+    // Reads the file into the configuration. A file that cannot be read or is damaged changes
+    // nothing and is reported; returns false then.
     bool OnOpenDocument(const QString& path);
     // Writes the configuration to the file: through a temporary file in the same folder renamed
     // over the old one, so a failed save leaves the old file whole. Reports the result.
@@ -37,10 +34,10 @@ signals:
     void pathSaved(const QString& path);
 
 private:
-    CModbusConfigView* m_view = nullptr;
     QString m_path;
     QString m_title;
 };
 
-// The file image of the view's configuration as the document stores it.
-QByteArray StoreDocument(const CModbusConfigView& view);
+// The file image of the configuration as the document stores it (in the form of the file loaded,
+// unless the role needs the current one; the version to write is kept).
+QByteArray StoreDocument(ConfigDocument& document);

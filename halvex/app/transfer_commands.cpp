@@ -4,37 +4,41 @@
 
 #include "commands.h"
 #include "main_frame.h"
+#include "modbus_config_doc.h"
 #include "halvex/gateway/ethernet_transfer_dialogs.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/select_device_steps.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
 
-namespace {
-
-// A transfer's pauses let timers and sockets run: a command must not start a second one meanwhile.
-bool g_bTransferCommandRunning = false;
-
+// Marks a transfer command of the frame running for its lifetime.
 class TransferCommandGuard {
 public:
-    TransferCommandGuard() : m_entered(!g_bTransferCommandRunning) { g_bTransferCommandRunning = true; }
+    explicit TransferCommandGuard(CMainFrame& frame)
+        : m_running(frame.m_bTransferCommandRunning), m_entered(!m_running)
+    {
+        m_running = true;
+    }
     ~TransferCommandGuard()
     {
         if (m_entered)
-            g_bTransferCommandRunning = false;
+            m_running = false;
     }
     bool entered() const { return m_entered; }
 
 private:
+    bool& m_running;
     bool m_entered;
 };
 
+namespace {
+
 // The gateway picked in the device selection, or false when the selection was cancelled.
-bool PickGateway()
+bool PickGateway(gw::DeviceSelection& selection)
 {
-    CSelectDevice selection;
-    selection.m_bReturnMode = true;
-    return plat::ExecDialog(selection) == QDialog::Accepted;
+    CSelectDevice dialog(selection);
+    dialog.m_bReturnMode = true;
+    return plat::ExecDialog(dialog) == QDialog::Accepted;
 }
 
 gw::TransferOptions WithModelCode(gw::TransferOptions options)
@@ -47,26 +51,26 @@ gw::TransferOptions WithModelCode(gw::TransferOptions options)
 
 void CMainFrame::OnUploadConfiguration()
 {
-    TransferCommandGuard guard;
+    TransferCommandGuard guard(*this);
     CModbusConfigView* v = view();
-    if (!guard.entered() || !v || !PickGateway())
+    if (!guard.entered() || !v || !PickGateway(m_selection))
         return;
-    CEthernetUpload dialog(v, std::make_unique<SelectDeviceSteps>(), PickedTransferTarget(),
+    CEthernetUpload dialog(*m_doc, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
                            WithModelCode(gw::ConfigurationUpload::uploadOptions()));
     plat::ExecDialog(dialog);
 }
 
 void CMainFrame::OnDownloadConfiguration()
 {
-    TransferCommandGuard guard;
+    TransferCommandGuard guard(*this);
     CModbusConfigView* v = view();
     if (!guard.entered() || !v)
         return;
     if (v->CheckCosOnlyNodes() != 0)
         return;  // its message has been shown
-    if (!PickGateway())
+    if (!PickGateway(m_selection))
         return;
-    CEthernetDownload dialog(v, std::make_unique<SelectDeviceSteps>(), PickedTransferTarget(),
+    CEthernetDownload dialog(*m_doc, std::make_unique<SelectDeviceSteps>(m_selection), PickedTransferTarget(m_selection),
                              WithModelCode(gw::TransferOptions{}));
     plat::ExecDialog(dialog);
 }

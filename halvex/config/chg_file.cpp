@@ -1,6 +1,5 @@
 #include "chg_file.h"
 
-#include "document_state.h"
 #include "platform/archive.h"
 
 namespace {

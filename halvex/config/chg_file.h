@@ -23,6 +23,9 @@ struct ChgFileContent {
     CONFIG config;
 };
 
+// The file version this program writes; files below it have no role block.
+inline constexpr int32_t kCurrentFileVersion = 2000;
+
 inline constexpr char kRoleScanner[] = "DeviceNet Scanner";
 inline constexpr char kRoleAdapter[] = "DeviceNet Adapter";
 

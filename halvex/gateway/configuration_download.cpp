@@ -1,10 +1,24 @@
 #include "configuration_download.h"
 
-#include "devicenet_param_block.h"
-#include "node_table_page.h"
+#include "block_records.h"
 #include "transfer_rules.h"
 
 namespace gw {
+namespace {
+
+using Tell = FailedStep::Tell;
+using Restore = FailedStep::Restore;
+
+// The endings of the download's failed steps.
+// Before the transfer started.
+const FailedStep kNoConnection{Restore::NameAndIp, 61530, Tell::BeforeRestore, 61531, Tell::AfterRestore, false};
+const FailedStep kHandshakeFailed{Restore::NameAndIp, 61531, Tell::AfterRestore, 61531, Tell::AfterRestore};
+const FailedStep kOtherModel{Restore::NameAndIp, 61532, Tell::AfterRestore, 61531, Tell::AfterRestore};
+// The status lines stay as they are.
+const FailedStep kEthernetFailed{Restore::NameAndIp, 61531, Tell::BeforeRestore, 0, Tell::BeforeRestore};
+const FailedStep kDeviceNetFailed{Restore::NameAndIp, 61531, Tell::BeforeRestore, 61531, Tell::BeforeRestore};
+
+}  // namespace
 
 ConfigurationDownload::ConfigurationDownload(TransferScreen& screen, DeviceSteps& device, DownloadSource source,
                                              TransferTarget target, TransferOptions options)
@@ -40,11 +54,8 @@ DownloadOutcome ConfigurationDownload::OnDownload()
     }
 
     if (!Connect()) {
-        m_screen.Message(61530, {}, plat::Buttons::Ok);
-        CloseAndRestore(Restore::NameAndIp);
         // The attempt is over: the wait line gives way to the result.
-        ShowResult(61531);
-        return DownloadOutcome::ConnectFailed;
+        return Fail(kNoConnection, DownloadOutcome::ConnectFailed);
     }
     Pace(2000);
     m_bTransferStarted = true;
@@ -52,25 +63,20 @@ DownloadOutcome ConfigurationDownload::OnDownload()
     // Handshake.
     Bytes reply;
     if (m_link.Exchange(BuildQuery(GWCMD_DEVICE_TYPE), &reply) != LinkError::None)
-        return failureA();
+        return Fail(kHandshakeFailed, DownloadOutcome::Failed);
     const int code = ReadDeviceTypeReply(reply);
     if (code < 0)
-        return failureA();
+        return Fail(kHandshakeFailed, DownloadOutcome::Failed);
     const bool gateway100 = code == m_options.modelCode100;
-    if (gateway100 != (m_source.deviceModel == 1)) {
-        CloseAndRestore(Restore::NameAndIp);
-        m_bTransferStarted = false;
-        m_screen.Message(61532, {}, plat::Buttons::Ok);
-        ShowResult(61531);
-        return DownloadOutcome::ModelMismatch;
-    }
+    if (gateway100 != (m_source.deviceModel == 1))
+        return Fail(kOtherModel, DownloadOutcome::ModelMismatch);
     if (m_link.Exchange(BuildQuery(GWCMD_DEVICE_INFO), &reply) != LinkError::None)
-        return failureA();
+        return Fail(kHandshakeFailed, DownloadOutcome::Failed);
     const int level = ReadDeviceInfoReply(reply);
 
     // Firmware level and DeviceNet mode.
     const bool scannerRole = IsScannerRole(m_source.live->config.role);
-    switch (DecideDeviceNetMode(g_nFirmwareMajor, level, scannerRole, g_bDeviceScannerMode != 0)) {
+    switch (DecideDeviceNetMode(m_query.firmwareMajor, level, scannerRole, m_query.scannerMode)) {
     case ModeDecision::Refuse:
         // The link stays open and the flag set: closing the dialog restores the gateway.
         m_screen.Message(61769, {}, plat::Buttons::Ok);
@@ -105,37 +111,10 @@ std::optional<DownloadOutcome> ConfigurationDownload::checksAndWarning()
     return std::nullopt;
 }
 
-DownloadOutcome ConfigurationDownload::failureA()
-{
-    CloseAndRestore(Restore::NameAndIp);
-    m_bTransferStarted = false;
-    m_screen.Message(61531, {}, plat::Buttons::Ok);
-    ShowResult(61531);
-    return DownloadOutcome::Failed;
-}
-
-DownloadOutcome ConfigurationDownload::failureB()
-{
-    m_screen.Message(61531, {}, plat::Buttons::Ok);
-    ShowResult(61531);
-    CloseAndRestore(Restore::NameAndIp);
-    m_bTransferStarted = false;
-    return DownloadOutcome::Failed;
-}
-
-DownloadOutcome ConfigurationDownload::ethernetFailed()
-{
-    // The status lines stay as they are.
-    m_screen.Message(61531, {}, plat::Buttons::Ok);
-    CloseAndRestore(Restore::NameAndIp);
-    m_bTransferStarted = false;
-    return DownloadOutcome::Failed;
-}
-
 DownloadOutcome ConfigurationDownload::switchMode()
 {
     // The block of the gateway's present role goes back with only its mode byte changed.
-    const uint8_t read = g_bDeviceScannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
+    const uint8_t read = m_query.scannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     auto failed = [this] {
         m_screen.Message(61752, {}, plat::Buttons::Ok);  // the link stays open
         return DownloadOutcome::ModeSwitchFailed;
@@ -195,20 +174,20 @@ DownloadOutcome ConfigurationDownload::transfer()
     // Ethernet side.
     EthernetParamBlock block;
     if (BuildEthernetParamBlock(m_source.live->fieldbus, *m_source.blocks, &block) < 0)
-        return ethernetFailed();
+        return Fail(kEthernetFailed, DownloadOutcome::Failed);
     const Bytes frame = PackEthernetFrame(block, m_target.browsedMac);
     if (frame.empty() || m_link.Send(frame, SentWithDontRoute(GWCMD_WRITE_ETHERNET)) != LinkError::None)
-        return ethernetFailed();
+        return Fail(kEthernetFailed, DownloadOutcome::Failed);
     Pace(500);
     Bytes reply;
     if (m_link.ReadReply(ReplyRuleFor(GWCMD_WRITE_ETHERNET), &reply) != LinkError::None)
-        return ethernetFailed();
+        return Fail(kEthernetFailed, DownloadOutcome::Failed);
     m_screen.ShowCheck(kCheckEthernet, true);
     SetLine(kLineEthernet, 61533);
 
     // DeviceNet side.
-    if (m_link.Exchange(DeviceNetParamBlock::BuildForConfig(config).frame(), &reply) != LinkError::None)
-        return failureB();
+    if (m_link.Exchange(BuildDeviceNetBlock(config).frame(), &reply) != LinkError::None)
+        return Fail(kDeviceNetFailed, DownloadOutcome::Failed);
     m_screen.ShowCheck(kCheckDeviceNet, true);
     SetLine(kLineDeviceNet, 61535);
 
@@ -216,7 +195,7 @@ DownloadOutcome ConfigurationDownload::transfer()
     if (IsScannerRole(config.role)) {
         for (const NodeTablePage& page : BuildNodeTablePages(config)) {
             if (m_link.Exchange(page.Frame(), &reply) != LinkError::None)
-                return failureB();
+                return Fail(kDeviceNetFailed, DownloadOutcome::Failed);
         }
     }
     m_screen.ShowCheck(kCheckSlaves, true);

@@ -19,7 +19,7 @@ enum class DownloadOutcome {
     QueryFailed,        // the UDP query failed: restored; the dialog closes
     ConnectFailed,      // no connection within the bound (61530)
     ModelMismatch,      // 61532
-    Failed,             // failures A and B, a failed Ethernet side (61531)
+    Failed,             // a failed handshake, Ethernet, DeviceNet or node-table step (61531)
     FirmwareRefused,    // 61769
     ModeSwitchDeclined,
     ModeSwitchFailed,   // 61752
@@ -52,9 +52,6 @@ private:
 
     // The outcome when a check fails or the warning is declined; nothing when the download may go on.
     std::optional<DownloadOutcome> checksAndWarning();
-    DownloadOutcome failureA();
-    DownloadOutcome failureB();
-    DownloadOutcome ethernetFailed();
     DownloadOutcome switchMode();
     DownloadOutcome transfer();
     // GWCMD_RESET, once more when the first is not answered; closes the link in every case.

@@ -1,13 +1,30 @@
 #include "configuration_upload.h"
 
-#include "devicenet_param_block.h"
-#include "node_table_page.h"
+#include "block_records.h"
 #include "transfer_rules.h"
 #include "platform/texts.h"
 
 #include <algorithm>
 
 namespace gw {
+namespace {
+
+using Tell = FailedStep::Tell;
+using Restore = FailedStep::Restore;
+
+// The endings of the upload's failed steps.
+// Before the transfer started.
+const FailedStep kNoConnection{Restore::NameAndIp, 61548, Tell::BeforeRestore, 61549, Tell::AfterRestore, false};
+const FailedStep kNotSent{Restore::NameAndIp};
+const FailedStep kReadFailed{Restore::Name, 0, Tell::AfterRestore, 61549, Tell::AfterRestore};
+const FailedStep kWrongReply{Restore::Name, 61549, Tell::AfterRestore, 61549, Tell::AfterRestore};
+// The status lines stay as they are.
+FailedStep outOfRange(int messageId)
+{
+    return {Restore::Name, messageId, Tell::AfterRestore};
+}
+
+}  // namespace
 
 ConfigurationUpload::ConfigurationUpload(TransferScreen& screen, DeviceSteps& device, UploadTarget sink,
                                          TransferTarget target, TransferOptions options)
@@ -26,32 +43,6 @@ LinkError ConfigurationUpload::read(uint8_t request, Bytes* reply, bool paced)
     if (paced)
         Pace(500);
     return m_link.ReadReply(ReplyRuleFor(request, true), reply);
-}
-
-UploadOutcome ConfigurationUpload::failureX()
-{
-    CloseAndRestore(Restore::Name);
-    m_bTransferStarted = false;
-    ShowResult(61549);
-    return UploadOutcome::FailedX;
-}
-
-UploadOutcome ConfigurationUpload::failureY()
-{
-    CloseAndRestore(Restore::Name);
-    m_bTransferStarted = false;
-    m_screen.Message(61549, {}, plat::Buttons::Ok);
-    ShowResult(61549);
-    return UploadOutcome::FailedY;
-}
-
-UploadOutcome ConfigurationUpload::failureZ(int messageId)
-{
-    // The status lines stay as they are.
-    CloseAndRestore(Restore::Name);
-    m_bTransferStarted = false;
-    m_screen.Message(messageId, {}, plat::Buttons::Ok);
-    return UploadOutcome::FailedZ;
 }
 
 UploadOutcome ConfigurationUpload::OnUpload()
@@ -80,14 +71,11 @@ UploadOutcome ConfigurationUpload::OnUpload()
         FullRestore();
         return UploadOutcome::QueryFailed;
     }
-    const bool scanner = g_bDeviceScannerMode != 0;
+    const bool scanner = m_query.scannerMode;
 
     if (!Connect()) {
-        m_screen.Message(61548, {}, plat::Buttons::Ok);
-        CloseAndRestore(Restore::NameAndIp);
         // The attempt is over: the wait line gives way to the result.
-        ShowResult(61549);
-        return UploadOutcome::ConnectFailed;
+        return Fail(kNoConnection, UploadOutcome::ConnectFailed);
     }
     m_bTransferStarted = true;
     Pace(2000);
@@ -101,29 +89,26 @@ UploadOutcome ConfigurationUpload::OnUpload()
 
     // Device type: the model flag of the uploaded configuration.
     if (!send(BuildQuery(GWCMD_DEVICE_TYPE)) || read(GWCMD_DEVICE_TYPE, &reply, false) != LinkError::None)
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     const int code = ReadDeviceTypeReply(reply);
     if (code < 0)
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     up.deviceModel = code == m_options.modelCode100 ? 1 : 0;
 
     // Device information: asked for, its content not used.
-    if (!send(BuildQuery(GWCMD_DEVICE_INFO))) {
-        CloseAndRestore(Restore::NameAndIp);
-        m_bTransferStarted = false;
-        return UploadOutcome::SendFailed;
-    }
+    if (!send(BuildQuery(GWCMD_DEVICE_INFO)))
+        return Fail(kNotSent, UploadOutcome::SendFailed);
     if (read(GWCMD_DEVICE_INFO, &reply) != LinkError::None)
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     SetLine(kLineEthernet, 61550);
 
     // Ethernet side.
     if (!send(BuildQuery(GWCMD_READ_ETHERNET)) || read(GWCMD_READ_ETHERNET, &reply) != LinkError::None)
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     EthernetParamBlock block;
     if (!UnpackEthernetReply(reply, &block)
         || !ApplyEthernetParamBlock(block, m_target.picked, &up.live.fieldbus, &up.blocks))
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     m_screen.ShowCheck(kCheckEthernet, true);
     SetLine(kLineEthernet, 61551);
     SetLine(kLineDeviceNet, 61552);
@@ -133,18 +118,18 @@ UploadOutcome ConfigurationUpload::OnUpload()
     config.role = plat::TextBytes(scanner ? 61737 : 61738);
     const uint8_t request = scanner ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     if (!send(BuildQuery(request)))
-        return failureX();
+        return Fail(kReadFailed, UploadOutcome::FailedX);
     if (read(request, &reply) != LinkError::None)
-        return failureY();
+        return Fail(kWrongReply, UploadOutcome::FailedY);
     const auto dn = DeviceNetParamBlock::FromReply(reply, request);
     if (!dn)
-        return failureY();
+        return Fail(kWrongReply, UploadOutcome::FailedY);
     int32_t nodeCount = 0;
     if (scanner) {
-        if (dn->ReadScanner(&config.scanner, up.deviceModel, &nodeCount) != DeviceNetParamBlock::ReadResult::Ok)
-            return failureZ(61553);
-    } else if (dn->ReadAdapter(&config.adapter) != DeviceNetParamBlock::ReadResult::Ok) {
-        return failureZ(61757);
+        if (ReadScannerBlock(*dn, &config.scanner, up.deviceModel, &nodeCount) != BlockReadResult::Ok)
+            return Fail(outOfRange(61553), UploadOutcome::FailedZ);
+    } else if (ReadAdapterBlock(*dn, &config.adapter) != BlockReadResult::Ok) {
+        return Fail(outOfRange(61757), UploadOutcome::FailedZ);
     }
     m_screen.ShowCheck(kCheckDeviceNet, true);
     SetLine(kLineDeviceNet, 61556);
@@ -178,12 +163,12 @@ bool ConfigurationUpload::readNodeTable(UploadedConfiguration& up, int nodeCount
     for (int p = 1; p <= pages; ++p) {
         Bytes reply;
         if (!send(BuildReadNodePageRequest(pages, p))) {
-            *failed = failureX();
+            *failed = Fail(kReadFailed, UploadOutcome::FailedX);
             return false;
         }
         std::vector<NodeTableEntry> entries;
         if (read(GWCMD_READ_NODE_PAGE, &reply) != LinkError::None || !ReadNodeTablePage(reply, &entries)) {
-            *failed = failureY();
+            *failed = Fail(kWrongReply, UploadOutcome::FailedY);
             return false;
         }
         for (const NodeTableEntry& e : entries) {

@@ -56,9 +56,6 @@ public:
     UploadOutcome OnUpload();
 
 private:
-    UploadOutcome failureX();
-    UploadOutcome failureY();
-    UploadOutcome failureZ(int messageId);
     // Sends a request after the pacing wait; true when sent.
     bool send(const Bytes& request);
     // Reads the reply to the last request after the pacing wait.

@@ -110,7 +110,7 @@ void CDeviceVersion::OnInitDialog()
 
 void CDeviceVersion::QueryDeviceInfo()
 {
-    const auto reply = gw::QueryDeviceInfo(m_target.ip, queryOptions);
+    const auto reply = gw::QueryDeviceInfo(m_target.ip.toStdString(), queryOptions);
     if (reply) {
         m_strFirmwareVersion = QStringLiteral("%1.%2").arg(reply->firmwareMajor).arg(reply->firmwareMinor);
         m_strMacAddress = plat::FromRaw(m_target.macText);

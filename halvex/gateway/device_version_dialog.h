@@ -2,7 +2,7 @@
 // picked gateway, read from its UDP information reply once when the dialog opens.
 #pragma once
 
-#include "halvex/gateway/device_query.h"
+#include "gateway/device_query.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "ethernet_transfer_dialogs.h"
 
 #include "transfer_rules.h"
-#include "halvex/config/document_state.h"
+#include "halvex/config/config_document.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/texts.h"
 
@@ -84,7 +84,7 @@ CEthernetTransferDialog::~CEthernetTransferDialog() = default;
 void CEthernetTransferDialog::OnInitDialog(int promptTextId, const std::map<int, std::vector<int>>& lineTexts,
                                            const QString& startText)
 {
-    const double s = g_dDpiScale > 0 ? g_dDpiScale : 1.0;
+    const double s = ComputeDpiScale();
     auto scaled = [s](int v) { return int(std::lround(v * s)); };
 
     QFont font(QStringLiteral("Times New Roman"));
@@ -213,38 +213,38 @@ const std::map<int, std::vector<int>> kUploadLines = {
     {gw::kLineSlaves, {61546, 61560, 61562}},
 };
 
-gw::DownloadSource DownloadSourceOf(CModbusConfigView* view)
+gw::DownloadSource DownloadSourceOf(ConfigDocument& doc)
 {
     gw::DownloadSource source;
-    source.live = &view->live();
-    source.blocks = &g_ProfinetBlocks;
-    source.deviceModel = g_nDeviceModel;
-    source.recalculate = [view] { return view->RecalculateMappedAddresses(); };
+    source.live = &doc.live();
+    source.blocks = &doc.ProfinetBlocks();
+    source.deviceModel = doc.deviceModel();
+    source.recalculate = [&doc] { return doc.RecalculateMappedAddresses(); };
     return source;
 }
 
-gw::UploadTarget UploadTargetOf(CModbusConfigView* view)
+gw::UploadTarget UploadTargetOf(ConfigDocument& doc)
 {
     gw::UploadTarget sink;
-    sink.currentBlocks = &g_ProfinetBlocks;
-    sink.replace = [view](gw::UploadedConfiguration& up) {
-        view->live() = std::move(up.live);
-        g_ProfinetBlocks = up.blocks;
-        g_nDeviceModel = up.deviceModel;
+    sink.currentBlocks = &doc.ProfinetBlocks();
+    sink.replace = [&doc](gw::UploadedConfiguration& up) {
+        doc.live() = std::move(up.live);
+        doc.ProfinetBlocks() = up.blocks;
+        doc.setDeviceModel(up.deviceModel);
         // The configuration on screen is no longer the one in its file.
-        g_bDocModified = true;
-        view->RebuildTree();
+        doc.SetModifiedFlag();
+        doc.UpdateAllViews();
     };
     return sink;
 }
 
 }  // namespace
 
-CEthernetDownload::CEthernetDownload(CModbusConfigView* view, std::unique_ptr<gw::DeviceSteps> device,
+CEthernetDownload::CEthernetDownload(ConfigDocument& doc, std::unique_ptr<gw::DeviceSteps> device,
                                      gw::TransferTarget target, gw::TransferOptions options, QWidget* parent)
     : CEthernetTransferDialog(QStringLiteral("Download"), QStringLiteral("Download"), 61541, kDownloadLines,
                               std::move(device), parent),
-      m_transfer(*this, this->device(), DownloadSourceOf(view), std::move(target), options)
+      m_transfer(*this, this->device(), DownloadSourceOf(doc), std::move(target), options)
 {
     setObjectName(QStringLiteral("CEthernetDownload"));
     connect(startButton(), &QPushButton::clicked, this, &CEthernetDownload::OnDownload);
@@ -262,11 +262,11 @@ void CEthernetDownload::OnDownload()
 
 // ---- upload ----
 
-CEthernetUpload::CEthernetUpload(CModbusConfigView* view, std::unique_ptr<gw::DeviceSteps> device,
+CEthernetUpload::CEthernetUpload(ConfigDocument& doc, std::unique_ptr<gw::DeviceSteps> device,
                                  gw::TransferTarget target, gw::TransferOptions options, QWidget* parent)
     : CEthernetTransferDialog(QStringLiteral("Upload"), QStringLiteral("Upload"), 61564, kUploadLines,
                               std::move(device), parent),
-      m_transfer(*this, this->device(), UploadTargetOf(view), std::move(target), options)
+      m_transfer(*this, this->device(), UploadTargetOf(doc), std::move(target), options)
 {
     setObjectName(QStringLiteral("CEthernetUpload"));
     connect(startButton(), &QPushButton::clicked, this, &CEthernetUpload::OnUpload);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class CModbusConfigView;
+class ConfigDocument;
 class QLabel;
 class QPushButton;
 
@@ -60,8 +60,8 @@ private:
 class CEthernetDownload : public CEthernetTransferDialog {
     Q_OBJECT
 public:
-    // Downloads the configuration the view holds (with the program's block table and model flag).
-    CEthernetDownload(CModbusConfigView* view, std::unique_ptr<gw::DeviceSteps> device, gw::TransferTarget target,
+    // Downloads the document's configuration (with its block table and model flag).
+    CEthernetDownload(ConfigDocument& document, std::unique_ptr<gw::DeviceSteps> device, gw::TransferTarget target,
                       gw::TransferOptions options = {}, QWidget* parent = nullptr);
 
     void OnDownload();
@@ -79,8 +79,8 @@ private:
 class CEthernetUpload : public CEthernetTransferDialog {
     Q_OBJECT
 public:
-    // Replaces the view's configuration (and the block table and model flag) with the gateway's.
-    CEthernetUpload(CModbusConfigView* view, std::unique_ptr<gw::DeviceSteps> device, gw::TransferTarget target,
+    // Replaces the document's configuration (and its block table and model flag) with the gateway's.
+    CEthernetUpload(ConfigDocument& document, std::unique_ptr<gw::DeviceSteps> device, gw::TransferTarget target,
                     gw::TransferOptions options = gw::ConfigurationUpload::uploadOptions(), QWidget* parent = nullptr);
 
     void OnUpload();

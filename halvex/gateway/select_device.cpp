@@ -1,14 +1,13 @@
 #include "select_device.h"
 
+#include "gateway/gateway_identity.h"
 #include "halvex/gateway/device_version_dialog.h"
-#include "halvex/gateway/gateway_identity.h"
+#include "halvex/gateway/select_device_steps.h"
 #include "halvex/gateway/set_ip_name.h"
-#include "platform/pause.h"
 #include "platform/prompt.h"
 #include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,8 +18,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <random>
 
 using namespace gw;
 
@@ -55,21 +52,9 @@ private:
     std::function<void(int)> m_onClick;
 };
 
-// A row of the last search, or -1.
-int validRow(int row)
-{
-    return row >= 0 && row < g_nFoundDevices && row < kMaxFoundDevices ? row : -1;
-}
-
-uint32_t drawRandom()
-{
-    static std::mt19937 generator{std::random_device{}()};
-    return uint32_t(generator());
-}
-
 }  // namespace
 
-CSelectDevice::CSelectDevice(QWidget* parent) : QDialog(parent)
+CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : QDialog(parent), m_selection(selection)
 {
     setWindowTitle(QStringLiteral("Select device"));
     setObjectName(QStringLiteral("CSelectDevice"));
@@ -161,7 +146,7 @@ void CSelectDevice::OnInitDialog()
     m_initialised = true;
     if (m_bViewInfoMode)
         m_ok->setText(textOr(61660, "View"));
-    g_nSelectedDevice = -1;
+    m_selection.selectedDevice = -1;
     startSearch();
 }
 
@@ -183,14 +168,14 @@ void CSelectDevice::startSearch()
     stopSearch();
     ++m_generation;
     m_nTimerTicks = 0;
-    g_nSelectedDevice = -1;
+    m_selection.selectedDevice = -1;
     m_list->clearSelection();
     m_list->setRowCount(0);
-    BeginDeviceTable();
+    m_selection.BeginDeviceTable();
 
     std::vector<plat::NetAdapter> adapters;
     std::string error;
-    if (!LoadAdapters(&adapters, &error)) {
+    if (!m_selection.LoadAdapters(&adapters, &error)) {
         plat::MessageBoxId(61823, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
         m_refresh->setEnabled(true);
         m_ok->setEnabled(true);
@@ -202,7 +187,7 @@ void CSelectDevice::startSearch()
     const int generation = m_generation;
     m_search->onFound = [this, generation](const dcp::FoundDevice& d) {
         // On a capture thread: the dialog records the device on its own thread.
-        QMetaObject::invokeMethod(this, [this, generation, d] { addDevice(generation, d); }, Qt::QueuedConnection);
+        m_found.Post([this, generation, d] { addDevice(generation, d); });
     };
     m_search->Start(adapters);
     m_refresh->setEnabled(false);
@@ -217,14 +202,14 @@ void CSelectDevice::stopSearch()
     if (m_search)
         m_search->Stop();
     // Devices found before the stop reach the list now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_found.DeliverPending();
 }
 
 void CSelectDevice::addDevice(int generation, const dcp::FoundDevice& d)
 {
     if (generation != m_generation)
         return;
-    const int row = RecordFoundDevice(d);
+    const int row = m_selection.RecordFoundDevice(d);
     if (row < 0)
         return;  // the table is full; further answers are ignored
     m_bDeviceFound = true;
@@ -267,23 +252,24 @@ void CSelectDevice::finishSearch(bool noticeWhenEmpty)
 
 void CSelectDevice::OnClickList(int clicked)
 {
-    const int row = validRow(clicked);
-    g_nSelectedDevice = row;
+    gw::DeviceSelection& s = m_selection;
+    const int row = s.ValidRow(clicked);
+    s.selectedDevice = row;
     if (row < 0) {
         m_list->clearSelection();
         return;
     }
-    const size_t r = size_t(row);
+    const gw::ListedDevice& d = s.listed[size_t(row)];
     if (m_bReturnMode) {
-        g_strDeviceIP = g_aDeviceIp[r];
-        g_nReturnRow = row;
-        g_strDeviceMask = g_aDeviceMask[r];
-        g_strDeviceGateway = g_aDeviceGateway[r];
-        g_strDeviceMac = QByteArray::fromStdString(plat::FormatMac(g_aDeviceMac[r]));
+        s.deviceIp = d.ip;
+        s.returnRow = row;
+        s.deviceMask = d.mask;
+        s.deviceGateway = d.gateway;
+        s.deviceMac = plat::FormatMac(d.mac);
     }
-    g_strPickedIp = g_aDeviceIp[r];
-    g_strPickedMask = g_aDeviceMask[r];
-    g_strPickedGateway = g_aDeviceGateway[r];
+    s.pickedIp = d.ip;
+    s.pickedMask = d.mask;
+    s.pickedGateway = d.gateway;
     m_ok->setEnabled(true);
 }
 
@@ -293,7 +279,7 @@ void CSelectDevice::OnOK()
         finishSearch(false);
     else
         stopSearch();
-    const int row = validRow(g_nSelectedDevice);
+    const int row = m_selection.ValidRow(m_selection.selectedDevice);
     if (row < 0) {
         plat::MessageBoxId(61664);
         return;
@@ -320,191 +306,42 @@ void CSelectDevice::OnCancel()
 
 void CSelectDevice::showDeviceInformation(int row)
 {
-    CDeviceVersion info({g_strDeviceIP, g_strDeviceMac, g_aDeviceStationName[size_t(row)]});
+    const gw::DeviceSelection& s = m_selection;
+    CDeviceVersion info({QByteArray::fromStdString(s.deviceIp), QByteArray::fromStdString(s.deviceMac),
+                         QByteArray::fromStdString(s.stationNames[size_t(row)])});
     info.queryOptions = m_queryOptions;
-    CSelectDevice operations;
-    operations.m_nSetWaitMs = m_nSetWaitMs;
-    info.beforeQuery = [&operations] { operations.AssignTemporaryStationName(); };
-    info.afterQuery = [&operations] { operations.RestoreStationName(); };
+    SelectDeviceSteps steps(m_selection);
+    steps.options.setWaitMs = m_nSetWaitMs;
+    info.beforeQuery = [&steps] { steps.AssignTemporaryStationName(); };
+    info.afterQuery = [&steps] { steps.RestoreStationName(); };
     plat::ExecDialog(info);
 }
 
 bool CSelectDevice::sendPlainPick()
 {
-    const int row = validRow(g_nSelectedDevice);
+    gw::DeviceSelection& s = m_selection;
+    const int row = s.ValidRow(s.selectedDevice);
     if (row < 0)
         return false;
-    const size_t r = size_t(row);
-    const plat::MacAddress mac = g_aDeviceMac[r];
-    const QByteArray macText = QByteArray::fromStdString(plat::FormatMac(mac));
-    for (size_t i = 0; i < 6; ++i)
-        g_anBrowsedMac[i] = mac[i];
+    const gw::ListedDevice& d = s.listed[size_t(row)];
+    std::copy(d.mac.begin(), d.mac.end(), s.browsedMac.begin());
     if (m_pAssignDialog)
-        m_pAssignDialog->ApplyPickedDevice(macText, g_aDeviceIp[r], g_aDeviceStationName[r], g_aDeviceMask[r],
-                                           g_aDeviceGateway[r]);
-    g_strSendAdapter = g_aDeviceAdapter[r];
-    g_abTargetMac = mac;
+        m_pAssignDialog->ApplyPickedDevice(QByteArray::fromStdString(plat::FormatMac(d.mac)), QByteArray::fromStdString(d.ip),
+                                           QByteArray::fromStdString(s.stationNames[size_t(row)]),
+                                           QByteArray::fromStdString(d.mask), QByteArray::fromStdString(d.gateway));
+    s.sendAdapter = d.adapter;
+    s.targetMac = d.mac;
     plat::NetAdapter local;
-    if (!LocalAddressOf(g_strSendAdapter, &local)) {
+    if (!LocalAddressOf(s.sendAdapter, &local)) {
         plat::MessageBoxId(61672);
         return false;
     }
-    const dcp::Frame get = dcp::BuildGet(g_abTargetMac, local.mac);
-    if (!plat::SendRawFrame(g_strSendAdapter, get.data(), get.size())) {
+    const dcp::Frame get = dcp::BuildGet(s.targetMac, local.mac);
+    if (!plat::SendRawFrame(s.sendAdapter, get.data(), get.size())) {
         plat::MessageBoxId(61666);
         return false;
     }
     if (m_pAssignDialog)
         m_pAssignDialog->EnableAssignControls();
     return true;
-}
-
-// ---- Operations of the transfers and the device-information dialog ----
-
-QByteArray CSelectDevice::MakeUniqueStationName()
-{
-    int row = validRow(g_nSelectedDevice);
-    if (row < 0)
-        row = validRow(g_nReturnRow);
-    g_strOriginalStationName = row < 0 ? QByteArray() : g_aDeviceStationName[size_t(row)];
-    auto taken = [](const QByteArray& name) {
-        for (const QByteArray& n : g_aDeviceStationName) {
-            if (n == name)
-                return true;
-        }
-        return false;
-    };
-    int retries = 0;
-    const QByteArray name = MakeTemporaryStationName(g_strOriginalStationName, taken, drawRandom, &retries);
-    g_nNameRetry = retries;
-    return name;
-}
-
-namespace {
-
-// Sends one request to g_abTargetMac on g_strSendAdapter from that adapter's own address.
-bool sendToTarget(const plat::NetAdapter& local, dcp::Frame (*build)(const dcp::MacAddress&, const dcp::MacAddress&))
-{
-    const dcp::Frame f = build(g_abTargetMac, local.mac);
-    return plat::SendRawFrame(g_strSendAdapter, f.data(), f.size());
-}
-
-}  // namespace
-
-bool CSelectDevice::AssignTemporaryStationName()
-{
-    // A new operation: whatever an earlier one saved is no longer what this one may restore.
-    g_temporaryName = TemporaryNameRecord{};
-    const int row = validRow(g_nSelectedDevice);
-    if (row < 0) {
-        plat::MessageBoxId(61664);
-        return false;
-    }
-    const size_t r = size_t(row);
-    g_strSendAdapter = g_aDeviceAdapter[r];
-    g_abTargetMac = g_aDeviceMac[r];
-    plat::NetAdapter local;
-    if (!LocalAddressOf(g_strSendAdapter, &local)) {
-        plat::MessageBoxId(61672);
-        return false;
-    }
-    TemporaryNameRecord record;
-    record.active = true;
-    record.mac = g_abTargetMac;
-    record.adapter = g_strSendAdapter;
-    const bool pickedRow = row == g_nReturnRow && !g_strDeviceIP.isEmpty();
-    record.ip = pickedRow ? g_strDeviceIP : g_aDeviceIp[r];
-    record.mask = pickedRow ? g_strDeviceMask : g_aDeviceMask[r];
-    record.gateway = pickedRow ? g_strDeviceGateway : g_aDeviceGateway[r];
-    g_temporaryName = record;
-
-    if (!sendToTarget(local, dcp::BuildGet)) {
-        plat::MessageBoxId(61666);
-        return false;
-    }
-    const QByteArray name = MakeUniqueStationName();
-    g_temporaryName.originalName = g_strOriginalStationName;
-    g_temporaryName.temporaryName = name;
-    if (!sendToTarget(local, dcp::BuildIdentifyAll)) {
-        plat::MessageBoxId(61666);
-        return false;
-    }
-    plat::Pause(1000);
-    const SetResult result =
-        SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(g_abTargetMac, local.mac, name), g_abTargetMac, m_nSetWaitMs);
-    if (result.outcome == SetOutcome::NotSent || result.outcome == SetOutcome::Refused) {
-        plat::MessageBoxId(61670, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(result));
-        return false;
-    }
-    // Also when unconfirmed: the device may carry the name, so the restore writes the old one back.
-    g_temporaryName.nameChanged = true;
-    return true;
-}
-
-bool CSelectDevice::RestoreStationName()
-{
-    const TemporaryNameRecord record = g_temporaryName;
-    if (!record.active || !record.nameChanged)
-        return true;  // no temporary name went out: nothing to put back
-    g_strSendAdapter = record.adapter;
-    g_abTargetMac = record.mac;
-    plat::NetAdapter local;
-    if (!LocalAddressOf(g_strSendAdapter, &local)) {
-        plat::MessageBoxId(61672);
-        return false;
-    }
-    if (!sendToTarget(local, dcp::BuildGet) || !sendToTarget(local, dcp::BuildIdentifyAll)) {
-        plat::MessageBoxId(61666);
-        return false;
-    }
-    plat::Pause(1000);
-    const SetResult result = SendSetConfirmed(g_strSendAdapter, dcp::BuildSetName(record.mac, local.mac, record.originalName),
-                                              record.mac, m_nSetWaitMs);
-    if (result.outcome == SetOutcome::NotSent || result.outcome == SetOutcome::Refused) {
-        plat::MessageBoxId(61670, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(result));
-        return false;
-    }
-    return true;
-}
-
-bool CSelectDevice::RestoreIpParameters()
-{
-    const TemporaryNameRecord record = g_temporaryName;
-    if (!record.active)
-        return true;
-    g_strSendAdapter = record.adapter;
-    g_abTargetMac = record.mac;
-    plat::Ipv4 ip, mask, gateway;
-    if (!plat::ParseIpv4(record.ip.constData(), &ip))
-        return false;
-    plat::NetAdapter local;
-    if (!LocalAddressOf(g_strSendAdapter, &local)) {
-        plat::MessageBoxId(61672);
-        return false;
-    }
-    if (!sendToTarget(local, dcp::BuildIdentifyAll)) {
-        plat::MessageBoxId(61666);
-        return false;
-    }
-    plat::Pause(1000);
-    if (!plat::ParseIpv4(record.mask.constData(), &mask) || !plat::ParseIpv4(record.gateway.constData(), &gateway))
-        return false;
-    const SetResult result =
-        SendSetConfirmed(g_strSendAdapter, dcp::BuildSetIp(record.mac, local.mac, ip, mask, gateway), record.mac, m_nSetWaitMs);
-    if (result.outcome == SetOutcome::Refused) {
-        plat::MessageBoxId(61674, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(result));
-        return false;
-    }
-    return result.outcome != SetOutcome::NotSent;
-}
-
-int CSelectDevice::QueryDeviceMode()
-{
-    const DeviceModeResult r = gw::QueryDeviceMode(g_strDeviceIP, m_queryOptions);
-    g_nDeviceQueryStatus = r.status;
-    if (r.status != QueryStatus::Ok) {
-        plat::MessageBoxId(QueryStatusMessage(r.status));
-        return 80;
-    }
-    return r.canopenRole;
 }

@@ -1,42 +1,42 @@
 #include "select_device_steps.h"
 
-#include "halvex/gateway/device_selection.h"
+#include "halvex/gateway/gateway_texts.h"
+#include "platform/prompt.h"
 
-SelectDeviceSteps::SelectDeviceSteps() : m_select(std::make_unique<CSelectDevice>()) {}
-
-SelectDeviceSteps::~SelectDeviceSteps() = default;
-
-void SelectDeviceSteps::AssignTemporaryStationName()
+SelectDeviceSteps::SelectDeviceSteps(gw::DeviceSelection& selection)
+    : options(gw::HalvexStepOptions()), m_selection(selection)
 {
-    m_select->AssignTemporaryStationName();
 }
 
-void SelectDeviceSteps::RestoreStationName()
+bool SelectDeviceSteps::AssignTemporaryStationName()
 {
-    m_select->RestoreStationName();
+    return gw::AssignTemporaryStationName(m_selection, m_host, options);
 }
 
-void SelectDeviceSteps::RestoreIpParameters()
+bool SelectDeviceSteps::RestoreStationName()
 {
-    m_select->RestoreIpParameters();
+    return gw::RestoreStationName(m_selection, m_host, options);
+}
+
+bool SelectDeviceSteps::RestoreIpParameters()
+{
+    return gw::RestoreIpParameters(m_selection, m_host, options);
 }
 
 gw::DeviceModeResult SelectDeviceSteps::QueryDeviceMode()
 {
-    // The query's value and its status come apart: a role byte of 80 is a reply like any other.
-    const int value = m_select->QueryDeviceMode();
-    gw::DeviceModeResult r;
-    r.status = gw::g_nDeviceQueryStatus;
-    r.canopenRole = r.status == gw::QueryStatus::Ok ? uint8_t(value) : 0;
+    const gw::DeviceModeResult r = gw::QueryPickedDevice(m_selection, queryOptions);
+    if (r.status != gw::QueryStatus::Ok)
+        plat::MessageBoxId(gw::QueryStatusMessage(r.status));
     return r;
 }
 
-gw::TransferTarget PickedTransferTarget()
+gw::TransferTarget PickedTransferTarget(const gw::DeviceSelection& s)
 {
     gw::TransferTarget t;
-    t.deviceIp = gw::g_strDeviceIP;
-    t.picked = {gw::g_strPickedIp, gw::g_strPickedMask, gw::g_strPickedGateway};
-    for (size_t i = 0; i < t.browsedMac.size(); ++i)
-        t.browsedMac[i] = uint8_t(gw::g_anBrowsedMac[i]);
+    t.deviceIp = QByteArray::fromStdString(s.deviceIp);
+    t.picked = {QByteArray::fromStdString(s.pickedIp), QByteArray::fromStdString(s.pickedMask),
+                QByteArray::fromStdString(s.pickedGateway)};
+    t.browsedMac = s.browsedMac;
     return t;
 }

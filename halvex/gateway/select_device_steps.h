@@ -1,29 +1,31 @@
-// The DCP and UDP steps of a transfer on the device the user picked in "Select device": an
-// unshown CSelectDevice does them, as the transfers expect of it.
+// Halvex's steps on the device the user picked in "Select device": the temporary station name, its
+// restores and the UDP mode query, as the transfers and the device-information dialog run them,
+// with Halvex's messages.
 #pragma once
 
-#include "halvex/gateway/select_device.h"
+#include "gateway/dcp_steps.h"
+#include "gateway/device_selection.h"
+#include "halvex/gateway/step_host.h"
 #include "halvex/gateway/transfer_session.h"
-
-#include <memory>
 
 class SelectDeviceSteps : public gw::DeviceSteps {
 public:
-    SelectDeviceSteps();
-    ~SelectDeviceSteps() override;
+    explicit SelectDeviceSteps(gw::DeviceSelection& selection);
 
-    void AssignTemporaryStationName() override;
-    void RestoreStationName() override;
-    void RestoreIpParameters() override;
+    bool AssignTemporaryStationName() override;
+    bool RestoreStationName() override;
+    bool RestoreIpParameters() override;
+    // Shows the message of a failed query (61761..61764).
     gw::DeviceModeResult QueryDeviceMode() override;
 
-    // The instance that runs the steps (its query options can be set).
-    CSelectDevice& selectDevice() { return *m_select; }
+    gw::StepOptions options;
+    gw::QueryOptions queryOptions;
 
 private:
-    std::unique_ptr<CSelectDevice> m_select;
+    gw::DeviceSelection& m_selection;
+    HalvexStepHost m_host;
 };
 
 // The picked gateway as the device selection left it: its address, the addresses an upload keeps,
 // and the MAC of the device last picked through Browse.
-gw::TransferTarget PickedTransferTarget();
+gw::TransferTarget PickedTransferTarget(const gw::DeviceSelection& selection);

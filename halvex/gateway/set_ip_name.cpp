@@ -1,12 +1,11 @@
 #include "set_ip_name.h"
 
-#include "halvex/config/document_state.h"
+#include "halvex/config/config_document.h"
+#include "gateway/dcp_steps.h"
+#include "halvex/gateway/gateway_texts.h"
 #include "halvex/gateway/select_device.h"
-#include "halvex/ui/modbus_config_view.h"
-#include "platform/arp_probe.h"
-#include "platform/pause.h"
+#include "halvex/gateway/step_host.h"
 #include "platform/prompt.h"
-#include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
 #include <QGridLayout>
@@ -17,8 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
-#include <arpa/inet.h>
 
 using namespace gw;
 
@@ -42,9 +39,9 @@ QPushButton* button(QWidget* parent, const char* text, int id)
     return b;
 }
 
-bool parse(const QLineEdit* e, plat::Ipv4* out)
+std::string rawText(const QLineEdit* e)
 {
-    return plat::ParseIpv4(plat::ToRaw(e->text()).constData(), out);
+    return plat::ToRaw(e->text()).toStdString();
 }
 
 // RAII guard of one running action: the pauses keep the event loop going.
@@ -62,11 +59,11 @@ struct Busy {
 
 // The device's IP parameters become the configuration's; a change there is a change of the
 // configuration, so closing asks to save it.
-void takeIpParameters(CModbusConfigView& view, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
+void takeIpParameters(ConfigDocument& doc, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
 {
-    FIELDBUS& f = view.fieldbus();
+    FIELDBUS& f = doc.fieldbus();
     if (f.ipAddress != ip || f.subnetMask != mask || f.gateway != gateway)
-        g_bDocModified = true;
+        doc.SetModifiedFlag();
     f.ipAddress = ip;
     f.subnetMask = mask;
     f.gateway = gateway;
@@ -74,7 +71,23 @@ void takeIpParameters(CModbusConfigView& view, const QByteArray& ip, const QByte
 
 }  // namespace
 
-CSetIPName::CSetIPName(CModbusConfigView* view, QWidget* parent) : QDialog(parent), m_pView(view)
+// The steps' messages are Halvex's; what they did reaches the dialog's fields and the configuration.
+class CSetIPName::StepHost : public HalvexStepHost {
+public:
+    explicit StepHost(CSetIPName& dialog) : m_dialog(dialog) {}
+    void AddressChanged(const std::string& ip) override { m_dialog.m_ip->setText(QString::fromStdString(ip)); }
+    void IpParametersTaken(const std::string& ip, const std::string& mask, const std::string& gateway) override
+    {
+        m_dialog.copyIntoConfiguration(QByteArray::fromStdString(ip), QByteArray::fromStdString(mask),
+                                       QByteArray::fromStdString(gateway));
+    }
+
+private:
+    CSetIPName& m_dialog;
+};
+
+CSetIPName::CSetIPName(ConfigDocument* document, gw::DeviceSelection& selection, QWidget* parent)
+    : QDialog(parent), m_pDocument(document), m_selection(selection)
 {
     setWindowTitle(QStringLiteral("Set The IP Address and Device Name"));
     setObjectName(QStringLiteral("CSetIPName"));
@@ -147,7 +160,7 @@ bool CSetIPName::OnInitDialog()
         w->setEnabled(false);
     std::vector<plat::NetAdapter> adapters;
     std::string error;
-    if (!LoadAdapters(&adapters, &error)) {
+    if (!m_selection.LoadAdapters(&adapters, &error)) {
         // Said, and the dialog goes; the program and its unsaved work stay.
         plat::MessageBoxId(61823, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
         return false;
@@ -157,7 +170,7 @@ bool CSetIPName::OnInitDialog()
 
 void CSetIPName::OnBrowse()
 {
-    CSelectDevice selection(this);
+    CSelectDevice selection(m_selection, this);
     selection.m_pAssignDialog = this;
     selection.m_nSetWaitMs = m_nSetWaitMs;
     if (prepareSelection)
@@ -173,43 +186,24 @@ void CSetIPName::ApplyPickedDevice(const QByteArray& macText, const QByteArray& 
     m_name->setText(plat::FromRaw(name));
     m_mask->setText(plat::FromRaw(mask));
     m_gateway->setText(plat::FromRaw(gateway));
-    if (m_pView)
-        takeIpParameters(*m_pView, ip, mask, gateway);
+    if (m_pDocument)
+        takeIpParameters(*m_pDocument, ip, mask, gateway);
 }
 
 void CSetIPName::EnableAssignControls()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_assignEthernet, m_assignName, m_ip, m_mask, m_gateway, m_name})
         w->setEnabled(true);
-    if (m_pView)
-        m_pView->RebuildTree();
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews();
 }
 
-bool CSetIPName::sendAdapter(plat::NetAdapter* adapter)
+void CSetIPName::copyIntoConfiguration(const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
 {
-    // Nothing leaves from an address that is not this machine's.
-    if (!LocalAddressOf(g_strSendAdapter, adapter)) {
-        plat::MessageBoxId(61672);
-        return false;
-    }
-    return true;
-}
-
-bool CSetIPName::sendIdentify(const plat::NetAdapter& adapter)
-{
-    const dcp::Frame f = dcp::BuildIdentifyAll(g_abTargetMac, adapter.mac);
-    if (plat::SendRawFrame(adapter.name, f.data(), f.size()))
-        return true;
-    plat::MessageBoxId(61666);
-    return false;
-}
-
-void CSetIPName::copyIntoConfiguration()
-{
-    if (!m_pView)
+    if (!m_pDocument)
         return;
-    takeIpParameters(*m_pView, plat::ToRaw(m_ip->text()), plat::ToRaw(m_mask->text()), plat::ToRaw(m_gateway->text()));
-    m_pView->RebuildTree();
+    takeIpParameters(*m_pDocument, ip, mask, gateway);
+    m_pDocument->UpdateAllViews();
 }
 
 void CSetIPName::OnAssignEthernet()
@@ -217,26 +211,9 @@ void CSetIPName::OnAssignEthernet()
     Busy busy(m_busy);
     if (!busy.entered())
         return;
-    plat::Ipv4 ip, mask, gateway;
-    if (!parse(m_ip, &ip))
-        return;
-    plat::NetAdapter adapter;
-    if (!sendAdapter(&adapter) || !sendIdentify(adapter))
-        return;
-    plat::Pause(1000);
-    if (!parse(m_mask, &mask) || !parse(m_gateway, &gateway))
-        return;
-    const SetResult r =
-        SendSetConfirmed(adapter.name, dcp::BuildSetIp(g_abTargetMac, adapter.mac, ip, mask, gateway), g_abTargetMac, m_nSetWaitMs);
-    switch (r.outcome) {
-    case SetOutcome::Confirmed:
-        plat::MessageBoxId(61673);
-        copyIntoConfiguration();
-        break;
-    case SetOutcome::NotConfirmed: plat::MessageBoxId(61821); break;
-    case SetOutcome::Refused: plat::MessageBoxId(61674, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(r)); break;
-    case SetOutcome::NotSent: plat::MessageBoxId(61674); break;
-    }
+    StepHost host(*this);
+    gw::AssignIpParameters(m_selection, host, {rawText(m_ip), rawText(m_mask), rawText(m_gateway)},
+                           gw::HalvexStepOptions(m_nSetWaitMs, m_nArpWaitMs));
 }
 
 bool CSetIPName::ValidateName(int illegalId)
@@ -253,24 +230,8 @@ void CSetIPName::OnAssignName()
     Busy busy(m_busy);
     if (!busy.entered() || !ValidateName(61677))
         return;
-    plat::NetAdapter adapter;
-    if (!sendAdapter(&adapter) || !sendIdentify(adapter))
-        return;
-    plat::Pause(1000);
-    const QByteArray name = plat::ToRaw(m_name->text());
-    const SetResult r = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name), g_abTargetMac,
-                                         m_nSetWaitMs);
-    switch (r.outcome) {
-    case SetOutcome::Confirmed: plat::MessageBoxId(61678); break;
-    case SetOutcome::NotConfirmed: plat::MessageBoxId(61822); break;
-    case SetOutcome::Refused: plat::MessageBoxId(61679, plat::Buttons::Ok, plat::Icon::None, SetOutcomeText(r)); break;
-    case SetOutcome::NotSent: plat::MessageBoxId(61679); break;
-    }
-    if (r.outcome == SetOutcome::Confirmed || r.outcome == SetOutcome::NotConfirmed) {
-        // The user named the device: a restore of an earlier temporary name must not undo that.
-        if (g_temporaryName.active && g_temporaryName.mac == g_abTargetMac)
-            g_temporaryName = TemporaryNameRecord{};
-    }
+    StepHost host(*this);
+    gw::AssignStationName(m_selection, host, rawText(m_name), gw::HalvexStepOptions(m_nSetWaitMs, m_nArpWaitMs));
 }
 
 void CSetIPName::OnOK()
@@ -281,75 +242,9 @@ void CSetIPName::OnOK()
     ApplyAll();
 }
 
-bool CSetIPName::addressOccupied(const plat::NetAdapter& adapter, uint32_t ip, const plat::MacAddress* deviceMac)
-{
-    // Another host answers for the address: an answer of the device itself does not count, and
-    // the answer is compared by its bytes.
-    const plat::MacAddress expected = deviceMac ? *deviceMac : plat::MacAddress{};
-    const plat::ArpProbeResult probe =
-        plat::ProbeArp(adapter.name, adapter.mac, adapter.hasIpv4 ? adapter.ipv4 : 0, ip, expected, m_nArpWaitMs);
-    for (const plat::MacAddress& mac : probe.answers) {
-        if (!deviceMac || mac != *deviceMac)
-            return true;
-    }
-    return false;
-}
-
 void CSetIPName::ApplyAll()
 {
-    plat::Ipv4 ip, mask, gateway;
-    if (!parse(m_ip, &ip)) {
-        plat::MessageBoxId(61681);
-        return;
-    }
-    // Without a mask and a gateway the operation ends before anything is sent.
-    if (!parse(m_mask, &mask) || !parse(m_gateway, &gateway))
-        return;
-    plat::NetAdapter adapter;
-    if (!sendAdapter(&adapter) || !sendIdentify(adapter))
-        return;
-    plat::Pause(100);
-
-    plat::MacAddress fieldMac{};
-    const bool haveFieldMac = plat::ParseMac(plat::ToRaw(m_mac->text()).toStdString(), &fieldMac);
-    const plat::MacAddress* deviceMac = haveFieldMac ? &fieldMac : nullptr;
-    if (addressOccupied(adapter, ip.networkOrder, deviceMac)) {
-        if (plat::MessageBoxId(61682, plat::Buttons::OkCancel) != plat::IDOK)
-            return;
-        const auto next = NextFreeAddress(ntohl(ip.networkOrder), ntohl(mask.networkOrder), [&](uint32_t candidate) {
-            return !addressOccupied(adapter, htonl(candidate), deviceMac);
-        });
-        if (!next) {
-            plat::MessageBoxId(61820);
-            return;
-        }
-        ip.networkOrder = htonl(*next);
-        m_ip->setText(QString::fromStdString(plat::FormatIpv4(ip)));
-    }
-
-    const SetResult ipResult =
-        SendSetConfirmed(adapter.name, dcp::BuildSetIp(g_abTargetMac, adapter.mac, ip, mask, gateway), g_abTargetMac, m_nSetWaitMs);
-    if (ipResult.outcome == SetOutcome::Confirmed)
-        copyIntoConfiguration();
-
-    const QByteArray name = plat::ToRaw(m_name->text());
-    if (!sendIdentify(adapter))
-        return;
-    plat::Pause(100);
-    const SetResult nameResult = SendSetConfirmed(adapter.name, dcp::BuildSetName(g_abTargetMac, adapter.mac, name),
-                                                  g_abTargetMac, m_nSetWaitMs);
-    if (nameResult.outcome == SetOutcome::Confirmed || nameResult.outcome == SetOutcome::NotConfirmed) {
-        if (g_temporaryName.active && g_temporaryName.mac == g_abTargetMac)
-            g_temporaryName = TemporaryNameRecord{};
-    }
-
-    const bool ipOk = ipResult.outcome == SetOutcome::Confirmed;
-    const bool nameOk = nameResult.outcome == SetOutcome::Confirmed;
-    QStringList detail;
-    if (!ipOk)
-        detail << plat::Text(61824).arg(SetOutcomeText(ipResult));
-    if (!nameOk)
-        detail << plat::Text(61825).arg(SetOutcomeText(nameResult));
-    const int message = ipOk ? (nameOk ? 61683 : 61685) : (nameOk ? 61684 : 61686);
-    plat::MessageBoxId(message, plat::Buttons::Ok, plat::Icon::None, detail.join(u'\n'));
+    StepHost host(*this);
+    gw::AssignIpAndName(m_selection, host, {rawText(m_mac), {rawText(m_ip), rawText(m_mask), rawText(m_gateway)}, rawText(m_name)},
+                        gw::HalvexStepOptions(m_nSetWaitMs, m_nArpWaitMs));
 }

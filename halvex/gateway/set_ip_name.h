@@ -1,22 +1,24 @@
 // "Set The IP Address and Device Name": picks a gateway through the device selection (Browse) and
-// assigns its IP parameters and station name by DCP Set requests. An assignment counts as done only
-// when the device's Set response confirms it. OK first asks the segment by ARP whether another host
-// holds the address and, with the user's consent, moves on to the next free address of the subnet.
+// assigns its IP parameters and station name by DCP Set requests (the steps of gateway/dcp_steps.h).
+// An assignment counts as done only when the device's Set response confirms it. OK first asks the
+// segment by ARP whether another host holds the address and, with the user's consent, moves on to
+// the next free address of the subnet.
 #pragma once
 
-#include "halvex/gateway/device_selection.h"
+#include "gateway/device_selection.h"
 
 #include <QDialog>
 
-class CModbusConfigView;
+class ConfigDocument;
 class QLineEdit;
 class QPushButton;
 
 class CSetIPName : public QDialog {
     Q_OBJECT
 public:
-    // view: the configuration whose Ethernet settings take an assigned address (may be null).
-    explicit CSetIPName(CModbusConfigView* view, QWidget* parent = nullptr);
+    // document: the configuration whose Ethernet settings take an assigned address (may be null);
+    // selection: the program's device selection, which Browse fills.
+    CSetIPName(ConfigDocument* document, gw::DeviceSelection& selection, QWidget* parent = nullptr);
 
     // Runs the initialisation, then the dialog modally. When the adapters cannot be listed the
     // initialisation has said so and the dialog closes at once (result 0).
@@ -38,7 +40,7 @@ public:
     void ApplyPickedDevice(const QByteArray& macText, const QByteArray& ip, const QByteArray& name,
                            const QByteArray& mask, const QByteArray& gateway);
     void EnableAssignControls();
-    CModbusConfigView* view() const { return m_pView; }
+    ConfigDocument* document() const { return m_pDocument; }
 
     // Settings for tests.
     int m_nSetWaitMs = 1000;  // wait for a DCP Set response
@@ -58,13 +60,12 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
 
 private:
-    // The picked device's adapter and its own addresses; false (61672 shown) when unknown.
-    bool sendAdapter(plat::NetAdapter* adapter);
-    bool sendIdentify(const plat::NetAdapter& adapter);
-    bool addressOccupied(const plat::NetAdapter& adapter, uint32_t ipNetworkOrder, const plat::MacAddress* deviceMac);
-    void copyIntoConfiguration();
+    class StepHost;
+    // The IP parameters the device took become the configuration's.
+    void copyIntoConfiguration(const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway);
 
-    CModbusConfigView* m_pView;
+    ConfigDocument* m_pDocument;
+    gw::DeviceSelection& m_selection;
     QLineEdit* m_mac = nullptr;
     QLineEdit* m_ip = nullptr;
     QLineEdit* m_mask = nullptr;

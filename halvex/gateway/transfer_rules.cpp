@@ -1,6 +1,6 @@
 #include "transfer_rules.h"
 
-#include "devicenet_param_block.h"
+#include "halvex/config/chg_file.h"
 #include "platform/texts.h"
 
 #include <algorithm>

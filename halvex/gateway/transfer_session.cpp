@@ -49,14 +49,25 @@ void TransferSession::ShowResult(int textId)
     SetLine(kLineResult, textId);
 }
 
-void TransferSession::CloseAndRestore(Restore what)
+void TransferSession::EndFailedStep(const FailedStep& step)
 {
+    using Tell = FailedStep::Tell;
+    auto tell = [&](Tell when) {
+        if (step.messageId && step.message == when)
+            m_screen.Message(step.messageId, {}, plat::Buttons::Ok);
+        if (step.resultId && step.result == when)
+            ShowResult(step.resultId);
+    };
+    tell(Tell::BeforeRestore);
     m_link.Close();
     Pace(2000);
-    if (what == Restore::NameAndIp)
+    if (step.restore == FailedStep::Restore::NameAndIp)
         FullRestore();
     else
         NameRestore();
+    if (step.started)
+        m_bTransferStarted = false;
+    tell(Tell::AfterRestore);
 }
 
 void TransferSession::FullRestore()
@@ -72,10 +83,8 @@ void TransferSession::NameRestore()
 
 bool TransferSession::QueryDevice()
 {
-    const DeviceModeResult q = m_device.QueryDeviceMode();
-    g_nDeviceQueryStatus = q.status;
-    g_nDeviceQueryResult = q.status == QueryStatus::Ok ? q.canopenRole : 0;
-    return q.status == QueryStatus::Ok;
+    m_query = m_device.QueryDeviceMode();
+    return m_query.status == QueryStatus::Ok;
 }
 
 }  // namespace gw

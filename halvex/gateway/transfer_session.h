@@ -4,10 +4,10 @@
 // and the transfer-started flag.
 #pragma once
 
-#include "halvex/gateway/device_query.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_identity.h"
-#include "halvex/gateway/gateway_link.h"
+#include "gateway/device_query.h"
+#include "halvex/gateway/block_records.h"
+#include "gateway/gateway_identity.h"
+#include "gateway/gateway_link.h"
 #include "platform/prompt.h"
 
 #include <QString>
@@ -43,16 +43,16 @@ public:
 };
 
 // The steps on the picked device that go by DCP and by the UDP information service. Each
-// reports its own failures to the user; the transfer goes on regardless, except after a
-// failed query.
+// reports its own failures to the user and says whether it went through; the transfer goes on
+// regardless, except after a failed query.
 class DeviceSteps {
 public:
     virtual ~DeviceSteps() = default;
-    virtual void AssignTemporaryStationName() = 0;
-    virtual void RestoreStationName() = 0;
-    virtual void RestoreIpParameters() = 0;
-    // The query's status is kept apart from the reply's value; on success the process-wide
-    // g_bDeviceScannerMode and g_nFirmwareMajor hold the gateway's mode and firmware number.
+    virtual bool AssignTemporaryStationName() = 0;
+    virtual bool RestoreStationName() = 0;
+    virtual bool RestoreIpParameters() = 0;
+    // What the query learned: its status kept apart from the reply's values (a role byte of 80 is
+    // a reply like any other).
     virtual DeviceModeResult QueryDeviceMode() = 0;
 };
 
@@ -70,6 +70,21 @@ struct TransferOptions {
     // Send and receive time-out of every exchange (2000 ms in the download, 10000 ms in the upload).
     int ioTimeoutMs = 2000;
     uint8_t modelCode100 = GatewayIdentity::kDefaultModelCode100;
+};
+
+// How a failed step ends a transfer's attempt: the link is closed, the gateway given its 2 s, its
+// name (and IP parameters) restored, and (after a step of a started transfer) the transfer no
+// longer counts as started; the message box and the result line (the wait line cleared) each come
+// before or after the restores.
+struct FailedStep {
+    enum class Restore { Name, NameAndIp };
+    enum class Tell { BeforeRestore, AfterRestore };
+    Restore restore = Restore::NameAndIp;
+    int messageId = 0;  // 0: no message box
+    Tell message = Tell::AfterRestore;
+    int resultId = 0;   // 0: the status lines stay as they are
+    Tell result = Tell::AfterRestore;
+    bool started = true;  // the step belongs to a started transfer
 };
 
 class TransferSession {
@@ -118,10 +133,15 @@ protected:
     void ShowResult(int textId);
     void FullRestore();
     void NameRestore();
-    enum class Restore { Name, NameAndIp };
-    // Ends the link after a failed step: closes it, gives the gateway its 2 s, then restores.
-    void CloseAndRestore(Restore what);
-    // Runs the query, keeping its status and value apart in the process-wide results.
+    // Ends the attempt after a failed step.
+    void EndFailedStep(const FailedStep& step);
+    template <class Outcome>
+    Outcome Fail(const FailedStep& step, Outcome outcome)
+    {
+        EndFailedStep(step);
+        return outcome;
+    }
+    // Runs the query; true when the gateway answered (its mode and firmware are then in m_query).
     bool QueryDevice();
 
     TransferScreen& m_screen;
@@ -129,6 +149,7 @@ protected:
     TransferTarget m_target;
     TransferOptions m_options;
     GatewayLink m_link;
+    DeviceModeResult m_query;  // what the transfer's query learned
     bool m_bTransferStarted = false;
 
 private:

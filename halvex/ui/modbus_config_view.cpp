@@ -3,7 +3,6 @@
 #include "in_place_combo.h"
 
 #include "halvex/config/chg_file.h"
-#include "halvex/config/document_state.h"
 #include "blocks/dialog_units.h"
 #include "platform/texts.h"
 
@@ -18,15 +17,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-int g_nInputAreaLimit = 0;
-int g_nOutputAreaLimit = 0;
-double g_dDpiScale = 1.0;
-
 namespace {
-
-// The label rectangle of the device caption, measured at the first layout of the process.
-QRect g_rcDeviceLabel;
-bool g_bDeviceLabelMeasured = false;
 
 const QColor kWhite(255, 255, 255);
 const QColor kGrey(200, 200, 200);
@@ -62,8 +53,7 @@ double ComputeDpiScale()
         x = int(screen->logicalDotsPerInchX());
         y = int(screen->logicalDotsPerInchY());
     }
-    g_dDpiScale = DpiScaleFor(x, y);
-    return g_dDpiScale;
+    return DpiScaleFor(x, y);
 }
 
 QString CommandTypeText(const Text& type)
@@ -77,7 +67,8 @@ QString CommandTypeText(const Text& type)
     }
 }
 
-CModbusConfigView::CModbusConfigView(QWidget* parent) : QWidget(parent)
+CModbusConfigView::CModbusConfigView(ConfigDocument& document, QWidget* parent)
+    : QWidget(parent), m_doc(document), m_live(document.live())
 {
     LoadHalvexTexts();
     m_strDeviceNetText = plat::Text(61574);
@@ -122,32 +113,18 @@ CModbusConfigView::CModbusConfigView(QWidget* parent) : QWidget(parent)
     m_edit->setObjectName(QStringLiteral("inPlaceEdit"));
     m_edit->hide();
 
-    // A view under construction holds empty records; its limits follow them.
-    g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
-    g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
-    m_live.config.commandCount = 0;
+    // The limits follow the document's totals.
+    m_doc.UpdateAreaLimits();
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CModbusConfigView::OnTreeSelChanged);
     setUpEditing();
     setUpNodeEditing();
+    m_doc.SetViewUpdate([this] { RebuildTree(); });
 }
 
-CModbusConfigView::~CModbusConfigView() = default;
-
-void CModbusConfigView::ResetToDefaults()
+CModbusConfigView::~CModbusConfigView()
 {
-    ::ResetToDefaults(m_live, g_ProfinetBlocks);
-}
-
-SaveRecords CModbusConfigView::CollectIntoRecords() const
-{
-    return ::CollectIntoRecords(m_live, g_ProfinetBlocks);
-}
-
-void CModbusConfigView::ApplyRecords(const FIELDBUS& loadedFieldbus, const CONFIG& loadedConfig)
-{
-    ::ApplyRecords(m_live, g_ProfinetBlocks, loadedFieldbus, loadedConfig);
-    RebuildTree();
+    m_doc.SetViewUpdate({});
 }
 
 QSize CModbusConfigView::formSize() const
@@ -176,14 +153,13 @@ void CModbusConfigView::OnInitialUpdate()
     ShrinkFrameToForm();
     ++m_nInitialUpdates;
     setFlags(false, false, false, false);
-    if (!g_bDocFromFile) {
+    if (!m_doc.fromFile()) {
         if (m_nInitialUpdates > 1)
-            g_nDeviceModel = 1;
-        ResetToDefaults();
-        g_nConfigVariant = 0;
+            m_doc.setDeviceModel(1);
+        m_doc.ResetToDefaults();
+        m_doc.setConfigVariant(0);
         InitTree();
     }
-    ComputeDpiScale();
     m_grid->clearCells();
     m_btnConfiguration->hide();
     setUpGrid();
@@ -225,8 +201,7 @@ void CModbusConfigView::InitTree()
 
 void CModbusConfigView::RebuildTree()
 {
-    g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
-    g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+    m_doc.UpdateAreaLimits();
     CloseInPlaceEditors();
     {
         const QSignalBlocker block(m_tree);
@@ -258,7 +233,7 @@ void CModbusConfigView::RebuildTree()
     setUpGrid();
     // Selecting the root shows the Ethernet page.
     m_tree->setCurrentItem(m_hEthernetRoot);
-    m_labelDevice->setText(plat::Text(g_nDeviceModel == 0 ? 61644 : 61645));
+    m_labelDevice->setText(plat::Text(m_doc.deviceModel() == 0 ? 61644 : 61645));
 }
 
 void CModbusConfigView::setFlags(bool addNode, bool increaseMapping, bool deleteNode, bool deleteMapping)
@@ -424,18 +399,18 @@ void CModbusConfigView::placeConfigurationButton(int widthReduction)
 
 void CModbusConfigView::LayoutPanes()
 {
-    if (!g_bDeviceLabelMeasured) {
-        g_rcDeviceLabel = QRect(0, 0, m_labelDevice->sizeHint().width(), m_labelDevice->sizeHint().height() + 6);
-        g_bDeviceLabelMeasured = true;
+    if (!m_bDeviceLabelMeasured) {
+        m_rcDeviceLabel = QRect(0, 0, m_labelDevice->sizeHint().width(), m_labelDevice->sizeHint().height() + 6);
+        m_bDeviceLabelMeasured = true;
     }
-    const int T = g_rcDeviceLabel.top();
-    const int L = g_rcDeviceLabel.bottom() + 1;
-    const int E = g_rcDeviceLabel.left();
+    const int T = m_rcDeviceLabel.top();
+    const int L = m_rcDeviceLabel.bottom() + 1;
+    const int E = m_rcDeviceLabel.left();
     const int W = width();
     const int H = height();
     const int split = int(W * 0.25);
     const int gridBottom = int(H * 0.75);
-    g_rcDeviceLabel.setRight(split);
+    m_rcDeviceLabel.setRight(split);
     m_labelConfiguration->setGeometry(split + 4, T, W - split - 4, L - T);
     m_labelDevice->setGeometry(E, T, split - E, L - T);
     m_tree->setGeometry(0, L + 4, split, H - L - 4);

@@ -1,9 +1,8 @@
 // The form view of Halvex: the device tree on the left, the property grid on the right and the
-// help pane below it. The view owns the live configuration; the document asks it for the
-// defaults, for the records to save and to apply records just read.
+// help pane below it, over the document's configuration.
 #pragma once
 
-#include "halvex/config/live_config.h"
+#include "halvex/config/config_document.h"
 #include "platform/flex_grid.h"
 
 #include <QWidget>
@@ -15,16 +14,10 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The PROFINET byte totals as numbers; the byte-count check and the mapped-address calculation
-// test against them.
-extern int g_nInputAreaLimit;
-extern int g_nOutputAreaLimit;
-// Screen scale factor, set by every initial update; the transfer dialogs place controls with it.
-extern double g_dDpiScale;
-
 // The message that refuses a typed text holding characters the file's code page cannot hold.
 QString CharactersNotHeldText(const QString& typed);
 
+// The screen scale factor: the initial update computes it, the transfer dialogs place controls by it.
 double ComputeDpiScale();
 // The scale factor for a screen of the given logical dots per inch.
 double DpiScaleFor(int dpiX, int dpiY);
@@ -34,18 +27,17 @@ class CModbusConfigView : public QWidget {
 public:
     enum PageKind { PageEthernet = 1, PageDeviceNet = 2, PageNode = 3, PageCommand = 4 };
 
-    explicit CModbusConfigView(QWidget* parent = nullptr);
+    // The view shows and edits the document's configuration and rebuilds its tree when the
+    // document asks its views to show it again.
+    explicit CModbusConfigView(ConfigDocument& document, QWidget* parent = nullptr);
     ~CModbusConfigView() override;
 
-    // The live configuration.
+    ConfigDocument& document() const { return m_doc; }
+    // The document's live configuration.
     CONFIG& config() { return m_live.config; }
     FIELDBUS& fieldbus() { return m_live.fieldbus; }
     LiveConfiguration& live() { return m_live; }
 
-    // Document services.
-    void ResetToDefaults();
-    SaveRecords CollectIntoRecords() const;
-    void ApplyRecords(const FIELDBUS& loadedFieldbus, const CONFIG& loadedConfig);
     // Run after every new configuration and every file opened.
     void OnInitialUpdate();
     // The form's size: 506 by 345 dialog units of the view's font.
@@ -59,8 +51,7 @@ public:
     void FillDeviceNetPage();
     void LayoutPanes();
 
-    // Mapped addresses, the change-of-state check and the spreadsheet report (view_mapping.cpp).
-    bool RecalculateMappedAddresses(bool* changed = nullptr);
+    // The change-of-state check and the spreadsheet report (view_mapping.cpp).
     int CheckCosOnlyNodes();
     bool OnUpdateRecalculate() const;
     void OnDocumentOutput();
@@ -79,8 +70,18 @@ public:
     QPushButton* configurationButton() const { return m_btnConfiguration; }
     QComboBox* inPlaceCombo() const { return m_combo; }
     QLineEdit* inPlaceEdit() const { return m_edit; }
+    QLabel* configurationLabel() const { return m_labelConfiguration; }
     QTreeWidgetItem* ethernetRoot() const { return m_hEthernetRoot; }
     QTreeWidgetItem* deviceNetRoot() const { return m_hDeviceNetRoot; }
+    // The item whose page the grid shows, and the item the tree's context menu was asked for.
+    QTreeWidgetItem* currentItem() const { return m_hCurrentItem; }
+    QTreeWidgetItem* contextItem() const { return m_hContextItem; }
+    // The grid cell clicked last, and the command whose page is shown (1-based).
+    int clickedRow() const { return m_nClickedRow; }
+    int clickedCol() const { return m_nClickedCol; }
+    int selectedCommand() const { return m_nSelectedCommand; }
+    // A value is being typed into the in-place edit.
+    bool editOpen() const { return m_bEditOpen; }
 
     // The page a tree item shows, by its place in the tree; 0 for none.
     int PageKindOf(const QTreeWidgetItem* item) const;
@@ -142,9 +143,11 @@ private:
     bool pageItemSelected() const;
     bool treeHolds(const QTreeWidgetItem* item) const;
 
-public:
-    // Members shared with the editing code of the view.
-    LiveConfiguration m_live;
+    ConfigDocument& m_doc;
+    LiveConfiguration& m_live;  // the document's
+    // The label rectangle of the device caption, measured at the view's first layout.
+    QRect m_rcDeviceLabel;
+    bool m_bDeviceLabelMeasured = false;
     QLineEdit* m_edit = nullptr;
     QComboBox* m_combo = nullptr;
     QTreeWidget* m_tree = nullptr;

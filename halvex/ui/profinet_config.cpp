@@ -1,8 +1,7 @@
 #include "profinet_config.h"
 
 #include "blocks/tree_drag.h"
-#include "halvex/config/document_state.h"
-#include "modbus_config_view.h"
+#include "halvex/config/config_document.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -20,27 +19,23 @@ std::vector<MappedCommand> MappedCommandsOf(const CONFIG& config)
     return out;
 }
 
-void RunProfinetConfiguration(CModbusConfigView& view)
+void RunProfinetConfiguration(ConfigDocument& doc)
 {
     LoadHalvexTexts();
-    FIELDBUS& fieldbus = view.fieldbus();
-    const ProfinetBlockBinding binding{&g_ProfinetBlocks, &fieldbus.inputBytes, &fieldbus.outputBytes};
+    FIELDBUS& fieldbus = doc.fieldbus();
+    const ProfinetBlockBinding binding{&doc.ProfinetBlocks(), &fieldbus.inputBytes, &fieldbus.outputBytes};
 
     BlockDialogHooks hooks;
-    hooks.refreshHost = [&view] {
-        view.RebuildTree();
-        view.repaint();
-    };
+    hooks.refreshHost = [&doc] { doc.UpdateAllViews(); };
     // Closing the program must not lose what the dialogs changed without asking.
-    hooks.tableChanged = [] { g_bDocModified = true; };
-    hooks.mappedCommands = [&view] { return MappedCommandsOf(view.config()); };
+    hooks.tableChanged = [&doc] { doc.SetModifiedFlag(); };
+    hooks.mappedCommands = [&doc] { return MappedCommandsOf(doc.config()); };
 
     {
-        tree_drag dialog(HalvexBlockFlavour(g_nConfigVariant), binding, std::move(hooks));
+        tree_drag dialog(HalvexBlockFlavour(plat::ProgramTexts(), doc.configVariant()), binding, std::move(hooks));
         plat::ExecDialog(dialog);
     }
 
-    g_nInputAreaLimit = plat::NumberOfText(fieldbus.inputBytes);
-    g_nOutputAreaLimit = plat::NumberOfText(fieldbus.outputBytes);
-    view.RebuildTree();
+    doc.UpdateAreaLimits();
+    doc.UpdateAllViews();
 }

@@ -4,7 +4,6 @@
 #include "modbus_config_view.h"
 #include "profinet_config.h"
 
-#include "halvex/config/document_state.h"
 #include "halvex/config/parameter_edits.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -181,12 +180,12 @@ std::optional<QString> HelpText(int page, bool scanner, bool pollCommand, int ro
     }
 }
 
-bool EditableCell(int page, bool scanner, int row, const CONFIG& c)
+bool EditableCell(int page, bool scanner, int row, const CONFIG& c, int32_t deviceModel)
 {
     switch (page) {
     case CModbusConfigView::PageDeviceNet:
         if (row == 0)
-            return g_nDeviceModel != 0;  // the role is chosen only for the 100-series model
+            return deviceModel != 0;  // the role is chosen only for the 100-series model
         if (scanner) {
             if (row == 7)
                 return c.scanner.clearHold != plat::TextBytes(61609);  // not while "Hold"
@@ -257,16 +256,15 @@ void CModbusConfigView::OnClickGrid(int row, int col)
     if (m_nPageKind == PageEthernet && row == 9 && col == 1) {
         m_btnConfiguration->setGeometry(rect);
         m_btnConfiguration->show();
-        RunProfinetConfiguration(*this);
+        RunProfinetConfiguration(m_doc);
         m_btnConfiguration->setGeometry(rect);
         m_btnConfiguration->show();
-        g_nInputAreaLimit = plat::NumberOfText(m_live.fieldbus.inputBytes);
-        g_nOutputAreaLimit = plat::NumberOfText(m_live.fieldbus.outputBytes);
+        m_doc.UpdateAreaLimits();
         RebuildTree();
         // The rebuilt page starts with an empty help pane; the row's help stays in view.
         m_help->setText(helpLines(61590));
     }
-    if (col != 1 || !m_hCurrentItem || !EditableCell(m_nPageKind, scanner, row, m_live.config))
+    if (col != 1 || !m_hCurrentItem || !EditableCell(m_nPageKind, scanner, row, m_live.config, m_doc.deviceModel()))
         return;
 
     const QString current = m_grid->textMatrix(row, col);
@@ -311,7 +309,7 @@ void CModbusConfigView::OnEditKillFocus()
         plat::MessageBox(CharactersNotHeldText(m_edit->text()), plat::Buttons::Ok, plat::Icon::Warning);
         m_strEdit = m_grid->textMatrix(m_nClickedRow, m_nClickedCol);
         m_edit->setText(m_strEdit);
-        g_bDocModified = true;
+        m_doc.SetModifiedFlag();
         return;
     }
     const int index = m_hCurrentItem->data(0, Qt::UserRole).toInt();
@@ -339,7 +337,7 @@ void CModbusConfigView::OnEditKillFocus()
         break;
     case PageCommand:
         if (m_nClickedRow == 1)
-            result = CommitByteCount(c, index, entry, g_nInputAreaLimit, g_nOutputAreaLimit);
+            result = CommitByteCount(c, index, entry, m_doc.inputAreaLimit(), m_doc.outputAreaLimit());
         else if (m_nClickedRow == 3)
             result = CommitMnemonic(c, index, entry);
         break;
@@ -353,7 +351,7 @@ void CModbusConfigView::OnEditKillFocus()
     m_strEdit = plat::FromRaw(result.shown);
     m_edit->setText(m_strEdit);
     // Leaving the cell counts as a change even when the value stayed.
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
 }
 
 void CModbusConfigView::OnComboKillFocus()
@@ -379,7 +377,7 @@ void CModbusConfigView::OnComboSelChange()
             FillDeviceNetPage();
             RebuildTree();
             m_tree->setCurrentItem(m_hDeviceNetRoot);
-            g_bDocModified = true;
+            m_doc.SetModifiedFlag();
             m_grid->setFocus();
             return;
         }
@@ -411,7 +409,7 @@ void CModbusConfigView::OnComboSelChange()
     }
     if (pageItemSelected())
         m_grid->setTextMatrix(row, m_nClickedCol, shown);
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
     m_grid->setFocus();
 }
 

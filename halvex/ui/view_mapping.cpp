@@ -3,21 +3,9 @@
 #include "modbus_config_view.h"
 
 #include "report.h"
-#include "halvex/config/document_state.h"
 #include "halvex/config/mapping.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
-
-bool CModbusConfigView::RecalculateMappedAddresses(bool* changed)
-{
-    const MappingResult r = ::RecalculateMappedAddresses(m_live.config, g_nInputAreaLimit, g_nOutputAreaLimit);
-    // New addresses are a change of the configuration: closing must offer to save them.
-    if (r.changed)
-        g_bDocModified = true;
-    if (changed)
-        *changed = r.changed;
-    return r.fits;
-}
 
 int CModbusConfigView::CheckCosOnlyNodes()
 {
@@ -37,14 +25,14 @@ void CModbusConfigView::OnDocumentOutput()
 {
     // The report shows the packed addresses whether or not they fit.
     bool changed = false;
-    RecalculateMappedAddresses(&changed);
+    m_doc.RecalculateMappedAddresses(&changed);
     if (changed)
         RebuildTree();  // a command page on screen would show the old addresses otherwise
 
     const QString path = plat::AskSaveFile(QStringLiteral("Excel File(*.xlsx)"), QStringLiteral("xlsx"), {}, this);
     if (path.isEmpty())
         return;
-    const QString error = WriteReportWorkbook(path, m_live.fieldbus, m_live.config, g_ProfinetBlocks);
+    const QString error = WriteReportWorkbook(path, m_live.fieldbus, m_live.config, m_doc.ProfinetBlocks());
     if (!error.isEmpty()) {
         plat::MessageBox(QStringLiteral("The workbook could not be saved as\n%1\n\n%2").arg(path, error),
                          plat::Buttons::Ok, plat::Icon::Warning);

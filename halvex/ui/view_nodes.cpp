@@ -3,7 +3,6 @@
 // through the plain operations of node_editing.h; the tree follows them here.
 #include "modbus_config_view.h"
 
-#include "halvex/config/document_state.h"
 #include "halvex/config/node_editing.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -78,7 +77,7 @@ void CModbusConfigView::OnTreeRightClick(const QPoint& pos)
 
 void CModbusConfigView::OnAddNode()
 {
-    if (SingleNodeModelFull(m_live.config, g_nDeviceModel)) {
+    if (SingleNodeModelFull(m_live.config, m_doc.deviceModel())) {
         plat::MessageBoxId(kMsgOneNodeMenu);
         return;
     }
@@ -87,7 +86,7 @@ void CModbusConfigView::OnAddNode()
 
 void CModbusConfigView::OnAddNodeContext()
 {
-    if (SingleNodeModelFull(m_live.config, g_nDeviceModel)) {
+    if (SingleNodeModelFull(m_live.config, m_doc.deviceModel())) {
         plat::MessageBoxId(kMsgOneNodeContext);
         return;
     }
@@ -108,7 +107,7 @@ int CModbusConfigView::AddNodeCore()
     auto* item = new QTreeWidgetItem(m_hDeviceNetRoot, QStringList(plat::FromRaw(m_live.config.nodes[size_t(k - 1)].name)));
     item->setData(0, Qt::UserRole, k);
     selected->setExpanded(true);
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
     return 0;
 }
 
@@ -124,7 +123,7 @@ void CModbusConfigView::DeleteNodeCore()
         return;
     if (!RemoveNode(m_live.config, itemIndex(selected)))
         return;
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
     // The rebuild replaces every item, the node's own among them.
     RebuildTree();
     m_hDeviceNetRoot->setExpanded(true);
@@ -162,7 +161,7 @@ void CModbusConfigView::DeleteMappingCore()
         m_hCurrentItem = nullptr;
     CloseInPlaceEditors();
     delete selected;
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
 }
 
 void CModbusConfigView::AddMapping(int kind)
@@ -186,7 +185,7 @@ void CModbusConfigView::AddMapping(int kind)
     auto* item = new QTreeWidgetItem(target, QStringList(CommandTypeText(cmd.type)));
     item->setData(0, Qt::UserRole, added.index);
     target->setExpanded(true);
-    g_bDocModified = true;
+    m_doc.SetModifiedFlag();
 }
 
 void CModbusConfigView::OnCopyNode()
@@ -207,7 +206,7 @@ void CModbusConfigView::OnPasteNode()
 {
     if (!m_bNodeCopied)
         return;
-    if (SingleNodeModelFull(m_live.config, g_nDeviceModel)) {
+    if (SingleNodeModelFull(m_live.config, m_doc.deviceModel())) {
         plat::MessageBoxId(kMsgOneNodePaste);
         return;
     }

@@ -15,6 +15,18 @@
 
 #include <memory>
 
+// Druvon's string table, as the Druvon program has it; the tests run as Halvex, whose table is the
+// program's.
+inline const plat::StringTable& DruvonTexts()
+{
+    static const plat::StringTable table = [] {
+        plat::StringTable t;
+        t.Load(QStringLiteral(DRUVON_STRINGS));
+        return t;
+    }();
+    return table;
+}
+
 // Halvex binds the dialog to its one table and the FIELDBUS totals, Druvon to a node's record;
 // the tests use a loose table with two texts for the first and a record for the second.
 struct BlockTarget {
@@ -41,7 +53,7 @@ struct BlockTarget {
     QByteArray& outputTotal() { return *binding().outputTotal; }
     BlockDialogFlavour flavour(uint32_t variant = 0) const
     {
-        return druvon ? DruvonBlockFlavour() : HalvexBlockFlavour(variant);
+        return druvon ? DruvonBlockFlavour(DruvonTexts()) : HalvexBlockFlavour(plat::ProgramTexts(), variant);
     }
     // Blocks already in the table before the dialog opens.
     void add(int kind, int size) { table().AddBlock(kind, size, inputTotal(), outputTotal()); }

@@ -5,7 +5,7 @@
 
 #include "blocks/plc_edit.h"
 #include "blocks/plc_edit_texts.h"
-#include "halvex/config/document_state.h"
+#include "halvex/config/config_document.h"
 #include "halvex/config/live_config.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "halvex/ui/profinet_config.h"
@@ -57,6 +57,7 @@ void addCommand(CONFIG& c, const char* type, const char* address, const char* by
 class TestHalvexProfinetConfig : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<ConfigDocument> doc;
     std::unique_ptr<CModbusConfigView> view;
 
 private slots:
@@ -64,15 +65,19 @@ private slots:
 
     void init()
     {
-        g_bDocFromFile = false;
-        view = std::make_unique<CModbusConfigView>();
+        doc = std::make_unique<ConfigDocument>();
+        view = std::make_unique<CModbusConfigView>(*doc);
         view->resize(900, 600);
         view->OnInitialUpdate();
         view->show();
-        g_ProfinetBlocks.bHasBlocks = 0;
-        g_bDocModified = false;
+        doc->ProfinetBlocks().bHasBlocks = 0;
+        doc->SetModifiedFlag(false);
     }
-    void cleanup() { view.reset(); }
+    void cleanup()
+    {
+        view.reset();
+        doc.reset();
+    }
 
     void addingABlockMarksTheDocumentChanged()
     {
@@ -83,20 +88,20 @@ private slots:
             doubleClickSize(d, kSlotInputOutput, 8);
             // The view follows at once.
             viewTotalDuringDialog = view->grid()->textMatrix(7, 1);
-            QVERIFY(g_bDocModified);
+            QVERIFY(doc->IsModified());
         });
-        RunProfinetConfiguration(*view);
+        RunProfinetConfiguration(*doc);
         QCOMPARE(prompts.dialogTitles, QStringList{"PROFINET configuration"});
         QCOMPARE(viewTotalDuringDialog, QStringLiteral("24"));
-        QVERIFY(g_bDocModified);
+        QVERIFY(doc->IsModified());
         QCOMPARE(view->fieldbus().inputBytes, QByteArray("24"));
         QCOMPARE(view->fieldbus().outputBytes, QByteArray("8"));
-        QCOMPARE(g_nInputAreaLimit, 24);
-        QCOMPARE(g_nOutputAreaLimit, 8);
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 3);
-        QCOMPARE(g_ProfinetBlocks.OutputBlockBase[0], 256);
+        QCOMPARE(doc->inputAreaLimit(), 24);
+        QCOMPARE(doc->outputAreaLimit(), 8);
+        QCOMPARE(doc->ProfinetBlocks().nSlotCount, 3);
+        QCOMPARE(doc->ProfinetBlocks().OutputBlockBase[0], 256);
         // What is saved carries the new blocks.
-        const SaveRecords saved = view->CollectIntoRecords();
+        const SaveRecords saved = doc->CollectIntoRecords();
         QCOMPARE(saved.fieldbus->nSlotCount, 3);
         QCOMPARE(saved.fieldbus->inputBytes, QByteArray("24"));
     }
@@ -107,9 +112,9 @@ private slots:
         onDialog<tree_drag>(prompts, [](tree_drag& d) {
             doubleClick(d.tree()->viewport(), itemPoint(d.tree(), d.root(kSlotOutput)));
         });
-        RunProfinetConfiguration(*view);
-        QVERIFY(!g_bDocModified);
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 1);
+        RunProfinetConfiguration(*doc);
+        QVERIFY(!doc->IsModified());
+        QCOMPARE(doc->ProfinetBlocks().nSlotCount, 1);
     }
 
     void deletingAndEditingMarkTheDocumentChanged_data()
@@ -121,7 +126,7 @@ private slots:
     void deletingAndEditingMarkTheDocumentChanged()
     {
         QFETCH(bool, edit);
-        g_ProfinetBlocks.AddBlock(kSlotOutput, 32, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        doc->ProfinetBlocks().AddBlock(kSlotOutput, 32, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         ScriptedPrompts prompts;
         onDialog<tree_drag>(prompts, [&](tree_drag& d) {
             if (edit) {
@@ -138,32 +143,32 @@ private slots:
                 QTest::keyClicks(e.outputSide().base, QStringLiteral("600"));
                 QTest::mouseClick(e.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
             });
-        RunProfinetConfiguration(*view);
-        QVERIFY(g_bDocModified);
+        RunProfinetConfiguration(*doc);
+        QVERIFY(doc->IsModified());
         if (edit) {
-            QCOMPARE(g_ProfinetBlocks.OutputBlockBase[0], 600);
+            QCOMPARE(doc->ProfinetBlocks().OutputBlockBase[0], 600);
         } else {
-            QCOMPARE(g_ProfinetBlocks.nSlotCount, 1);
+            QCOMPARE(doc->ProfinetBlocks().nSlotCount, 1);
             QCOMPARE(view->fieldbus().outputBytes, QByteArray("0"));
-            QCOMPARE(g_nOutputAreaLimit, 0);
+            QCOMPARE(doc->outputAreaLimit(), 0);
         }
     }
 
     // A row clicked in one opening of the dialog is not deleted by a Delete in the next one.
     void clickedRowIsForgottenBetweenOpenings()
     {
-        g_ProfinetBlocks.AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
-        g_ProfinetBlocks.AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        doc->ProfinetBlocks().AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        doc->ProfinetBlocks().AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         ScriptedPrompts prompts;
         onDialog<tree_drag>(prompts, [](tree_drag& d) { clickCell(d.grid(), 2); });
         onDialog<tree_drag>(prompts, [](tree_drag& d) {
             QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), d.root(kSlotInput)));
             pressDelete(d);
         });
-        RunProfinetConfiguration(*view);
-        RunProfinetConfiguration(*view);
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 3);
-        QVERIFY(!g_bDocModified);
+        RunProfinetConfiguration(*doc);
+        RunProfinetConfiguration(*doc);
+        QCOMPARE(doc->ProfinetBlocks().nSlotCount, 3);
+        QVERIFY(!doc->IsModified());
     }
 
     // The base-address editor's OK measures the view's commands per direction.
@@ -184,8 +189,8 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        g_ProfinetBlocks.AddBlock(kSlotInput, 16, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
-        g_ProfinetBlocks.AddBlock(kSlotOutput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        doc->ProfinetBlocks().AddBlock(kSlotInput, 16, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        doc->ProfinetBlocks().AddBlock(kSlotOutput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         addCommand(view->config(), type.constData(), "0", bytes.constData());
         CaptionedPrompts prompts;
         bool closed = false;
@@ -194,7 +199,7 @@ private slots:
             QTest::mouseClick(e.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
             closed = !e.isVisible();
         });
-        RunProfinetConfiguration(*view);
+        RunProfinetConfiguration(*doc);
         QCOMPARE(closed, message.isEmpty());
         QCOMPARE(prompts.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty())

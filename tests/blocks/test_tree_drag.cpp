@@ -331,8 +331,10 @@ private slots:
         QCOMPARE(d.hint()->text(), QStringLiteral("Select the data module and press the Delete key to delete"));
         QTreeWidgetItem* item = size ? openedSizeItem(d, kind, size) : d.root(kind);
         QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), item));
-        QVERIFY(!plat::Text(hintId).isEmpty());
-        QCOMPARE(d.hint()->text(), plat::Text(hintId));
+        // The hint is a text of the flavour's program.
+        const QString expected = (druvon ? DruvonTexts() : plat::ProgramTexts()).Text(hintId);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(d.hint()->text(), expected);
     }
 
     // Every item shows the block picture, selected or not: its mask leaves the corners
@@ -399,7 +401,7 @@ private slots:
         });
         {
             ProfibusRecordBinding bound(record);
-            tree_drag d(DruvonBlockFlavour(), bound.binding());
+            tree_drag d(DruvonBlockFlavour(DruvonTexts()), bound.binding());
             plat::ExecDialog(d);
         }
         pageInput = QString::fromStdString(record.inputBytes);

@@ -231,10 +231,11 @@ private slots:
         QCOMPARE(w.tree()->currentItem(), input);
         QTest::mouseRelease(w.vp(), Qt::LeftButton, {}, itemPoint(w.tree(), input));
 
-        // Without a drag, resting does nothing.
+        // Without a drag, resting does nothing: once the rest has been timed out, the root is
+        // still closed.
         QTreeWidgetItem* output = w.d.root(kSlotOutput);
         QTest::mouseMove(w.vp(), itemPoint(w.tree(), output));
-        QTest::qWait(CTreeXCtrl::kHoverMs + 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tree()->hoverPending(), 3000);
         QVERIFY(!output->isExpanded());
     }
 
@@ -283,10 +284,8 @@ private slots:
         QCOMPARE(bar->value(), expected);
         QVERIFY(w.tree()->dropTargetItem());
         QTest::mouseRelease(w.vp(), Qt::LeftButton, {}, QPoint(p.x() - 20, y));
-        // The timer stops with the drag.
-        const uint32_t t2 = w.tree()->scrollTickCount();
-        QTest::qWait(3 * CTreeXCtrl::kScrollMs);
-        QCOMPARE(w.tree()->scrollTickCount(), t2);
+        // The scrolling stops with the drag.
+        QVERIFY(!w.tree()->edgeScrolling());
     }
 };
 

@@ -128,9 +128,10 @@ TEST(EdsCheck, UnreadableAndEmptyFiles)
     CheckResult r = RunEdsCheck(kFixtures + "/no-such-file.eds");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find(R"("outcome": "error")"), std::string::npos);
-    // An empty file is not parsed, as in the wizard's test, and passes with the records' start values.
+    // An empty file describes no device: it fails, as in the wizard's test, and names the file.
     r = CheckBytes(QByteArray());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, R"({"outcome": "error", "message": "The EDS file is empty.", "line": 0})");
 }
 
 // Line ends do not change what a file holds: the sensor's CR LF file with LF only reads the same.

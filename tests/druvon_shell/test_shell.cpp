@@ -9,6 +9,7 @@
 #include "druvon/shell/halvex_launcher.h"
 #include "druvon/shell/output_bar.h"
 #include "druvon/shell/workspace_bar.h"
+#include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/pause.h"
 #include "support/files.h"
@@ -222,9 +223,12 @@ private slots:
         QCOMPARE(f.frame()->dockWidgetArea(f.frame()->outputBar()), Qt::BottomDockWidgetArea);
         QCOMPARE(f.frame()->dockWidgetArea(f.frame()->workspaceBar()), Qt::LeftDockWidgetArea);
         // Commands whose windows come later stay disabled, as "Device Added to Test" always does.
-        for (int id : {cmd::DeviceAddedToTest, cmd::EdsWizard, cmd::Network, cmd::DeviceNetProperty})
+        for (int id : {cmd::DeviceAddedToTest, cmd::Network, cmd::DeviceNetProperty})
             QVERIFY2(!f.frame()->commands().action(id)->isEnabled(), qPrintable(QString::number(id)));
-        QVERIFY(f.frame()->commands().action(cmd::Configure)->isEnabled());
+        // The library's commands are always enabled.
+        for (int id : {cmd::Configure, cmd::EdsWizard, cmd::FindDevice, cmd::FindNext, cmd::ExpandAll,
+                       cmd::ContractAll, cmd::AddToDiagram, cmd::LogOutDevice, cmd::ChangeDeviceIcon})
+            QVERIFY2(f.frame()->commands().action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 
     void theBarTogglesHideAndShowTheirBars()
@@ -349,12 +353,38 @@ private slots:
         ShellFixture f;
         QVERIFY(f.start());
         addNodes(f, 2);
-        f.view()->libraryDrag() = {true, &m_devices[1]};
-        QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, QPoint(600, 400));
+        // The dragged data name the device by its identity; the library's record is added.
+        LibraryDeviceType type;
+        type.typeCode = 12;
+        type.name = "Communication Adapter";
+        LibraryVendor vendor;
+        vendor.vendorCode = 1;
+        vendor.name = "Maker";
+        int32_t added = 0;
+        QCOMPARE(f.app->library().RegisterDevice(type, vendor, m_devices[1], &added, "motor.eds"), 1);
+        const LibraryDevice* device = f.app->library().FindDevice(m_devices[1].identity);
+        QVERIFY(device);
+        const std::unique_ptr<QMimeData> data(LibraryDeviceMimeData(*device));
+        const QPoint at(600, 400);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(f.canvas(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(f.canvas(), &drop);
         QCOMPARE(int(f.app->document()->Network().Nodes().size()), 3);
         QCOMPARE(f.app->document()->Network().Nodes().back()->macId, 2);
-        QVERIFY(!f.view()->libraryDrag().active);
+        QCOMPARE(f.app->document()->Network().Nodes().back()->libraryDevice, device);
         QVERIFY(selectedMacs(*f.app).isEmpty());
+        // A later click on the network adds nothing.
+        QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, at);
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 3);
+        // Other data are refused.
+        QMimeData text;
+        text.setText(QStringLiteral("Motor Starter"));
+        QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(f.canvas(), &other);
+        QVERIFY(!other.isAccepted());
+        f.app->library().UnregisterDevice(const_cast<LibraryDevice*>(device));
     }
 
     void configureStartsHalvexFromTheProgramFolderAndIgnoresInputMeanwhile()

@@ -1,6 +1,8 @@
 // DCP request frames byte for byte, and a table of Identify responses for the reader.
-#include "halvex/gateway/dcp_frames.h"
-#include "halvex/gateway/device_query.h"
+#include "gateway/dcp_frames.h"
+#include "gateway/dcp_steps.h"
+#include "gateway/device_query.h"
+#include "halvex/gateway/gateway_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -102,10 +104,10 @@ TEST(DcpFrames, GetSetIpAndSetName)
     EXPECT_EQ(name14[29], 26);
     EXPECT_EQ(name14[33], 16);
     // A restored name may be longer than 20 characters: the frame is sized to it.
-    const Frame name200 = dcp::BuildSetName(kDevice, kLocal, QByteArray(200, 'x'));
+    const Frame name200 = dcp::BuildSetName(kDevice, kLocal, std::string(200, 'x'));
     ASSERT_EQ(name200.size(), 242u);
     EXPECT_EQ(name200[28] * 256 + name200[29], 212);
-    EXPECT_TRUE(dcp::BuildSetName(kDevice, kLocal, QByteArray(241, 'x')).empty());
+    EXPECT_TRUE(dcp::BuildSetName(kDevice, kLocal, std::string(241, 'x')).empty());
 }
 
 // ---- Identify responses ----
@@ -285,7 +287,7 @@ TEST(DcpIdentify, LongNamesUseTheWholeBlockLength)
     f[25] = uint8_t(dataLength);
     dcp::IdentifyResponse r;
     ASSERT_TRUE(dcp::ReadIdentifyResponse(f.data(), f.size(), &r));
-    EXPECT_EQ(r.stationName, QByteArray(300, 'n'));
+    EXPECT_EQ(r.stationName, std::string(300, 'n'));
     // The next block starts beyond byte 200: the walk ends there.
     EXPECT_FALSE(r.hasDeviceId);
 }
@@ -307,7 +309,7 @@ TEST(DcpIdentify, ANameBlockOfTwoBytesOrLessGivesAnEmptyNameAndTheDeviceIsStillA
         f.resize(110, 0x00);  // above the 100-byte floor
         dcp::IdentifyResponse r;
         ASSERT_TRUE(dcp::ReadIdentifyResponse(f.data(), f.size(), &r)) << int(length);
-        EXPECT_TRUE(r.stationName.isEmpty()) << int(length);
+        EXPECT_TRUE(r.stationName.empty()) << int(length);
         EXPECT_TRUE(r.hasDeviceId) << int(length);  // the blocks after it are read in their place
         EXPECT_EQ(r.ip, "10.77.0.20") << int(length);
         EXPECT_TRUE(dcp::AcceptedByHalvex(r, gw::GatewayIdentity{})) << int(length);
@@ -380,11 +382,14 @@ TEST(DeviceQuery, MessagesOfTheFailedQueries)
 TEST(DeviceQuery, AnAddressTextThatIsNoAddressSendsNothingAndChangesNothing)
 {
     for (const char* text : {"", "gw-a", "10.0.0", "255.255.255.255"}) {
-        gw::g_bDeviceScannerMode = 7;
-        gw::g_nFirmwareMajor = 77;
-        EXPECT_EQ(gw::QueryDeviceMode(text).status, gw::QueryStatus::BadAddress) << text;
-        EXPECT_EQ(gw::g_bDeviceScannerMode, 7) << text;
-        EXPECT_EQ(gw::g_nFirmwareMajor, 77) << text;
+        gw::DeviceSelection selection;
+        selection.deviceScannerMode = 7;  // what an earlier query learned
+        selection.firmwareMajor = 77;
+        selection.deviceIp = text;
+        EXPECT_EQ(gw::QueryPickedDevice(selection, {}).status, gw::QueryStatus::BadAddress) << text;
+        EXPECT_EQ(selection.lastQuery.status, gw::QueryStatus::BadAddress) << text;
+        EXPECT_EQ(selection.deviceScannerMode, 7) << text;
+        EXPECT_EQ(selection.firmwareMajor, 77) << text;
         EXPECT_FALSE(gw::QueryDeviceInfo(text)) << text;
     }
 }

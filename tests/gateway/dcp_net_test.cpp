@@ -1,6 +1,6 @@
 // DCP across a veth pair (netns_run.sh --veth): this side searches and assigns, the simulated
 // gateway answers in the peer namespace.
-#include "halvex/gateway/dcp_search.h"
+#include "gateway/dcp_search.h"
 #include "simgw_process.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
         watch.Poll(50, [&](const uint8_t* d, size_t n) {
             dcp::IdentifyResponse r;
             if (dcp::ReadIdentifyResponse(d, n, &r))
-                answers.push_back(r.ip.toStdString());
+                answers.push_back(r.ip);
         });
     }
     EXPECT_EQ(answers, (std::vector<std::string>{"10.77.0.20", "10.77.0.77"}));

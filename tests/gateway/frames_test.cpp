@@ -1,9 +1,7 @@
 // First-dialect frames and blocks: golden frames built and read back, and tables of hostile
 // replies that the readers must refuse without reading past what they were given.
-#include "halvex/gateway/devicenet_param_block.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_frame.h"
-#include "halvex/gateway/node_table_page.h"
+#include "gateway/gateway_frame.h"
+#include "halvex/gateway/block_records.h"
 
 #include <gtest/gtest.h>
 
@@ -271,7 +269,7 @@ TEST(DeviceNetParamBlock, GoldenScannerAndAdapterForms)
     s.nodeAddress = "5";
     s.clearHold = "Clear";
     s.commandResend = "3";
-    const auto scanner = gw::DeviceNetParamBlock::BuildScanner(s, 2);
+    const auto scanner = gw::BuildScannerBlock(s, 2);
     EXPECT_EQ(scanner.frame(), (Bytes{
                                    0x1B,  // GWCMD_WRITE_SCANNER
                                    0x08,  // payload length
@@ -286,7 +284,7 @@ TEST(DeviceNetParamBlock, GoldenScannerAndAdapterForms)
                                    0xB7,  // sum
                                }));
     s.clearHold = "Hold";
-    EXPECT_EQ(gw::DeviceNetParamBlock::BuildScanner(s, 2).bytes[9], 0);  // Hold goes out as resend 0
+    EXPECT_EQ(gw::BuildScannerBlock(s, 2).bytes[9], 0);  // Hold goes out as resend 0
 
     AdapterSettings a;
     a.baudRate = "500K";
@@ -295,7 +293,7 @@ TEST(DeviceNetParamBlock, GoldenScannerAndAdapterForms)
     a.outputBytes = "32";
     a.byteSwap = "Four-byte swap";
     a.clearHold = "Clear";
-    EXPECT_EQ(gw::DeviceNetParamBlock::BuildAdapter(a).frame(), (Bytes{
+    EXPECT_EQ(gw::BuildAdapterBlock(a).frame(), (Bytes{
                                                                     0x1C,  // GWCMD_WRITE_ADAPTER
                                                                     0x08,  // payload length
                                                                     0x01,  // 500 kbit/s (adapter coding)
@@ -310,8 +308,8 @@ TEST(DeviceNetParamBlock, GoldenScannerAndAdapterForms)
                                                                 }));
     // Unknown baud texts: 500K in the scanner form, 125K in the adapter form.
     s.baudRate = a.baudRate = "1M";
-    EXPECT_EQ(gw::DeviceNetParamBlock::BuildScanner(s, 0).bytes[2], 2);
-    EXPECT_EQ(gw::DeviceNetParamBlock::BuildAdapter(a).bytes[2], 3);
+    EXPECT_EQ(gw::BuildScannerBlock(s, 0).bytes[2], 2);
+    EXPECT_EQ(gw::BuildAdapterBlock(a).bytes[2], 3);
 }
 
 TEST(DeviceNetParamBlock, ReadBackAndModeSwitch)
@@ -321,14 +319,14 @@ TEST(DeviceNetParamBlock, ReadBackAndModeSwitch)
     ASSERT_TRUE(b);
     ScannerSettings s;
     int32_t nodes = -1;
-    EXPECT_EQ(b->ReadScanner(&s, 0, &nodes), gw::DeviceNetParamBlock::ReadResult::Ok);
+    EXPECT_EQ(gw::ReadScannerBlock(*b, &s, 0, &nodes), gw::BlockReadResult::Ok);
     EXPECT_EQ(s.baudRate, "250K");
     EXPECT_EQ(s.scanPeriod, "10");
     EXPECT_EQ(s.nodeAddress, "5");
     EXPECT_EQ(s.clearHold, "Hold");
     EXPECT_EQ(s.commandResend, "0");
     EXPECT_EQ(nodes, 2);
-    EXPECT_EQ(b->ReadScanner(&s, 1, &nodes), gw::DeviceNetParamBlock::ReadResult::Ok);
+    EXPECT_EQ(gw::ReadScannerBlock(*b, &s, 1, &nodes), gw::BlockReadResult::Ok);
     EXPECT_EQ(nodes, 1);  // the 100-series model serves one node
 
     // The block goes back as 1B with 'S'; all else as read.
@@ -338,7 +336,7 @@ TEST(DeviceNetParamBlock, ReadBackAndModeSwitch)
     ASSERT_TRUE(ad);
     EXPECT_EQ(ad->ModeSwitch()->frame(), (Bytes{0x1C, 0x08, 0x01, 0x07, 0x10, 0x20, 0x02, 0x4D, 0x01, 0x00, 0xAC}));
     AdapterSettings a;
-    EXPECT_EQ(ad->ReadAdapter(&a), gw::DeviceNetParamBlock::ReadResult::Ok);
+    EXPECT_EQ(gw::ReadAdapterBlock(*ad, &a), gw::BlockReadResult::Ok);
     EXPECT_EQ(a.baudRate, "500K");
     EXPECT_EQ(a.byteSwap, "Four-byte swap");
     EXPECT_EQ(a.clearHold, "Clear");
@@ -346,8 +344,8 @@ TEST(DeviceNetParamBlock, ReadBackAndModeSwitch)
     Bytes tooMany = scannerReply;
     tooMany[8] = 64;
     tooMany[10] = gw::Sum8(tooMany.data(), 10);
-    EXPECT_EQ(gw::DeviceNetParamBlock::FromReply(tooMany, 0x17)->ReadScanner(&s, 0, &nodes),
-              gw::DeviceNetParamBlock::ReadResult::NodeCountTooLarge);
+    EXPECT_EQ(gw::ReadScannerBlock(*gw::DeviceNetParamBlock::FromReply(tooMany, 0x17), &s, 0, &nodes),
+              gw::BlockReadResult::NodeCountTooLarge);
 }
 
 TEST(DeviceNetParamBlock, RefusesRepliesThatAreNotWholeBlocks)

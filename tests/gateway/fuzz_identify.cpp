@@ -1,5 +1,5 @@
 // libFuzzer target: the DCP Identify and Set response readers on any captured bytes.
-#include "halvex/gateway/dcp_frames.h"
+#include "gateway/dcp_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // libFuzzer target: the UDP information reply reader on any datagram.
-#include "halvex/gateway/device_query.h"
+#include "gateway/device_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,6 @@
 // libFuzzer target: the upload readers (Ethernet reply, its application to the records, the
 // DeviceNet blocks and a node-table page) on any reply bytes.
-#include "halvex/gateway/devicenet_param_block.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/node_table_page.h"
+#include "halvex/gateway/block_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ScannerSettings s;
                 AdapterSettings a;
                 int32_t n = 0;
-                b->ReadScanner(&s, 1, &n);
-                b->ReadAdapter(&a);
+                gw::ReadScannerBlock(*b, &s, 1, &n);
+                gw::ReadAdapterBlock(*b, &a);
                 b->ModeSwitch();
             }
         }

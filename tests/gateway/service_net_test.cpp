@@ -1,10 +1,9 @@
 // The TCP exchange and the UDP query against the simulated gateway on loopback, inside a network
 // namespace of the test's own (netns_run.sh --lo).
-#include "halvex/gateway/devicenet_param_block.h"
-#include "halvex/gateway/device_query.h"
-#include "halvex/gateway/ethernet_param_block.h"
-#include "halvex/gateway/gateway_link.h"
-#include "halvex/gateway/node_table_page.h"
+#include "gateway/dcp_steps.h"
+#include "gateway/device_query.h"
+#include "gateway/gateway_link.h"
+#include "halvex/gateway/block_records.h"
 #include "simgw_process.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +66,7 @@ TEST_F(ServiceTest, HandshakeWriteAndReadBackTheWholeConfiguration)
     s.nodeAddress = "9";
     s.clearHold = "Clear";
     s.commandResend = "3";
-    ASSERT_EQ(link.Exchange(gw::DeviceNetParamBlock::BuildScanner(s, 1).frame(), &reply), gw::LinkError::None);
+    ASSERT_EQ(link.Exchange(gw::BuildScannerBlock(s, 1).frame(), &reply), gw::LinkError::None);
     CONFIG c;
     c.nodeCount = 1;
     c.nodes[0].address = "12";
@@ -85,7 +84,7 @@ TEST_F(ServiceTest, HandshakeWriteAndReadBackTheWholeConfiguration)
     ASSERT_TRUE(sb);
     ScannerSettings read;
     int32_t nodes = 0;
-    EXPECT_EQ(sb->ReadScanner(&read, 0, &nodes), gw::DeviceNetParamBlock::ReadResult::Ok);
+    EXPECT_EQ(gw::ReadScannerBlock(*sb, &read, 0, &nodes), gw::BlockReadResult::Ok);
     EXPECT_EQ(read.nodeAddress, "9");
     EXPECT_EQ(nodes, 1);
     ASSERT_EQ(link.Exchange(gw::BuildReadNodePageRequest(1, 1), &reply, true), gw::LinkError::None);
@@ -109,11 +108,13 @@ TEST_F(ServiceTest, ModeSwitchTakesEffectAfterTheRestart)
     const auto block = gw::DeviceNetParamBlock::FromReply(reply, gw::GWCMD_READ_SCANNER);
     ASSERT_TRUE(block);
     ASSERT_EQ(link.Exchange(block->ModeSwitch()->frame(), &reply), gw::LinkError::None);
-    EXPECT_EQ(gw::QueryDeviceMode("127.0.0.1").status, gw::QueryStatus::Ok);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, 1);  // not before the restart
+    auto mode = gw::QueryDeviceMode("127.0.0.1");
+    EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
+    EXPECT_TRUE(mode.scannerMode);  // not before the restart
     ASSERT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply), gw::LinkError::None);
-    EXPECT_EQ(gw::QueryDeviceMode("127.0.0.1").status, gw::QueryStatus::Ok);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, 0);
+    mode = gw::QueryDeviceMode("127.0.0.1");
+    EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
+    EXPECT_FALSE(mode.scannerMode);
 }
 
 struct FaultRow {
@@ -183,10 +184,13 @@ TEST_F(ServiceTest, DropAtAStepClosesTheConnection)
     Bytes reply;
     EXPECT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_DEVICE_TYPE), &reply), gw::LinkError::None);
     EXPECT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_DEVICE_INFO), &reply), gw::LinkError::Closed);
-    // A send to the closed connection fails without killing the process (no SIGPIPE).
-    for (int i = 0; i < 3; ++i)
-        link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply);
-    SUCCEED();
+    // A send to the closed connection fails without killing the process (no SIGPIPE): the first
+    // may still leave before the reset arrives, and then finds the connection closed.
+    for (int i = 0; i < 3; ++i) {
+        const gw::LinkError e = link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply);
+        EXPECT_TRUE(e == gw::LinkError::SendFailed || e == gw::LinkError::Closed) << i << ": " << int(e);
+        EXPECT_TRUE(reply.empty()) << i;
+    }
 }
 
 TEST_F(ServiceTest, NoGatewayListeningFailsAtConnect)
@@ -202,8 +206,8 @@ struct UdpRow {
     const char* name;
     std::vector<std::string> args;
     gw::QueryStatus status;
-    int scannerMode;     // expected g_bDeviceScannerMode afterwards
-    int firmwareMajor;   // expected g_nFirmwareMajor afterwards
+    int scannerMode;     // the selection's mode afterwards
+    int firmwareMajor;   // the selection's firmware number afterwards
 };
 void PrintTo(const UdpRow& row, std::ostream* os) { *os << row.name; }
 
@@ -211,15 +215,17 @@ class UdpQuery : public ServiceTest, public ::testing::WithParamInterface<UdpRow
 
 TEST_P(UdpQuery, ReadsModeAndFirmwareOnlyFromTheRealReply)
 {
-    gw::g_bDeviceScannerMode = 7;  // marks: a failed query changes nothing
-    gw::g_nFirmwareMajor = 77;
+    gw::DeviceSelection selection;
+    selection.deviceScannerMode = 7;  // marks: a failed query changes nothing
+    selection.firmwareMajor = 77;
+    selection.deviceIp = "127.0.0.1";
     ASSERT_TRUE(start(GetParam().args));
     gw::QueryOptions o;
     o.receiveTimeoutMs = 400;
-    const auto r = gw::QueryDeviceMode("127.0.0.1", o);
+    const auto r = gw::QueryPickedDevice(selection, o);
     EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(gw::g_bDeviceScannerMode, GetParam().scannerMode);
-    EXPECT_EQ(gw::g_nFirmwareMajor, GetParam().firmwareMajor);
+    EXPECT_EQ(selection.deviceScannerMode, GetParam().scannerMode);
+    EXPECT_EQ(selection.firmwareMajor, GetParam().firmwareMajor);
     if (r.status == gw::QueryStatus::Ok) {
         EXPECT_EQ(r.canopenRole, 1);
     }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "halvex/config/chg_file.h"
-#include "halvex/config/document_state.h"
 #include "halvex/config/live_config.h"
 
 #include <QByteArray>

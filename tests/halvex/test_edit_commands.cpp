@@ -8,6 +8,7 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/node_editing.h"
 #include "halvex/ui/mapping_type_dialog.h"
@@ -69,10 +70,10 @@ std::function<int(QDialog&)> doubleClickEntries(QList<int> rows)
 }
 
 // Arms a pick from the tree's context menu once it shows: records the enabled entries and
-// chooses the entry with the given text (none: Escape).
-void pickFromContextMenu(const QString& entry, QStringList* enabled, bool* shown)
+// chooses the entry with the given text (none: Escape). The pick goes away with scope.
+void pickFromContextMenu(const QString& entry, QStringList* enabled, bool* shown, QObject* scope)
 {
-    QTimer::singleShot(50, [=] {
+    QTimer::singleShot(50, scope, [=] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -104,7 +105,8 @@ bool useContextMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& ent
 {
     QStringList ignored;
     bool shown = false;
-    pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown);
+    QObject pickScope;
+    pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown, &pickScope);
     rightClick(tree, item);
     // The pick runs 50 ms after the right-click, well inside this wait.
     return QTest::qWaitFor([&shown] { return shown; }, 5000);
@@ -179,8 +181,8 @@ private slots:
     {
         prompts = new ScriptedPrompts;
         QVERIFY(start());
-        g_nDeviceModel = 0;
-        g_bDocModified = false;
+        app->document()->setDeviceModel(0);
+        app->document()->SetModifiedFlag(false);
     }
 
     void cleanup()
@@ -282,7 +284,7 @@ private slots:
         QVERIFY(frame->runCommand(cmd::AddNode));
         QCOMPARE(childTexts(network), QStringList{QStringLiteral("New Node")});
         QVERIFY(network->isExpanded());
-        QVERIFY(g_bDocModified);
+        QVERIFY(app->document()->IsModified());
 
         // Its address, typed into the grid, names it.
         ClickItem(tree, network->child(0));
@@ -370,7 +372,7 @@ private slots:
         QFETCH(int, command);
         QFETCH(int, message);
         QFETCH(int, nodesAfter);
-        g_nDeviceModel = model;
+        app->document()->setDeviceModel(model);
         for (int i = 0; i < nodeCount; ++i) {
             const int k = AppendNode(view->config());
             view->config().nodes[size_t(k - 1)] = {QByteArray::number(i), "Node-" + QByteArray::number(i)};
@@ -452,9 +454,12 @@ private slots:
         QTreeWidgetItem* target = item < 0 ? nullptr : item == 0 ? view->ethernetRoot() : view->deviceNetRoot();
         QStringList on;
         bool shown = false;
-        pickFromContextMenu(QString(), &on, &shown);
+        QObject pickScope;
+        pickFromContextMenu(QString(), &on, &shown, &pickScope);
         rightClick(view->tree(), target);
-        QTest::qWait(150);
+        // A context menu runs modally inside the right-click, where the armed pick closes it: with
+        // the click over, none is open and none was shown.
+        QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!shown);
         QVERIFY(!enabled(cmd::AddNode));
     }
@@ -489,7 +494,7 @@ private slots:
         // Deleting node 5 rebuilds the tree: the right-clicked item is gone.
         ClickItem(tree, view->deviceNetRoot()->child(0));
         QVERIFY(frame->runCommand(cmd::DeleteNode));
-        QVERIFY(!view->m_hContextItem);
+        QVERIFY(!view->contextItem());
         ClickItem(tree, view->deviceNetRoot()->child(0));
         prompts->dialogHandlers.push_back(doubleClickEntries({2}));
         QVERIFY(runWithDialog(cmd::IncreaseMapping));
@@ -542,8 +547,8 @@ private slots:
         view->deviceNetRoot()->child(0)->setExpanded(true);
         QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(0)->child(0), QStringLiteral("Delete Mapping")));
         QTRY_COMPARE(view->config().commandCount, 0);
-        QVERIFY(!view->m_hContextItem);
-        QVERIFY(!view->m_hCurrentItem);
+        QVERIFY(!view->contextItem());
+        QVERIFY(!view->currentItem());
         view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
         prompts->dialogHandlers.push_back(doubleClickEntries({0}));
         QVERIFY(runWithDialog(cmd::IncreaseMapping));
@@ -612,7 +617,7 @@ private slots:
         QTRY_COMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
         QVERIFY(!view->inPlaceEdit()->isVisible());
         QCOMPARE(view->deviceNetRoot()->child(1)->text(0), QStringLiteral("Node-21"));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app->document()->IsModified());
         const std::unique_ptr<ChgFileContent> saved = LoadChgFile(readFile(path));
         QVERIFY(saved);
         QCOMPARE(saved->config.nodes[1].address, QByteArray("21"));
@@ -621,7 +626,7 @@ private slots:
     void closingWithAValueBeingTypedAsksTheSaveQuestion()
     {
         nodes({"5"});
-        g_bDocModified = false;
+        app->document()->SetModifiedFlag(false);
         ClickItem(view->tree(), view->deviceNetRoot()->child(0));
         ClickCell(view->grid(), 0, 1);
         QTest::keyClicks(view->inPlaceEdit(), QStringLiteral("6"));
@@ -631,7 +636,7 @@ private slots:
         QCOMPARE(prompts->dialogTitles.size(), 1);
         QVERIFY(frame->isVisible());
         QCOMPARE(view->config().nodes[0].address, QByteArray("6"));
-        QVERIFY(g_bDocModified);
+        QVERIFY(app->document()->IsModified());
     }
 
     void aWholeSessionByClicksAndKeys()
@@ -663,7 +668,7 @@ private slots:
         ClickCell(view->grid(), 1, 1);
         QTest::keyClicks(view->inPlaceEdit(), QStringLiteral("16"));
         QTest::keyClick(view->inPlaceEdit(), Qt::Key_Tab);
-        QVERIFY(g_bDocModified);
+        QVERIFY(app->document()->IsModified());
         QVERIFY(prompts->messages.isEmpty());
 
         // A mnemonic typed and saved at once with Ctrl+S, from inside the edit.
@@ -672,7 +677,7 @@ private slots:
         QTest::keyClick(view->inPlaceEdit(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!view->inPlaceEdit()->isVisible());
         QCOMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app->document()->IsModified());
 
         const QByteArray saved = readFile(path);
         // What the file should hold: the original with exactly these two edits.

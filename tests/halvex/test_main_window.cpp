@@ -11,7 +11,6 @@
 #include "halvex/app/modbus_config_doc.h"
 #include "halvex/app/save_prompt.h"
 #include "halvex/config/chg_file.h"
-#include "halvex/config/document_state.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/flex_grid.h"
 
@@ -60,12 +59,6 @@ private slots:
         QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("DUZEVEDERevuzo")).clear();
     }
 
-    void init()
-    {
-        g_bDocModified = false;
-        g_nFileVersion = 2000;
-    }
-
     void startsWithANewConfiguration()
     {
         ScriptedPrompts prompts;
@@ -75,7 +68,7 @@ private slots:
         // The window opens shrunk to the form: the view is the form's size.
         QCOMPARE(frame->view()->size(), frame->view()->formSize());
         QVERIFY(frame->width() < 1034 && frame->height() < 778);
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
         QCOMPARE(frame->view()->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
         QCOMPARE(frame->messagePane()->text(), QStringLiteral("Ready!"));
@@ -146,7 +139,7 @@ private slots:
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
-        QCOMPARE(g_nDeviceModel, 0);
+        QCOMPARE(app.document()->deviceModel(), 0);
         QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("plant.chg - PROFINET/DeviceNet"));
         QCOMPARE(app.mainFrame()->view()->deviceLabel()->text(), QStringLiteral("Device - RQ720-KV-TW"));
         QTreeWidgetItem* network = app.mainFrame()->view()->deviceNetRoot();
@@ -217,11 +210,11 @@ private slots:
         QCOMPARE(network->child(1)->child(0)->text(0), QStringLiteral("DNET COS INPUT"));
         QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), HiddenCommandsNotice(1));
         QVERIFY(HiddenCommandsNotice(1).contains(QStringLiteral("names no node")));
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
         QCOMPARE(readFile(path), image);
         // A new configuration has no such command: the notice goes.
-        g_bDocModified = false;
+        app.document()->SetModifiedFlag(false);
         QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
         QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), QString());
     }
@@ -258,13 +251,13 @@ private slots:
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
         QCOMPARE(prompts.ids(), QList<int>{61698});
         QVERIFY2(prompts.texts().first().contains(QString::fromLocal8Bit(std::strerror(EACCES))),
                  qPrintable(prompts.texts().first()));
         QCOMPARE(readFile(path), FilledScannerFile());
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
     }
 
     void saveAsWritesTheFileAndReportsIt()
@@ -293,7 +286,7 @@ private slots:
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({path}));
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         {
             // A disk that fills up half-way through the file: no file may grow past 4 KiB.
             const FileSizeLimit limit(4096);
@@ -303,7 +296,7 @@ private slots:
         QVERIFY(!prompts.texts().contains(QStringLiteral("Successfully saved!")));
         QCOMPARE(readFile(path), FilledScannerFile());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.chg")});
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
     }
 
     void closingUnchangedAsksNothing()
@@ -338,7 +331,7 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
         app.mainFrame()->view()->fieldbus().ipAddress = "10.0.0.7";
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
         prompts.dialogHandlers.push_back(clickInSavePrompt(button.toLatin1().constData()));
         if (button == QLatin1String("yes"))
             prompts.fileAnswers.push_back(fileName.isEmpty() ? QString() : dir.filePath(fileName));
@@ -382,7 +375,7 @@ private slots:
         QVERIFY(app.InitInstance({}));
         CModbusConfigView* view = app.mainFrame()->view();
         view->fieldbus().ipAddress = "10.9.9.9";
-        g_bDocModified = true;
+        app.document()->SetModifiedFlag();
 
         // Cancel keeps everything.
         prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
@@ -398,13 +391,13 @@ private slots:
         prompts.fileAnswers.push_back(other);
         QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
         QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.1.2.3"));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
 
         // New after a 200-series file returns to the 100-series defaults, without a question.
         const int dialogsBefore = prompts.dialogTitles.size();
         QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
         QCOMPARE(prompts.dialogTitles.size(), dialogsBefore);
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(view->tree()->topLevelItem(1)->childCount(), 0);
         QCOMPARE(view->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
         QCOMPARE(view->grid()->textMatrix(7, 1), QStringLiteral("0"));
@@ -420,7 +413,7 @@ private slots:
         QVERIFY(app.InitInstance({path}));
         CMainFrame* frame = app.mainFrame();
         CModbusConfigView* view = frame->view();
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 5);
+        QCOMPARE(app.document()->ProfinetBlocks().nSlotCount, 5);
         view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
         QVERIFY(frame->runCommand(cmd::CopyNode));
 
@@ -437,8 +430,8 @@ private slots:
                                      QStringLiteral("255.255.255.0"), QStringLiteral("192.168.0.1"),
                                      QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("0"),
                                      QStringLiteral("0")}));
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 1);
-        QCOMPARE(g_ProfinetBlocks.nInputBlockCount, 0);
+        QCOMPARE(app.document()->ProfinetBlocks().nSlotCount, 1);
+        QCOMPARE(app.document()->ProfinetBlocks().nInputBlockCount, 0);
 
         // The node copied from the old configuration is forgotten: a new node cannot receive it.
         view->tree()->setCurrentItem(view->deviceNetRoot());
@@ -477,7 +470,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QCOMPARE(view->config().nodeCount, 2);
         QCOMPARE(view->config().commandCount, 4);
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
         frame->updateCommandUi();
         QVERIFY(!frame->action(cmd::PasteNode)->isEnabled());  // nothing was copied
         QVERIFY(prompts.messages.isEmpty());
@@ -560,7 +553,7 @@ private slots:
         CModbusConfigView* view = app.mainFrame()->view();
         QCOMPARE(view->config().role, QByteArray("DeviceNet Adapter"));
         QCOMPARE(view->config().adapter.outputBytes, QByteArray("32"));
-        QCOMPARE(g_nDeviceModel, 1);
+        QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("good.chg - PROFINET/DeviceNet"));
     }
 

@@ -7,7 +7,7 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
-#include "halvex/config/document_state.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAction>
@@ -71,13 +71,11 @@ class TestMappingCommands : public QObject {
         auto app = std::make_unique<CModbusConfigApp>();
         if (!app->InitInstance({path}))
             return nullptr;
-        g_bDocModified = false;
+        app->document()->SetModifiedFlag(false);
         return app;
     }
 
 private slots:
-    void init() { g_bDocModified = false; }
-
     void recalculate_data()
     {
         QTest::addColumn<Setup>("setup");
@@ -178,7 +176,7 @@ private slots:
         if (!prompts.messages.isEmpty() && prompts.messages.first().id == 61568)
             QCOMPARE(prompts.messages.first().buttons, plat::Buttons::OkCancel);
         QCOMPARE(addresses(v), expected);
-        QCOMPARE(g_bDocModified, modified);
+        QCOMPARE(app->document()->IsModified(), modified);
         QCOMPARE(v->tree()->currentItem() == v->ethernetRoot(), rebuilt);
     }
 
@@ -214,7 +212,7 @@ private slots:
         QCOMPARE(readFile(saved).left(2), QByteArray("PK"));
         // The report carries the packed addresses, and they are a change to save.
         QCOMPARE(addresses(v).value(2), QStringLiteral("8"));
-        QVERIFY(g_bDocModified);
+        QVERIFY(app->document()->IsModified());
     }
 
     void documentOutputCancelledWritesNothing()
@@ -229,7 +227,7 @@ private slots:
         QVERIFY(prompts.opened.isEmpty());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), before);
         // The fixture's addresses were packed already.
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app->document()->IsModified());
     }
 
     void documentOutputFailureIsReportedAndOpensNothing()

@@ -61,7 +61,7 @@ void checkLeft(ViewHarness& h, int row, const Text& stored, const QString& after
     QCOMPARE(QString::fromLatin1(stored), after);
     QCOMPARE(h.view.grid()->textMatrix(row, 1), after);
     QCOMPARE(h.prompts.ids(), messages);
-    QVERIFY(g_bDocModified);
+    QVERIFY(h.doc.IsModified());
 }
 
 void openPage(ViewHarness& h, Page page)
@@ -73,6 +73,13 @@ void openPage(ViewHarness& h, Page page)
     case Page::Command: openPage(h, h.node(0)->child(0)); break;
     case Page::CosCommand: openPage(h, h.node(1)->child(0)); break;
     }
+}
+
+// The tree shows the records as the test has set them up, and the page is open.
+void showPage(ViewHarness& h, Page page)
+{
+    h.view.RebuildTree();
+    openPage(h, page);
 }
 
 }  // namespace
@@ -119,14 +126,11 @@ private slots:
         QFETCH(Leave, leave);
         QFETCH(QString, after);
         QFETCH(QList<int>, messages);
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
         Text& field = row == 2 ? h.config().scanner.nodeAddress : h.config().scanner.commandResend;
         field = before.toLatin1();
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), row, 1);
         TypeAndLeave(h.view, typed, leave);
         checkLeft(h, row, field, after, messages);
@@ -157,13 +161,11 @@ private slots:
         QFETCH(Leave, leave);
         QFETCH(QString, after);
         QFETCH(QString, cell);
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1);
         QVERIFY(h.ok);
         h.config().role = "DeviceNet Adapter";
         h.config().adapter.address = before.toLatin1();
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), 1, 1);
         TypeAndLeave(h.view, typed, leave);
         QCOMPARE(QString::fromLatin1(h.config().adapter.address), after);
@@ -204,16 +206,13 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QString, name);
         QFETCH(QList<int>, messages);
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
         CONFIG& c = h.config();
-        Fill(c);
         c.nodes[0].address = before.toLatin1();
         for (int j = 0; j < 2; ++j)
             c.commands[size_t(j)].nodeAddress = before.toLatin1();
-        h.view.RebuildTree();
-        openPage(h, Page::Node);
+        showPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         TypeAndLeave(h.view, typed, leave);
         QCOMPARE(QString::fromLatin1(c.nodes[0].address), after);
@@ -228,7 +227,7 @@ private slots:
         QCOMPARE(c.commandCount, 4);
         QCOMPARE(h.node(0)->childCount(), 2);
         QCOMPARE(h.prompts.ids(), messages);
-        QVERIFY(g_bDocModified);
+        QVERIFY(h.doc.IsModified());
     }
 
     void commandPage_data()
@@ -276,11 +275,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, after);
         QFETCH(QList<int>, messages);
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
         CONFIG& c = h.config();
-        Fill(c);
         INSTRUCTION& cmd = c.commands[size_t(command - 1)];
         cmd.byteSwap = swap.toLatin1();
         cmd.mnemonic = "old";
@@ -288,7 +285,7 @@ private slots:
         h.view.fieldbus().outputBytes = QByteArray::number(outputArea);
         h.view.RebuildTree();
         openPage(h, h.node(command <= 2 ? 0 : 1)->child((command - 1) % 2));
-        QCOMPARE(h.view.m_nSelectedCommand, command);
+        QCOMPARE(h.view.selectedCommand(), command);
         ClickCell(h.view.grid(), row, 1);
         // The help text tells the range of the command's kind.
         QCOMPARE(h.view.helpPane()->text(),
@@ -389,11 +386,9 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QString, after);
         QFETCH(QList<int>, messages);
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1, Fill);
         QVERIFY(h.ok);
         CONFIG& c = h.config();
-        Fill(c);
         c.role = role.toLatin1();
         Text* field = nullptr;
         if (page == Page::Command) {
@@ -410,8 +405,7 @@ private slots:
             field = fields[row];
         }
         *field = before.toLatin1();
-        h.view.RebuildTree();
-        openPage(h, page);
+        showPage(h, page);
         ClickCell(h.view.grid(), row, 1);
         QComboBox* combo = h.view.inPlaceCombo();
         QVERIFY(!combo->isEditable());
@@ -447,14 +441,11 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, row);
         QFETCH(QStringList, entries);
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
         if (page == QLatin1String("adapter"))
             h.config().role = "DeviceNet Adapter";
-        h.view.RebuildTree();
-        openPage(h, page == QLatin1String("command") ? Page::Command : Page::DeviceNet);
+        showPage(h, page == QLatin1String("command") ? Page::Command : Page::DeviceNet);
         ClickCell(h.view.grid(), row, 1);
         QComboBox* combo = h.view.inPlaceCombo();
         QTRY_VERIFY(combo->view()->isVisible());
@@ -468,11 +459,9 @@ private slots:
 
     void theListTakesNoTypedText()
     {
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1);
         QVERIFY(h.ok);
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), 1, 1);
         QComboBox* combo = h.view.inPlaceCombo();
         QVERIFY(!combo->isEditable());
@@ -484,7 +473,7 @@ private slots:
         QTRY_VERIFY(!combo->isVisible());
         QCOMPARE(h.config().scanner.baudRate, QByteArray("250K"));
         QCOMPARE(h.view.grid()->textMatrix(1, 1), QStringLiteral("250K"));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!h.doc.IsModified());
         // Closing the list without a pick leaves it as well.
         ClickCell(h.view.grid(), 1, 1);
         QTRY_VERIFY(combo->view()->isVisible());
@@ -495,11 +484,9 @@ private slots:
 
     void pickingWithTheMouse()
     {
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1);
         QVERIFY(h.ok);
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), 1, 1);
         QAbstractItemView* list = h.view.inPlaceCombo()->view();
         QTRY_VERIFY(list->isVisible());
@@ -514,12 +501,10 @@ private slots:
 
     void clearAndHoldGreyTheResendRow()
     {
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1);
         QVERIFY(h.ok);
         h.config().scanner.commandResend = "0";
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         plat::FlexGrid* grid = h.view.grid();
         ClickCell(grid, 6, 1);
         PickWithKeys(h.view, QStringLiteral("Hold"));
@@ -539,11 +524,8 @@ private slots:
 
     void choosingTheAdapterRoleRebuildsTreeAndPage()
     {
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
         QCOMPARE(h.view.deviceNetRoot()->childCount(), 2);
         ClickItem(h.view.tree(), h.view.deviceNetRoot());
         ClickCell(h.view.grid(), 0, 1);
@@ -586,18 +568,15 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, col);
         QFETCH(int, help);
-        g_nDeviceModel = model;
-        ViewHarness h;
+        ViewHarness h(model, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
-        openPage(h, page);
+        showPage(h, page);
         ClickCell(h.view.grid(), row, col);
         QVERIFY(!h.view.inPlaceEdit()->isVisible());
         QVERIFY(!h.view.inPlaceCombo()->isVisible());
         const QString expected = help == -1 ? QStringLiteral(" ") : help == 0 ? QString() : plat::Text(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(h.view.helpPane()->text(), expected);
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!h.doc.IsModified());
     }
 
     void helpTexts_data()
@@ -628,14 +607,11 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, row);
         QFETCH(int, help);
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
         if (page == QLatin1String("adapter"))
             h.config().role = "DeviceNet Adapter";
-        h.view.RebuildTree();
-        openPage(h, page == QLatin1String("Ethernet") ? Page::Ethernet
+        showPage(h, page == QLatin1String("Ethernet") ? Page::Ethernet
                     : page == QLatin1String("node")   ? Page::Node
                     : page == QLatin1String("poll")   ? Page::Command
                     : page == QLatin1String("cos")    ? Page::CosCommand
@@ -652,12 +628,9 @@ private slots:
 
     void escapeLeavesTheValueAndTheFlag()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
-        openPage(h, Page::Node);
+        showPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("9"));
         QTest::keyClick(h.view.inPlaceEdit(), Qt::Key_Escape);
@@ -665,31 +638,25 @@ private slots:
         QVERIFY(h.view.grid()->hasFocus());
         QCOMPARE(h.config().nodes[0].address, QByteArray("5"));
         QCOMPARE(h.view.grid()->textMatrix(0, 1), QStringLiteral("5"));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!h.doc.IsModified());
     }
 
     void leavingUnchangedStillMarksTheConfigurationChanged()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), 2, 1);
         QTest::keyClick(h.view.inPlaceEdit(), Qt::Key_Return);
         QCOMPARE(h.config().scanner.nodeAddress, QByteArray("63"));
-        QVERIFY(g_bDocModified);
+        QVERIFY(h.doc.IsModified());
     }
 
     void tabMovesToTheNextRowAndEnterOpensIt()
     {
-        g_nDeviceModel = 1;
-        ViewHarness h;
+        ViewHarness h(1, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
-        openPage(h, Page::Command);
+        showPage(h, Page::Command);
         plat::FlexGrid* grid = h.view.grid();
         ClickCell(grid, 3, 1);
         TypeAndLeave(h.view, QStringLiteral("level"), Leave::Tab);
@@ -705,11 +672,8 @@ private slots:
 
     void theGridWorksFromTheKeyboardAlone()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
         QTreeWidget* tree = h.view.tree();
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_Down);
@@ -724,8 +688,8 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Return);
         QLineEdit* edit = h.view.inPlaceEdit();
         QVERIFY(edit->isVisible());
-        QCOMPARE(h.view.m_nClickedRow, 2);
-        QCOMPARE(h.view.m_nClickedCol, 1);
+        QCOMPARE(h.view.clickedRow(), 2);
+        QCOMPARE(h.view.clickedCol(), 1);
         QCOMPARE(h.view.helpPane()->text(), plat::Text(61592));
         TypeAndLeave(h.view, QStringLiteral("10"), Leave::Enter);
         QCOMPARE(h.config().scanner.nodeAddress, QByteArray("10"));
@@ -745,12 +709,9 @@ private slots:
 
     void clickingAnotherNodeTakesTheValueFirst()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
-        Fill(h.config());
-        h.view.RebuildTree();
-        openPage(h, Page::Node);
+        showPage(h, Page::Node);
         ClickCell(h.view.grid(), 0, 1);
         QTest::keyClicks(h.view.inPlaceEdit(), QStringLiteral("33"));
         ClickItem(h.view.tree(), h.node(1));
@@ -763,8 +724,7 @@ private slots:
 
     void profinetConfigRowOpensTheDataBlockDialog()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0);
         QVERIFY(h.ok);
         h.view.RebuildTree();
         h.prompts.dialogHandlers.push_back([](QDialog&) { return 2; });
@@ -842,11 +802,9 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QStringList, rows);
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0, Fill);
         QVERIFY(h.ok);
         CONFIG& c = h.config();
-        Fill(c);
         FIELDBUS& f = h.view.fieldbus();
         f.ipAddress.clear();
         f.subnetMask = "255.255.0.0";
@@ -896,8 +854,7 @@ private slots:
 
     void panesShareTheWindow()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0);
         QVERIFY(h.ok);
         h.view.resize(800, 600);
         QTRY_COMPARE(h.view.width(), 800);
@@ -906,7 +863,7 @@ private slots:
         const int l = label.bottom() + 1;
         QCOMPARE(label.left(), 0);
         QCOMPARE(label.width(), split);
-        QCOMPARE(h.view.m_labelConfiguration->geometry(), QRect(split + 4, label.top(), 800 - split - 4, label.height()));
+        QCOMPARE(h.view.configurationLabel()->geometry(), QRect(split + 4, label.top(), 800 - split - 4, label.height()));
         QCOMPARE(h.view.tree()->geometry(), QRect(0, l + 4, split, 600 - l - 4));
         QCOMPARE(h.view.grid()->geometry(), QRect(split + 4, l + 4, 800 - split - 4, gridBottom - l - 4));
         QCOMPARE(h.view.helpPane()->geometry(), QRect(split + 4, gridBottom + 4, 800 - split - 4, 600 - gridBottom - 4));
@@ -946,11 +903,9 @@ private slots:
 
     void theEditorFollowsItsCellWhenTheGridScrolls()
     {
-        g_nDeviceModel = 0;
-        ViewHarness h;
+        ViewHarness h(0);
         QVERIFY(h.ok);
-        h.view.RebuildTree();
-        ClickItem(h.view.tree(), h.view.deviceNetRoot());
+        showPage(h, Page::DeviceNet);
         plat::FlexGrid* grid = h.view.grid();
         ClickCell(grid, 7, 1);
         QLineEdit* edit = h.view.inPlaceEdit();

@@ -4,8 +4,7 @@
 
 #include "support/scripted_prompts.h"
 
-#include "halvex/config/document_state.h"
-#include "halvex/config/live_config.h"
+#include "halvex/config/config_document.h"
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAbstractItemView>
@@ -15,6 +14,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 enum class Leave { Enter, Tab, Click };
 
@@ -69,7 +70,7 @@ inline void TypeAndLeave(CModbusConfigView& view, const QString& text, Leave lea
     switch (leave) {
     case Leave::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
     case Leave::Tab: QTest::keyClick(edit, Qt::Key_Tab); break;
-    case Leave::Click: ClickCell(view.grid(), view.m_nClickedRow, 0); break;
+    case Leave::Click: ClickCell(view.grid(), view.clickedRow(), 0); break;
     }
     QVERIFY(!edit->isVisible());
 }
@@ -88,17 +89,21 @@ inline void PickWithKeys(CModbusConfigView& view, const QString& entry)
     QTRY_VERIFY(!combo->isVisible());
 }
 
-// A view as the main window holds it, on a new configuration.
+// A view as the main window holds it, on a new configuration of a document of the model (1: the
+// 100-series model), which fill, when given, then fills; the tree shows what is filled.
 class ViewHarness {
 public:
-    ViewHarness()
+    explicit ViewHarness(int32_t model = 0, const std::function<void(CONFIG&)>& fill = {})
     {
         LoadHalvexTexts();
-        g_bDocFromFile = false;
-        g_bDocModified = false;
+        doc.setDeviceModel(model);
         view.resize(1000, 700);
         view.show();
         view.OnInitialUpdate();
+        if (fill) {
+            fill(config());
+            view.RebuildTree();
+        }
         view.activateWindow();
         ok = QTest::qWaitForWindowActive(&view);
     }
@@ -107,6 +112,7 @@ public:
     QTreeWidgetItem* node(int i) { return view.deviceNetRoot()->child(i); }
 
     ScriptedPrompts prompts;
-    CModbusConfigView view;
+    ConfigDocument doc;
+    CModbusConfigView view{doc};
     bool ok = false;
 };

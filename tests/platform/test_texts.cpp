@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct NumberCase {
@@ -85,3 +87,36 @@ TEST(CodePage, WhatItCannotHoldIsRefusedNotReplaced)
 }
 
 }  // namespace
+
+// ---- String tables ----
+
+namespace {
+
+std::string writeTable(const char* name, const char* content)
+{
+    const std::string path = ::testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(content, f);
+    std::fclose(f);
+    return path;
+}
+
+}  // namespace
+
+TEST(StringTable, EachProgramsTableKeepsItsOwnTextsForTheSameIds)
+{
+    const std::string first = writeTable("first.tsv", "100\tSlot Number\n101\tLine one\\nline two\r\n");
+    const std::string second = writeTable("second.tsv", "100\tSteckplatz\n");
+    plat::StringTable a, b;
+    ASSERT_TRUE(a.Load(QString::fromStdString(first)));
+    ASSERT_TRUE(b.Load(QString::fromStdString(second)));
+    EXPECT_EQ(a.Text(100), QStringLiteral("Slot Number"));
+    EXPECT_EQ(b.Text(100), QStringLiteral("Steckplatz"));
+    EXPECT_EQ(a.Text(101), QStringLiteral("Line one\nline two"));
+    EXPECT_TRUE(b.Text(101).isEmpty());
+    EXPECT_EQ(a.TextBytes(100), QByteArray("Slot Number"));
+    // A table of its own leaves the program's table alone.
+    EXPECT_NE(plat::Text(100), QStringLiteral("Steckplatz"));
+    EXPECT_FALSE(a.Load(QStringLiteral("/no/such/table.tsv")));
+    EXPECT_EQ(a.Text(100), QStringLiteral("Slot Number"));
+}

@@ -8,12 +8,14 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/gateway/device_version_dialog.h"
-#include "halvex/config/document_state.h"
 #include "halvex/gateway/select_device.h"
+#include "halvex/gateway/select_device_steps.h"
 #include "halvex/gateway/set_ip_name.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/pause.h"
+#include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
 #include <QElapsedTimer>
@@ -92,13 +94,28 @@ QStringList road(const SimGatewayProcess& sim, const QString& mac)
     return out;
 }
 
+// True once the simulated gateway has logged every frame this side sent on the first link before
+// the call: it reads the link's frames in order, so a DCP request to an address nobody has, sent
+// now and seen in its log, comes after all of them.
+bool everythingSentIsLogged(const SimGatewayProcess& sim)
+{
+    static int marker = 0;
+    const plat::MacAddress to{0x02, 0x00, 0x00, 0x00, 0xFE, uint8_t(++marker)};
+    plat::MacAddress from{};
+    if (!plat::ParseMac(env("HX_LOCAL_MAC"), &from))
+        return false;
+    const dcp::Frame f = dcp::BuildIdentifyAll(to, from);
+    return plat::SendRawFrame(env("HX_LOCAL_IF"), f.data(), f.size())
+        && sim.WaitForLog({"service=identify", "dst=" + plat::FormatMac(to)}, 3000);
+}
+
 // The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
-// wait until the device's road is the one expected, then a little longer, so that a request that
-// should not have come cannot slip in unseen.
+// wait until the device's road is the one expected, then until everything sent has been logged,
+// so that a request that should not have come cannot slip in unseen.
 #define EXPECT_ROAD(sim, mac, expected)                                      \
     do {                                                                     \
         QTRY_COMPARE_WITH_TIMEOUT(road((sim), (mac)), (expected), 3000);     \
-        QTest::qWait(150);                                                   \
+        QVERIFY(everythingSentIsLogged(sim));                                \
         QCOMPARE(road((sim), (mac)), (expected));                            \
     } while (false)
 
@@ -171,6 +188,9 @@ void browseAndPick(ScriptedPrompts& prompts, CSetIPName& dlg, const QString& nam
 
 class SelectDeviceNet : public QObject {
     Q_OBJECT
+    std::unique_ptr<DeviceSelection> m_selection;
+    DeviceSelection& sel() { return *m_selection; }
+
 private slots:
     void initTestCase()
     {
@@ -181,12 +201,8 @@ private slots:
         plat::SetPauseScale(0.05);
     }
 
-    void init()
-    {
-        g_temporaryName = TemporaryNameRecord{};
-        g_nSelectedDevice = -1;
-        g_strDeviceIP.clear();
-    }
+    // Each test starts with a device selection of its own, as a program that has just started.
+    void init() { m_selection = std::make_unique<DeviceSelection>(); }
 
     // ---- Search ----
 
@@ -217,7 +233,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, devices));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         openForTransfer(dlg, rows > 3 ? 500 : 300);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
@@ -228,11 +244,11 @@ private slots:
         QVERIFY(dlg.refreshButton()->isEnabled() && dlg.okButton()->isEnabled());
         QVERIFY(sim.LogLines({"send-failed"}).empty());
         QCOMPARE(dlg.list()->rowCount(), rows);
-        QCOMPARE(g_nFoundDevices, rows);
+        QCOMPARE(sel().foundDevices, rows);
         for (const QString& name : listed)
             QVERIFY2(rowOf(dlg.list(), name) >= 0, qPrintable(name));
         for (int r = 0; r < rows; ++r)
-            QCOMPARE(g_aDeviceAdapter[size_t(r)], env("HX_LOCAL_IF"));
+            QCOMPARE(sel().listed[size_t(r)].adapter, env("HX_LOCAL_IF"));
         if (devices.contains(QString::fromLatin1(kB))) {
             const int r = rowOf(dlg.list(), QStringLiteral("plc-gateway-b"));
             const QStringList cells = {dlg.list()->item(r, 0)->text(), dlg.list()->item(r, 1)->text(),
@@ -263,7 +279,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",delay=2500")}));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         dlg.m_bReturnMode = true;
         QElapsedTimer clock;
         clock.start();
@@ -291,14 +307,14 @@ private slots:
                               "mac=02:00:00:00:0d:04,name=gw-d,ip=10.78.0.20,mask=255.255.255.0,gw=10.78.0.1",
                               "--device", onBoth.toStdString()},
                              true));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         // The gateway heard on both links is listed once.
         QCOMPARE(dlg.list()->rowCount(), 2);
         const int d = rowOf(dlg.list(), QStringLiteral("gw-d"));
         QVERIFY(d >= 0);
-        QCOMPARE(g_aDeviceAdapter[size_t(d)], env("HX_SECOND_IF"));
+        QCOMPARE(sel().listed[size_t(d)].adapter, env("HX_SECOND_IF"));
         // Each link was asked from its own address.
         QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, 1000));
         QVERIFY(second.LogLines({"proto=dcp", "src-ok=0"}).empty());
@@ -307,9 +323,9 @@ private slots:
         // A pick on the second link addresses that link.
         clickRow(dlg.list(), d);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        CSelectDevice operations;
+        SelectDeviceSteps operations(sel());
         QVERIFY(operations.AssignTemporaryStationName());
-        QCOMPARE(g_strSendAdapter, env("HX_SECOND_IF"));
+        QCOMPARE(sel().sendAdapter, env("HX_SECOND_IF"));
         QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, 2000));
         QVERIFY(prompts.ids().isEmpty());
     }
@@ -325,7 +341,7 @@ private slots:
     {
         QFETCH(bool, escape);
         ScriptedPrompts prompts;
-        CSelectDevice dlg;  // nobody answers on the peer side
+        CSelectDevice dlg(sel());  // nobody answers on the peer side
         dlg.OnInitDialog();
         dlg.show();
         QTest::qWait(300);
@@ -347,22 +363,22 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
-        QCOMPARE(g_nSelectedDevice, 1);
+        QCOMPARE(sel().selectedDevice, 1);
         const int generation = dlg.generation();
         QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
         QCOMPARE(dlg.generation(), generation + 1);
         QCOMPARE(dlg.list()->rowCount(), 0);
-        QCOMPARE(g_nSelectedDevice, -1);
+        QCOMPARE(sel().selectedDevice, -1);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 2);
-        QCOMPARE(g_nFoundDevices, 2);
+        QCOMPARE(sel().foundDevices, 2);
     }
 
     void returnModePickLeavesTheSelection()
@@ -370,29 +386,29 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         openForTransfer(dlg, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, 3000);
         QVERIFY(dlg.searching());
         // A click beside the rows picks nothing; OK then asks for a device and stays.
         clickBesideRows(dlg.list());
-        QCOMPARE(g_nSelectedDevice, -1);
+        QCOMPARE(sel().selectedDevice, -1);
         const int b = rowOf(dlg.list(), QStringLiteral("plc-gateway-b"));
         clickRow(dlg.list(), b);
         QVERIFY(dlg.okButton()->isEnabled());  // also while the search runs
-        QCOMPARE(g_nSelectedDevice, b);
-        QCOMPARE(g_nReturnRow, b);
-        QCOMPARE(g_strDeviceIP, QByteArray("10.77.0.21"));
-        QCOMPARE(g_strDeviceMask, QByteArray("255.255.255.0"));
-        QCOMPARE(g_strDeviceGateway, QByteArray("10.77.0.1"));
-        QCOMPARE(g_strDeviceMac, QByteArray("02-00-00-00-0B-02"));
-        QCOMPARE(g_strPickedIp, QByteArray("10.77.0.21"));
+        QCOMPARE(sel().selectedDevice, b);
+        QCOMPARE(sel().returnRow, b);
+        QCOMPARE(QByteArray::fromStdString(sel().deviceIp), QByteArray("10.77.0.21"));
+        QCOMPARE(QByteArray::fromStdString(sel().deviceMask), QByteArray("255.255.255.0"));
+        QCOMPARE(QByteArray::fromStdString(sel().deviceGateway), QByteArray("10.77.0.1"));
+        QCOMPARE(QByteArray::fromStdString(sel().deviceMac), QByteArray("02-00-00-00-0B-02"));
+        QCOMPARE(QByteArray::fromStdString(sel().pickedIp), QByteArray("10.77.0.21"));
         clickBesideRows(dlg.list());
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{61664});
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.searching());  // OK stopped the search
-        QCOMPARE(g_strDeviceIP, QByteArray("10.77.0.21"));  // the texts of the row clicked before
+        QCOMPARE(QByteArray::fromStdString(sel().deviceIp), QByteArray("10.77.0.21"));  // the texts of the row clicked before
         clickRow(dlg.list(), b);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
@@ -406,7 +422,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kInfo}));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         dlg.m_bReturnMode = true;
         dlg.m_bViewInfoMode = true;
         dlg.m_nTickMs = 300;
@@ -469,24 +485,24 @@ private slots:
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kInfo) + QStringLiteral(",set=") + answer}));
         {
-            CSelectDevice pick;
+            CSelectDevice pick(sel());
             openForTransfer(pick, 300);
             QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, 5000);
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
         }
-        // What a transfer does, on an instance it never shows.
-        CSelectDevice operations;
-        operations.m_queryOptions.receiveTimeoutMs = 500;
+        // What a transfer does on the picked device.
+        SelectDeviceSteps operations(sel());
+        operations.queryOptions.receiveTimeoutMs = 500;
         operations.AssignTemporaryStationName();
-        QCOMPARE(g_strOriginalStationName, QByteArray("gw-info"));
-        QCOMPARE(operations.QueryDeviceMode(), 0);
-        QCOMPARE(g_nDeviceQueryStatus, QueryStatus::Ok);
-        QCOMPARE(g_bDeviceScannerMode, uint8_t(1));
+        QCOMPARE(QByteArray::fromStdString(sel().originalStationName), QByteArray("gw-info"));
+        QCOMPARE(int(operations.QueryDeviceMode().canopenRole), 0);
+        QCOMPARE(sel().lastQuery.status, QueryStatus::Ok);
+        QCOMPARE(sel().deviceScannerMode, uint8_t(1));
         const int before = int(road(sim, macOf(kInfo)).size());
-        // The close handler of a transfer dialog makes an instance of its own.
-        CSelectDevice closing;
+        // The close handler of a transfer dialog has steps of its own.
+        SelectDeviceSteps closing(sel());
         closing.RestoreStationName();
         closing.RestoreIpParameters();
         QCOMPARE(prompts.ids(), messages);
@@ -503,13 +519,13 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB}));
-        CSelectDevice pick;
+        CSelectDevice pick(sel());
         openForTransfer(pick, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 5000);
         const int a = rowOf(pick.list(), QStringLiteral("gw-a"));
         const int b = rowOf(pick.list(), QStringLiteral("plc-gateway-b"));
         // Nothing to restore before any temporary name.
-        CSelectDevice operations;
+        SelectDeviceSteps operations(sel());
         QVERIFY(operations.RestoreStationName());
         QVERIFY(operations.RestoreIpParameters());
         QVERIFY(road(sim, macOf(kA)).isEmpty() && road(sim, macOf(kB)).isEmpty());
@@ -547,8 +563,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view);
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(!dlg.ipEdit()->isEnabled() && !dlg.assignEthernetButton()->isEnabled());
@@ -591,7 +608,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=") + answer}));
-        CSetIPName dlg(nullptr);
+        CSetIPName dlg(nullptr, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -636,7 +653,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB, kC}));
-        CSetIPName dlg(nullptr);
+        CSetIPName dlg(nullptr, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -673,8 +690,9 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {QString::fromLatin1(kA) + QStringLiteral(",set=refuse")}));
-        CModbusConfigView view;
-        CSetIPName dlg(&view);
+        ConfigDocument doc;
+        CModbusConfigView view(doc);
+        CSetIPName dlg(&doc, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
@@ -689,12 +707,12 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA}));
-        CSetIPName dlg(nullptr);
+        CSetIPName dlg(nullptr, sel());
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
         // The adapter the device answered on is no longer this machine's.
-        g_strSendAdapter = "gone0";
+        sel().sendAdapter = "gone0";
         QTest::mouseClick(dlg.assignNameButton(), Qt::LeftButton);
         QTest::mouseClick(dlg.assignEthernetButton(), Qt::LeftButton);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
@@ -706,13 +724,12 @@ private slots:
     void adapterListingFailureClosesOnlyTheDialog()
     {
         ScriptedPrompts prompts;
-        g_adapterLister = [](std::vector<plat::NetAdapter>*, std::string* error) {
+        sel().adapterLister = [](std::vector<plat::NetAdapter>*, std::string* error) {
             *error = "permission denied";
             return false;
         };
-        CSetIPName dlg(nullptr);
+        CSetIPName dlg(nullptr, sel());
         const int result = dlg.exec();
-        g_adapterLister = nullptr;
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(prompts.ids(), QList<int>{61823});
         QVERIFY(prompts.texts().first().contains(QStringLiteral("permission denied")));
@@ -725,7 +742,7 @@ private slots:
         ScriptedPrompts prompts;
         SimGatewayProcess sim;
         QVERIFY(startGateway(sim, {kA, kB, kC}));
-        CSelectDevice dlg;
+        CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
         QCOMPARE(dlg.list()->rowCount(), 3);
@@ -748,7 +765,7 @@ private slots:
         QVERIFY(list->viewport()->width() >= total);  // no column hidden behind a scroll bar
         dlg.close();
 
-        CSetIPName assign(nullptr);
+        CSetIPName assign(nullptr, sel());
         QVERIFY(assign.OnInitDialog());
         assign.show();
         browseAndPick(prompts, assign, QStringLiteral("plc-gateway-b"));
@@ -784,7 +801,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA}));
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
-        QVERIFY(!g_bDocModified);
+        QVERIFY(!app.document()->IsModified());
         CMainFrame* frame = app.mainFrame();
         prompts.dialogHandlers.push_back([&](QDialog& d) {
             auto* assign = qobject_cast<CSetIPName*>(&d);
@@ -806,11 +823,11 @@ private slots:
         QCOMPARE(frame->view()->fieldbus().ipAddress, QByteArray("10.77.0.44"));
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
         // The new address is a change of the configuration: closing asks to save it.
-        QVERIFY(g_bDocModified);
+        QVERIFY(app.document()->IsModified());
         EXPECT_ROAD(sim, macOf(kA),
                     (QStringList{"get", "identify", "ip:10.77.0.44", "identify", "name:press-line-2"}));
         // The device answers the next search with what it was given.
-        CSelectDevice again;
+        CSelectDevice again(sel());
         openForTransfer(again, 300);
         QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), 5000);
         QCOMPARE(again.list()->item(0, 0)->text(), QStringLiteral("10.77.0.44"));

@@ -1,8 +1,14 @@
 // The plain rules of the device selection: the temporary station name, the station-name rules,
 // the next free address of a subnet, the bounded device table, the ARP frames and a refusing Set
 // response.
-#include "halvex/gateway/device_selection.h"
-#include "platform/arp_probe.h"
+#include "gateway/arp_probe.h"
+#include "gateway/dcp_steps.h"
+#include "gateway/device_selection.h"
+#include "halvex/config/live_config.h"
+#include "halvex/gateway/gateway_texts.h"
+#include "support/recording_step_host.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +54,8 @@ std::string dotted(uint32_t hostOrder)
 
 struct BaseCase {
     const char* label;
-    QByteArray deviceName;
-    QByteArray base;
+    std::string deviceName;
+    std::string base;
 };
 
 class TemporaryNameBase : public ::testing::TestWithParam<BaseCase> {};
@@ -58,14 +64,15 @@ TEST_P(TemporaryNameBase, BaseThenEightDrawnCharacters)
 {
     const BaseCase& c = GetParam();
     std::mt19937 rng(7);
-    const QByteArray name = gw::MakeTemporaryStationName(c.deviceName, {}, [&] { return uint32_t(rng()); }, nullptr);
-    ASSERT_EQ(name.size(), c.base.size() + 8) << name.constData();
-    EXPECT_EQ(name.left(c.base.size()), c.base);
-    for (char ch : name.mid(c.base.size()))
-        EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) << name.constData();
-    EXPECT_LE(name.size(), 20);
-    EXPECT_FALSE(name.startsWith('-'));
-    EXPECT_EQ(gw::CheckStationName(QString::fromLatin1(name)), 0) << name.constData();
+    const std::string name =
+        gw::MakeTemporaryStationName(c.deviceName, gw::HalvexStepOptions().temporaryNameBase, {}, [&] { return uint32_t(rng()); }, nullptr);
+    ASSERT_EQ(name.size(), c.base.size() + 8) << name;
+    EXPECT_EQ(name.substr(0, c.base.size()), c.base);
+    for (char ch : name.substr(c.base.size()))
+        EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) << name;
+    EXPECT_LE(name.size(), 20u);
+    EXPECT_NE(name[0], '-');
+    EXPECT_EQ(gw::CheckStationName(QString::fromStdString(name)), 0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,26 +98,26 @@ TEST(TemporaryName, DrawsLettersOnTwoOfThreeAndDigitsOnTheThird)
 {
     // Pairs of draws: kind (mod 3), then letter (mod 26) or digit (mod 10).
     Draws d{{0, 0, 1, 25, 2, 0, 2, 9, 3, 1, 5, 7, 4, 2, 6, 4}};
-    EXPECT_EQ(gw::MakeTemporaryStationName("gw", {}, std::ref(d), nullptr), "gw-az09b7ce");
+    EXPECT_EQ(gw::MakeTemporaryStationName("gw", "wq583", {}, std::ref(d), nullptr), "gw-az09b7ce");
 }
 
 TEST(TemporaryName, RedrawsWhileTakenAndGivesUpAfter200)
 {
-    std::set<QByteArray> taken;
+    std::set<std::string> taken;
     Draws d{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};  // "aaaaaaaa", then "aaaaaaab"...
     taken.insert("gw-aaaaaaaa");
     int retries = -1;
-    const QByteArray name = gw::MakeTemporaryStationName(
-        "gw", [&](const QByteArray& n) { return taken.count(n) > 0; }, std::ref(d), &retries);
+    const std::string name = gw::MakeTemporaryStationName(
+        "gw", "wq583", [&](const std::string& n) { return taken.count(n) > 0; }, std::ref(d), &retries);
     EXPECT_EQ(retries, 1);
     EXPECT_NE(name, "gw-aaaaaaaa");
 
     // Every name taken: 200 redraws, then the last one is used.
     std::mt19937 rng(3);
-    const QByteArray last = gw::MakeTemporaryStationName(
-        "gw", [](const QByteArray&) { return true; }, [&] { return uint32_t(rng()); }, &retries);
+    const std::string last = gw::MakeTemporaryStationName(
+        "gw", "wq583", [](const std::string&) { return true; }, [&] { return uint32_t(rng()); }, &retries);
     EXPECT_EQ(retries, 200);
-    EXPECT_TRUE(last.startsWith("gw-"));
+    EXPECT_EQ(last.substr(0, 3), "gw-");
 }
 
 // ---- Station-name rules ----
@@ -228,49 +235,124 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviceTable, HoldsAHundredRowsAndIgnoresTheRest)
 {
-    gw::BeginDeviceTable();
+    gw::DeviceSelection selection;
+    selection.BeginDeviceTable();
     for (int i = 0; i < 105; ++i) {
         dcp::FoundDevice d;
         d.response.mac = {0x02, 0, 0, 0, uint8_t(i >> 8), uint8_t(i)};
-        d.response.stationName = "gw-" + QByteArray::number(i);
-        d.response.ip = "10.0.0." + QByteArray::number(i);
+        d.response.stationName = "gw-" + std::to_string(i);
+        d.response.ip = "10.0.0." + std::to_string(i);
         d.adapter = "eth0";
-        EXPECT_EQ(gw::RecordFoundDevice(d), i < 100 ? i : -1) << i;
+        EXPECT_EQ(selection.RecordFoundDevice(d), i < 100 ? i : -1) << i;
     }
-    EXPECT_EQ(gw::g_nFoundDevices, 100);
-    EXPECT_EQ(gw::g_aDeviceStationName[99], "gw-99");
-    EXPECT_EQ(gw::g_aDeviceIp[0], "10.0.0.0");
+    EXPECT_EQ(selection.foundDevices, 100);
+    EXPECT_EQ(selection.stationNames[99], "gw-99");
+    EXPECT_EQ(selection.listed[0].ip, "10.0.0.0");
     // A new search starts at row 0; earlier names stay for the uniqueness test.
-    gw::BeginDeviceTable();
-    EXPECT_EQ(gw::g_nFoundDevices, 0);
-    EXPECT_EQ(gw::g_aDeviceStationName[50], "gw-50");
+    selection.BeginDeviceTable();
+    EXPECT_EQ(selection.foundDevices, 0);
+    EXPECT_EQ(selection.stationNames[50], "gw-50");
 }
 
 TEST(DeviceTable, AFailingListingLeavesTheAdapterTableEmpty)
 {
-    gw::g_aAdapterName[3] = "old";
-    gw::g_adapterLister = [](std::vector<plat::NetAdapter>* out, std::string* error) {
+    gw::DeviceSelection selection;
+    selection.adapterNames[3] = "old";
+    selection.adapterLister = [](std::vector<plat::NetAdapter>* out, std::string* error) {
         out->push_back({"eth9", {}, 0, false});
         *error = "no permission";
         return false;
     };
     std::vector<plat::NetAdapter> list;
     std::string error;
-    EXPECT_FALSE(gw::LoadAdapters(&list, &error));
+    EXPECT_FALSE(selection.LoadAdapters(&list, &error));
     EXPECT_EQ(error, "no permission");
     EXPECT_TRUE(list.empty());
-    for (const std::string& n : gw::g_aAdapterName)
+    for (const std::string& n : selection.adapterNames)
         EXPECT_TRUE(n.empty());
-    gw::g_adapterLister = [](std::vector<plat::NetAdapter>* out, std::string*) {
+    selection.adapterLister = [](std::vector<plat::NetAdapter>* out, std::string*) {
         out->push_back({"eth0", {}, 0, false});
         out->push_back({"eth1", {}, 0, false});
         return true;
     };
-    EXPECT_TRUE(gw::LoadAdapters(&list, &error));
-    EXPECT_EQ(gw::g_aAdapterName[0], "eth0");
-    EXPECT_EQ(gw::g_aAdapterName[1], "eth1");
-    EXPECT_TRUE(gw::g_aAdapterName[2].empty());
-    gw::g_adapterLister = nullptr;
+    EXPECT_TRUE(selection.LoadAdapters(&list, &error));
+    EXPECT_EQ(selection.adapterNames[0], "eth0");
+    EXPECT_EQ(selection.adapterNames[1], "eth1");
+    EXPECT_TRUE(selection.adapterNames[2].empty());
+}
+
+// ---- Steps that end before anything goes out ----
+
+using gw::StepMessage;
+
+TEST(Steps, WithoutAPickOrARecordNothingIsSent)
+{
+    gw::DeviceSelection selection;
+    RecordingStepHost host;
+    const gw::StepOptions options = gw::HalvexStepOptions(100, 100);
+    EXPECT_FALSE(gw::AssignTemporaryStationName(selection, host, options));
+    EXPECT_EQ(host.messages(), std::vector<StepMessage>{StepMessage::NoDeviceSelected});
+    EXPECT_FALSE(selection.temporaryName.active);
+    // No temporary name went out: the restores have nothing to put back.
+    host.told.clear();
+    EXPECT_TRUE(gw::RestoreStationName(selection, host, options));
+    EXPECT_TRUE(gw::RestoreIpParameters(selection, host, options));
+    EXPECT_TRUE(host.told.empty());
+}
+
+TEST(Steps, AnAssignmentWithAnAddressThatIsNoneStopsAtOnce)
+{
+    gw::DeviceSelection selection;
+    RecordingStepHost host;
+    const gw::StepOptions options = gw::HalvexStepOptions(100, 100);
+    const gw::AssignmentOutcome out =
+        gw::AssignIpAndName(selection, host, {"", {"10.77.0", "255.255.255.0", "10.77.0.1"}, "gw-a"}, options);
+    EXPECT_FALSE(out.reported);
+    EXPECT_EQ(host.messages(), std::vector<StepMessage>{StepMessage::BadIpAddress});
+    // Assign Ethernet says nothing of an address that is none.
+    host.told.clear();
+    EXPECT_EQ(gw::AssignIpParameters(selection, host, {"", "255.255.255.0", "10.77.0.1"}, options).outcome,
+              gw::SetOutcome::NotSent);
+    EXPECT_TRUE(host.told.empty());
+}
+
+TEST(Steps, NothingLeavesFromAnAdapterThatIsNotThisMachines)
+{
+    gw::DeviceSelection selection;
+    selection.sendAdapter = "gone0";
+    selection.temporaryName.active = true;
+    selection.temporaryName.nameChanged = true;
+    selection.temporaryName.adapter = "gone0";
+    selection.temporaryName.ip = "10.77.0.20";
+    RecordingStepHost host;
+    const gw::StepOptions options = gw::HalvexStepOptions(100, 100);
+    EXPECT_EQ(gw::AssignStationName(selection, host, "gw-b", options).outcome, gw::SetOutcome::NotSent);
+    EXPECT_EQ(gw::AssignIpParameters(selection, host, {"10.77.0.5", "255.255.255.0", "10.77.0.1"}, options).outcome,
+              gw::SetOutcome::NotSent);
+    EXPECT_FALSE(gw::AssignIpAndName(selection, host, {"", {"10.77.0.5", "255.255.255.0", "10.77.0.1"}, "gw-b"}, options)
+                     .reported);
+    EXPECT_FALSE(gw::RestoreStationName(selection, host, options));
+    EXPECT_FALSE(gw::RestoreIpParameters(selection, host, options));
+    EXPECT_EQ(host.messages(), std::vector<StepMessage>(5, StepMessage::AdapterGone));
+}
+
+TEST(Steps, HalvexShowsEachMessageByItsTextAndTheSetResultsBelowIt)
+{
+    LoadHalvexTexts();
+    EXPECT_EQ(gw::StepMessageId(StepMessage::NoDeviceSelected), 61664);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::IpNotRestored), 61674);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::AddressTaken), 61682);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::AssignedNeither), 61686);
+    const gw::SetResult confirmed{gw::SetOutcome::Confirmed, 0};
+    const gw::SetResult refused{gw::SetOutcome::Refused, 5};
+    const gw::SetResult silent{gw::SetOutcome::NotConfirmed, 0};
+    EXPECT_TRUE(gw::StepMessageDetail(StepMessage::IpNotAssigned, nullptr, nullptr).isEmpty());
+    EXPECT_EQ(gw::StepMessageDetail(StepMessage::NameNotSet, &refused, nullptr), gw::SetOutcomeText(refused));
+    EXPECT_TRUE(gw::StepMessageDetail(StepMessage::AssignedBoth, &confirmed, &confirmed).isEmpty());
+    const QStringList lines = gw::StepMessageDetail(StepMessage::AssignedNeither, &refused, &silent).split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(gw::SetOutcomeText(refused))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(gw::SetOutcomeText(silent))) << lines[1].toStdString();
 }
 
 // ---- ARP ----
@@ -294,7 +376,7 @@ TEST(Arp, RequestBytes)
         0x0A, 0x4D, 0x00, 0x15,              // target IPv4 10.77.0.21
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // pad to 60
     };
-    EXPECT_EQ(plat::BuildArpRequest(kLocal, htonl(host("10.77.0.1")), htonl(host("10.77.0.21"))), expected);
+    EXPECT_EQ(gw::BuildArpRequest(kLocal, htonl(host("10.77.0.1")), htonl(host("10.77.0.21"))), expected);
 }
 
 TEST(Arp, ReplyIsReadByItsSenderAddressBytes)
@@ -311,19 +393,19 @@ TEST(Arp, ReplyIsReadByItsSenderAddressBytes)
         0x0A, 0x4D, 0x00, 0x01,              // target IPv4
     };
     plat::MacAddress sender{};
-    ASSERT_TRUE(plat::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.21")), &sender));
+    ASSERT_TRUE(gw::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.21")), &sender));
     EXPECT_EQ(sender, kDevice);
     // An answer for another address, a request, and a cut frame are not answers.
-    EXPECT_FALSE(plat::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.22")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(reply.data(), reply.size(), htonl(host("10.77.0.22")), &sender));
     std::vector<uint8_t> request = reply;
     request[21] = 0x01;
-    EXPECT_FALSE(plat::ReadArpReply(request.data(), request.size(), htonl(host("10.77.0.21")), &sender));
-    EXPECT_FALSE(plat::ReadArpReply(reply.data(), 41, htonl(host("10.77.0.21")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(request.data(), request.size(), htonl(host("10.77.0.21")), &sender));
+    EXPECT_FALSE(gw::ReadArpReply(reply.data(), 41, htonl(host("10.77.0.21")), &sender));
     // With an 802.1Q tag.
     std::vector<uint8_t> tagged(reply.begin(), reply.begin() + 12);
     tagged.insert(tagged.end(), {0x81, 0x00, 0x00, 0x00});
     tagged.insert(tagged.end(), reply.begin() + 12, reply.end());
-    EXPECT_TRUE(plat::ReadArpReply(tagged.data(), tagged.size(), htonl(host("10.77.0.21")), &sender));
+    EXPECT_TRUE(gw::ReadArpReply(tagged.data(), tagged.size(), htonl(host("10.77.0.21")), &sender));
 }
 
 // ---- A refusing Set response ----

@@ -42,9 +42,14 @@ inline QString drawnText(QString text)
     return text;
 }
 
-// The label shows its text whole on one line: wide enough and high enough.
+// The label shows its text whole: on one line wide enough and high enough, or, for a label that
+// wraps its words, high enough for the lines its width makes.
 inline void labelFits(const QLabel* l)
 {
+    if (l->wordWrap()) {
+        QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(QStringLiteral("label cut: ") + l->text()));
+        return;
+    }
     QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
              qPrintable(QStringLiteral("label cut: ") + l->text()));
     QVERIFY2(l->height() >= l->fontMetrics().height(), qPrintable(QStringLiteral("label too low: ") + l->text()));

@@ -4,7 +4,7 @@
 //    "major_revision": .., "minor_revision": .., "product_name": "..",
 //    "params": .., "enums": .., "groups": ..}
 //   {"outcome": "error", "message": "..", "line": ..}
-// Exit status 0 on pass, 1 on error, 2 when the file cannot be read. Texts are the file's 8-bit
+// Exit status 0 on pass, 1 on error (an empty file included), 2 when the file cannot be read. Texts are the file's 8-bit
 // bytes taken as Latin-1.
 #include "druvon/library/eds_file_test.h"
 
@@ -47,16 +47,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: eds_check FILE.eds\n");
         return 2;
     }
-    std::unique_ptr<char[]> text;
-    size_t length = 0;
-    QString readError;
-    if (!ReadEdsFile(QString::fromLocal8Bit(argv[1]), &text, &length, &readError))
-        return Error("cannot read " + std::string(argv[1]) + ": " + readError.toStdString(), 0, 2);
-
     CEDSPraser parser;
-    // As the wizard does, an empty file is not parsed and passes with the records as they start.
-    if (length > 0 && RunEdsFileTest(parser, std::move(text)) != kEdsTestPassed)
-        return Error(parser.GetError().message, parser.GetError().line, 1);
+    EdsParseError error;
+    // As the wizard does: an unreadable or empty file fails, else the first failing step.
+    switch (CheckEdsFile(QString::fromLocal8Bit(argv[1]), parser, &error)) {
+    case kEdsTestPassed: break;
+    case kEdsTestRead: return Error(error.message, error.line, 2);
+    default: return Error(error.message, error.line, 1);
+    }
 
     size_t enums = 0;
     for (const auto& p : parser.paramClass.params)

@@ -8,6 +8,7 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/gateway/ethernet_transfer_dialogs.h"
 #include "halvex/gateway/select_device.h"
 #include "platform/pause.h"
@@ -80,9 +81,6 @@ private slots:
     void init()
     {
         plat::SetPauseScale(0);
-        gw::g_bDeviceScannerMode = 0;
-        gw::g_nFirmwareMajor = 0;
-        g_ProfinetBlocks.Reset();
     }
 
     // A whole download by clicks: the status lines and check marks as it ends, the button spent,
@@ -92,11 +90,11 @@ private slots:
         ViewHarness h;
         QVERIFY(h.ok);
         fillView(h.view);
-        g_nDeviceModel = 0;
+        h.doc.setDeviceModel(0);
         SimGatewayProcess sim;
         QVERIFY(sim.Start({"--model", "20", "--mode", "scanner"}));
         LoopbackDevice* device = nullptr;
-        CEthernetDownload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetDownload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(lineText(d, gw::kLineEthernet), QStringLiteral("Please click the button to download the configuration!"));
@@ -134,9 +132,9 @@ private slots:
         QVERIFY(h.ok);
         fillView(h.view);
         h.config().commands[0].byteCount = "0";
-        g_nDeviceModel = 0;
+        h.doc.setDeviceModel(0);
         LoopbackDevice* device = nullptr;
-        CEthernetDownload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetDownload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::DownloadOutcome::CheckRefused);
@@ -152,11 +150,11 @@ private slots:
         ViewHarness h;
         QVERIFY(h.ok);
         fillView(h.view);
-        g_nDeviceModel = 0;
+        h.doc.setDeviceModel(0);
         SimGatewayProcess sim;
         QVERIFY(sim.Start({"--udp-fault", "no-reply"}));
         LoopbackDevice* device = nullptr;
-        CEthernetUpload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetUpload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::UploadOutcome::QueryFailed);
@@ -172,14 +170,14 @@ private slots:
         ViewHarness h;
         QVERIFY(h.ok);
         fillView(h.view);
-        g_nDeviceModel = 0;
-        g_bDocModified = false;
+        h.doc.setDeviceModel(0);
+        h.doc.SetModifiedFlag(false);
         const CONFIG configBefore = h.config();
         const FIELDBUS fieldbusBefore = h.view.fieldbus();
         SimGatewayProcess sim;
         QVERIFY(sim.Start({"--model", "91", "--nodes", "5", "--fault", "wrong-cmd:16"}));
         LoopbackDevice* device = nullptr;
-        CEthernetUpload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetUpload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::UploadOutcome::FailedY);
@@ -188,8 +186,8 @@ private slots:
         // Ethernet side and DeviceNet block had been read; none of it reached the view.
         QVERIFY(d.checkPlace(101)->isVisible());
         QVERIFY(d.checkPlace(102)->isVisible());
-        QCOMPARE(g_nDeviceModel, 0);
-        QVERIFY(!g_bDocModified);
+        QCOMPARE(h.doc.deviceModel(), 0);
+        QVERIFY(!h.doc.IsModified());
         QCOMPARE(h.config().nodeCount, configBefore.nodeCount);
         QCOMPARE(h.config().commandCount, configBefore.commandCount);
         QCOMPARE(h.config().scanner.baudRate, configBefore.scanner.baudRate);
@@ -209,12 +207,12 @@ private slots:
         ViewHarness h;
         QVERIFY(h.ok);
         fillView(h.view);
-        g_nDeviceModel = 1;
-        g_bDocModified = false;
+        h.doc.setDeviceModel(1);
+        h.doc.SetModifiedFlag(false);
         SimGatewayProcess sim;
         QVERIFY(sim.Start({"--model", "20", "--nodes", "5", "--eth-module", "1:3016:0:0"}));
         LoopbackDevice* device = nullptr;
-        CEthernetUpload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetUpload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(lineText(d, gw::kLineEthernet), QStringLiteral("Please click the button to upload the configuration!"));
@@ -229,15 +227,15 @@ private slots:
         textsFit(&d);
         screens::keep(&d, "upload_done");
 
-        QCOMPARE(g_nDeviceModel, 0);
-        QVERIFY(g_bDocModified);
+        QCOMPARE(h.doc.deviceModel(), 0);
+        QVERIFY(h.doc.IsModified());
         QCOMPARE(h.config().nodeCount, 5);
         QCOMPARE(h.config().commandCount, 10);
         QCOMPARE(h.view.deviceNetRoot()->childCount(), 5);
         QCOMPARE(h.view.fieldbus().ipAddress, QByteArray("192.168.1.50"));
         QCOMPARE(h.view.fieldbus().inputBytes, QByteArray("0"));
-        QCOMPARE(g_ProfinetBlocks.nSlotCount, 2);
-        QCOMPARE(g_ProfinetBlocks.InputBlockBytes[0], 16);
+        QCOMPARE(h.doc.ProfinetBlocks().nSlotCount, 2);
+        QCOMPARE(h.doc.ProfinetBlocks().InputBlockBytes[0], 16);
         QCOMPARE(device->restores(), std::vector<std::string>{"restore-name"});
     }
 
@@ -248,12 +246,12 @@ private slots:
         ViewHarness h;
         QVERIFY(h.ok);
         fillView(h.view);
-        g_nDeviceModel = 0;
+        h.doc.setDeviceModel(0);
         plat::SetPauseScale(0.05);  // 2000 ms become 100 ms
         SimGatewayProcess sim;
         QVERIFY(sim.Start({"--model", "20", "--mode", "scanner"}));
         LoopbackDevice* device = nullptr;
-        CEthernetDownload d(&h.view, stepsFor(&device), LoopbackTarget(), fast());
+        CEthernetDownload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         bool fired = false;
         device->onAssign = [&] {
@@ -316,7 +314,7 @@ private slots:
         QVERIFY(app.mainFrame()->runCommand(command));
         QCOMPARE(prompts.dialogTitles, dialogs);
         QCOMPARE(prompts.ids(), messages);
-        g_bDocModified = false;
+        app.document()->SetModifiedFlag(false);
     }
 };
 

@@ -7,7 +7,8 @@
 #include "halvex/config/mapping.h"
 #include "halvex/gateway/configuration_download.h"
 #include "halvex/gateway/configuration_upload.h"
-#include "halvex/gateway/device_query.h"
+#include "gateway/device_query.h"
+#include "halvex/gateway/gateway_texts.h"
 #include "platform/texts.h"
 #include "simgw_process.h"
 
@@ -74,18 +75,27 @@ public:
     gw::QueryOptions query;
     std::function<void()> onAssign;
 
-    void AssignTemporaryStationName() override
+    bool AssignTemporaryStationName() override
     {
         calls.push_back("assign");
         if (onAssign)
             onAssign();
+        return true;
     }
-    void RestoreStationName() override { calls.push_back("restore-name"); }
-    void RestoreIpParameters() override { calls.push_back("restore-ip"); }
+    bool RestoreStationName() override
+    {
+        calls.push_back("restore-name");
+        return true;
+    }
+    bool RestoreIpParameters() override
+    {
+        calls.push_back("restore-ip");
+        return true;
+    }
     gw::DeviceModeResult QueryDeviceMode() override
     {
         calls.push_back("query");
-        const gw::DeviceModeResult r = gw::QueryDeviceMode(ip, query);
+        const gw::DeviceModeResult r = gw::QueryDeviceMode(ip.toStdString(), query);
         if (r.status != gw::QueryStatus::Ok)
             calls.push_back("query-message " + std::to_string(gw::QueryStatusMessage(r.status)));
         return r;

@@ -37,9 +37,6 @@ protected:
         LoadHalvexTexts();
         plat::SetPauseScale(0);
         device.query.receiveTimeoutMs = kIoMs;
-        // Every test starts from a fresh query state.
-        gw::g_bDeviceScannerMode = 0;
-        gw::g_nFirmwareMajor = 0;
     }
     bool start(std::vector<std::string> args) { return sim.Start(args); }
 
@@ -186,8 +183,8 @@ TEST_F(TransferNet, ScannerDownloadSendsTheseFramesInThisOrder)
     EXPECT_EQ(screen.lines[gw::kLineSlaves], "Download DeviceNet Slave Parameter Configuration Complete");
     EXPECT_EQ(screen.checks, (std::set<int>{101, 102, 103}));
     EXPECT_FALSE(screen.startEnabled);
-    // The Part's sleeps: 1000 before the query, 2000 after the connection, 500 before the
-    // Ethernet reply, 1000 before the restart reply.
+    // The pacing waits the gateway needs: 1000 ms before the query, 2000 after the connection,
+    // 500 before the Ethernet reply, 1000 before the restart reply.
     EXPECT_EQ(pacedMs, 4500);
     EXPECT_TRUE(sim.LogLines({"proto=tcp", "sum=bad"}).empty());
 }

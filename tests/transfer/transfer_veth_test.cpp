@@ -9,7 +9,7 @@
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
-#include "halvex/config/document_state.h"
+#include "halvex/app/modbus_config_doc.h"
 #include "halvex/gateway/ethernet_transfer_dialogs.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/ui/modbus_config_view.h"
@@ -105,7 +105,7 @@ private slots:
         Configuration c = SmallScanner();
         c.addNode(9, {{"15", 2, "Four-byte swap"}, {"3", 1, "No swap"}, {"16", 1, "No swap"}});
         view->live() = c.live;
-        g_nDeviceModel = 0;
+        app.document()->setDeviceModel(0);
         view->RebuildTree();
 
         // Download: the selection, then the dialog; every question answered with its first button.
@@ -129,10 +129,10 @@ private slots:
         QCOMPARE(sim.LogLines({"action=set-ip", "ip=" + peerIp}).size(), size_t(2));
 
         // Upload into a new configuration (the recalculated addresses are not to be saved).
-        g_bDocModified = false;
+        app.document()->SetModifiedFlag(false);
         app.OnFileNew();
         QCOMPARE(view->config().nodeCount, 0);
-        g_bDocModified = false;
+        app.document()->SetModifiedFlag(false);
         prompts.messages.clear();
         picked = ran = false;
         prompts.dialogHandlers.push_back(pickFirstGateway(&picked));
@@ -141,8 +141,8 @@ private slots:
         QVERIFY(picked);
         QVERIFY(ran);
         QCOMPARE(prompts.ids(), QList<int>{61547});
-        QCOMPARE(g_nDeviceModel, 0);
-        QVERIFY(g_bDocModified);
+        QCOMPARE(app.document()->deviceModel(), 0);
+        QVERIFY(app.document()->IsModified());
         const CONFIG& back = view->config();
         QCOMPARE(back.nodeCount, 2);
         QCOMPARE(back.nodes[1].address, QByteArray("9"));
@@ -159,7 +159,7 @@ private slots:
         // The upload restores the name at once (not the IP parameters) and nothing more on closing.
         QCOMPARE(sim.LogLines({"action=set-name"}).size(), size_t(5));
         QCOMPARE(sim.LogLines({"action=set-ip"}).size(), size_t(2));
-        g_bDocModified = false;
+        app.document()->SetModifiedFlag(false);
     }
 };
 

@@ -1,0 +1,105 @@
+#include "byte_link.h"
+
+#include <cerrno>
+#include <poll.h>
+
+namespace plat {
+
+Deadline DeadlineIn(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
+int MsUntil(Deadline deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left < 0 ? 0 : int(left);
+}
+
+int PollUntil(int fd, short events, Deadline deadline, short* revents)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, MsUntil(deadline));
+        if (r < 0 && errno == EINTR)
+            continue;
+        *revents = r > 0 ? p.revents : 0;
+        return r;
+    }
+}
+
+LinkStatus DescriptorLink::wait(short events, Deadline deadline, short* revents) const
+{
+    const int r = PollUntil(descriptor(), events, deadline, revents);
+    if (r < 0 || (r > 0 && (*revents & POLLNVAL)))
+        return LinkStatus::Failed;
+    return r == 0 ? LinkStatus::TimedOut : LinkStatus::Ok;
+}
+
+LinkStatus DescriptorLink::Send(const uint8_t* data, size_t size, Deadline deadline, bool dontRoute)
+{
+    if (!IsOpen())
+        return LinkStatus::Failed;
+    size_t done = 0;
+    while (done < size) {
+        const Step step = WriteStep(data + done, size - done, dontRoute);
+        if (step.end != LinkStatus::Ok)
+            return step.end;
+        if (step.bytes > 0) {
+            done += size_t(step.bytes);
+            continue;
+        }
+        short revents = 0;
+        if (const LinkStatus w = wait(POLLOUT, deadline, &revents); w != LinkStatus::Ok)
+            return w;
+    }
+    return LinkStatus::Ok;
+}
+
+LinkStatus DescriptorLink::ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received)
+{
+    size_t done = 0;
+    auto end = [&](LinkStatus s) {
+        if (received)
+            *received = done;
+        return s;
+    };
+    if (!IsOpen())
+        return end(LinkStatus::Failed);
+    while (done < size) {
+        short revents = 0;
+        if (const LinkStatus w = wait(POLLIN, deadline, &revents); w != LinkStatus::Ok)
+            return end(w);
+        const Step step = ReadStep(data + done, size - done, (revents & POLLHUP) != 0);
+        if (step.end != LinkStatus::Ok)
+            return end(step.end);
+        done += size_t(step.bytes);
+    }
+    return end(LinkStatus::Ok);
+}
+
+LinkStatus DescriptorLink::ReadAvailable(uint8_t* data, size_t capacity, size_t* received, Deadline deadline)
+{
+    *received = 0;
+    if (!IsOpen())
+        return LinkStatus::Failed;
+    if (capacity == 0)
+        return LinkStatus::Ok;
+    for (;;) {
+        short revents = 0;
+        if (const LinkStatus w = wait(POLLIN, deadline, &revents); w != LinkStatus::Ok)
+            return w;
+        const Step step = ReadStep(data, capacity, (revents & POLLHUP) != 0);
+        if (step.end != LinkStatus::Ok)
+            return step.end;
+        if (step.bytes > 0) {
+            *received = size_t(step.bytes);
+            return LinkStatus::Ok;
+        }
+        if (MsUntil(deadline) == 0)
+            return LinkStatus::TimedOut;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,75 @@
+// One interface for every medium a gateway is reached by: a TCP connection (net_socket.h) or a
+// serial line (serial_link.h). A request is written once and runs over either: send; read exactly
+// n bytes before a deadline; read what has arrived; close. Every call is bounded by its deadline
+// and never reads past what it was asked for.
+//
+// A link belongs to one thread at a time: the thread that reads it also closes it (stop a reading
+// worker first, then close).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+using Deadline = std::chrono::steady_clock::time_point;
+// Now plus ms (a negative ms counts as 0).
+Deadline DeadlineIn(int ms);
+// Milliseconds left until the deadline, 0 once it has passed.
+int MsUntil(Deadline deadline);
+// poll() on one descriptor until the deadline, started again with the time left when a signal
+// interrupts it: poll's result, with the events it reported in *revents.
+int PollUntil(int fd, short events, Deadline deadline, short* revents);
+
+enum class LinkStatus {
+    Ok,
+    TimedOut,  // the deadline passed first
+    Closed,    // the other end closed or reset the link, or the line hung up
+    Failed,    // the link is not open, or the system reported another error
+};
+
+class ByteLink {
+public:
+    virtual ~ByteLink() = default;
+
+    virtual bool IsOpen() const = 0;
+    // Writes every byte before the deadline. dontRoute: a routed medium (TCP) reaches only hosts
+    // on a directly attached network; other media ignore it.
+    virtual LinkStatus Send(const uint8_t* data, size_t size, Deadline deadline, bool dontRoute) = 0;
+    // Reads exactly size bytes, unless the deadline passes or the link ends first. *received (when
+    // given) is the number of bytes read into data, also on failure.
+    virtual LinkStatus ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received = nullptr) = 0;
+    // Reads what has arrived, at most capacity bytes, waiting until the deadline for the first
+    // byte: Ok with *received > 0, or TimedOut with *received == 0. A deadline that has passed
+    // takes only what is there already.
+    virtual LinkStatus ReadAvailable(uint8_t* data, size_t capacity, size_t* received, Deadline deadline) = 0;
+    // Ends the link; closing a closed link does nothing.
+    virtual void Close() = 0;
+};
+
+// The reads and writes of a link over a non-blocking file descriptor, waiting with poll(); the
+// TCP and serial links differ only in their single read and write steps.
+class DescriptorLink : public ByteLink {
+public:
+    LinkStatus Send(const uint8_t* data, size_t size, Deadline deadline, bool dontRoute) override;
+    LinkStatus ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received = nullptr) override;
+    LinkStatus ReadAvailable(uint8_t* data, size_t capacity, size_t* received, Deadline deadline) override;
+
+protected:
+    // What one non-blocking step did: bytes moved (> 0), none for now (0), or how the link ended.
+    struct Step {
+        long bytes = 0;
+        LinkStatus end = LinkStatus::Ok;  // Closed or Failed ends the call
+    };
+    virtual int descriptor() const = 0;
+    // One read attempt; hungUp says that poll() reported a hang-up.
+    virtual Step ReadStep(uint8_t* data, size_t capacity, bool hungUp) = 0;
+    virtual Step WriteStep(const uint8_t* data, size_t size, bool dontRoute) = 0;
+
+private:
+    // Waits for events until the deadline: Ok (with what poll reported), TimedOut or Failed.
+    LinkStatus wait(short events, Deadline deadline, short* revents) const;
+};
+
+}  // namespace plat
