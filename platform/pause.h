@@ -7,6 +7,7 @@
 
 namespace plat {
 
+// Lasts at least the (scaled) milliseconds, never less: a gateway needs the whole wait.
 void Pause(int milliseconds);
 
 // What a pause does in one round, without waiting: windows paint, timers and sockets fire, user
@@ -20,5 +21,6 @@ void PauseUntil(const std::function<bool()>& done, int stepMs);
 
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
+double PauseScale();
 
 }  // namespace plat
