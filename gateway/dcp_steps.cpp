@@ -139,7 +139,20 @@ bool AssignTemporaryStationName(DeviceSelection& selection, StepHost& host, cons
         host.Tell(StepMessage::NoDeviceSelected);
         return false;
     }
-    const ListedDevice& device = selection.listed[size_t(row)];
+    ListedDevice device = selection.listed[size_t(row)];
+    // The return-mode pick of this row keeps the addresses a transfer restores.
+    if (row == selection.returnRow && !selection.deviceIp.empty()) {
+        device.ip = selection.deviceIp;
+        device.mask = selection.deviceMask;
+        device.gateway = selection.deviceGateway;
+    }
+    return AssignTemporaryStationName(selection, host, device, selection.stationNames[size_t(row)], options);
+}
+
+bool AssignTemporaryStationName(DeviceSelection& selection, StepHost& host, const ListedDevice& device,
+                                const std::string& foundName, const StepOptions& options)
+{
+    selection.temporaryName = TemporaryNameRecord{};
     selection.sendAdapter = device.adapter;
     selection.targetMac = device.mac;
     plat::NetAdapter local;
@@ -147,19 +160,18 @@ bool AssignTemporaryStationName(DeviceSelection& selection, StepHost& host, cons
         return false;
     TemporaryNameRecord record;
     record.active = true;
-    record.mac = selection.targetMac;
-    record.adapter = selection.sendAdapter;
-    const bool pickedRow = row == selection.returnRow && !selection.deviceIp.empty();
-    record.ip = pickedRow ? selection.deviceIp : device.ip;
-    record.mask = pickedRow ? selection.deviceMask : device.mask;
-    record.gateway = pickedRow ? selection.deviceGateway : device.gateway;
+    record.mac = device.mac;
+    record.adapter = device.adapter;
+    record.ip = device.ip;
+    record.mask = device.mask;
+    record.gateway = device.gateway;
     selection.temporaryName = record;
 
     if (!sendToTarget(selection, local, dcp::BuildGet)) {
         host.Tell(StepMessage::SendFailed);
         return false;
     }
-    const std::string name = selection.MakeUniqueStationName(options.temporaryNameBase);
+    const std::string name = selection.MakeUniqueStationNameFor(foundName, options.temporaryNameBase);
     selection.temporaryName.originalName = selection.originalStationName;
     selection.temporaryName.temporaryName = name;
     if (!sendIdentify(selection, host, local))

@@ -97,6 +97,12 @@ struct StepOptions {
 // of 1000 ms, Set NameOfStation. Saves the device's found name in originalStationName and what it
 // changed in temporaryName. True when the requests went out and the device did not refuse.
 bool AssignTemporaryStationName(DeviceSelection& selection, StepHost& host, const StepOptions& options);
+// The same for a device picked earlier and kept apart from the rows (a later search may have
+// listed others since): the name is built from foundName, the device's station name as the search
+// found it, and every request goes to device.mac on device.adapter. The record keeps device's
+// IP parameter texts for RestoreIpParameters.
+bool AssignTemporaryStationName(DeviceSelection& selection, StepHost& host, const ListedDevice& device,
+                                const std::string& foundName, const StepOptions& options);
 // Gives the device of the last temporary naming its saved name back (Get, Identify, pause, Set
 // NameOfStation). Nothing is sent, and true returned, when no temporary name went out.
 bool RestoreStationName(DeviceSelection& selection, StepHost& host, const StepOptions& options);

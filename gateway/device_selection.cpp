@@ -87,7 +87,12 @@ std::string DeviceSelection::MakeUniqueStationName(const std::string& fallbackBa
     int row = ValidRow(selectedDevice);
     if (row < 0)
         row = ValidRow(returnRow);
-    originalStationName = row < 0 ? std::string() : stationNames[size_t(row)];
+    return MakeUniqueStationNameFor(row < 0 ? std::string() : stationNames[size_t(row)], fallbackBase);
+}
+
+std::string DeviceSelection::MakeUniqueStationNameFor(const std::string& deviceName, const std::string& fallbackBase)
+{
+    originalStationName = deviceName;
     auto taken = [this](const std::string& name) {
         for (const std::string& n : stationNames) {
             if (n == name)

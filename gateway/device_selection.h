@@ -98,6 +98,8 @@ public:
     // selected), unique among stationNames; saves the row's name in originalStationName and the
     // redraws in nameRetry. fallbackBase: see MakeTemporaryStationName.
     std::string MakeUniqueStationName(const std::string& fallbackBase);
+    // The same for a device whose station name is deviceName, wherever it was listed.
+    std::string MakeUniqueStationNameFor(const std::string& deviceName, const std::string& fallbackBase);
 
 private:
     std::mt19937 m_random;

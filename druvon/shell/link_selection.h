@@ -14,7 +14,14 @@ struct LinkSelection {
     int baudIndex = 0;        // 0 125k, 1 250k, 2 500k
     int ethBaudIndex = 0;
     QByteArray ethMasterAddressText = "0";
+    // The PROFINET gateway picked in the DCP search: the texts of its row ("Default" until one is
+    // picked), and the capture adapter on which it answered, where its DCP requests go out.
     QByteArray profinetGatewayIp = "Default";
+    QByteArray profinetGatewayMac = "Default";
+    QByteArray profinetStationName = "Default";
+    QByteArray profinetDefaultGateway = "Default";
+    QByteArray profinetSubnetMask = "Default";
+    QByteArray profinetGatewayAdapter;
     QByteArray modbusGatewayIp = "Default";
     int isOnline = 0;         // the document's online flag as the property window reads it
     int oneClickSaveDone = 1; // the scan list was saved in the gateway since the last browse

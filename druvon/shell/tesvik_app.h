@@ -7,9 +7,11 @@
 #include "druvon/library/lib_manager.h"
 #include "druvon/library/library_images.h"
 #include "druvon/library/library_search.h"
+#include "gateway/device_selection.h"
 #include "link_selection.h"
 #include "output_bar.h"
 #include "platform/profile.h"
+#include "search_steps.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -77,6 +79,12 @@ public:
     // The clipboard form of copied nodes: a MIME type of our own.
     QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
+    // The PROFINET gateways the last DCP search listed, the pick among them and the target of the
+    // DCP requests; the search and assignment dialogs take it with the link selection.
+    gw::DeviceSelection& deviceSelection() { return m_deviceSelection; }
+    // The steps on the picked PROFINET gateway that the scan dialog, the view's commands and the
+    // frame's close run: its temporary station name, the restore of its own, its mode query.
+    SearchSteps& gatewaySearch() { return m_gatewaySearch; }
     GatewayLink& gatewayLink() { return *m_gatewayLink; }
     void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
@@ -106,6 +114,8 @@ private:
     LibrarySearchState m_search;
     QElapsedTimer m_started;
     LinkSelection m_link;
+    gw::DeviceSelection m_deviceSelection;
+    SearchSteps m_gatewaySearch{m_deviceSelection, m_link};
     std::unique_ptr<GatewayLink> m_gatewayLink;
     plat::RecentFileList m_recent{4};
     std::unique_ptr<CTesvikDoc> m_doc;

@@ -1,6 +1,7 @@
 // The device search, the temporary station name and the IP and name assignment driven as a user
 // would, against the simulated gateway in the peer namespace of two veth pairs
 // (netns_run.sh --veth, then two_links.sh). Every wait is bounded.
+#include "support/dcp_road.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "simgw_process.h"
@@ -30,6 +31,7 @@
 #include <memory>
 
 using namespace gw;
+using namespace dcproad;
 
 namespace {
 
@@ -40,120 +42,6 @@ const char kC[] = "mac=02:00:00:00:0c:03,name=gw-c,ip=10.77.0.22,mask=255.255.25
 const char kForeign[] = "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
 // A gateway at the peer's own address, so that its UDP information service is the simulated one.
 const char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
-
-std::string env(const char* name)
-{
-    return SimGatewayProcess::Env(name);
-}
-
-QString macOf(const char* device)
-{
-    const QString d = QString::fromLatin1(device);
-    return d.mid(d.indexOf(QStringLiteral("mac=")) + 4, 17).toUpper().replace(u':', u'-');
-}
-
-// Starts the simulated gateway on the first link's peer end with these devices.
-bool startGateway(SimGatewayProcess& sim, const QStringList& devices)
-{
-    std::vector<std::string> args = {"--bind", env("HX_PEER_IP"), "--no-tcp", "--iface", env("HX_PEER_IF"),
-                                     "--expect-src", env("HX_LOCAL_MAC")};
-    for (const QString& d : devices)
-        args.insert(args.end(), {"--device", d.toStdString()});
-    return sim.Start(args, true);
-}
-
-// The requests a device saw, in order: get, identify (addressed to it), name:<set name>,
-// ip:<set address>, refused, ignored, and udp for an information query.
-QStringList road(const SimGatewayProcess& sim, const QString& mac)
-{
-    QStringList out;
-    const auto value = [](const std::string& line, const char* key) {
-        const size_t at = line.find(key);
-        if (at == std::string::npos)
-            return QString();
-        const size_t from = at + std::strlen(key);
-        return QString::fromStdString(line.substr(from, line.find(' ', from) - from));
-    };
-    for (const std::string& line : sim.LogLines({"proto="})) {
-        const QString l = QString::fromStdString(line);
-        if (l.contains(QStringLiteral("proto=udp")) && l.contains(QStringLiteral("query=1")))
-            out << QStringLiteral("udp");
-        else if (l.contains(QStringLiteral("dst=") + mac) && l.contains(QStringLiteral("service=get")))
-            out << QStringLiteral("get");
-        else if (l.contains(QStringLiteral("dst=") + mac) && l.contains(QStringLiteral("service=identify")))
-            out << QStringLiteral("identify");
-        else if (l.contains(QStringLiteral("mac=") + mac) && l.contains(QStringLiteral("action=set-name")))
-            out << QStringLiteral("name:") + value(line, "name=");
-        else if (l.contains(QStringLiteral("mac=") + mac) && l.contains(QStringLiteral("action=set-ip")))
-            out << QStringLiteral("ip:") + value(line, "ip=");
-        else if (l.contains(QStringLiteral("mac=") + mac) && l.contains(QStringLiteral("action=set-refused")))
-            out << QStringLiteral("refused");
-        else if (l.contains(QStringLiteral("mac=") + mac) && l.contains(QStringLiteral("action=set-ignored")))
-            out << QStringLiteral("ignored");
-    }
-    return out;
-}
-
-// True once the simulated gateway has logged every frame this side sent on the first link before
-// the call: it reads the link's frames in order, so a DCP request to an address nobody has, sent
-// now and seen in its log, comes after all of them.
-bool everythingSentIsLogged(const SimGatewayProcess& sim)
-{
-    static int marker = 0;
-    const plat::MacAddress to{0x02, 0x00, 0x00, 0x00, 0xFE, uint8_t(++marker)};
-    plat::MacAddress from{};
-    if (!plat::ParseMac(env("HX_LOCAL_MAC"), &from))
-        return false;
-    const dcp::Frame f = dcp::BuildIdentifyAll(to, from);
-    return plat::SendRawFrame(env("HX_LOCAL_IF"), f.data(), f.size())
-        && sim.WaitForLog({"service=identify", "dst=" + plat::FormatMac(to)}, 3000);
-}
-
-// The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
-// wait until the device's road is the one expected, then until everything sent has been logged,
-// so that a request that should not have come cannot slip in unseen.
-#define EXPECT_ROAD(sim, mac, expected)                                      \
-    do {                                                                     \
-        QTRY_COMPARE_WITH_TIMEOUT(road((sim), (mac)), (expected), 3000);     \
-        QVERIFY(everythingSentIsLogged(sim));                                \
-        QCOMPARE(road((sim), (mac)), (expected));                            \
-    } while (false)
-
-int rowOf(const QTableWidget* list, const QString& name)
-{
-    for (int r = 0; r < list->rowCount(); ++r) {
-        if (list->item(r, 2) && list->item(r, 2)->text() == name)
-            return r;
-    }
-    return -1;
-}
-
-void clickRow(QTableWidget* list, int row)
-{
-    const QRect rect = list->visualItemRect(list->item(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-void clickBesideRows(QTableWidget* list)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 5));
-}
-
-// Runs fn once cond holds, polling every 20 ms for at most timeoutMs (also inside a modal loop).
-void when(QObject* context, std::function<bool()> cond, std::function<void()> fn, int timeoutMs = 15000)
-{
-    auto* timer = new QTimer(context);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, context, [=] {
-        if (!cond() && started->elapsed() < timeoutMs)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fn();
-    });
-    timer->start(20);
-}
 
 // Opens the selection as a transfer does (return mode), its search repeated every tickMs.
 void openForTransfer(CSelectDevice& dlg, int tickMs)
@@ -168,19 +56,7 @@ void openForTransfer(CSelectDevice& dlg, int tickMs)
 void browseAndPick(ScriptedPrompts& prompts, CSetIPName& dlg, const QString& name)
 {
     dlg.prepareSelection = [](CSelectDevice& s) { s.m_nTickMs = 300; };
-    prompts.dialogHandlers.push_back([name](QDialog& d) {
-        auto* s = qobject_cast<CSelectDevice*>(&d);
-        if (!s)
-            return -1;
-        // The user picks the device as soon as it is listed; Sign In ends the search.
-        when(s, [s, name] { return s->isVisible() && rowOf(s->list(), name) >= 0; }, [s, name] {
-            const int row = rowOf(s->list(), name);
-            if (row >= 0)
-                clickRow(s->list(), row);
-            QTest::mouseClick(s->okButton(), Qt::LeftButton);
-        });
-        return -1;
-    });
+    pickOnceListed<CSelectDevice>(prompts, name);
     QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
 }
 
@@ -215,14 +91,7 @@ private slots:
         QTest::newRow("one device") << QStringList{kA} << QStringList{"gw-a"} << 1;
         QTest::newRow("several; a foreign one left out")
             << QStringList{kA, kB, kC, kForeign} << QStringList{"gw-a", "plc-gateway-b", "gw-c"} << 3;
-        QStringList many;
-        for (int i = 0; i < 105; ++i)
-            many << QStringLiteral("mac=02:00:00:01:%1:%2,name=gw%3,ip=10.77.1.%4,mask=255.255.0.0,gw=10.77.0.1")
-                        .arg(i / 100, 2, 10, QChar(u'0'))
-                        .arg(i % 100, 2, 10, QChar(u'0'))
-                        .arg(i)
-                        .arg(i + 1);
-        QTest::newRow("more than a hundred answers") << many << QStringList{} << kMaxFoundDevices;
+        QTest::newRow("more than a hundred answers") << manyDevices(105) << QStringList{} << kMaxFoundDevices;
     }
 
     void search()
@@ -748,21 +617,7 @@ private slots:
         QCOMPARE(dlg.list()->rowCount(), 3);
         screens::keep(&dlg, "halvex-select-device");
         screens::textsFit(&dlg);
-        // Every cell and heading fits its column.
-        QTableWidget* list = dlg.list();
-        const QFontMetrics fm = list->fontMetrics();
-        const QFontMetrics hm = list->horizontalHeader()->fontMetrics();
-        int total = 0;
-        for (int c = 0; c < 5; ++c) {
-            total += list->columnWidth(c);
-            const QString heading = list->horizontalHeaderItem(c)->text();
-            QVERIFY2(list->columnWidth(c) >= hm.horizontalAdvance(heading) + 8, qPrintable(heading));
-            for (int r = 0; r < list->rowCount(); ++r) {
-                const QString t = list->item(r, c)->text();
-                QVERIFY2(list->columnWidth(c) >= fm.horizontalAdvance(t) + 8, qPrintable(t));
-            }
-        }
-        QVERIFY(list->viewport()->width() >= total);  // no column hidden behind a scroll bar
+        screens::columnsFit(dlg.list());
         dlg.close();
 
         CSetIPName assign(nullptr, sel());

@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QString>
+#include <QTableWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -94,6 +96,25 @@ inline void cellsFit(const plat::FlexGrid* grid)
             QVERIFY2(fm.horizontalAdvance(t) + 6 <= grid->columnWidth(c), qPrintable(QStringLiteral("cell cut: ") + t));
             QVERIFY2(fm.height() <= grid->rowHeight(r), qPrintable(QStringLiteral("row too low: ") + t));
         }
+}
+
+// Every heading and cell of the table fits its column, and no column hides behind a scroll bar.
+inline void columnsFit(const QTableWidget* table)
+{
+    const QFontMetrics cells = table->fontMetrics();
+    const QFontMetrics heads = table->horizontalHeader()->fontMetrics();
+    int total = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const int width = table->columnWidth(c);
+        total += width;
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(width >= heads.horizontalAdvance(heading) + 8, qPrintable(QStringLiteral("heading cut: ") + heading));
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QString t = table->item(r, c) ? table->item(r, c)->text() : QString();
+            QVERIFY2(width >= cells.horizontalAdvance(t) + 8, qPrintable(QStringLiteral("cell cut: ") + t));
+        }
+    }
+    QVERIFY(table->viewport()->width() >= total);
 }
 
 }  // namespace screens
