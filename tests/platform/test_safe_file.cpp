@@ -141,8 +141,9 @@ TEST(SafeFile, ReadOnlyAndSpecialTargetsAreRefused)
         QString error;
         EXPECT_FALSE(plat::WriteFileAtomically(target, "new", &error)) << target.toStdString();
         EXPECT_FALSE(error.isEmpty());
-        if (target != fifo)
+        if (target != fifo) {
             EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << error.toStdString();
+        }
     }
     EXPECT_EQ(readFile(readOnly), QByteArray("old"));
     struct stat st {};
