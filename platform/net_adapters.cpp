@@ -1,5 +1,7 @@
 #include "net_adapters.h"
 
+#include "hex_digits.h"
+
 #include <pcap/pcap.h>
 
 #include <arpa/inet.h>
@@ -104,17 +106,8 @@ bool ParseMac(const std::string& text, MacAddress* mac)
 {
     if (text.size() != 17)
         return false;
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (int i = 0; i < 6; ++i) {
-        const int h = hex(text[size_t(i * 3)]), l = hex(text[size_t(i * 3 + 1)]);
+        const int h = HexDigitValue(text[size_t(i * 3)]), l = HexDigitValue(text[size_t(i * 3 + 1)]);
         if (h < 0 || l < 0)
             return false;
         if (i < 5 && text[size_t(i * 3 + 2)] != '-' && text[size_t(i * 3 + 2)] != ':')

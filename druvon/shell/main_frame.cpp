@@ -3,6 +3,7 @@
 #include "caption_prompt.h"
 #include "commands.h"
 #include "output_bar.h"
+#include "property_window_hook.h"
 #include "tesvik_app.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
@@ -61,6 +62,7 @@ CMainFrame::CMainFrame(CTesvikApp& app, QWidget* parent)
     setObjectName(QStringLiteral("mainFrame"));
     setWindowIcon(QIcon(QStringLiteral(":/druvon/images/device_00.png")));
     m_view = new CTesvikView(app, *this);
+    InstallPropertyWindow(app, *m_view);
     setCentralWidget(m_view);
     setAcceptDrops(true);
     resize(1100, 760);

@@ -3,6 +3,8 @@
 #include "about_dlg.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
+#include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/properties/quenlo_device_link.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
@@ -33,9 +35,18 @@ QString withSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// The link library's questions (its remote reset) go through the program's message boxes.
+int askForLinkLibrary(void*, const char* text, int buttons)
+{
+    const int answer = plat::MessageBox(QString::fromLatin1(text),
+                                        buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
+    return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
+}
+
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_gatewayLink(std::make_unique<GatewayLink>())
+CTesvikApp::CTesvikApp()
+    : m_gatewayLink(std::make_unique<QuenloGatewayLink>()), m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
 {
     m_started.start();
 }
@@ -57,6 +68,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));
+    QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();
@@ -74,6 +86,8 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     if (!m_frame->OnCreate())
         return false;
     connect(m_doc.get(), &CTesvikDoc::pathNameChanged, m_frame.get(), &CMainFrame::updateTitle);
+    m_frame->view()->setExplicitMessageWindow(
+        [this](int mac) { RunSendExplicitMessage(*m_deviceLink, mac, m_frame.get()); });
 
     // The first argument that is not an option is a network file to open.
     QString file;

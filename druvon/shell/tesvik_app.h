@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device_images.h"
+#include "druvon/properties/device_link.h"
 #include "druvon/library/lib_manager.h"
 #include "druvon/library/library_images.h"
 #include "druvon/library/library_search.h"
@@ -87,6 +88,11 @@ public:
     SearchSteps& gatewaySearch() { return m_gatewaySearch; }
     GatewayLink& gatewayLink() { return *m_gatewayLink; }
     void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
+    // The link as the property pages and the node dialogs use it (attributes, live I/O), and the
+    // live input as last read, which the input dialog shows again when a read brings no data.
+    DeviceLink& deviceLink() { return *m_deviceLink; }
+    void setDeviceLink(std::unique_ptr<DeviceLink> link) { m_deviceLink = std::move(link); }
+    LiveInputData& liveInput() { return m_liveInput; }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
 
     CMainFrame* mainFrame() const { return m_frame.get(); }
@@ -117,6 +123,8 @@ private:
     gw::DeviceSelection m_deviceSelection;
     SearchSteps m_gatewaySearch{m_deviceSelection, m_link};
     std::unique_ptr<GatewayLink> m_gatewayLink;
+    std::unique_ptr<DeviceLink> m_deviceLink;
+    LiveInputData m_liveInput;
     plat::RecentFileList m_recent{4};
     std::unique_ptr<CTesvikDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;

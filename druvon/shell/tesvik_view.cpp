@@ -270,6 +270,14 @@ void CTesvikView::InstallCommands(CommandTable& c)
     c.setHandler(cmd::ByAddress, [&doc] { doc.OnViewByAddress(); });
     c.setChecked(cmd::ByAddress, [&doc] { return doc.DisplayOrder() == 1; });
     c.setHandler(cmd::RegisterAgain, [&doc] { doc.OnRegisterAgain(); }, [&doc] { return doc.CanRegisterAgain(); });
+    // The explicit message dialog goes to the selected node.
+    c.setHandler(cmd::SendExplicitMessage,
+                 [this] {
+                     const auto& selection = document().Network().Selection();
+                     if (selection.size() == 1 && m_explicitMessage)
+                         m_explicitMessage(selection.front()->macId);
+                 },
+                 [this, one] { return document().online != 0 && one() && bool(m_explicitMessage); });
     // The online commands and the network property dialog: see setOnlineCommands.
 }
 
@@ -287,13 +295,18 @@ void CTesvikView::setOnlineCommands(std::unique_ptr<OnlineCommands> commands)
     c.setHandler(cmd::UploadModbus, [online] { online->Upload(); }, [isOnline] { return !isOnline(); });
     c.setHandler(cmd::UploadNode, [online] { online->Upload(); }, gateway);
     c.setHandler(cmd::Download, [online] { online->Download(); }, gateway);
-    c.setHandler(cmd::SendExplicitMessage, [online] { online->SendExplicitMessage(); },
-                 [this, isOnline] { return isOnline() && document().Network().Selection().size() == 1; });
 }
 
 void CTesvikView::setPropertyWindow(PropertyWindow window)
 {
     m_propertyWindow = std::move(window);
+    if (m_commands)
+        m_commands->update();
+}
+
+void CTesvikView::setExplicitMessageWindow(ExplicitMessageWindow window)
+{
+    m_explicitMessage = std::move(window);
     if (m_commands)
         m_commands->update();
 }

@@ -23,9 +23,8 @@ struct LibraryDevice;
 class QPainter;
 class QPrinter;
 
-// The commands that talk to the gateway (Network, Disconnect, Upload, Download, Send Explicit
-// Message). They come with the link library; until they are installed their menu entries and
-// buttons stay disabled.
+// The commands that talk to the gateway (Network, Disconnect, Upload, Download). They come with
+// the link library; until they are installed their menu entries and buttons stay disabled.
 class OnlineCommands {
 public:
     virtual ~OnlineCommands() = default;
@@ -33,7 +32,6 @@ public:
     virtual void Disconnect() = 0;
     virtual void Upload() = 0;
     virtual void Download() = 0;
-    virtual void SendExplicitMessage() = 0;
     // The first selected node is the Modbus TCP gateway (the condition of Upload from the node's
     // menu and of Download).
     virtual bool GatewayCondition() const = 0;
@@ -43,6 +41,10 @@ public:
 // ended with OK. It comes with the property pages; until it is installed the node-properties
 // commands stay disabled.
 using PropertyWindow = std::function<bool(CConfigNode& node, const std::array<int, 64>& macTable)>;
+
+// The explicit message dialog: runs it on the node with this MAC id. Send Explicit Message, enabled
+// while online with one node selected, runs it on the selected node once it is installed.
+using ExplicitMessageWindow = std::function<void(int mac)>;
 
 class CTesvikView : public QAbstractScrollArea {
     Q_OBJECT
@@ -55,6 +57,7 @@ public:
     void InstallCommands(CommandTable& commands);
     void setOnlineCommands(std::unique_ptr<OnlineCommands> commands);
     void setPropertyWindow(PropertyWindow window);
+    void setExplicitMessageWindow(ExplicitMessageWindow window);
 
     // After a new document or a load.
     void OnInitialUpdate();
@@ -105,6 +108,7 @@ private:
     CommandTable* m_commands = nullptr;
     std::unique_ptr<OnlineCommands> m_online;
     PropertyWindow m_propertyWindow;
+    ExplicitMessageWindow m_explicitMessage;
     std::unique_ptr<QPrinter> m_printer;
 
     bool m_buttonDown = false;

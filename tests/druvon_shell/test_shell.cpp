@@ -11,6 +11,7 @@
 #include "druvon/shell/workspace_bar.h"
 #include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
+#include "druvon/properties/explicit_message_dlg.h"
 #include "platform/pause.h"
 #include "support/files.h"
 #include "support/screens.h"
@@ -446,6 +447,36 @@ private slots:
         QCOMPARE(f.link->calls, started ? QStringList{"close(configure)"} : QStringList{});
         QCOMPARE(f.prompts.messages.size(), started ? 3 : 2);
         QFile::remove(halvex);
+    }
+
+    void sendExplicitMessageGoesToTheSelectedNodeWhileOnline()
+    {
+        ShellFixture f;
+        QVERIFY(f.start());
+        addNodes(f, 2);
+        CConfigNode* target = node(f, 1);
+        target->macId = 17;
+        f.app->document()->Network().RebuildAddressIndex();
+        QStringList opened;
+        f.prompts.dialogHandlers.push_back([&](QDialog& d) {
+            const auto* message = qobject_cast<CSendExplicitMessage*>(&d);
+            opened << QStringLiteral("%1 %2").arg(d.windowTitle()).arg(message ? message->NodeMac() : -1);
+            return int(QDialog::Rejected);
+        });
+        // Offline, or without exactly one node selected, the command is unavailable.
+        f.app->document()->Network().SelectAll();
+        f.app->document()->online = 1;
+        QVERIFY(!f.frame()->commands().run(cmd::SendExplicitMessage));
+        for (CConfigNode* n : nodesOf(f))
+            n->selected = n == target ? 1 : 0;
+        f.app->document()->Network().RebuildSelectionFromFlags();
+        f.app->document()->online = 0;
+        QVERIFY(!f.frame()->commands().run(cmd::SendExplicitMessage));
+        QVERIFY(opened.isEmpty());
+        // Online with one node: the dialog opens on that node.
+        f.app->document()->online = 1;
+        QVERIFY(f.frame()->commands().run(cmd::SendExplicitMessage));
+        QCOMPARE(opened, QStringList{QStringLiteral("Send Message 17")});
     }
 
     void configureWithoutHalvexSaysWhereItBelongs()

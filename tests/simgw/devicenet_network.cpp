@@ -45,7 +45,7 @@ DnNetwork::DnNetwork(const DnOptions& o) : m_o(o), m_nodes(o.nodes)
 {
     m_gateway.vendor = o.gateway.vendor.value_or(0x0A3C);
     m_gateway.deviceType = o.gateway.deviceType.value_or(0x000C);
-    m_gateway.productCode = o.gateway.productCode.value_or(o.dialect == 2 ? 0x02D0 : 0x02C6);
+    m_gateway.productCode = o.gateway.productCode.value_or(o.dialect == 2 ? 0x0320 : 0x0310);
     m_gateway.major = o.gateway.major.value_or(1);
     m_gateway.minor = o.gateway.minor.value_or(1);
     m_gateway.name = o.dialect == 2 ? "RQ720-HB-TE" : "RQ710-KV-TW";

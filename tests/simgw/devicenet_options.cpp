@@ -15,7 +15,7 @@ const char kDnUsage[] =
     "  --aes-key TEXT|hex:H   the 16-byte key: 16 characters, or 32 hex digits (the letters KelvarotekBrevan)\n"
     "  --aes-iv HEX           the 16-byte vector as 32 hex digits (0F1E2D3C4B5A69788796A5B4C3D2E1F0)\n"
     "  --dn-gateway SPEC      the gateway itself: address=N (its node address, 0), vendor=, type=, product=,\n"
-    "                         major=, minor= (defaults 0x0A3C, 0x000C, 0x02C6 (dialect 1) or 0x02D0 (dialect 2), 1.1)\n"
+    "                         major=, minor= (defaults 0x0A3C, 0x000C, 0x0310 (dialect 1) or 0x0320 (dialect 2), 1.1)\n"
     "  --dn-node SPEC         a slave (up to 63): mac=N (required), vendor=, type=, product=, major=, minor=, name=TEXT,\n"
     "                         owner=N|gateway|none (gateway), strobe-in=, poll-in=, cos-in=, strobe-out=, poll-out=,\n"
     "                         cos-out= (LEN@START[.BIT][/TABLE], mapped; table 1 unless given), strobe=, poll=, cos=\n"

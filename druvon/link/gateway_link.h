@@ -1,0 +1,33 @@
+// What the shell asks of the gateway link, and its form over the link library. The shell's
+// commands close the link and save the scan list through it; the form over the library follows
+// the link selection state's rule and, after the first dialect's disconnect has closed a link,
+// has the PROFINET gateway given back its station name (by the hook that the DCP search sets).
+#pragma once
+
+#include "druvon/link/link_calls.h"
+
+#include <functional>
+
+class GatewayLink {
+public:
+    virtual ~GatewayLink() = default;
+    // Closes the link by the rule of the selection state (serial, first or second Ethernet
+    // dialect) and, after a first-dialect link was closed, gives the PROFINET gateway back its
+    // station name. configureRule: Configure's form, which closes every Ethernet link with the
+    // first-dialect call and restores no station name for the Modbus TCP model.
+    virtual void CloseLink(const LinkSelection& selection, bool configureRule) {}
+    // Saves the scan list in the gateway (One-Click Save, Configure's offer).
+    virtual void SaveScanList(const LinkSelection& selection) {}
+};
+
+class QuenloGatewayLink : public GatewayLink {
+public:
+    explicit QuenloGatewayLink(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
+    void CloseLink(const LinkSelection& selection, bool configureRule) override;
+    void SaveScanList(const LinkSelection& selection) override;
+    // Gives the PROFINET gateway back the station name it had before the browse.
+    std::function<void()> restoreStationName;
+
+private:
+    const QuenloCalls& m_calls;
+};

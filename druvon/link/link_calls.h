@@ -1,0 +1,74 @@
+// The link library's calls as Druvon makes them: each operation picks its family by the link
+// selection state at the moment of the call (export_rule.h) and passes the state's parameters.
+// The calls go through a table of the library's functions, so that a test can stand in for the
+// library.
+#pragma once
+
+#include "druvon/link/export_rule.h"
+#include "quenlo/api/quenlo.h"
+
+// The functions of libquenlo.so that the rule chooses among.
+struct QuenloCalls {
+    int (*NetBrowse)(int, const QuenloBrowseSink*, int, int, int, int);
+    int (*EtherNetBrowse)(int, const QuenloBrowseSink*, const char*, int, int, int);
+    int (*EtherNetBrowse2)(int, const QuenloBrowseSink*, const char*, int, int, int);
+    int (*CancelNetBrowse)(int);
+    int (*NetDisconnect)(int);
+    int (*EtherNetDisconnect)(int);
+    int (*EtherNetDisconnect2)(int);
+    int (*ReadParam)(_DNetPath, _DNetVal*);
+    int (*EtherNetReadParam)(_DNetPath, _DNetVal*);
+    int (*EtherNetReadParam2)(_DNetPath, _DNetVal*);
+    int (*EtherNetReadLen)(_DNetPath, _DNetVal*);
+    int (*EtherNetReadLen2)(_DNetPath, _DNetVal*);
+    int (*WriteParam)(_DNetPath, _DNetVal*);
+    int (*EtherNetWriteParam)(_DNetPath, _DNetVal*);
+    int (*EtherNetWriteParam2)(_DNetPath, _DNetVal*);
+    int (*GetPollInput)(int, unsigned char, int*, unsigned*);
+    int (*EtherNetGetPollInput)(int, unsigned char, int*, unsigned*);
+    int (*EtherNetGetPollInput2)(int, unsigned char, int*, unsigned*);
+    int (*GetCosInput)(int, unsigned char, int*, unsigned*);
+    int (*EtherNetGetCosInput)(int, unsigned char, int*, unsigned*);
+    int (*EtherNetGetCosInput2)(int, unsigned char, int*, unsigned*);
+    int (*SetPollOutput)(int, unsigned char, int*, int);
+    int (*EtherNetSetPollOutput)(int, unsigned char, int*, int);
+    int (*EtherNetSetPollOutput2)(int, unsigned char, int*, int);
+    int (*SaveScanList)(int);
+    int (*EtherNetSaveScanList)(int);
+};
+
+// The library's own functions.
+const QuenloCalls& LinkedQuenloCalls();
+
+class LinkCalls {
+public:
+    explicit LinkCalls(const LinkSelection& selection, const QuenloCalls& calls = LinkedQuenloCalls())
+        : m_selection(selection), m_calls(calls)
+    {
+    }
+
+    // The browse with the state's port or gateway address, master address, baud index and model.
+    int Browse(const QuenloBrowseSink* sink) const;
+    int CancelBrowse() const;
+
+    struct Closed {
+        int status = 0;
+        bool restoreStationName = false;  // the caller gives the PROFINET gateway its name back
+    };
+    Closed Disconnect() const;
+    // Configure's form: every Ethernet link closed with the first dialect's call.
+    Closed DisconnectForConfigure() const;
+
+    int ReadAttribute(_DNetPath path, _DNetVal* value) const;
+    int WriteAttribute(_DNetPath path, _DNetVal* value) const;
+    int ReadIoLength(_DNetPath path, _DNetVal* value) const;
+    int ReadPollInput(unsigned char mac, int* values, unsigned* count) const;
+    int ReadCosInput(unsigned char mac, int* values, unsigned* count) const;
+    int WritePollOutput(unsigned char mac, int* values, int count) const;
+    int SaveScanList() const;
+
+private:
+    LinkFamily family() const { return FamilyOf(m_selection); }
+    const LinkSelection& m_selection;
+    const QuenloCalls& m_calls;
+};

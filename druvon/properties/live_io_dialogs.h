@@ -1,0 +1,77 @@
+// The live I/O dialogs that a slave's I/O Data page opens while online: "DeviceNet input" reads the
+// node's polled or change-of-state input, once or every second, and "Polling output" shows the
+// node's polled output length and writes polled output bytes typed in hexadecimal.
+#pragma once
+
+#include "device_link.h"
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+class CPropertyIO;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class CDlgShowInput : public QDialog {
+    Q_OBJECT
+public:
+    // Period of "Continuous reading".
+    static constexpr int kPeriodMs = 1000;
+
+    // kind: "Polled" reads the poll input, any other text the change-of-state input. The input
+    // buffer outlives the dialog: a read that brings no data shows what it held.
+    CDlgShowInput(DeviceLink& link, LiveInputData& input, int nodeMac, const QString& kind, QWidget* parent = nullptr);
+
+    void OnRead();
+    bool Continuous() const;
+    QTimer& Timer() { return m_timer; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void OnTimer();
+
+    DeviceLink& m_link;
+    LiveInputData& m_input;
+    const int m_mac;
+    const bool m_polled;
+    QTimer m_timer;
+    bool m_reading = false;
+
+    QLineEdit* m_length = nullptr;
+    QLabel* m_label = nullptr;
+    QGroupBox* m_group = nullptr;
+    QPlainTextEdit* m_values = nullptr;
+    QCheckBox* m_continuous = nullptr;
+};
+
+class CDlgOutData : public QDialog {
+    Q_OBJECT
+public:
+    CDlgOutData(DeviceLink& link, int nodeMac, QWidget* parent = nullptr);
+
+    // Asks the gateway for the node's polled output length (once, when the dialog first shows).
+    void OnInitDialog();
+    void OnOutput();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DeviceLink& m_link;
+    const int m_mac;
+    bool m_initialised = false;
+
+    QLineEdit* m_length = nullptr;
+    QPlainTextEdit* m_values = nullptr;
+};
+
+// Lets the I/O Data page open the two dialogs on its node: its "Polled input" and "Cos input"
+// buttons run the input dialog, its "Polled output" button the output dialog.
+void ConnectLiveIoDialogs(CPropertyIO& page, DeviceLink& link, LiveInputData& input);

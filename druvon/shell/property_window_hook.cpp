@@ -1,0 +1,82 @@
+#include "property_window_hook.h"
+
+#include "tesvik_app.h"
+#include "tesvik_view.h"
+
+#include "druvon/model/tesvik_doc.h"
+#include "druvon/properties/document_mapping_services.h"
+#include "druvon/properties/property_window.h"
+#include "druvon/properties/quenlo_gateway_calls.h"
+#include "platform/prompt.h"
+
+#include <memory>
+
+namespace {
+
+// What the mapping pages ask of the rest of the program.
+class ShellMappingServices : public DocumentMappingServices {
+public:
+    ShellMappingServices(CTesvikApp& app, CTesvikDoc& document)
+        : DocumentMappingServices(document, &app.library()), m_app(app)
+    {
+        const LinkSelection& s = app.linkSelection();
+        link = EthernetInterfaceChoice{s.ethBaudIndex, s.ethMasterAddressText.toStdString()};
+    }
+
+    bool IsOnline() const override { return m_app.linkSelection().isOnline != 0; }
+    int GatewayModel() const override { return m_app.linkSelection().gatewayModel; }
+    QIcon SmallImage(int index) const override { return QIcon(m_app.images().small.image(index)); }
+    QIcon DeviceIcon(const CConfigNode* node) const override
+    {
+        if (node == nullptr || node->libraryDevice == nullptr)
+            return QIcon(m_app.images().unknown.image(0));
+        return QIcon(m_app.images().large.image(node->libraryDevice->iconIndex));
+    }
+    // Until the node-mismatch dialog joins, the same choice as a question.
+    int AskScanMismatch(CConfigNode& node, const NodeIdentity&) override
+    {
+        const int answer = plat::MessageBox(
+            QStringLiteral("The device at address %1 is not the device that the scan list expects there.\n"
+                           "Yes: update the scan node's electronic key. No: remove the node from the scan list.")
+                .arg(node.macId),
+            plat::Buttons::YesNo, plat::Icon::Question);
+        return answer == plat::IDYES ? 1 : 0;
+    }
+    LibraryTreeMatch FindLibraryTreeItem(const char* productName) const override
+    {
+        for (const auto& d : m_app.library().Devices())
+            if (qstrcmp(d->identity.productName, productName) == 0)
+                return {kLibraryDevice, d.get()};
+        return {};
+    }
+
+private:
+    CTesvikApp& m_app;
+};
+
+}  // namespace
+
+void InstallPropertyWindow(CTesvikApp& app, CTesvikView& view)
+{
+    auto link = std::make_shared<QuenloGatewayCalls>();
+    view.setPropertyWindow([&app, &view, link](CConfigNode& node, const std::array<int, 64>& macTable) {
+        CTesvikDoc* document = app.document();
+        if (document == nullptr)
+            return false;
+        ShellMappingServices services(app, *document);
+        PropertyEnvironment env;
+        env.document = document;
+        env.library = &app.library();
+        env.link = &app.linkSelection();
+        env.gateway = link.get();
+        env.deviceLink = &app.deviceLink();
+        env.liveInput = &app.liveInput();
+        env.mapping = &services;
+        env.scale = view.scaleFactor();
+        env.largeIcon = [&app](int icon) { return app.images().large.image(icon); };
+        CProperty window(env, view.window());
+        window.node = &node;
+        window.macTable = macTable;
+        return window.DoModal() == plat::IDOK;
+    });
+}

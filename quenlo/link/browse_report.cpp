@@ -1,0 +1,244 @@
+#include "browse_report.h"
+
+#include "gateway/ethernet_param_block.h"
+#include "platform/net_socket.h"
+
+#include <cstring>
+#include <string>
+
+namespace quenlo {
+namespace {
+
+uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+
+// Offsets in a report body (from the command on).
+constexpr size_t kIdentityEnd = 11;       // command, MAC id, status, identity
+constexpr size_t kOwner = 11;
+constexpr size_t kEntryEnd = 76;           // a slave's full scan-list entry
+constexpr size_t kScannerEnd = 19;         // the gateway's scanner settings
+constexpr size_t kImage = 19;              // first dialect: the Ethernet parameter image
+constexpr size_t kModbusEnd = 41;          // second dialect: its address settings
+
+int exchangeCode(int bits) { return bits == 0 ? 0 : bits == 1 ? 1 : 2; }
+
+void readConnection(IoConnection& c, const uint8_t* p)
+{
+    c.mapped = p[0] != 0 ? 1 : 0;
+    c.start = be16(p + 1);
+    c.bitOffset = be16(p + 3);
+    c.length = be16(p + 5);
+    c.table = p[7];
+}
+
+void readScanEntry(BrowseNodeRecord& r, const uint8_t* b)
+{
+    tagSCANNODEINFO& e = r.scanEntry;
+    e.macId = r.macId;
+    e.identity = r.identity;
+    for (int i = 0; i < kIoConnectionCount; ++i)
+        readConnection(e.connections[i], b + 12 + 8 * size_t(i));
+    e.strobeAllowed = b[60] != 0;
+    e.pollAllowed = b[61] != 0;
+    e.cosAllowed = b[62] != 0;
+    e.strobeUsesOutputBit = b[63] != 0;
+    e.pollingCycle = b[64];
+    e.changeOfState = b[65] != 0;
+    e.heartbeatRate = be16(b + 66);
+    e.sendRate = be16(b + 68);
+    e.responseAllowed = b[70] != 0;
+    e.responseTimeout = be16(b + 71);
+    e.inhibitTime = be16(b + 73);
+    const uint8_t x = b[75];
+    e.connections[kPollInput].byteExchange = exchangeCode((x >> 6) & 3);
+    e.connections[kPollOutput].byteExchange = exchangeCode((x >> 4) & 3);
+    e.connections[kCosInput].byteExchange = exchangeCode((x >> 2) & 3);
+    e.connections[kCosOutput].byteExchange = exchangeCode(x & 3);
+}
+
+// Bytes 2-9 of the scanner settings block, as the gateway's report carries them.
+void readScannerSettings(tagDeviceNet& d, const uint8_t* p)
+{
+    d.valid = 1;
+    d.protocol = "DeviceNet";
+    d.baudRate = p[0];
+    d.scanPeriod = std::to_string(p[1]);
+    d.explicitPacketTimeout = std::to_string(p[2]);
+    d.inputClearTime = std::to_string(p[3]);
+    d.nodeAddress = std::to_string(p[4]);
+    if (p[7] == 0) {
+        d.inputHold = 1;
+        d.commandResends = "3";
+    } else {
+        d.inputHold = 0;
+        d.commandResends = std::to_string(p[7]);
+    }
+}
+
+std::string dotted(const uint8_t* p)
+{
+    plat::Ipv4 a;
+    std::memcpy(&a.networkOrder, p, 4);
+    return plat::FormatIpv4(a);
+}
+
+// An address that reads 255.255.255.255 (no address the system's conversion accepts) becomes
+// the field's default.
+std::string addressOr(const std::array<uint8_t, 4>& a, const char* fallback)
+{
+    if (a[0] == 0xFF && a[1] == 0xFF && a[2] == 0xFF && a[3] == 0xFF)
+        return fallback;
+    return dotted(a.data());
+}
+
+void setIdentity(NodeIdentity& id, uint16_t vendor, uint16_t type, uint16_t product, uint8_t major, uint8_t minor)
+{
+    id.vendorId = vendor;
+    id.deviceType = type;
+    id.productCode = product;
+    id.majorRevision = major;
+    id.minorRevision = minor;
+}
+
+}  // namespace
+
+bool IsGatewayIdentity(GatewayForm form, const NodeIdentity& id)
+{
+    using M = MakerDeviceNetIdentity;
+    if (id.deviceType != M::kGatewayDeviceType)
+        return false;
+    if (form != GatewayForm::Second)
+        return id.vendorId == M::kVendorId && id.productCode == M::kGatewayProductCode;
+    return (id.vendorId == M::kVendorId || id.vendorId == M::kSecondVendorId)
+        && (id.productCode == M::kModbusTcpProductCode || id.productCode == M::kModbusTcpSecondProductCode);
+}
+
+BrowseReport ReadBrowseReport(Dialect dialect, const Bytes& body)
+{
+    BrowseReport r;
+    if (body.empty())
+        return r;
+    if (body[0] == LINKCMD_BROWSE_END && body.size() == 1) {
+        r.kind = BrowseReport::End;
+        return r;
+    }
+    if (body[0] != LINKCMD_BROWSE || body.size() < 3)
+        return r;
+    r.mac = body[1];
+    if (body[2] == 0xFF) {
+        r.kind = BrowseReport::Empty;
+        return r;
+    }
+    if (body[2] != 0x00 || body.size() < kIdentityEnd)
+        return r;
+    const uint8_t* b = body.data();
+    auto rec = std::make_unique<BrowseNodeRecord>();
+    rec->macId = r.mac;
+    setIdentity(rec->identity, be16(b + 3), be16(b + 5), be16(b + 7), b[9], b[10]);
+    const bool gateway =
+        IsGatewayIdentity(dialect == Dialect::First ? GatewayForm::First : GatewayForm::Second, rec->identity);
+    rec->isGateway = gateway ? 1 : 0;
+    if (!gateway) {
+        if (body.size() > kOwner) {
+            rec->ownerMaster = b[kOwner];
+            if (b[kOwner] != 0xFF && body.size() >= kEntryEnd)
+                readScanEntry(*rec, b);
+        }
+    } else if (body.size() >= kScannerEnd) {
+        readScannerSettings(rec->deviceNet, b + kOwner);
+        if (dialect == Dialect::First) {
+            ParseGatewayImage(rec.get(), b + kImage, body.size() - kImage);
+        } else if (body.size() >= kModbusEnd) {
+            tagModbusTCP& m = rec->modbusTcp;
+            if (b[20] == 0 || b[20] == 1)
+                m.ipAssignment = b[20];
+            m.ipAddress = dotted(b + 21);
+            m.subnetMask = dotted(b + 25);
+            m.gateway = dotted(b + 29);
+            m.dns1 = dotted(b + 33);
+            m.dns2 = dotted(b + 37);
+        }
+    }
+    r.record = std::move(rec);
+    r.kind = BrowseReport::Node;
+    return r;
+}
+
+std::unique_ptr<BrowseNodeRecord> RecordOfSerialReport(const SerialReport& s)
+{
+    auto rec = std::make_unique<BrowseNodeRecord>();
+    rec->macId = s.mac;
+    setIdentity(rec->identity, s.vendorId, s.deviceType, s.productCode, s.major, s.minor);
+    rec->isGateway = IsGatewayIdentity(GatewayForm::Serial, rec->identity) ? 1 : 0;
+    return rec;
+}
+
+bool ParseGatewayImage(BrowseNodeRecord* record, const uint8_t* image, size_t size)
+{
+    constexpr size_t kFixed = 32;  // addresses, totals, six bytes, IP assignment, module count
+    if (size < kFixed)
+        return false;
+    gw::EthernetParamBlock block;
+    const bool modulesTaken = gw::UnpackEthernetImage(image, size, &block);
+    if (!modulesTaken) {
+        // The fixed part alone: the same image with no module.
+        uint8_t fixed[kFixed];
+        std::copy(image, image + kFixed, fixed);
+        fixed[31] = 0;
+        gw::UnpackEthernetImage(fixed, kFixed, &block);
+    }
+    tagPROFIBUS& p = record->profinet;
+    p.valid = 1;
+    p.spare = 0;
+    p.ipAssignment = block.ipAssignment();
+    static const char* const kDefaults[5] = {"192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0"};
+    std::string* fields[5] = {&p.ipAddress, &p.subnetMask, &p.gateway, &p.dns1, &p.dns2};
+    for (int i = 0; i < 5; ++i)
+        *fields[i] = addressOr(block.address(i), kDefaults[i]);
+    p.inputBytes = std::to_string(block.inputTotal());
+    p.outputBytes = std::to_string(block.outputTotal());
+
+    ProfinetBlockTable& t = p.blocks;
+    const int n = image[31];
+    t.nSlotCount = n + 1;
+    if (t.nSlotCount > 1)
+        t.bHasBlocks = 1;
+    if (!modulesTaken)
+        return true;
+    // First pass: the kind of each slot. The slots are 1..N (checked by the unpacking), so every
+    // index lies inside the tables.
+    const int modules = block.moduleCount();
+    t.nInputBlockCount = 0;
+    t.nOutputBlockCount = 0;
+    for (int i = 0; i < modules; ++i) {
+        const gw::ModuleEntry m = block.module(i);
+        const gw::ModuleKind k = gw::KindOfModuleId(m.moduleId);
+        if (k.kind == 0)
+            continue;
+        t.SlotModuleType[m.slot] = k.kind;
+        t.nInputBlockCount += ProfinetBlockTable::KindUsesInput(k.kind) ? 1 : 0;
+        t.nOutputBlockCount += ProfinetBlockTable::KindUsesOutput(k.kind) ? 1 : 0;
+    }
+    // Second pass: each block goes to its index among the blocks of its direction in slot order.
+    for (int i = 0; i < modules; ++i) {
+        const gw::ModuleEntry m = block.module(i);
+        const gw::ModuleKind k = gw::KindOfModuleId(m.moduleId);
+        if (k.kind == 0)
+            continue;
+        int in = 0, out = 0;
+        for (uint32_t s = 0; s < m.slot; ++s) {
+            in += ProfinetBlockTable::KindUsesInput(t.SlotModuleType[s]) ? 1 : 0;
+            out += ProfinetBlockTable::KindUsesOutput(t.SlotModuleType[s]) ? 1 : 0;
+        }
+        if (ProfinetBlockTable::KindUsesInput(k.kind)) {
+            t.InputBlockBytes[size_t(in)] = k.size;
+            t.InputBlockBase[size_t(in)] = m.inputBase;
+        }
+        if (ProfinetBlockTable::KindUsesOutput(k.kind)) {
+            t.OutputBlockBytes[size_t(out)] = k.size;
+            t.OutputBlockBase[size_t(out)] = m.outputBase;
+        }
+    }
+    return true;
+}
+
+}  // namespace quenlo

@@ -1,0 +1,98 @@
+// The library's state: the one link (serial line or TCP connection), the cipher pair loaded with
+// it, the device type learned by the last browse start, the running browse, and the host's prompt
+// handler. Every export reaches it through LinkState::Instance() on the caller's thread; the
+// browse worker touches only the link, and only while it runs (the caller's exports wait for a
+// cancelled worker, refuse to run beside a live one, and stop it before the link is closed or
+// replaced).
+#pragma once
+
+#include "platform/net_socket.h"
+#include "platform/serial_link.h"
+#include "platform/worker.h"
+#include "quenlo/api/quenlo.h"
+#include "quenlo/link/browse_worker.h"
+#include "quenlo/link/link_settings.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenlo {
+
+enum class LinkKind { None, Serial, Tcp };
+
+class LinkState {
+public:
+    static LinkState& Instance();
+    ~LinkState();
+
+    // Marks an export as running; a second export entered meanwhile (from a timer during a
+    // pause, or another thread) sees entered() false and returns at once.
+    class Call {
+    public:
+        explicit Call(LinkState& state) : m_state(state), m_entered(!state.m_busy.exchange(true)) {}
+        ~Call()
+        {
+            if (m_entered)
+                m_state.m_busy = false;
+        }
+        bool entered() const { return m_entered; }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        LinkState& m_state;
+        bool m_entered;
+    };
+
+    LinkKind kind() const { return m_link && m_link->IsOpen() ? m_kind : LinkKind::None; }
+    // The open link of that kind, or nullptr.
+    plat::ByteLink* link(LinkKind kind) const { return this->kind() == kind ? m_link.get() : nullptr; }
+    plat::SerialLink* serial() const { return kind() == LinkKind::Serial ? m_serial : nullptr; }
+    const std::optional<CipherKey>& cipher() const { return m_cipher; }
+
+    // Opens the serial port of the index (the link open before is closed first): false when the
+    // index maps to no device or the port cannot be opened or set up.
+    bool OpenSerial(int index);
+    // Connects to the gateway's service port (the link open before is closed first): false when
+    // the address is not one, the cipher settings are malformed, or the connect fails.
+    bool ConnectTcp(const char* ip);
+    // Stops a browse, then closes the link; nothing is left that refers to its descriptor.
+    void Close();
+
+    // Starts a browse on the open link with this body; a browse still running is stopped first.
+    using BrowseBody = std::function<void(plat::Worker::Context&, const std::shared_ptr<BrowseSession>&, plat::ByteLink&)>;
+    void StartBrowse(const QuenloBrowseSink* sink, BrowseBody body);
+    // No further sink call; the worker delivers nothing more.
+    void CancelBrowse();
+    // Ends a running browse now (before the link goes away): no further sink call.
+    void StopBrowse();
+    // Before a request: waits for a cancelled worker to end (the window keeps painting). False
+    // when a browse that was not cancelled still runs: the link is the worker's.
+    bool SettleBrowse();
+
+    int deviceType = 0;
+    int resetResult = 0;
+    // The dialect of the enciphered frames on the TCP link, as the browse that opened it spoke
+    // (the first until a second-dialect browse says otherwise).
+    Dialect linkDialect = Dialect::First;
+
+    void SetPrompt(QuenloPromptHandler handler, void* context);
+    // Asks the host; Cancel without a handler.
+    int Ask(const char* text, int buttons) const;
+
+private:
+    LinkState() = default;
+    std::atomic<bool> m_busy{false};
+    LinkKind m_kind = LinkKind::None;
+    std::unique_ptr<plat::ByteLink> m_link;
+    plat::SerialLink* m_serial = nullptr;
+    std::optional<CipherKey> m_cipher;
+    std::unique_ptr<plat::Worker> m_worker;
+    std::shared_ptr<BrowseSession> m_session;
+    QuenloPromptHandler m_prompt = nullptr;
+    void* m_promptContext = nullptr;
+};
+
+}  // namespace quenlo

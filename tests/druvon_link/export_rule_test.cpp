@@ -1,0 +1,200 @@
+// The link selection state's rule: for every medium and model, the call each operation makes, with
+// the state's parameters; the operations that leave the rule; the station name given back after
+// a disconnect; and the shell's gateway link over it. A recording table stands in for the library.
+#include "druvon/link/gateway_link.h"
+#include "quenlo/api/quenlo_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_calls;  // "Name arg arg ..." per call, in order
+int g_disconnectResult = 1;
+
+std::string str(int v) { return std::to_string(v); }
+
+QuenloCalls recordingCalls()
+{
+    QuenloCalls c{};
+    c.NetBrowse = [](int a, const QuenloBrowseSink*, int port, int mac, int baud, int model) {
+        g_calls.push_back("NetBrowse " + str(a) + " " + str(port) + " " + str(mac) + " " + str(baud) + " " + str(model));
+        return 0;
+    };
+    c.EtherNetBrowse = [](int a, const QuenloBrowseSink*, const char* ip, int mac, int baud, int model) {
+        g_calls.push_back("EtherNetBrowse " + str(a) + " " + ip + " " + str(mac) + " " + str(baud) + " " + str(model));
+        return 0;
+    };
+    c.EtherNetBrowse2 = [](int a, const QuenloBrowseSink*, const char* ip, int mac, int baud, int model) {
+        g_calls.push_back("EtherNetBrowse2 " + str(a) + " " + ip + " " + str(mac) + " " + str(baud) + " " + str(model));
+        return 0;
+    };
+    c.CancelNetBrowse = [](int) { g_calls.push_back("CancelNetBrowse"); return 0; };
+    c.NetDisconnect = [](int) { g_calls.push_back("NetDisconnect"); return 0; };
+    c.EtherNetDisconnect = [](int) { g_calls.push_back("EtherNetDisconnect"); return g_disconnectResult; };
+    c.EtherNetDisconnect2 = [](int) { g_calls.push_back("EtherNetDisconnect2"); return g_disconnectResult; };
+#define RECORD_PATH(name) c.name = [](_DNetPath p, _DNetVal*) { g_calls.push_back(#name " " + str(p.macId)); return 0; }
+    RECORD_PATH(ReadParam);
+    RECORD_PATH(EtherNetReadParam);
+    RECORD_PATH(EtherNetReadParam2);
+    RECORD_PATH(EtherNetReadLen);
+    RECORD_PATH(EtherNetReadLen2);
+    RECORD_PATH(WriteParam);
+    RECORD_PATH(EtherNetWriteParam);
+    RECORD_PATH(EtherNetWriteParam2);
+#undef RECORD_PATH
+#define RECORD_INPUT(name) \
+    c.name = [](int, unsigned char mac, int*, unsigned*) { g_calls.push_back(#name " " + str(mac)); return 0; }
+    RECORD_INPUT(GetPollInput);
+    RECORD_INPUT(EtherNetGetPollInput);
+    RECORD_INPUT(EtherNetGetPollInput2);
+    RECORD_INPUT(GetCosInput);
+    RECORD_INPUT(EtherNetGetCosInput);
+    RECORD_INPUT(EtherNetGetCosInput2);
+#undef RECORD_INPUT
+#define RECORD_OUTPUT(name) \
+    c.name = [](int, unsigned char mac, int*, int n) { g_calls.push_back(#name " " + str(mac) + " " + str(n)); return 0; }
+    RECORD_OUTPUT(SetPollOutput);
+    RECORD_OUTPUT(EtherNetSetPollOutput);
+    RECORD_OUTPUT(EtherNetSetPollOutput2);
+#undef RECORD_OUTPUT
+    c.SaveScanList = [](int) { g_calls.push_back("SaveScanList"); return 0; };
+    c.EtherNetSaveScanList = [](int) { g_calls.push_back("EtherNetSaveScanList"); return 0; };
+    return c;
+}
+
+LinkSelection selection(int medium, int model)
+{
+    LinkSelection s;
+    s.linkMedium = medium;
+    s.gatewayModel = model;
+    s.comPortIndex = 2;
+    s.masterAddress = 7;
+    s.baudIndex = 1;
+    s.profinetGatewayIp = "10.0.0.5";
+    s.modbusGatewayIp = "10.0.0.9";
+    return s;
+}
+
+struct Row {
+    int medium;
+    int model;
+    const char* browse;
+    const char* disconnect;
+    const char* readLength;
+    const char* save;
+};
+
+// Medium 0 is the serial path for any model; on the Ethernet path the Modbus TCP model takes the
+// second dialect and every other model the first.
+const Row kRows[] = {
+    {0, kModelRq720Lx, "NetBrowse 1 2 7 1 0", "NetDisconnect", "ReadParam 3", "SaveScanList"},
+    {0, kModelRq710Lx, "NetBrowse 1 2 7 1 3", "NetDisconnect", "ReadParam 3", "SaveScanList"},
+    {0, kModelRq720Hb, "NetBrowse 1 2 7 1 4", "NetDisconnect", "ReadParam 3", "SaveScanList"},
+    {1, kModelRq710Kv, "EtherNetBrowse 1 10.0.0.5 7 1 2", "EtherNetDisconnect", "EtherNetReadLen 3", "EtherNetSaveScanList"},
+    {1, kModelRq720Kv, "EtherNetBrowse 1 10.0.0.5 7 1 1", "EtherNetDisconnect", "EtherNetReadLen 3", "EtherNetSaveScanList"},
+    {1, kModelRq720Hb, "EtherNetBrowse2 1 10.0.0.9 7 1 4", "EtherNetDisconnect2", "EtherNetReadLen2 3", "EtherNetSaveScanList"},
+    {2, kModelRq710Kv, "NetBrowse 1 2 7 1 2", "NetDisconnect", "ReadParam 3", "SaveScanList"},
+};
+
+TEST(ExportRule, EachOperationCallsItsFamilysFunction)
+{
+    const QuenloCalls calls = recordingCalls();
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.browse);
+        const LinkSelection s = selection(row.medium, row.model);
+        const LinkCalls link(s, calls);
+        g_calls.clear();
+        int values[QUENLO_MAX_IO_BYTES];
+        unsigned count = 0;
+        link.Browse(nullptr);
+        link.Disconnect();
+        link.ReadIoLength({3, 0, 0, 0}, nullptr);
+        link.SaveScanList();
+        link.ReadAttribute({3, 1, 1, 7}, nullptr);
+        link.WriteAttribute({4, 1, 1, 7}, nullptr);
+        link.ReadPollInput(5, values, &count);
+        link.ReadCosInput(6, values, &count);
+        link.WritePollOutput(8, values, 2);
+        link.CancelBrowse();
+        const std::string p = FamilyOf(s) == LinkFamily::Serial ? "" : "EtherNet";
+        const std::string q = FamilyOf(s) == LinkFamily::EtherNet2 ? "2" : "";
+        const std::vector<std::string> expected = {
+            row.browse,
+            row.disconnect,
+            row.readLength,
+            row.save,
+            (p.empty() ? "ReadParam" : p + "ReadParam" + q) + " 3",
+            (p.empty() ? "WriteParam" : p + "WriteParam" + q) + " 4",
+            (p.empty() ? "GetPollInput" : p + "GetPollInput" + q) + " 5",
+            (p.empty() ? "GetCosInput" : p + "GetCosInput" + q) + " 6",
+            (p.empty() ? "SetPollOutput" : p + "SetPollOutput" + q) + " 8 2",
+            "CancelNetBrowse",
+        };
+        EXPECT_EQ(g_calls, expected);
+        // The names the rule gives agree with what was called.
+        EXPECT_EQ(std::string(ExportName(s, LinkOperation::Disconnect)), row.disconnect);
+        EXPECT_EQ(g_calls[0].rfind(ExportName(s, LinkOperation::Browse), 0), 0u);
+        EXPECT_EQ(std::string(ExportName(s, LinkOperation::SaveScanList)), row.save);
+    }
+}
+
+TEST(ExportRule, StationNameAndConfiguresDisconnect)
+{
+    const QuenloCalls calls = recordingCalls();
+    struct Case {
+        int medium;
+        int model;
+        bool configure;
+        int result;
+        const char* call;
+        bool restore;
+    } cases[] = {
+        {1, kModelRq710Kv, false, 1, "EtherNetDisconnect", true},
+        {1, kModelRq710Kv, false, 0, "EtherNetDisconnect", false},   // no link was open
+        {1, kModelRq720Hb, false, 1, "EtherNetDisconnect2", false},  // never after the second dialect's
+        {1, kModelRq720Hb, true, 1, "EtherNetDisconnect", false},    // Configure: first dialect, no restore
+        {1, kModelRq710Kv, true, 1, "EtherNetDisconnect", true},
+        {0, kModelRq710Kv, true, 0, "NetDisconnect", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + (c.configure ? " configure" : ""));
+        const LinkSelection s = selection(c.medium, c.model);
+        g_calls.clear();
+        g_disconnectResult = c.result;
+        const LinkCalls link(s, calls);
+        const LinkCalls::Closed closed = c.configure ? link.DisconnectForConfigure() : link.Disconnect();
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0], c.call);
+        EXPECT_EQ(closed.restoreStationName, c.restore);
+        // The shell's gateway link does the same and calls its hook when the name goes back.
+        QuenloGatewayLink gateway(calls);
+        int restored = 0;
+        gateway.restoreStationName = [&restored] { ++restored; };
+        gateway.CloseLink(s, c.configure);
+        EXPECT_EQ(restored, c.restore ? 1 : 0);
+    }
+    g_disconnectResult = 1;
+}
+
+TEST(ExportRule, TheStatesDefaultsAndApplysChoice)
+{
+    const LinkSelection fresh;
+    EXPECT_EQ(FamilyOf(fresh), LinkFamily::Serial);  // before any path was chosen
+    EXPECT_EQ(fresh.profinetGatewayIp, "Default");
+    EXPECT_EQ(fresh.modbusFirmwareVersion, "Default");
+    EXPECT_EQ(fresh.ethMasterAddressText, "0");
+    EXPECT_EQ(fresh.oneClickSaveDone, 1);
+    LinkSelection eth = selection(1, kModelRq720Hb);
+    EXPECT_EQ(BrowseAddress(eth), "10.0.0.9");
+    EXPECT_EQ(std::string(ConfigureDisconnectName(eth)), "EtherNetDisconnect");
+    // Apply chooses by the node's product code, not by the model.
+    EXPECT_FALSE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kModbusTcpProductCode));
+    EXPECT_FALSE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kModbusTcpSecondProductCode));
+    EXPECT_TRUE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kGatewayProductCode));
+    EXPECT_FALSE(ApplyUsesFirstDialect(fresh, MakerDeviceNetIdentity::kGatewayProductCode));
+}
+
+}  // namespace

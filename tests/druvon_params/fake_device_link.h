@@ -1,0 +1,113 @@
+// A stand-in for the link to the gateway: records every call with what it carried and answers
+// from a script (results in order, attribute values by path, input data), so that the windows can
+// be driven without a gateway.
+#pragma once
+
+#include "druvon/properties/device_link.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+struct LinkCall {
+    std::string what;  // "read", "write", "length", "poll", "cos", "output"
+    AttributePath path;
+    std::vector<uint8_t> data;
+};
+
+class FakeDeviceLink : public DeviceLink {
+public:
+    bool online = true;
+    bool serial = false;
+    // Results of the next calls, in order; a call finds 0 when none is queued.
+    std::deque<int> results;
+    // Attribute values by (class, instance, attribute); a read of another attribute brings none.
+    std::map<std::tuple<int, int, int>, std::vector<uint8_t>> attributes;
+    // What a write's answer carries; the data written when unset.
+    std::optional<std::vector<uint8_t>> writeAnswer;
+    int ioLength = 0;
+    std::vector<int> input;  // data of each input call; none when empty
+    int callMs = 0;          // how long each call keeps the caller waiting, with events held back
+    std::vector<LinkCall> calls;
+
+    bool Online() const override { return online; }
+    bool SerialPath() const override { return serial; }
+
+    int ReadAttribute(const AttributePath& path, AttributeData& reply) override
+    {
+        const int r = Begin({"read", path, {}});
+        if (r == 0)
+            Fill(reply, attributes[{path.cls, path.instance, path.attribute}]);
+        return r;
+    }
+    int WriteAttribute(const AttributePath& path, const uint8_t* data, int length, AttributeData& reply) override
+    {
+        const int r = Begin({"write", path, std::vector<uint8_t>(data, data + length)});
+        if (r == 0)
+            Fill(reply, writeAnswer ? *writeAnswer : calls.back().data);
+        return r;
+    }
+    int ReadIoLength(const AttributePath& path, AttributeData& reply) override
+    {
+        const int r = Begin({"length", path, {}});
+        if (r == 0 && serial)
+            Fill(reply, attributes[{path.cls, path.instance, path.attribute}]);
+        else if (r == 0)
+            reply.length = ioLength;
+        return r;
+    }
+    int GetPollInput(int mac, LiveInputData& data) override { return Input("poll", mac, data); }
+    int GetCosInput(int mac, LiveInputData& data) override { return Input("cos", mac, data); }
+    int SetPollOutput(int mac, const std::vector<uint8_t>& bytes) override
+    {
+        return Begin({"output", AttributePath{mac, 0, 0, 0}, bytes});
+    }
+
+    std::vector<LinkCall> Calls(const std::string& what) const
+    {
+        std::vector<LinkCall> out;
+        for (const LinkCall& c : calls)
+            if (c.what == what)
+                out.push_back(c);
+        return out;
+    }
+
+private:
+    int Begin(LinkCall call)
+    {
+        calls.push_back(std::move(call));
+        if (callMs > 0) {
+            // A blocking call: the caller's thread does nothing else meanwhile.
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < callMs) {
+            }
+        }
+        if (results.empty())
+            return 0;
+        const int r = results.front();
+        results.pop_front();
+        return r;
+    }
+    static void Fill(AttributeData& reply, const std::vector<uint8_t>& bytes)
+    {
+        reply.length = int(std::min(bytes.size(), reply.bytes.size()));
+        std::copy_n(bytes.begin(), reply.length, reply.bytes.begin());
+    }
+    int Input(const char* what, int mac, LiveInputData& data)
+    {
+        const int r = Begin({what, AttributePath{mac, 0, 0, 0}, {}});
+        if (r == 0 && !input.empty()) {
+            data.count = unsigned(input.size());
+            std::copy(input.begin(), input.end(), data.values.begin());
+        }
+        return r;
+    }
+};

@@ -1,0 +1,466 @@
+// The property window driven as a user drives it: which pages a node gets, the general page's
+// identity and address rules, OK, Cancel and Apply on the working scan list, and the checks that
+// keep the window open.
+#include "window_fixture.h"
+
+#include "druvon/properties/property_general.h"
+#include "druvon/properties/property_profinet.h"
+
+#include "druvon/properties/property_io.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace drive;
+
+namespace {
+
+QLineEdit* FieldOf(QWidget* page, const char* name)
+{
+    return page->findChild<QLineEdit*>(QLatin1String(name));
+}
+
+// The slaves' poll, strobe and change-of-state bytes of the fixture's three slaves.
+constexpr char kSlaveInputBytes[] = "16";
+constexpr char kSlaveOutputBytes[] = "6";
+
+void GiveProfinetBlocks(CConfigNode* gateway, const char* input, const char* output)
+{
+    SetProfinetDefaults(gateway->profinet);
+    gateway->profinet.inputBytes = input;
+    gateway->profinet.outputBytes = output;
+}
+
+}  // namespace
+
+class PropertyWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(plat::LoadStringTable(QStringLiteral(DRUVON_STRINGS)));
+        plat::SetPauseScale(0.01);
+    }
+
+    void slavePages()
+    {
+        WindowFixture f;
+        auto w = f.Open(f.Node(5));
+        QVERIFY(w);
+        QCOMPARE(Tabs(*w), QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
+        QVERIFY(!w->applyButton()->isEnabled());
+        QVERIFY(w->Master() == nullptr);
+        // The I/O data page opens the live I/O dialogs on the node.
+        QVERIFY(bool(w->ioPage()->openLiveInput));
+        QVERIFY(bool(w->ioPage()->openLiveOutput));
+    }
+
+    void gatewayPages_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<int>("medium");
+        QTest::addColumn<int>("model");  // -1: offline
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<bool>("applyEnabled");
+        QTest::addColumn<QString>("applyText");
+        const QStringList mapping = {"General information", "Scan List", "Input", "Output"};
+        const QStringList profinet = mapping + QStringList{"PROFINET Parameter", "DeviceNet parameter"};
+        const QStringList modbus = mapping + QStringList{"Modbus TCP Parameter", "DeviceNet M/S"};
+        const int pn = MakerDeviceNetIdentity::kGatewayProductCode;
+        const int mb = MakerDeviceNetIdentity::kModbusTcpProductCode;
+        QTest::newRow("PROFINET offline") << pn << 0 << -1 << profinet << false << "Apply";
+        QTest::newRow("Modbus TCP offline") << mb << 0 << -1 << modbus << true << "Download";
+        QTest::newRow("Modbus TCP, second code") << MakerDeviceNetIdentity::kModbusTcpSecondProductCode << 0 << -1
+                                                 << modbus << true << "Download";
+        QTest::newRow("PROFINET online") << pn << 1 << 2 << profinet << true << "Apply";
+        QTest::newRow("Modbus TCP online") << mb << 1 << 4 << modbus << true << "Apply";
+        QTest::newRow("online over the serial path") << pn << 0 << 0 << QStringList{"General information"} << true
+                                                     << "Apply";
+    }
+
+    void gatewayPages()
+    {
+        QFETCH(int, product);
+        QFETCH(int, medium);
+        QFETCH(int, model);
+        QFETCH(QStringList, tabs);
+        QFETCH(bool, applyEnabled);
+        QFETCH(QString, applyText);
+        WindowFixture f(product);
+        if (model >= 0) {
+            f.GoOnline(model);
+            f.link.linkMedium = medium;
+        }
+        auto w = f.Open(f.master);
+        QCOMPARE(Tabs(*w), tabs);
+        QCOMPARE(w->applyButton()->isEnabled(), applyEnabled);
+        QCOMPARE(w->applyButton()->text(), applyText);
+        QCOMPARE(w->OccupancyMap().size(), size_t(8 * 512));
+    }
+
+    // A node whose device is not in the library cannot be shown: it leaves the network, and only it.
+    void nodeWithoutLibraryDeviceIsRemoved()
+    {
+        WindowFixture f;
+        CConfigNode* lost = f.Node(7);
+        lost->libraryDevice = nullptr;
+        lost->selected = 1;
+        f.Node(5)->selected = 1;
+        f.document->Network().RebuildSelectionFromFlags();
+        CProperty w(f.env);
+        w.node = lost;
+        QCOMPARE(w.DoModal(), int(plat::IDCANCEL));
+        QCOMPARE(f.prompts.ids(), QList<int>{65247});
+        QVERIFY(f.Node(7) == nullptr);
+        QVERIFY(f.Node(5) != nullptr);
+        QVERIFY(f.document->IsModified());
+        QVERIFY(f.prompts.dialogTitles.isEmpty());
+    }
+
+    void generalPageShowsTheLibraryIdentity()
+    {
+        WindowFixture f;
+        auto w = f.Open(f.Node(7));
+        QWidget* page = w->generalPage();
+        QCOMPARE(FieldOf(page, "manufacturer")->text(), QStringLiteral("Orvane [2620]"));
+        QCOMPARE(FieldOf(page, "type")->text(), QStringLiteral("General Purpose Discrete I/O [7]"));
+        QCOMPARE(FieldOf(page, "device")->text(), QStringLiteral("Analog Module [258]"));
+        QCOMPARE(FieldOf(page, "catalog")->text(), QStringLiteral("Analog Module"));
+        QCOMPARE(FieldOf(page, "version")->text(), QStringLiteral("1.1"));
+        QCOMPARE(FieldOf(page, "name")->text(), QStringLiteral("Analog Module"));
+        QCOMPARE(w->generalPage()->addressField()->value(), 7);
+        QVERIFY(w->generalPage()->addressField()->isEnabled());
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull());
+    }
+
+    // A gateway's address is edited only on the Modbus TCP gateway, offline, outside adapter mode.
+    void gatewayAddressField_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("slaveMode");
+        QTest::addColumn<bool>("enabled");
+        const int pn = MakerDeviceNetIdentity::kGatewayProductCode;
+        const int mb = MakerDeviceNetIdentity::kModbusTcpProductCode;
+        QTest::newRow("PROFINET") << pn << false << 0 << false;
+        QTest::newRow("Modbus TCP offline") << mb << false << 0 << true;
+        QTest::newRow("Modbus TCP online") << mb << true << 0 << false;
+        QTest::newRow("Modbus TCP adapter") << mb << false << 1 << false;
+    }
+
+    void gatewayAddressField()
+    {
+        QFETCH(int, product);
+        QFETCH(bool, online);
+        QFETCH(int, slaveMode);
+        QFETCH(bool, enabled);
+        WindowFixture f(product);
+        if (online)
+            f.GoOnline(4);
+        f.master->deviceNetSlave.slaveMode = slaveMode;
+        auto w = f.Open(f.master);
+        QCOMPARE(w->generalPage()->addressField()->isEnabled(), enabled);
+    }
+
+    void generalCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QString>("text");  // the last message
+        QTest::addColumn<bool>("stayOpen");
+        QTest::addColumn<int>("macAfter");
+        const QString question = QStringLiteral("Are you sure you want to change the address of the 5 site to the 9 number?");
+        QTest::newRow("64") << "64" << 0 << QList<int>{65141}
+                            << "The Mac address should be between 0 and 63 (including 0 and 63)!" << true << 5;
+        QTest::newRow("taken") << "7" << 0 << QList<int>{0}
+                               << "The address 7 is already occupied by other devices. Please choose another address!"
+                               << true << 5;
+        QTest::newRow("own") << "5" << 0 << QList<int>{} << "" << false << 5;
+        QTest::newRow("new, yes") << "9" << int(plat::IDYES) << QList<int>{0} << question << false << 9;
+        QTest::newRow("new, no") << "9" << int(plat::IDNO) << QList<int>{0} << question << false << 5;
+    }
+
+    void generalCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QList<int>, ids);
+        QFETCH(QString, text);
+        QFETCH(bool, stayOpen);
+        QFETCH(int, macAfter);
+        WindowFixture f;
+        CConfigNode* valve = f.Node(5);
+        valve->ownerMaster = 0;
+        valve->deviceNetSlave.nodeAddress = "33";
+        auto w = f.Open(valve);
+        Type(w->generalPage()->nameField(), QStringLiteral("Valve A"));
+        Type(w->generalPage()->addressField(), typed);
+        if (answer)
+            f.prompts.messageAnswers.push_back(answer);
+        Press(*w, "ok");
+        QCOMPARE(f.prompts.ids(), ids);
+        if (!text.isEmpty())
+            QCOMPARE(f.prompts.texts().last(), text);
+        QCOMPARE(w->isVisible(), stayOpen);
+        QCOMPARE(valve->macId, macAfter);
+        if (stayOpen) {
+            QCOMPARE(w->sheet()->currentWidget(), static_cast<QWidget*>(w->generalPage()));
+            QCOMPARE(valve->name, std::string("Valve Block"));
+            return;
+        }
+        QCOMPARE(valve->name, std::string("Valve A"));
+        QVERIFY(f.device.calls.empty());  // offline: nothing is written to a device
+        if (macAfter == 9) {
+            QCOMPARE(valve->deviceNet.nodeAddress, std::string("9"));
+            QCOMPARE(valve->ownerMaster, -1);
+        } else if (answer == plat::IDNO) {
+            QCOMPARE(valve->deviceNetSlave.nodeAddress, std::string("5"));
+            QCOMPARE(valve->ownerMaster, 0);
+        }
+    }
+
+    // A gateway in adapter mode takes its address from its adapter settings, whatever is typed.
+    void adapterModeAddress()
+    {
+        WindowFixture f(MakerDeviceNetIdentity::kModbusTcpProductCode);
+        f.master->deviceNetSlave.slaveMode = 1;
+        f.master->deviceNetSlave.nodeAddress = "7";
+        auto w = f.Open(f.master);
+        Press(*w, "ok");
+        QCOMPARE(f.prompts.ids(), QList<int>{0});
+        QVERIFY(f.prompts.texts().last().startsWith(QStringLiteral("The address 7 is already occupied")));
+        QVERIFY(w->isVisible());
+    }
+
+    // Online the device must take its new address before the network follows it.
+    void onlineMacChangeWaitsForTheDevice()
+    {
+        WindowFixture f;
+        f.GoOnline(4);
+        CConfigNode* valve = f.Node(5);
+        auto w = f.Open(valve);
+        f.device.results = {0x0008FF};  // an attribute error from the device
+        Type(w->generalPage()->addressField(), QStringLiteral("9"));
+        Press(*w, "ok");
+        QCOMPARE(f.device.calls.size(), size_t(1));
+        QCOMPARE(f.prompts.texts().last(),
+                 QStringLiteral("The device at address 5 did not take the address 9; the node keeps address 5."));
+        QVERIFY(w->isVisible());
+        QCOMPARE(valve->macId, 5);
+
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(valve->macId, 9);
+        QCOMPARE(f.device.calls.size(), size_t(2));
+        const LinkCall& write = f.device.calls.back();
+        QCOMPARE(write.what, std::string("write"));
+        QVERIFY(write.path == (AttributePath{5, 3, 1, 1}));
+        QCOMPARE(write.data, std::vector<uint8_t>{9});
+    }
+
+    // A gateway that changes its address keeps the slaves of its scan list.
+    void gatewayMacChangeKeepsItsSlaves()
+    {
+        WindowFixture f(MakerDeviceNetIdentity::kModbusTcpProductCode);
+        f.master->scanList[5] = std::make_unique<tagSCANNODEINFO>();
+        f.Node(5)->ownerMaster = 0;
+        f.Node(7)->ownerMaster = 0;  // owned, but not in the saved list
+        auto w = f.Open(f.master);
+        Type(w->generalPage()->addressField(), QStringLiteral("3"));
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(f.master->macId, 3);
+        QCOMPARE(f.master->deviceNet.nodeAddress, std::string("3"));
+        QCOMPARE(f.Node(5)->ownerMaster, 3);
+        QCOMPARE(f.Node(7)->ownerMaster, 0);
+    }
+
+    void spinStepsToFreeMacIds()
+    {
+        WindowFixture f;
+        auto w = f.Open(f.Node(5));
+        MacSpinBox* spin = w->generalPage()->addressField();
+        spin->setFocus();
+        const int up1 = (QTest::keyClick(spin, Qt::Key_Up), spin->value());
+        const int up2 = (QTest::keyClick(spin, Qt::Key_Up), spin->value());
+        const int down1 = (QTest::keyClick(spin, Qt::Key_Down), spin->value());
+        QCOMPARE(up1, 6);
+        QCOMPARE(up2, 8);  // 7 is held
+        QCOMPARE(down1, 6);
+        spin->setValue(1);
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->value(), 5);  // 0 is held: back to its own
+    }
+
+    void okCommitsTheWorkingList()
+    {
+        WindowFixture f;
+        GiveProfinetBlocks(f.master, kSlaveInputBytes, kSlaveOutputBytes);
+        auto w = f.Open(f.master);
+        ShowPage(*w, static_cast<QWidget*>(w->scanListPage()));
+        Click(static_cast<QWidget*>(w->scanListPage()), "addAll");
+        QCOMPARE(f.master->scanList[5], nullptr);  // only the working list so far
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        for (int mac : {5, 7, 12}) {
+            QVERIFY(f.master->scanList[size_t(mac)] != nullptr);
+            QCOMPARE(f.Node(mac)->ownerMaster, 0);
+        }
+        QCOMPARE(f.master->scanList[7]->connections[kPollInput].length, 8);
+        QVERIFY(f.gateway.calls.empty());
+    }
+
+    void cancelKeepsTheSavedListAndItsOwners()
+    {
+        WindowFixture f;
+        GiveProfinetBlocks(f.master, kSlaveInputBytes, kSlaveOutputBytes);
+        tagSCANNODEINFO saved;
+        saved.macId = 5;
+        saved.identity = f.Node(5)->configuredIdentity;
+        f.master->scanList[5] = std::make_unique<tagSCANNODEINFO>(saved);
+        f.Node(5)->ownerMaster = 0;
+        auto w = f.Open(f.master);
+        ShowPage(*w, static_cast<QWidget*>(w->scanListPage()));
+        Click(static_cast<QWidget*>(w->scanListPage()), "removeAll");
+        Click(static_cast<QWidget*>(w->scanListPage()), "addAll");
+        QCOMPARE(f.Node(12)->ownerMaster, 0);
+        Press(*w, "cancel");
+        QVERIFY(!w->isVisible());
+        // The opener redraws as after OK.
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QVERIFY(f.master->scanList[5] != nullptr);
+        QCOMPARE(f.master->scanList[7], nullptr);
+        QCOMPARE(f.Node(5)->ownerMaster, 0);
+        QCOMPARE(f.Node(7)->ownerMaster, -1);
+        QCOMPARE(f.Node(12)->ownerMaster, -1);
+    }
+
+    // Slaves that need more bytes than the PROFINET blocks hold: the PROFINET page comes to the
+    // front and nothing is committed.
+    void totalsCheckKeepsTheWindowOpen_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("message");
+        QTest::newRow("exact fit") << kSlaveInputBytes << kSlaveOutputBytes << 0;
+        QTest::newRow("one input byte short") << "15" << kSlaveOutputBytes << 65166;
+        QTest::newRow("one output byte short") << kSlaveInputBytes << "5" << 65167;
+    }
+
+    void totalsCheckKeepsTheWindowOpen()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(int, message);
+        WindowFixture f;
+        GiveProfinetBlocks(f.master, input.toLatin1().constData(), output.toLatin1().constData());
+        auto w = f.Open(f.master);
+        ShowPage(*w, static_cast<QWidget*>(w->scanListPage()));
+        Click(static_cast<QWidget*>(w->scanListPage()), "addAll");
+        Press(*w, "ok");
+        if (message == 0) {
+            QVERIFY(!w->isVisible());
+            return;
+        }
+        QCOMPARE(f.prompts.ids(), QList<int>{message});
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->sheet()->currentWidget(), static_cast<QWidget*>(w->profinetPage()));
+        QCOMPARE(f.master->scanList[5], nullptr);
+    }
+
+    void applyDownloadsThePROFINETGateway()
+    {
+        WindowFixture f;
+        f.GoOnline(1);
+        GiveProfinetBlocks(f.master, kSlaveInputBytes, kSlaveOutputBytes);
+        auto w = f.Open(f.master);
+        ShowPage(*w, static_cast<QWidget*>(w->scanListPage()));
+        Click(static_cast<QWidget*>(w->scanListPage()), "addAll");
+        Press(*w, "apply");
+        QCOMPARE(f.gateway.calls, std::vector<std::string>{"EtherNetApply"});
+        QCOMPARE(f.gateway.sentMacIds, (std::vector<int>{5, 7, 12}));
+        QCOMPARE(f.prompts.ids(), QList<int>{65145});
+        QVERIFY(w->isVisible());  // Apply never closes the window
+        QVERIFY(f.master->scanList[12] != nullptr);
+
+        f.gateway.answer("EtherNetApply", {-1});
+        Press(*w, "apply");
+        QCOMPARE(f.prompts.ids(), (QList<int>{65145, 65144}));
+        QCOMPARE(f.document->online, 1);
+    }
+
+    // A node that another gateway holds is neither sent nor taken over, though this gateway's
+    // saved scan list names it.
+    void applyLeavesAnotherGatewaysNode()
+    {
+        WindowFixture f;
+        f.GoOnline(1);
+        GiveProfinetBlocks(f.master, kSlaveInputBytes, kSlaveOutputBytes);
+        f.AddNode(f.master->libraryDevice, 20);
+        CConfigNode* valve = f.Node(5);
+        valve->ownerMaster = 20;
+        tagSCANNODEINFO stale;
+        stale.macId = 5;
+        stale.identity = valve->configuredIdentity;
+        f.master->scanList[5] = std::make_unique<tagSCANNODEINFO>(stale);
+        auto w = f.Open(f.master);
+        Press(*w, "apply");
+        QCOMPARE(f.gateway.calls, std::vector<std::string>{"EtherNetApply"});
+        QCOMPARE(f.gateway.sentCount, 0);
+        QCOMPARE(valve->ownerMaster, 20);
+        QCOMPARE(f.master->scanList[5], nullptr);
+    }
+
+    // The Modbus TCP gateway online: the online flags follow a download that closes the link.
+    void applyOnlineModbusLeavesTheOnlineStateWhenTheLinkCloses()
+    {
+        WindowFixture f(MakerDeviceNetIdentity::kModbusTcpProductCode);
+        f.GoOnline(4);
+        f.Node(7)->seenOnline = 1;
+        int redraws = 0;
+        QObject::connect(f.document.get(), &CTesvikDoc::redrawRequested, [&redraws] { ++redraws; });
+        auto w = f.Open(f.master);
+        f.gateway.answer("ViewModeModbus", {-2});
+        f.prompts.messageAnswers = {plat::IDOK, plat::IDCANCEL};
+        Press(*w, "apply");
+        QCOMPARE(f.gateway.calls,
+                 (std::vector<std::string>{"ViewModeModbus", "EtherNetDisconnect2", "Disconnect"}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{65245, 65227, 65144}));
+        QCOMPARE(f.document->online, 0);
+        QCOMPARE(f.link.isOnline, 0);
+        QCOMPARE(f.Node(7)->seenOnline, 0);
+        QVERIFY(redraws > 0);
+        QVERIFY(w->isVisible());
+        // The Modbus TCP gateway got its scanner settings before its first download.
+        QCOMPARE(f.master->deviceNet.explicitPacketTimeout, std::string("250"));
+        QCOMPARE(f.master->deviceNet.nodeAddress, std::string("0"));
+    }
+
+    void applyOnASlaveDoesNothing()
+    {
+        WindowFixture f;
+        f.GoOnline(4);
+        auto w = f.Open(f.Node(5));
+        w->OnApply();
+        QVERIFY(f.gateway.calls.empty());
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    // The shown node removed from the network while the window is open: nothing is stored.
+    void nodeRemovedMeanwhile()
+    {
+        WindowFixture f;
+        auto w = f.Open(f.Node(5));
+        QVERIFY(f.document->Network().DeleteNode(f.Node(5)));
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY(w->node == nullptr);
+    }
+};
+
+QTEST_MAIN(PropertyWindowTest)
+#include "test_property_window.moc"

@@ -1,0 +1,165 @@
+// The page rules without a window: IPv4 texts, the resends range, the address spin's free MAC ids,
+// the adapter dialog's lists, and the UDP gateway search's reply.
+#include "druvon/properties/gateway_search_reply.h"
+#include "druvon/properties/settings_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct IpRow {
+    const char* text;
+    bool ipv4;
+};
+
+class Ipv4Text : public ::testing::TestWithParam<IpRow> {};
+
+TEST_P(Ipv4Text, ThreeDotsFourPartsEachAtMost255)
+{
+    EXPECT_EQ(IsIpv4Text(GetParam().text), GetParam().ipv4) << GetParam().text;
+    // A field keeps an address, except the null address, and falls back otherwise.
+    const std::string kept = KeptIpText(GetParam().text, "192.168.0.10");
+    const bool keeps = GetParam().ipv4 && std::string(GetParam().text) != "0.0.0.0";
+    EXPECT_EQ(kept, keeps ? GetParam().text : "192.168.0.10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Ipv4Text,
+                         ::testing::Values(IpRow{"10.0.0.1", true}, IpRow{"255.255.255.255", true},
+                                           IpRow{"0.0.0.0", true}, IpRow{"192.168.0.256", false},
+                                           IpRow{"256.1.1.1", false}, IpRow{"10.0.1", false},
+                                           IpRow{"10.0.0.1.5", false}, IpRow{"10.0.a.1", false},
+                                           IpRow{"10.0.0.", false}, IpRow{".0.0.1", false},
+                                           IpRow{"1000.0.0.1", false}, IpRow{"10.0.0.0001", true},
+                                           IpRow{"10.0.0.99999999999999999999", false}, IpRow{"", false},
+                                           IpRow{" 10.0.0.1", false}, IpRow{"10.0.0.-1", false}));
+
+TEST(SettingsRules, ResendsFrom2To254)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+    } rows[] = {{"1", false}, {"2", true}, {"3", true}, {"253", true}, {"254", true}, {"255", false},
+                {"0", false}, {"", false}, {"abc", false}, {"99999999999", false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(ResendsAccepted(r.text), r.accepted) << r.text;
+}
+
+TEST(SettingsRules, SpinStepsToTheNextFreeMacId)
+{
+    std::array<int, 64> used{};
+    for (int mac : {3, 4, 6, 62})
+        used[size_t(mac)] = 1;
+    // From the node's own id 5: up skips 6, down skips 4 and 3.
+    EXPECT_EQ(StepFreeMac(used, 5, 5, +1), 7);
+    EXPECT_EQ(StepFreeMac(used, 5, 5, -1), 2);
+    EXPECT_EQ(StepFreeMac(used, 5, 61, +1), 63);
+    EXPECT_EQ(StepFreeMac(used, 5, 63, +1), 5);  // nothing above 63
+    EXPECT_EQ(StepFreeMac(used, 5, 0, -1), 5);   // nothing below 0
+    EXPECT_EQ(StepFreeMac(used, 5, 20, 0), 5);
+    // The node's own id counts as free although the table marks it.
+    used[5] = 1;
+    EXPECT_EQ(StepFreeMac(used, 5, 7, -1), 5);
+    // Every id above held by others: back to its own.
+    std::array<int, 64> full{};
+    full.fill(1);
+    EXPECT_EQ(StepFreeMac(full, 10, 10, +1), 10);
+    // A typed position outside the range still steps into it.
+    EXPECT_EQ(StepFreeMac(used, 5, 900, -1), 63);
+}
+
+TEST(SettingsRules, AdapterListsKnowTheirItems)
+{
+    EXPECT_EQ(PolledSizeIndex("8"), 0);
+    EXPECT_EQ(PolledSizeIndex("224"), 10);
+    EXPECT_EQ(PolledSizeIndex("50"), -1);
+    EXPECT_EQ(PolledSizeIndex(""), -1);
+    EXPECT_EQ(BaudTextIndex("125k"), 0);
+    EXPECT_EQ(BaudTextIndex("500k"), 2);
+    EXPECT_EQ(BaudTextIndex("500K"), -1);
+}
+
+TEST(SettingsRules, ModbusTcpDefaults)
+{
+    tagModbusTCP m;
+    m.ipAssignment = 1;
+    SetModbusTcpDefaults(m, "open");
+    EXPECT_EQ(m.valid, 1);
+    EXPECT_EQ(m.ipAssignment, 0);
+    EXPECT_EQ(m.ipAddress, "192.168.0.10");
+    EXPECT_EQ(m.subnetMask, "255.255.255.0");
+    EXPECT_EQ(m.gateway, "192.168.0.1");
+    EXPECT_EQ(m.dns1, "0.0.0.0");
+    EXPECT_EQ(m.dns2, "0.0.0.0");
+    EXPECT_EQ(m.port, "502");
+    EXPECT_EQ(m.unitIdCheck, "open");
+    EXPECT_EQ(m.unitId, "1");
+}
+
+// A gateway's reply to the search, as it comes off the wire (37 bytes).
+const std::vector<uint8_t> kReply = {
+    0x30,                                            // 0: reply to the search request
+    0x5A,                                            // 1: any value
+    0x21, 0x31, 0x03,                                // 2-4: fixed
+    0x00, 0x00,                                      // 5-6: fixed
+    0x01, 0x34, 0xDA, 0x21,                          // 7-10: serial number 20240929
+    0, 0, 0, 0, 0, 0, 0, 0,                          // 11-18: not read
+    0x00, 0x02,                                      // 19-20: version major 2
+    0x00, 0x0B,                                      // 21-22: version minor 11
+    0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0xAF,              // 23-28: MAC address
+    0x00, 0x00,                                      // 29-30: not read
+    0x0A, 0x4D, 0x00, 0x02,                          // 31-34: IP address 10.77.0.2
+    0xEE, 0xEE,                                      // 35-36: not read
+};
+
+TEST(GatewaySearchReply, FieldsAsTheListShowsThem)
+{
+    const auto f = ParseGatewaySearchReply(kReply.data(), kReply.size());
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->serialNumber, "20240929");
+    EXPECT_EQ(f->version, "2.11");
+    EXPECT_EQ(f->macAddress, "00-1b-2c-3d-4e-af");
+    EXPECT_EQ(f->ipAddress, "10.77.0.2");
+}
+
+TEST(GatewaySearchReply, ASerialNumberWithItsTopBitIsNegative)
+{
+    std::vector<uint8_t> r = kReply;
+    r[7] = 0x80, r[8] = 0x00, r[9] = 0x00, r[10] = 0x01;
+    EXPECT_EQ(ParseGatewaySearchReply(r.data(), r.size())->serialNumber, "-2147483647");
+}
+
+// The reply's fields reach byte 34: a shorter datagram is not a whole reply, a longer one no reply.
+TEST(GatewaySearchReply, OnlyWholeRepliesOfTheirOwnShape)
+{
+    const struct {
+        size_t length;
+        bool accepted;
+    } lengths[] = {{15, false}, {16, false}, {34, false}, {35, true}, {36, true}, {37, true}, {38, false}, {68, false}};
+    for (const auto& l : lengths) {
+        std::vector<uint8_t> r = kReply;
+        r.resize(l.length, 0x00);
+        EXPECT_EQ(ParseGatewaySearchReply(r.data(), r.size()).has_value(), l.accepted) << l.length;
+    }
+    for (size_t at : {0, 2, 3, 4, 5, 6}) {
+        std::vector<uint8_t> r = kReply;
+        r[at] ^= 0x01;
+        EXPECT_FALSE(ParseGatewaySearchReply(r.data(), r.size()).has_value()) << at;
+    }
+    EXPECT_FALSE(ParseGatewaySearchReply(nullptr, 37).has_value());
+}
+
+TEST(GatewaySearchReply, RepeatedGatewaysAreListedOnce)
+{
+    std::vector<SearchResultRecord> r(4);
+    r[0] = {" 1", "1", "RQ720-HB-TE", "10.0.0.5", "00-00-00-00-00-01", "1.0", {}};
+    r[1] = {" 2", "1", "RQ720-HB-TE", "10.0.0.5", "00-00-00-00-00-01", "1.0", {}};  // the same again
+    r[2] = {" 3", "2", "RQ720-HB-TE", "10.0.0.5", "00-00-00-00-00-02", "1.0", {}};  // same IP, other MAC
+    r[3] = {" 4", "3", "RQ720-HB-TE", "10.0.0.6", "00-00-00-00-00-01", "1.0", {}};  // same MAC, other IP
+    EXPECT_TRUE(IsNewResult(r, 0));
+    EXPECT_FALSE(IsNewResult(r, 1));
+    EXPECT_TRUE(IsNewResult(r, 2));
+    EXPECT_TRUE(IsNewResult(r, 3));
+    EXPECT_FALSE(IsNewResult(r, 4));
+}
+
+}  // namespace

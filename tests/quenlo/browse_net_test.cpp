@@ -1,0 +1,287 @@
+// The browse against the simulated gateway on loopback: each dialect and device type, the reply
+// forms a gateway may use, damaged and split reports, a gateway that closes, cancel and disconnect
+// while the reports still come.
+#include "quenlo_sim_fixture.h"
+#include "quenlo_test_records.h"
+
+using namespace quenlotest;
+
+namespace {
+
+const char kLoopback[] = "127.0.0.1";
+
+class Browse : public SimFixture {
+protected:
+    // Browses with a model that places no limit on the first dialect (device type 0x92).
+    void browseAll(std::vector<std::string> args, int dialect, const std::string& expected)
+    {
+        if (dialect == 1)
+            args.insert(args.end(), {"--model", "92"});
+        ASSERT_TRUE(StartSim(args, dialect));
+        BrowseRecorder r;
+        const int status = dialect == 1 ? EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1)
+                                        : EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4);
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(r.WaitDone());
+        EXPECT_EQ(r.Trace(), expected);
+    }
+};
+
+TEST_F(Browse, FirstDialectAllNodesWithTheirRecords)
+{
+    ASSERT_TRUE(StartSim({"--model", "92"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
+    // The request as the gateway read it: scanner 0, 500 kbit/s, after the device type and run mode.
+    EXPECT_FALSE(Log({"proto=sec", "dialect=1", "cmd=01", "len=ok", "sum=ok", "cipher=ok", "plain=010002"}).empty());
+
+    const BrowseNodeRecord* gw = r.Node(0);
+    ASSERT_NE(gw, nullptr);
+    EXPECT_EQ(gw->isGateway, 1);
+    EXPECT_EQ(gw->identity.vendorId, MakerDeviceNetIdentity::kVendorId);
+    EXPECT_EQ(gw->identity.productCode, MakerDeviceNetIdentity::kGatewayProductCode);
+    EXPECT_EQ(gw->deviceNet.valid, 1);
+    EXPECT_EQ(gw->deviceNet.protocol, "DeviceNet");
+    EXPECT_EQ(gw->deviceNet.nodeAddress, "0");
+    EXPECT_EQ(gw->profinet.valid, 1);
+    EXPECT_EQ(gw->profinet.ipAddress, "192.168.0.10");
+    EXPECT_EQ(gw->profinet.subnetMask, "255.255.255.0");
+    EXPECT_EQ(gw->profinet.blocks.nSlotCount, 1);
+
+    const BrowseNodeRecord* valve = r.Node(3);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->isGateway, 0);
+    EXPECT_EQ(valve->ownerMaster, 0);
+    EXPECT_EQ(valve->identity.vendorId, 0x31);
+    EXPECT_EQ(valve->identity.productCode, 0x102);
+    EXPECT_EQ(valve->identity.majorRevision, 2);
+    EXPECT_EQ(valve->identity.minorRevision, 5);
+    EXPECT_EQ(valve->scanEntry.macId, 3);
+    EXPECT_EQ(valve->scanEntry.connections[kPollInput].length, 4);
+    EXPECT_EQ(valve->scanEntry.connections[kPollInput].byteExchange, 2);  // E4: poll input code 3
+    EXPECT_EQ(valve->scanEntry.connections[kPollOutput].byteExchange, 2);
+    EXPECT_EQ(valve->scanEntry.connections[kCosInput].byteExchange, 1);
+    EXPECT_EQ(valve->scanEntry.pollAllowed, 1);
+    EXPECT_EQ(valve->scanEntry.heartbeatRate, 250);
+
+    const BrowseNodeRecord* unlisted = r.Node(9);
+    ASSERT_NE(unlisted, nullptr);
+    EXPECT_EQ(unlisted->ownerMaster, 255);
+    EXPECT_EQ(unlisted->scanEntry.macId, 0);  // no entry reported
+}
+
+TEST_F(Browse, The100SeriesReportsOnlyItsFirstSlave)
+{
+    ASSERT_TRUE(StartSim({}));  // device type 0x91
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 2), 0);
+    ASSERT_TRUE(r.WaitDone());
+    EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 D");
+}
+
+TEST_F(Browse, SecondDialectGatewayAddressesAndItsEightSlaveLimit)
+{
+    std::vector<std::string> args;
+    for (int mac = 10; mac < 20; ++mac)
+        args.insert(args.end(), {"--dn-node", "mac=" + std::to_string(mac)});
+    ASSERT_TRUE(StartSim(args, 2));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4), 0);
+    ASSERT_TRUE(r.WaitDone());
+    // Slaves 3, 5, 9 and 10-14 are the eight; every report after the eighth is dropped.
+    EXPECT_EQ(r.Macs(BrowseEvent::Node), (std::vector<int>{0, 3, 5, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(r.Count(BrowseEvent::Empty), 6);  // 1, 2, 4, 6, 7, 8
+    EXPECT_TRUE(r.done());
+    const BrowseNodeRecord* gw = r.Node(0);
+    ASSERT_NE(gw, nullptr);
+    EXPECT_EQ(gw->isGateway, 1);
+    EXPECT_EQ(gw->identity.productCode, MakerDeviceNetIdentity::kModbusTcpProductCode);
+    EXPECT_EQ(gw->modbusTcp.ipAddress, "192.168.0.10");
+    EXPECT_EQ(gw->modbusTcp.gateway, "192.168.0.1");
+    EXPECT_EQ(gw->deviceNet.commandResends, "3");
+    EXPECT_EQ(gw->profinet.valid, 0);  // the second dialect carries no PROFINET side
+}
+
+TEST_F(Browse, StartRefusals)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int dialect;
+        int model;
+        int expected;
+    } cases[] = {
+        {"100-series gateway, another model chosen", {}, 1, 1, -2},
+        {"another gateway, the 100-series model chosen", {"--model", "92"}, 1, 2, -2},
+        {"first dialect in run mode", {"--run-mode"}, 1, 2, -3},
+        {"second dialect in run mode", {"--run-mode"}, 2, 4, -3},
+        {"device-type reply of another command", {"--fault", "wrong-cmd:02"}, 1, 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartSim(c.args, c.dialect));
+        BrowseRecorder r;
+        const int status = c.dialect == 1 ? EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, c.model)
+                                          : EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, c.model);
+        EXPECT_EQ(status, c.expected);
+        BrowseRecorder::Drain(20);
+        EXPECT_TRUE(r.events.empty());
+        EXPECT_TRUE(Log({"cmd=01", "proto=sec"}, 0).empty());  // no browse request went out
+        Disconnect();
+    }
+    // Nothing listens: the connect fails.
+    sim.Stop();
+    BrowseRecorder r;
+    EXPECT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 2), -1);
+    EXPECT_EQ(EtherNetBrowse2(1, &r.sink, "not an address", 0, 2, 4), -1);
+}
+
+TEST_F(Browse, EveryReplyFormOfTheGateway)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int dialect;
+    } cases[] = {
+        {"sum over the ciphertext only", {"--sec-sum", "cipher"}, 1},
+        {"sum zero", {"--sec-sum", "zero"}, 1},
+        {"LEN with the second dialect's form", {"--sec-len", "cipher+1"}, 1},
+        {"LEN with the first dialect's form", {"--sec-len", "cipher"}, 2},
+        {"empty reports padded to full length", {"--report-form", "full"}, 1},
+        {"empty reports padded, second dialect", {"--report-form", "full"}, 2},
+        {"connection closed after the end", {"--after-end", "close"}, 1},
+        {"stray bytes before each report", {"--dn-fault", "noise:sec-*"}, 1},
+        {"every report in pieces of two bytes", {"--dn-fault", "split:sec-*", "--split-gap", "1"}, 2},
+        {"a wrong sum in the second dialect, which has none to check", {"--dn-fault", "bad-sum:sec-01:5"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browseAll(c.args, c.dialect, GoldenBrowseTrace());
+        Disconnect();
+    }
+}
+
+TEST_F(Browse, DamagedReportsAreDroppedAndTheRestStillCome)
+{
+    std::string without5 = GoldenBrowseTrace();
+    without5.replace(without5.find(" N5 "), 4, " ");
+    std::string without2 = GoldenBrowseTrace();
+    without2.replace(without2.find(" E2 "), 4, " ");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int dialect;
+        std::string expected;
+    } cases[] = {
+        {"a wrong sum (first dialect)", {"--dn-fault", "bad-sum:sec-01:5"}, 1, without5},
+        {"a damaged first block", {"--dn-fault", "bad-cipher:sec-01:5"}, 1, without5},
+        {"PL beyond the ciphertext", {"--dn-fault", "lie-pl:sec-01:2"}, 2, without2},
+        {"another command", {"--dn-fault", "wrong-cmd:sec-01:2"}, 2, without2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browseAll(c.args, c.dialect, c.expected);
+        Disconnect();
+    }
+}
+
+TEST_F(Browse, ALyingLengthCostsReportsButTheBrowseEnds)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "lie-length:sec-01:5"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone(15000));
+    // Reports before the damaged one all came; what the lie swallowed is lost, not invented.
+    EXPECT_EQ(r.Trace().substr(0, 12), "N0 E1 E2 N3 ");
+    EXPECT_LT(r.events.size(), 65u);
+}
+
+TEST_F(Browse, AGatewayThatClosesEndsTheBrowse)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "close:sec-01:7"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone(3000));  // at once, not after the receive time-out
+    EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 E4 N5 E6 D");
+}
+
+TEST_F(Browse, CancelStopsTheDeliveriesAndARequestWaitsForTheRest)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--browse-delay", "15"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitEvents(4));
+    EXPECT_EQ(CancelNetBrowse(1), 0);
+    const size_t seen = r.events.size();
+    // The next request waits until the worker has read the gateway's last report, then gets its
+    // own reply (not a left-over report).
+    int values[QUENLO_MAX_IO_BYTES] = {};
+    unsigned count = 0;
+    EXPECT_EQ(EtherNetGetPollInput(1, 5, values, &count), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(values[0], 0x0A);
+    BrowseRecorder::Drain(50);
+    EXPECT_EQ(r.events.size(), seen);
+    EXPECT_FALSE(r.done());
+    // A cancel with no browse running leaves nothing behind.
+    EXPECT_EQ(CancelNetBrowse(1), 0);
+    EXPECT_EQ(EtherNetGetPollInput(1, 5, values, &count), 0);
+}
+
+TEST_F(Browse, DisconnectDuringABrowseEndsItWithoutAnotherDelivery)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--browse-delay", "20"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitEvents(3));
+    // A request beside a live browse is refused: the link is the worker's.
+    int values[QUENLO_MAX_IO_BYTES] = {};
+    unsigned count = 0;
+    EXPECT_EQ(EtherNetGetPollInput(1, 5, values, &count), -1);
+    EXPECT_EQ(EtherNetDisconnect(1), 1);
+    const size_t seen = r.events.size();
+    BrowseRecorder::Drain(100);
+    EXPECT_EQ(r.events.size(), seen);
+    EXPECT_FALSE(Log({"action=goodbye"}).empty());
+}
+
+TEST_F(Browse, TheCipherPairIsASetting)
+{
+    // A pair of the settings that the gateway shares.
+    ASSERT_TRUE(StartSim({"--model", "92", "--aes-key", "hex:00112233445566778899AABBCCDDEEFF", "--aes-iv",
+                          "0123456789ABCDEF0123456789ABCDEF"}));
+    SetLinkSetting("Link/CipherKey", QStringLiteral("00112233445566778899aabbccddeeff"));
+    SetLinkSetting("Link/CipherIv", QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
+    EXPECT_FALSE(Log({"proto=sec", "cmd=01", "cipher=ok"}).empty());
+    Disconnect();
+
+    // A malformed key: no link at all, and a message that names the setting, not the value.
+    SetLinkSetting("Link/CipherKey", QStringLiteral("not-a-key-value"));
+    BrowseRecorder none;
+    EXPECT_EQ(EtherNetBrowse(1, &none.sink, kLoopback, 0, 2, 1), -1);
+    EXPECT_EQ(EtherNetConnect2(kLoopback), -1);
+    char text[300] = {};
+    ASSERT_GT(QuenloSettingsError(text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("Link/CipherKey"), std::string::npos);
+    EXPECT_EQ(std::string(text).find("not-a-key-value"), std::string::npos);
+    EXPECT_EQ(sim.LogLines({"proto=sec", "cmd="}).size(), 1u);  // only the first browse's request
+}
+
+TEST_F(Browse, ANewBrowseReplacesTheLink)
+{
+    ASSERT_TRUE(StartSim({"--model", "92"}));
+    BrowseRecorder first, second;
+    ASSERT_EQ(EtherNetBrowse(1, &first.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_EQ(EtherNetBrowse(1, &second.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(second.WaitDone());
+    EXPECT_EQ(second.Trace(), GoldenBrowseTrace());
+    EXPECT_FALSE(first.done());
+}
+
+}  // namespace
