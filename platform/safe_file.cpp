@@ -101,10 +101,10 @@ bool syncAndRename(const QString& temp, const QString& target, QString* error)
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error)
+bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
 {
-    const QString path = resolveLinks(givenPath);
-    if (!replaceable(path, error))
+    const QString path = kind == SaveTarget::UsersFile ? resolveLinks(givenPath) : givenPath;
+    if (kind == SaveTarget::UsersFile && !replaceable(path, error))
         return false;
     const QString temp = tempNameFor(path);
     const QByteArray t = QFile::encodeName(temp);
@@ -144,8 +144,9 @@ bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QStr
     return true;
 }
 
-TempFileForTarget::TempFileForTarget(const QString& target)
-    : m_target(resolveLinks(target)), m_temp(tempNameFor(m_target))
+TempFileForTarget::TempFileForTarget(const QString& target, SaveTarget kind)
+    : m_kind(kind), m_target(kind == SaveTarget::UsersFile ? resolveLinks(target) : target),
+      m_temp(tempNameFor(m_target))
 {
 }
 
@@ -157,7 +158,7 @@ TempFileForTarget::~TempFileForTarget()
 
 bool TempFileForTarget::commit(QString* error)
 {
-    if (!replaceable(m_target, error))
+    if (m_kind == SaveTarget::UsersFile && !replaceable(m_target, error))
         return false;
     struct stat st {};
     if (::stat(QFile::encodeName(m_temp).constData(), &st) != 0) {

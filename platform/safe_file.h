@@ -9,16 +9,26 @@
 
 namespace plat {
 
-// A symbolic link is followed: the file it names is replaced, the link stays. A file that exists
-// must be a regular file that may be written (not read-only); otherwise nothing is written.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+// What a write replaces.
+enum class SaveTarget {
+    // The path itself: whatever stands there (a symbolic link too) gives way to the new file. For
+    // the files a program names itself, where a link planted there must not redirect the write.
+    Path,
+    // A file the user chose, as writing into it would treat it: a symbolic link is followed and
+    // the file it names is replaced (the link stays); a file that exists must be a regular file
+    // that may be written, not a read-only one; otherwise nothing is written.
+    UsersFile,
+};
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         SaveTarget target = SaveTarget::Path);
 
 // For writers that create their file by name (a library that writes a workbook, say): hands out a
 // temporary name in the target's folder; commit() checks the file, flushes it and renames it over
 // the target; without a commit the temporary file is removed.
 class TempFileForTarget {
 public:
-    explicit TempFileForTarget(const QString& target);
+    explicit TempFileForTarget(const QString& target, SaveTarget kind = SaveTarget::Path);
     ~TempFileForTarget();
     TempFileForTarget(const TempFileForTarget&) = delete;
     TempFileForTarget& operator=(const TempFileForTarget&) = delete;
@@ -27,6 +37,7 @@ public:
     bool commit(QString* error);
 
 private:
+    SaveTarget m_kind;
     QString m_target;
     QString m_temp;
     bool m_done = false;

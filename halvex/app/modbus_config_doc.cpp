@@ -47,7 +47,7 @@ bool CModbusConfigDoc::OnSaveDocument(const QString& path)
 {
     const QByteArray bytes = StoreDocument(*this);
     QString error;
-    if (!plat::WriteFileAtomically(path, bytes, &error)) {
+    if (!plat::WriteFileAtomically(path, bytes, &error, plat::SaveTarget::UsersFile)) {
         plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;

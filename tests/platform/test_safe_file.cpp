@@ -71,6 +71,8 @@ TEST(SafeFile, TempFileIsRemovedWithoutCommit)
     EXPECT_EQ(readFile(target), QByteArray("whole"));
 }
 
+constexpr plat::SaveTarget kUsers = plat::SaveTarget::UsersFile;
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -80,6 +82,22 @@ bool isLink(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A path the program names itself is replaced as it stands: a link planted there gives way to the
+// new file, and the file it named is not touched.
+TEST(SafeFile, APathOfTheProgramsOwnReplacesALinkStandingThere)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim.txt");
+    ASSERT_TRUE(writeFile(victim, "keep me"));
+    const QString path = dir.filePath("copy.txt");
+    ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(path).constData()), 0);
+    QString error;
+    ASSERT_TRUE(plat::WriteFileAtomically(path, "copy", &error)) << error.toStdString();
+    EXPECT_FALSE(isLink(path));
+    EXPECT_EQ(readFile(path), QByteArray("copy"));
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
 }
 
 // Saving through a symbolic link writes the file the link names; the link stays a link, and the
@@ -103,7 +121,7 @@ TEST(SafeFile, ALinkIsFollowedToItsFile)
         ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
         const QByteArray bytes = QByteArray("new through ") + l.link;
         QString error;
-        ASSERT_TRUE(plat::WriteFileAtomically(link, bytes, &error)) << l.link << ": " << error.toStdString();
+        ASSERT_TRUE(plat::WriteFileAtomically(link, bytes, &error, kUsers)) << l.link << ": " << error.toStdString();
         EXPECT_TRUE(isLink(link)) << l.link;
         EXPECT_EQ(readFile(real), bytes) << l.link;
         struct stat st {};
@@ -120,7 +138,7 @@ TEST(SafeFile, ALinkToAFileNotYetThereMakesThatFile)
     const QString link = dir.filePath("link.chg");
     ASSERT_EQ(::symlink("made.chg", QFile::encodeName(link).constData()), 0);
     QString error;
-    ASSERT_TRUE(plat::WriteFileAtomically(link, "made", &error)) << error.toStdString();
+    ASSERT_TRUE(plat::WriteFileAtomically(link, "made", &error, kUsers)) << error.toStdString();
     EXPECT_TRUE(isLink(link));
     EXPECT_EQ(readFile(dir.filePath("made.chg")), QByteArray("made"));
 }
@@ -139,7 +157,7 @@ TEST(SafeFile, ReadOnlyAndSpecialTargetsAreRefused)
     ASSERT_EQ(::symlink("locked.chg", QFile::encodeName(linkToReadOnly).constData()), 0);
     for (const QString& target : {readOnly, linkToReadOnly, fifo}) {
         QString error;
-        EXPECT_FALSE(plat::WriteFileAtomically(target, "new", &error)) << target.toStdString();
+        EXPECT_FALSE(plat::WriteFileAtomically(target, "new", &error, kUsers)) << target.toStdString();
         EXPECT_FALSE(error.isEmpty());
         if (target != fifo) {
             EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << error.toStdString();
@@ -153,7 +171,7 @@ TEST(SafeFile, ReadOnlyAndSpecialTargetsAreRefused)
     EXPECT_EQ(entries(dir.path()), (QStringList{"link.chg", "locked.chg", "pipe.chg"}));
 
     // A workbook is committed by the same rules.
-    plat::TempFileForTarget t(linkToReadOnly);
+    plat::TempFileForTarget t(linkToReadOnly, kUsers);
     ASSERT_TRUE(writeFile(t.tempPath(), "book"));
     QString error;
     EXPECT_FALSE(t.commit(&error));
@@ -166,7 +184,7 @@ TEST(SafeFile, AWorkbookGoesThroughALinkToItsFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir("reports"));
     const QString link = dir.filePath("latest.xlsx");
     ASSERT_EQ(::symlink("reports/r1.xlsx", QFile::encodeName(link).constData()), 0);
-    plat::TempFileForTarget t(link);
+    plat::TempFileForTarget t(link, kUsers);
     EXPECT_TRUE(t.tempPath().startsWith(dir.filePath("reports/")));
     ASSERT_TRUE(writeFile(t.tempPath(), "book"));
     QString error;
