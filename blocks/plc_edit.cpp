@@ -16,8 +16,9 @@
 #include <QVBoxLayout>
 
 PLC_EDIT::PLC_EDIT(const BlockDialogFlavour& flavour, ProfinetBlockTable& table, tree_drag* owner,
-                   std::function<std::vector<MappedCommand>()> commands, QWidget* parent)
-    : QDialog(parent), m_flavour(flavour), m_table(table), m_owner(owner), m_commands(std::move(commands))
+                   std::function<std::vector<MappedCommand>()> commands, QWidget* parent, int slotKind)
+    : QDialog(parent), m_flavour(flavour), m_table(table), m_owner(owner), m_commands(std::move(commands)),
+      m_nSlotKind(slotKind)
 {
     setObjectName(QStringLiteral("PLC_EDIT"));
     setWindowTitle(QStringLiteral("Base Address Editing"));
@@ -160,8 +161,12 @@ void PLC_EDIT::OnInitDialog()
 
 void PLC_EDIT::initDirection(Direction& d)
 {
+    // A direction the slot does not use has no block of this slot: its group shows nothing, and
+    // with its count empty it stores nothing either.
+    const bool used = d.input ? ProfinetBlockTable::KindUsesInput(m_nSlotKind)
+                              : ProfinetBlockTable::KindUsesOutput(m_nSlotKind);
     const int n = count(d);
-    if (n == 0)
+    if (n == 0 || !used)
         return;
     d.count->setText(QString::number(n));  // fills the selector
     const int edit = d.input ? m_table.nEditInputBlock : m_table.nEditOutputBlock;

@@ -19,9 +19,11 @@ class PLC_EDIT : public QDialog {
     Q_OBJECT
 public:
     // owner: the data-block dialog whose grid OK rebuilds (may be null); commands: the
-    // configuration's commands for Halvex's OK test.
+    // configuration's commands for Halvex's OK test; slotKind: the kind of the slot opened, whose
+    // directions the groups show (a group of a direction the slot does not use stays empty).
     PLC_EDIT(const BlockDialogFlavour& flavour, ProfinetBlockTable& table, tree_drag* owner,
-             std::function<std::vector<MappedCommand>()> commands = {}, QWidget* parent = nullptr);
+             std::function<std::vector<MappedCommand>()> commands = {}, QWidget* parent = nullptr,
+             int slotKind = kSlotInputOutput);
     ~PLC_EDIT() override;
 
     struct Direction {
@@ -61,6 +63,7 @@ private:
     ProfinetBlockTable& m_table;
     tree_drag* m_owner;
     std::function<std::vector<MappedCommand>()> m_commands;
+    int m_nSlotKind;
     Direction m_in;
     Direction m_out;
 };

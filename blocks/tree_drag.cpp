@@ -19,15 +19,28 @@ constexpr int kRootKinds[] = {kSlotInputOutput, kSlotInput, kSlotOutput};
 constexpr int kRootData[] = {100, 200, 300};
 constexpr int kSizeItemData = 1;
 
-// The tree's one picture: a black square with a white right column and bottom row.
+// The tree's one picture, a data block: drawn on pure green, which its mask makes transparent,
+// as the image list of the tree takes it (the mask alone would draw as a black square).
 QPixmap blockPicture()
 {
+    const QColor maskColour(0, 255, 0);
     QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    for (int i = 0; i < 16; ++i) {
-        img.setPixel(15, i, qRgb(255, 255, 255));
-        img.setPixel(i, 15, qRgb(255, 255, 255));
+    img.fill(maskColour);
+    {
+        QPainter p(&img);
+        p.setPen(QColor(31, 58, 96));
+        p.setBrush(QColor(86, 140, 200));
+        p.drawRect(1, 3, 13, 10);  // the block
+        p.setPen(QColor(196, 222, 246));
+        p.drawLine(2, 4, 13, 4);  // its lit top edge
+        p.setPen(QColor(31, 58, 96));
+        for (int x : {4, 7, 10})
+            p.drawLine(x, 7, x, 10);  // the bytes it holds
     }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == maskColour)
+                img.setPixel(x, y, qRgba(0, 0, 0, 0));
     return QPixmap::fromImage(img);
 }
 
@@ -147,14 +160,9 @@ QTreeWidgetItem* tree_drag::sizeItem(int kind, int size) const
 
 void tree_drag::BuildModuleTree()
 {
-    QIcon rootIcon(blockPicture());
-    // Size items ask for a second picture when selected, which the list does not hold: a
-    // selected size shows no picture.
-    QIcon sizeIcon;
-    sizeIcon.addPixmap(blockPicture(), QIcon::Normal);
-    QPixmap none(16, 16);
-    none.fill(Qt::transparent);
-    sizeIcon.addPixmap(none, QIcon::Selected);
+    // Every item, selected or not, shows the one picture.
+    const QIcon rootIcon(blockPicture());
+    const QIcon sizeIcon = rootIcon;
 
     m_pressedItem = nullptr;
     m_tree->clear();
@@ -322,7 +330,7 @@ void tree_drag::OnDblClickGrid(int row)
     if (ProfinetBlockTable::KindUsesOutput(kind))
         t.nEditOutputBlock = t.BlockIndexOfRow(row, BlockDirection::Output);
     {
-        PLC_EDIT editor(m_flavour, t, this, m_hooks.mappedCommands, this);
+        PLC_EDIT editor(m_flavour, t, this, m_hooks.mappedCommands, this, kind);
         plat::ExecDialog(editor);
     }
     t.nEditInputBlock = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/pause.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace gw {
@@ -17,7 +18,6 @@ QueryStatus openPeer(const std::string& ipText, uint16_t port, plat::UdpPeer* pe
     case plat::UdpPeer::OpenStatus::Ok: return QueryStatus::Ok;
     case plat::UdpPeer::OpenStatus::SocketFailed: return QueryStatus::SocketFailed;
     case plat::UdpPeer::OpenStatus::BindFailed: return QueryStatus::BindFailed;
-    case plat::UdpPeer::OpenStatus::ConnectFailed: return QueryStatus::SendFailed;
     }
     return QueryStatus::SocketFailed;
 }
@@ -31,14 +31,14 @@ std::optional<DeviceQueryReply> receiveReply(plat::UdpPeer& peer, int timeoutMs)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             break;
-        uint8_t buf[kQueryReplySize + 1] = {};  // cleared before every receive
+        uint8_t buf[1500] = {};  // cleared before every receive; room for a longer reply
         size_t got = 0;
         const plat::NetStatus s = peer.Receive(buf, sizeof buf, &got, int(left));
         if (s == plat::NetStatus::TimedOut || s == plat::NetStatus::Failed)
             break;
         if (s != plat::NetStatus::Ok)
             continue;  // e.g. an ICMP error of an earlier datagram: keep waiting for the reply
-        if (auto r = ParseDeviceQueryReply(buf, got))
+        if (auto r = ParseDeviceQueryReply(buf, std::min(got, sizeof buf)))
             return r;
     }
     return std::nullopt;
@@ -53,7 +53,7 @@ std::array<uint8_t, 8> DeviceQueryRequest()
 
 std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* d, size_t size)
 {
-    if (size != kQueryReplySize || d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != 3)
+    if (size < kQueryReplyReadSize || d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != 3)
         return std::nullopt;
     DeviceQueryReply r;
     r.canopenRole = d[9];

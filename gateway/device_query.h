@@ -1,7 +1,8 @@
 // The gateway's information service on UDP port 18800: an 8-byte request, a 68-byte reply with
-// firmware version, IP address, CANopen interface role and DeviceNet mode. Only a 68-byte reply
-// that starts with the marker and comes from the queried address and port is a reply; anything
-// else is ignored and changes nothing.
+// firmware version, IP address, CANopen interface role and DeviceNet mode. A datagram from the
+// queried address, from whichever port, is the reply when it starts with the marker and holds
+// every byte that is read from it (a longer one is fine); anything else is ignored and changes
+// nothing.
 #pragma once
 
 #include "platform/net_socket.h"
@@ -15,6 +16,8 @@ namespace gw {
 
 inline constexpr uint16_t kInfoPort = 18800;
 inline constexpr size_t kQueryReplySize = 68;
+// The bytes read from a reply: up to byte 64, the DeviceNet mode.
+inline constexpr size_t kQueryReplyReadSize = 65;
 
 std::array<uint8_t, 8> DeviceQueryRequest();
 
@@ -27,7 +30,7 @@ struct DeviceQueryReply {
     bool scannerMode() const { return devicenetMode == 0; }
 };
 
-// The reply in a received datagram: exactly 68 bytes beginning 00 00 00 03.
+// The reply in a received datagram: at least the bytes read from it, beginning 00 00 00 03.
 std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* data, size_t size);
 
 enum class QueryStatus {

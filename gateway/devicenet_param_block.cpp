@@ -56,11 +56,12 @@ AdapterParams DeviceNetParamBlock::adapter() const
 
 std::optional<DeviceNetParamBlock> DeviceNetParamBlock::FromReply(const Bytes& reply, uint8_t expectedCommand)
 {
-    if (reply.size() != kSize || reply[0] != expectedCommand || reply[1] != 0x08
-        || !FrameIsWhole(reply, FrameForm::Short, SumRule::AllBytes))
+    // Bytes 0 to 9 are what is read; how the gateway sizes and sums its reply is its own affair.
+    if (reply.size() < kSize - 1 || reply[0] != expectedCommand)
         return std::nullopt;
     DeviceNetParamBlock b;
-    std::copy(reply.begin(), reply.end(), b.bytes.begin());
+    std::copy(reply.begin(), reply.begin() + (kSize - 1), b.bytes.begin());
+    b.bytes[kSize - 1] = reply.size() >= kSize ? reply[kSize - 1] : 0;
     return b;
 }
 
@@ -76,6 +77,7 @@ std::optional<DeviceNetParamBlock> DeviceNetParamBlock::ModeSwitch() const
     } else {
         return std::nullopt;
     }
+    b.bytes[1] = 0x08;  // the frame written has eight payload bytes, whatever the reply said
     b.UpdateSum();
     return b;
 }

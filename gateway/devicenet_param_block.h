@@ -57,12 +57,14 @@ struct DeviceNetParamBlock {
     ScannerParams scanner() const;
     AdapterParams adapter() const;
 
-    // A reply taken as a block: exactly 11 bytes, the expected command, length 08 and a right sum.
+    // A reply taken as a block: the expected command and bytes 0 to 9 at least; neither its length
+    // byte nor its sum is judged.
     static std::optional<DeviceNetParamBlock> FromReply(const Bytes& reply, uint8_t expectedCommand);
 
     // The block that switches the role: a scanner block read with 17 goes back as 1B with mode
     // byte 'S', an adapter block read with 19 as 1C with 'M'; only the command, the mode byte and
-    // the sum change. An empty result for a block of another command.
+    // the sum change (and the length byte reads 08, the frame's own). An empty result for a block
+    // of another command.
     std::optional<DeviceNetParamBlock> ModeSwitch() const;
 
     void UpdateSum();

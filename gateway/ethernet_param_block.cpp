@@ -110,19 +110,18 @@ void EthernetParamBlock::setDownloadHeader()
     putBe32(m_bytes.data() + 4, uint32_t(size() - 8));
 }
 
-bool EthernetParamBlock::SlotsValid() const
+std::optional<SlotProblem> EthernetParamBlock::FindSlotProblem() const
 {
-    const int n = moduleCount();
-    if (n >= kMaxSlots)
-        return false;
-    std::vector<bool> seen(size_t(n) + 1, false);
-    for (int i = 0; i < n; ++i) {
+    std::vector<int> holder(kMaxSlots, -1);  // module in each slot
+    for (int i = 0; i < moduleCount(); ++i) {
         const uint32_t s = module(i).slot;
-        if (s < 1 || s > uint32_t(n) || seen[s])
-            return false;
-        seen[s] = true;
+        if (s < 1 || s >= uint32_t(kMaxSlots))
+            return SlotProblem{SlotProblem::Kind::OutsideTable, i, s};
+        if (holder[s] >= 0)
+            return SlotProblem{SlotProblem::Kind::Twice, i, s, holder[s]};
+        holder[s] = i;
     }
-    return true;
+    return std::nullopt;
 }
 
 Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_t, 6>& mac)
@@ -146,7 +145,8 @@ Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_
     return BuildLongFrame(GWCMD_WRITE_ETHERNET, payload.data(), payload.size(), SumRule::LengthZeroed);
 }
 
-bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error)
+bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error,
+                         SlotProblem* slotProblem)
 {
     setError(error, EthernetBlockError::None);
     if (reply.empty() || reply[0] != GWCMD_READ_ETHERNET) {
@@ -158,10 +158,11 @@ bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, Ethernet
         setError(error, EthernetBlockError::ShortReply);
         return false;
     }
-    return UnpackEthernetImage(reply.data() + 3, reply.size() - 4, block, error);
+    return UnpackEthernetImage(reply.data() + 3, reply.size() - 4, block, error, slotProblem);
 }
 
-bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block, EthernetBlockError* error)
+bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block, EthernetBlockError* error,
+                         SlotProblem* slotProblem)
 {
     setError(error, EthernetBlockError::None);
     // Fixed part: frame bytes 3-34.
@@ -185,8 +186,10 @@ bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* 
         for (int k = 0; k < 8; ++k)
             e[order[k]] = f[k];
     }
-    if (!b.SlotsValid()) {
+    if (const auto problem = b.FindSlotProblem()) {
         setError(error, EthernetBlockError::BadSlot);
+        if (slotProblem)
+            *slotProblem = *problem;
         return false;
     }
     *block = std::move(b);

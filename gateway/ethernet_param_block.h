@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace gw {
 
@@ -40,6 +41,14 @@ struct ModuleKind {
 };
 ModuleKind KindOfModuleId(uint16_t moduleId);
 
+// A module whose slot cannot be taken: outside the table, or held by an earlier module.
+struct SlotProblem {
+    enum class Kind { OutsideTable, Twice } kind = Kind::OutsideTable;
+    int module = 0;        // 0-based place of the module in the list
+    uint32_t slot = 0;
+    int firstModule = -1;  // Twice: the earlier module in that slot
+};
+
 class EthernetParamBlock {
 public:
     static constexpr size_t kHeaderSize = 48;
@@ -68,9 +77,10 @@ public:
     void setModule(int i, const ModuleEntry& e);
     // The builder's header: 00 00 00 06, then the block length minus 8.
     void setDownloadHeader();
-    // True when the slot numbers are 1..N, each once, and N stays below 512 (the slots a
-    // data-block table has).
-    bool SlotsValid() const;
+    // The first module whose slot a data-block table cannot take: a slot outside 1..511 (the slots
+    // a table has), or one that an earlier module holds already. The modules may come in any order.
+    std::optional<SlotProblem> FindSlotProblem() const;
+    bool SlotsValid() const { return !FindSlotProblem(); }
 
 private:
     uint16_t be16(size_t at) const { return uint16_t((m_bytes[at] << 8) | m_bytes[at + 1]); }
@@ -88,7 +98,7 @@ enum class EthernetBlockError {
     BadTable,        // a slot table's counts lie outside its rows (found by the program's mapping)
     ShortReply,      // the reply ends before a field it claims
     WrongCommand,
-    BadSlot,         // a slot number outside 1..N or given twice
+    BadSlot,         // a slot number outside the table or given twice (SlotProblem)
 };
 
 // The GWCMD_WRITE_ETHERNET frame of a block: 36 + 8N bytes, summed with its length still zero.
@@ -96,12 +106,14 @@ enum class EthernetBlockError {
 Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_t, 6>& browsedMac);
 
 // Unpacks a GWCMD_READ_ETHERNET reply (one whole frame, as the link read it). The reply is taken
-// only when every module lies inside it and its slots are valid (SlotsValid).
-bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error = nullptr);
+// only when every module lies inside it and its slots are valid (SlotsValid); for BadSlot,
+// *slotProblem (when given) tells which module and slot.
+bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, EthernetBlockError* error = nullptr,
+                         SlotProblem* slotProblem = nullptr);
 // The same layout from its byte 3 on (addresses, totals, MAC bytes, IP assignment, count, module
 // records), as other reports of the gateway carry it: size is the number of image bytes at hand.
 // Same checks as the reply.
 bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block,
-                         EthernetBlockError* error = nullptr);
+                         EthernetBlockError* error = nullptr, SlotProblem* slotProblem = nullptr);
 
 }  // namespace gw

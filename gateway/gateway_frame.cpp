@@ -79,16 +79,20 @@ ReplyRule ReplyRuleFor(uint8_t requestCommand, bool upload)
     case GWCMD_DEVICE_TYPE: r.maxSize = 4; break;
     case GWCMD_DEVICE_INFO: r.maxSize = 100; break;
     case GWCMD_READ_ETHERNET:
+        r.framed = true;
         r.form = FrameForm::Long;
         r.maxSize = 1276;
-        r.lengthZeroedSumAccepted = true;
         break;
     case GWCMD_READ_NODE_PAGE:
+        r.framed = true;
         r.form = FrameForm::Long;
         r.maxSize = 1200;
         break;
     case GWCMD_READ_SCANNER:
-    case GWCMD_READ_ADAPTER: r.maxSize = upload ? 1024 : 11; break;
+    case GWCMD_READ_ADAPTER:
+        r.framed = true;
+        r.maxSize = upload ? 1024 : 11;
+        break;
     case GWCMD_WRITE_NODE_PAGE: r.maxSize = 5; break;
     default: r.maxSize = 3; break;
     }

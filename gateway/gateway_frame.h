@@ -55,14 +55,17 @@ Bytes BuildLongFrame(uint8_t command, const uint8_t* payload, size_t size, SumRu
 // True when the frame's size matches its length field and its last byte is the sum by the rule.
 bool FrameIsWhole(const Bytes& frame, FrameForm form, SumRule rule);
 
-// What one reply to a request may be: its command byte, form, largest size, and sum rules.
+// What one reply to a request may be: its command byte, its largest size, and whether its frame
+// form is known. A reply is never judged by its sum: gateways differ in how they sum a reply.
 struct ReplyRule {
     uint8_t command = 0;
+    // Framed: the reply is a frame of this form and is read whole by its length field (the
+    // Ethernet read-back, a node-table page, a DeviceNet block). Otherwise its form is open (the
+    // device type and information, the acknowledgements): what arrives is taken, up to maxSize,
+    // until the frame its first bytes announce is complete or nothing more comes for a while.
+    bool framed = false;
     FrameForm form = FrameForm::Short;
     size_t maxSize = 3;
-    // The Ethernet read-back repeats the write frame, whose sum leaves the length out; a reply
-    // summed either way is taken.
-    bool lengthZeroedSumAccepted = false;
 };
 // The rule for the reply to a request; upload selects the larger buffers of the upload.
 ReplyRule ReplyRuleFor(uint8_t requestCommand, bool upload = false);

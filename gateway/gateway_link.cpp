@@ -1,5 +1,7 @@
 #include "gateway_link.h"
 
+#include <algorithm>
+
 namespace gw {
 namespace {
 
@@ -40,12 +42,29 @@ void GatewayLink::Close()
         m_link->Close();
 }
 
+void GatewayLink::DiscardPending(int quietMs)
+{
+    if (!IsConnected())
+        return;
+    const plat::Deadline end = plat::DeadlineIn(m_ioTimeoutMs);
+    uint8_t sink[512];
+    for (int reads = 0; reads < 10000; ++reads) {
+        const plat::Deadline quiet = std::min(plat::DeadlineIn(quietMs), end);
+        size_t got = 0;
+        if (m_link->ReadAvailable(sink, sizeof sink, &got, quiet) != plat::LinkStatus::Ok || got == 0)
+            return;
+    }
+}
+
 LinkError GatewayLink::Send(const Bytes& request, bool dontRoute)
 {
     if (!IsConnected())
         return LinkError::NotConnected;
     if (request.empty())
         return LinkError::SendFailed;
+    // A reply is read only as far as it is used: what a gateway sent beyond it must not be taken
+    // for the answer to this request.
+    DiscardPending(0);
     return m_link->Send(request.data(), request.size(), plat::DeadlineIn(m_ioTimeoutMs), dontRoute)
             == plat::LinkStatus::Ok
         ? LinkError::None
@@ -69,6 +88,10 @@ LinkError GatewayLink::ReadReply(const ReplyRule& rule, Bytes* reply)
         reply->resize(1);
         return LinkError::WrongCommand;
     }
+    if (!rule.framed) {
+        reply->resize(1);
+        return readOpenForm(rule, deadline, reply);
+    }
     e = fromLink(m_link->ReadExact(reply->data() + 1, h - 1, deadline));
     if (e != LinkError::None) {
         reply->resize(1);
@@ -78,14 +101,31 @@ LinkError GatewayLink::ReadReply(const ReplyRule& rule, Bytes* reply)
     if (total > rule.maxSize)
         return LinkError::TooLong;
     reply->resize(total);
-    e = fromLink(m_link->ReadExact(reply->data() + h, total - h, deadline));
-    if (e != LinkError::None)
-        return e;
-    if (FrameIsWhole(*reply, rule.form, SumRule::AllBytes))
-        return LinkError::None;
-    if (rule.lengthZeroedSumAccepted && FrameIsWhole(*reply, rule.form, SumRule::LengthZeroed))
-        return LinkError::None;
-    return LinkError::BadSum;
+    return fromLink(m_link->ReadExact(reply->data() + h, total - h, deadline));
+}
+
+LinkError GatewayLink::readOpenForm(const ReplyRule& rule, plat::Deadline deadline, Bytes* reply)
+{
+    // The first bytes are read as a short frame would announce its size; a reply that is no such
+    // frame ends when nothing more comes for a while, or at its largest size.
+    const auto announced = [&rule](const Bytes& r) -> size_t {
+        return r.size() < 2 ? 0 : std::min(TotalFromHeader(FrameForm::Short, r.data()), rule.maxSize);
+    };
+    uint8_t chunk[256];
+    while (reply->size() < rule.maxSize) {
+        const size_t want = announced(*reply);
+        // Once the announced frame is whole only what has arrived with it is taken.
+        const plat::Deadline until = want && reply->size() >= want
+            ? plat::DeadlineIn(0)
+            : std::min(plat::DeadlineIn(kReplyQuietMs), deadline);
+        size_t got = 0;
+        const plat::LinkStatus s =
+            m_link->ReadAvailable(chunk, std::min(sizeof chunk, rule.maxSize - reply->size()), &got, until);
+        if (s != plat::LinkStatus::Ok || got == 0)
+            break;  // quiet, or the link ended: what came is the reply
+        reply->insert(reply->end(), chunk, chunk + got);
+    }
+    return LinkError::None;
 }
 
 LinkError GatewayLink::Exchange(const Bytes& request, Bytes* reply, bool upload)

@@ -1,7 +1,8 @@
 // One link to a gateway's service, first dialect, over any byte link (a TCP connection to port
-// 18801, or a link opened elsewhere). Each request is written whole; each reply is read as exactly
-// one frame (its header, then as many bytes as its length field says) within the time-out, and is
-// taken only when its command byte, size and sum are right.
+// 18801, or a link opened elsewhere). Each request is written whole, after what is left unread of
+// earlier replies has been dropped. A reply of a known frame form is read whole by its length
+// field; a reply of an open form is taken as it arrives (ReplyRule). A reply is taken when its
+// command byte is right: neither its sum nor, for an open form, its size is judged.
 #pragma once
 
 #include "gateway/gateway_frame.h"
@@ -19,8 +20,10 @@ enum class LinkError {
     Closed,        // the gateway closed the connection
     WrongCommand,  // byte 0 is not the expected command
     TooLong,       // the length field claims more than the reply may hold
-    BadSum,
 };
+
+// How long an open-form reply may pause before it counts as complete.
+inline constexpr int kReplyQuietMs = 200;
 
 class GatewayLink {
 public:
@@ -33,7 +36,11 @@ public:
     // Closing a closed link does nothing.
     void Close();
 
+    // Drops what is left unread of earlier replies, then writes the request.
     LinkError Send(const Bytes& request, bool dontRoute);
+    // Drops what has arrived and what still comes until the link is quiet for quietMs (bounded by
+    // the time-out): the rest of a reply that was refused.
+    void DiscardPending(int quietMs);
     // Reads one reply frame by the rule into *reply (which holds what was read, also on failure).
     LinkError ReadReply(const ReplyRule& rule, Bytes* reply);
     // Send, then ReadReply, with the rule and do-not-route flag of the request's command.
@@ -42,6 +49,9 @@ public:
     int ioTimeoutMs() const { return m_ioTimeoutMs; }
 
 private:
+    // Reads the rest of an open-form reply whose first byte is in *reply.
+    LinkError readOpenForm(const ReplyRule& rule, plat::Deadline deadline, Bytes* reply);
+
     std::unique_ptr<plat::ByteLink> m_link;
     int m_ioTimeoutMs = 2000;
 };

@@ -2,15 +2,6 @@
 
 namespace gw {
 
-bool NodeTableEntry::HasNoCommand() const
-{
-    for (const Command& c : commands) {
-        if (c.count != 0)
-            return false;
-    }
-    return true;
-}
-
 void NodeTableEntry::Write(uint8_t* out) const
 {
     out[0] = address;
@@ -72,11 +63,12 @@ bool ReadNodeTablePage(const Bytes& reply, std::vector<NodeTableEntry>* entries,
     if (total != reply.size())
         return fail(NodePageError::BadLength);
     // The entries end before the sum.
-    for (size_t at = 5; at + NodeTableEntry::kSize <= total - 1 && entries->size() < size_t(NodeTablePage::kEntries);
-         at += NodeTableEntry::kSize) {
+    const size_t places = 5 + NodeTableEntry::kSize * size_t(NodeTablePage::kEntries);
+    for (size_t at = 5; at + NodeTableEntry::kSize <= total - 1 && at < places; at += NodeTableEntry::kSize) {
         const NodeTableEntry e = NodeTableEntry::Read(reply.data() + at);
-        if (e.HasNoCommand())
-            break;
+        // An all-zero entry holds no node; a node without commands still carries its address.
+        if (e == NodeTableEntry{})
+            continue;
         entries->push_back(e);
     }
     return true;

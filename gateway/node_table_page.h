@@ -29,7 +29,6 @@ struct NodeTableEntry {
 
     // Swap code 0..3 of a type: 0 none, 1 two-byte, 2 four-byte.
     int swap(int type) const { return (swapBits >> (6 - 2 * type)) & 3; }
-    bool HasNoCommand() const;
 
     void Write(uint8_t* out) const;
     static NodeTableEntry Read(const uint8_t* in);
@@ -53,7 +52,7 @@ enum class NodePageError { None, WrongCommand, ShortReply, BadLength };
 
 // Reads the entries of one page reply (one whole frame as the link read it). Entries are taken
 // from byte 5 every 14 bytes while a whole entry lies inside the frame (its sum excluded), at most
-// 16; the first entry without any command ends the page.
+// 16 places; every entry that is not all zero is a node, also one without commands.
 bool ReadNodeTablePage(const Bytes& reply, std::vector<NodeTableEntry>* entries, NodePageError* error = nullptr);
 
 }  // namespace gw

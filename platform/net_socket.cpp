@@ -173,9 +173,7 @@ UdpPeer::OpenStatus UdpPeer::Open(Ipv4 peer, uint16_t peerPort)
     const sockaddr_in local = ipv4Address(htonl(INADDR_ANY), 0);
     if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return OpenStatus::BindFailed;
-    const sockaddr_in remote = ipv4Address(peer.networkOrder, peerPort);
-    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
-        return OpenStatus::ConnectFailed;
+    // Not connected: a connected socket would take replies from the peer's port only.
     m_peer = peer;
     m_peerPort = peerPort;
     m_socket = std::move(s);
@@ -187,7 +185,9 @@ NetStatus UdpPeer::Send(const void* data, size_t size)
     if (!m_socket.IsOpen())
         return NetStatus::Failed;
     for (;;) {
-        const ssize_t n = ::send(m_socket.fd(), data, size, MSG_NOSIGNAL);
+        const sockaddr_in remote = ipv4Address(m_peer.networkOrder, m_peerPort);
+        const ssize_t n = ::sendto(m_socket.fd(), data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&remote),
+                                   sizeof remote);
         if (n == ssize_t(size))
             return NetStatus::Ok;
         if (n < 0 && errno == EINTR)
@@ -217,8 +217,7 @@ NetStatus UdpPeer::Receive(void* data, size_t capacity, size_t* received, int ti
                 return NetStatus::Refused;
             return statusOfErrno(errno);
         }
-        if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_peer.networkOrder
-            || ntohs(from.sin_port) != m_peerPort)
+        if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_peer.networkOrder)
             continue;  // not from the peer: not a reply
         *received = size_t(n);
         return NetStatus::Ok;

@@ -70,16 +70,17 @@ private:
     Socket m_socket;
 };
 
-// A UDP socket bound to any local address and a port the system chooses, tied to one peer:
-// the kernel then delivers only datagrams from that address and port.
+// A UDP socket bound to any local address and a port the system chooses, for one peer: requests
+// go to the peer's address and port, and only datagrams from the peer's address are received,
+// from whichever port it answers.
 class UdpPeer {
 public:
-    enum class OpenStatus { Ok, SocketFailed, BindFailed, ConnectFailed };
+    enum class OpenStatus { Ok, SocketFailed, BindFailed };
     OpenStatus Open(Ipv4 peer, uint16_t peerPort);
     NetStatus Send(const void* data, size_t size);
-    // Receives one datagram of at most capacity bytes within the time-out; *received is its size
-    // (a longer datagram is cut to capacity and reported with its full size). The sender is
-    // checked against the peer once more.
+    // Receives one datagram from the peer's address, of at most capacity bytes, within the
+    // time-out; *received is its size (a longer datagram is cut to capacity and reported with its
+    // full size). Datagrams of other hosts are dropped.
     NetStatus Receive(void* data, size_t capacity, size_t* received, int timeoutMs);
     void Close() { m_socket.Close(); }
 

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -72,14 +73,22 @@ void ServeEvents()
 
 void Pause(int milliseconds)
 {
+    using Clock = std::chrono::steady_clock;
     const int ms = milliseconds <= 0 ? 0 : int(milliseconds * g_scale.load());
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
     if (!QCoreApplication::instance()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_until(end);
         return;
     }
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A gateway needs the whole wait: a precise timer (a coarse one, which Qt takes for two
+    // seconds and more, may fire a twentieth early), and a further round for what is left should
+    // it still fire before the end. One round runs even for a pause of 0.
+    do {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        QEventLoop loop;
+        QTimer::singleShot(int(std::max<long long>(0, left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } while (Clock::now() < end);
 }
 
 void PauseUntil(const std::function<bool()>& done, int stepMs)

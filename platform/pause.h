@@ -7,6 +7,7 @@
 
 namespace plat {
 
+// Lasts at least the (scaled) milliseconds, never less: a gateway needs the whole wait.
 void Pause(int milliseconds);
 
 // What a pause does in one round, without waiting: windows paint, timers and sockets fire, user

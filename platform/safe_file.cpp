@@ -1,5 +1,6 @@
 #include "safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,6 +35,48 @@ void keepMode(int fd, const QString& target)
         ::fchmod(fd, st.st_mode & 07777);
 }
 
+// The file that a save replaces: a symbolic link is followed to the file it names (also when that
+// file does not exist yet), so that the link stays and its file gets the new bytes.
+QString resolveLinks(const QString& path)
+{
+    QString p = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = QFile::encodeName(p);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        QByteArray to(4096, '\0');
+        const ssize_t n = ::readlink(name.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return p;
+        to.truncate(n);
+        const QString next = QFile::decodeName(to);
+        p = QFileInfo(next).isAbsolute() ? QDir::cleanPath(next)
+                                         : QDir::cleanPath(QFileInfo(p).absolutePath() + u'/' + next);
+    }
+    return p;  // a loop of links: the rename reports it
+}
+
+// A file that exists is replaced only where writing into it would be allowed: a regular file
+// that is not read-only (for the super-user too, who may write anywhere: a file without any write
+// permission was made read-only on purpose).
+bool replaceable(const QString& target, QString* error)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return true;  // a new file
+    if (!S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("replace: not a regular file");
+        return false;
+    }
+    if (::access(name.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
+        *error = errnoText("write", EACCES);
+        return false;
+    }
+    return true;
+}
+
 bool syncAndRename(const QString& temp, const QString& target, QString* error)
 {
     const QByteArray t = QFile::encodeName(temp);
@@ -58,8 +101,11 @@ bool syncAndRename(const QString& temp, const QString& target, QString* error)
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
 {
+    const QString path = kind == SaveTarget::UsersFile ? resolveLinks(givenPath) : givenPath;
+    if (kind == SaveTarget::UsersFile && !replaceable(path, error))
+        return false;
     const QString temp = tempNameFor(path);
     const QByteArray t = QFile::encodeName(temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -98,7 +144,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return true;
 }
 
-TempFileForTarget::TempFileForTarget(const QString& target) : m_target(target), m_temp(tempNameFor(target)) {}
+TempFileForTarget::TempFileForTarget(const QString& target, SaveTarget kind)
+    : m_kind(kind), m_target(kind == SaveTarget::UsersFile ? resolveLinks(target) : target),
+      m_temp(tempNameFor(m_target))
+{
+}
 
 TempFileForTarget::~TempFileForTarget()
 {
@@ -108,6 +158,8 @@ TempFileForTarget::~TempFileForTarget()
 
 bool TempFileForTarget::commit(QString* error)
 {
+    if (m_kind == SaveTarget::UsersFile && !replaceable(m_target, error))
+        return false;
     struct stat st {};
     if (::stat(QFile::encodeName(m_temp).constData(), &st) != 0) {
         *error = errnoText("write", errno);
@@ -123,6 +175,47 @@ bool TempFileForTarget::commit(QString* error)
     if (!syncAndRename(m_temp, m_target, error))
         return false;
     m_done = true;
+    return true;
+}
+
+bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    // Opened without waiting, so that a named pipe without a writer cannot hold the program;
+    // what it is, is then asked of the open file itself.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        *error = S_ISDIR(st.st_mode)    ? QStringLiteral("This is a folder, not a file.")
+            : S_ISFIFO(st.st_mode)      ? QStringLiteral("This is a named pipe, not a file.")
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("This is a device, not a file.")
+            : st.st_mode != 0           ? QStringLiteral("This is not a regular file.")
+                                        : QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    }
+    QByteArray out;
+    out.reserve(qsizetype(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(chunk, qsizetype(n));
+    }
+    ::close(fd);
+    *bytes = out;
     return true;
 }
 

@@ -1,7 +1,7 @@
-// Writing a file so that a failure never costs the old one: the bytes go to a temporary file in
-// the same folder, which is flushed to disk and renamed over the old file only when every byte was
-// written. Every write return is checked (a buffered writer can report success for a file that a
-// full disk cut short).
+// Reading and writing the programs' files. A write never costs the old file when it fails: the
+// bytes go to a temporary file in the same folder, which is flushed to disk and renamed over the
+// old file only when every byte was written. Every write return is checked (a buffered writer
+// can report success for a file that a full disk cut short).
 #pragma once
 
 #include <QByteArray>
@@ -9,14 +9,26 @@
 
 namespace plat {
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+// What a write replaces.
+enum class SaveTarget {
+    // The path itself: whatever stands there (a symbolic link too) gives way to the new file. For
+    // the files a program names itself, where a link planted there must not redirect the write.
+    Path,
+    // A file the user chose, as writing into it would treat it: a symbolic link is followed and
+    // the file it names is replaced (the link stays); a file that exists must be a regular file
+    // that may be written, not a read-only one; otherwise nothing is written.
+    UsersFile,
+};
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         SaveTarget target = SaveTarget::Path);
 
 // For writers that create their file by name (a library that writes a workbook, say): hands out a
 // temporary name in the target's folder; commit() checks the file, flushes it and renames it over
 // the target; without a commit the temporary file is removed.
 class TempFileForTarget {
 public:
-    explicit TempFileForTarget(const QString& target);
+    explicit TempFileForTarget(const QString& target, SaveTarget kind = SaveTarget::Path);
     ~TempFileForTarget();
     TempFileForTarget(const TempFileForTarget&) = delete;
     TempFileForTarget& operator=(const TempFileForTarget&) = delete;
@@ -25,9 +37,14 @@ public:
     bool commit(QString* error);
 
 private:
+    SaveTarget m_kind;
     QString m_target;
     QString m_temp;
     bool m_done = false;
 };
+
+// Reads a whole file; anything but a regular file (a folder, a named pipe, a device) is refused
+// with the reason, and nothing waits for a writer.
+bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error);
 
 }  // namespace plat

@@ -31,7 +31,63 @@ QString unescape(const QString& s)
     return out;
 }
 
+// The characters of the bytes 0x80 to 0x9F; the five bytes without one keep their own number.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+// The byte of a character, or -1 when the code page has none.
+int byteOfChar(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+bool toRaw(const QString& text, QByteArray* raw, bool exact)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const int b = byteOfChar(ch.unicode());
+        if (b < 0 && exact)
+            return false;
+        out.append(b < 0 ? '?' : char(b));
+    }
+    *raw = out;
+    return true;
+}
+
 }  // namespace
+
+QString FromRaw(const QByteArray& raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (const char c : raw) {
+        const auto b = uint8_t(c);
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b)));
+    }
+    return out;
+}
+
+QByteArray ToRaw(const QString& text)
+{
+    QByteArray raw;
+    toRaw(text, &raw, false);
+    return raw;
+}
+
+bool ToRawExact(const QString& text, QByteArray* raw)
+{
+    return toRaw(text, raw, true);
+}
 
 bool StringTable::Load(const QString& path)
 {

@@ -35,11 +35,19 @@ bool LoadStringTable(const QString& path);
 QString Text(int id);
 QByteArray TextBytes(int id);
 
-// Records keep texts as raw 8-bit bytes; these convert for showing and for taking user input.
-// Characters that do not fit 8 bits become '?'.
-inline QString FromRaw(const QByteArray& raw) { return QString::fromLatin1(raw); }
-inline QString FromRaw(const std::string& raw) { return QString::fromLatin1(raw.data(), qsizetype(raw.size())); }
-inline QByteArray ToRaw(const QString& text) { return text.toLatin1(); }
+// Records keep texts as raw 8-bit bytes in Windows-1252, the code page of the files; these convert
+// for showing and for taking user input. Every byte shows as one character and converts back to
+// itself (the five bytes that Windows-1252 leaves unassigned show as the control characters of
+// the same number), so a text nobody edits keeps its bytes.
+QString FromRaw(const QByteArray& raw);
+inline QString FromRaw(const std::string& raw)
+{
+    return FromRaw(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
+}
+// For the program's own texts: a character that Windows-1252 cannot hold becomes '?'.
+QByteArray ToRaw(const QString& text);
+// For what a user typed: false, and nothing written, when a character cannot be held.
+bool ToRawExact(const QString& text, QByteArray* raw);
 
 // The number of a text: leading white space skipped, an optional sign and the decimal digits
 // that follow; reading stops at the first other character; no digits count as 0. Values beyond

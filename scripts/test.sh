@@ -3,7 +3,8 @@
 #  1. the whole project (programs, libraries, widget tests, simulated gateway, network-namespace tests);
 #  2. the plain code (codecs, file readers, cipher, protocol parsers) again under AddressSanitizer
 #     and UndefinedBehaviorSanitizer;
-#  3. the fuzz targets, built with clang's libFuzzer, each run for a short bounded time;
+#  3. the fuzz targets, built with clang's libFuzzer, optimised and under the sanitizers, each run
+#     from its seed corpus for a short bounded time;
 #  4. the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."

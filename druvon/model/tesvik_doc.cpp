@@ -77,12 +77,12 @@ bool CTesvikDoc::OnNewDocument()
 
 bool CTesvikDoc::OnOpenDocument(const QString& path)
 {
-    QFile f(path);
+    // Only a regular file is read: a named pipe or a device given as the network would hang the
+    // program or never end.
     QByteArray data;
-    if (f.open(QIODevice::ReadOnly))
-        data = f.readAll();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError) {
-        plat::MessageBox(WithDetail(QStringLiteral("Failed to open document."), path, f.errorString()),
+    QString error;
+    if (!plat::ReadRegularFile(path, &data, &error)) {
+        plat::MessageBox(WithDetail(QStringLiteral("Failed to open document."), path, error),
                          plat::Buttons::Ok, plat::Icon::Critical);
         return false;
     }
@@ -103,7 +103,8 @@ bool CTesvikDoc::OnOpenDocument(const QString& path)
 bool CTesvikDoc::OnSaveDocument(const QString& path)
 {
     QString error;
-    if (!plat::WriteFileAtomically(path, m_network.Store(false), &error)) {
+    // The user's file: a link is followed to the file it names, a read-only file is refused.
+    if (!plat::WriteFileAtomically(path, m_network.Store(false), &error, plat::SaveTarget::UsersFile)) {
         plat::MessageBox(WithDetail(QStringLiteral("Failed to save document."), path, error), plat::Buttons::Ok,
                          plat::Icon::Critical);
         return false;

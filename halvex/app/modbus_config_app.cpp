@@ -9,6 +9,7 @@
 #include "platform/texts.h"
 
 #include <QApplication>
+#include <QStatusBar>
 
 #include <csignal>
 
@@ -72,6 +73,7 @@ void CModbusConfigApp::newDocument()
     if (!m_doc->OnNewDocument())
         return;
     m_frame->view()->OnInitialUpdate();
+    m_frame->statusBar()->clearMessage();
 }
 
 void CModbusConfigApp::OnFileNew()
@@ -91,11 +93,26 @@ void CModbusConfigApp::OnFileOpen()
     OpenDocumentFile(path);
 }
 
+QString HiddenCommandsNotice(int count)
+{
+    return count == 1 ? QStringLiteral("1 command of this file names no node: it is kept and saved with the file, "
+                                       "but the device tree does not show it.")
+                      : QStringLiteral("%1 commands of this file name no node: they are kept and saved with the "
+                                       "file, but the device tree does not show them.")
+                            .arg(count);
+}
+
 bool CModbusConfigApp::OpenDocumentFile(const QString& path)
 {
     if (!m_doc->OnOpenDocument(path))
         return false;
     m_frame->view()->OnInitialUpdate();
+    // Commands whose node index names no node load with the file but have no place in the tree;
+    // the status bar says that they are there.
+    if (const int hidden = CountCommandsWithoutNode(m_frame->view()->config()))
+        m_frame->statusBar()->showMessage(HiddenCommandsNotice(hidden));
+    else
+        m_frame->statusBar()->clearMessage();
     m_recent.add(path);
     m_recent.save();
     return true;

@@ -44,6 +44,9 @@ private:
     plat::RecentFileList m_recent{4};
 };
 
+// The status bar's notice after opening a file that holds commands without a node.
+QString HiddenCommandsNotice(int count);
+
 // The application name: caption of every message box and name of the settings profile.
 inline constexpr char kAppName[] = "DUZEVEDERevuzo";
 inline constexpr char kProfileKey[] = "Local AppWizard-Generated Applications";

@@ -47,7 +47,7 @@ bool CModbusConfigDoc::OnSaveDocument(const QString& path)
 {
     const QByteArray bytes = StoreDocument(*this);
     QString error;
-    if (!plat::WriteFileAtomically(path, bytes, &error)) {
+    if (!plat::WriteFileAtomically(path, bytes, &error, plat::SaveTarget::UsersFile)) {
         plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
@@ -59,16 +59,11 @@ bool CModbusConfigDoc::OnSaveDocument(const QString& path)
 
 bool CModbusConfigDoc::OnOpenDocument(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    QString error;
+    if (!plat::ReadRegularFile(path, &data, &error)) {
         plat::MessageBoxId(61697, plat::Buttons::Ok, plat::Icon::Critical,
-                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        plat::MessageBoxId(61697, plat::Buttons::Ok, plat::Icon::Critical,
-                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+                           QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     std::unique_ptr<ChgFileContent> c;

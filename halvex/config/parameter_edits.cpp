@@ -98,8 +98,10 @@ CellCommit CommitNodeAddress(CONFIG& c, int k, const Text& entry, bool store)
     int gateway = 0;
     if (AddressNumber(c.scanner.nodeAddress, &gateway) && gateway == n)
         return {shownBefore, {kMsgGatewayAddressTaken}, false};
+    // The node's own address entered again is no change, even where a file gave another node the
+    // same address.
     const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
-    for (int i = 0; i < nodes; ++i) {
+    for (int i = 0; i < nodes && entry != node.address; ++i) {
         int a = 0;
         if (i != k - 1 && AddressNumber(c.nodes[size_t(i)].address, &a) && a == n)
             return {shownBefore, {kMsgNodeAddressTaken}, false};

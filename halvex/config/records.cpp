@@ -45,6 +45,10 @@ void FIELDBUS::Serialize(plat::ArchiveReader& ar)
         SlotModuleType[i] = ar.readInt32();
     }
     nSlotCount = ar.readCount(ProfinetBlockTable::kEntries, "slot count");
+    // The header row is always there: a count of 0 (only a damaged file has one) is the empty
+    // table, which the editors can add to again.
+    if (nSlotCount == 0)
+        nSlotCount = 1;
     nInputBlockCount = ar.readCount(ProfinetBlockTable::kEntries, "input block count");
     nOutputBlockCount = ar.readCount(ProfinetBlockTable::kEntries, "output block count");
     // The slots in use must name a kind the editors know; the rows after them are not looked at.
@@ -102,10 +106,18 @@ void CONFIG::Serialize(plat::ArchiveReader& ar)
         for (Text* t : {&c.nodeAddress, &c.type, &c.mappingAddress, &c.byteCount, &c.byteSwap, &c.reserved1,
                         &c.reserved2, &c.reserved3, &c.mnemonic})
             *t = ar.readString();
+        // A node index that names no node is kept as it stands: the command is saved again as it
+        // was read, and the tree simply has no place for it.
         c.nodeIndex = ar.readInt32();
-        if (c.nodeIndex < 1 || c.nodeIndex > nodeCount)
-            throw plat::ArchiveError(plat::ArchiveError::Kind::BadCount,
-                                     "command " + std::to_string(j + 1) + " names node " + std::to_string(c.nodeIndex)
-                                         + " of " + std::to_string(nodeCount));
     }
+}
+
+int CountCommandsWithoutNode(const CONFIG& c)
+{
+    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+    int n = 0;
+    for (int j = 0; j < std::clamp(c.commandCount, 0, CONFIG::kMaxCommands); ++j)
+        if (c.commands[size_t(j)].nodeIndex < 1 || c.commands[size_t(j)].nodeIndex > nodes)
+            ++n;
+    return n;
 }

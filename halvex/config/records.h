@@ -108,6 +108,10 @@ struct CONFIG {
     void Serialize(plat::ArchiveReader& ar);
 };
 
+// The commands whose node index names no node of the list (a file can hold them); they stay in the
+// records but have no place in the device tree.
+int CountCommandsWithoutNode(const CONFIG& c);
+
 // Command types.
 inline constexpr char kTypePollInput[] = "3";
 inline constexpr char kTypePollOutput[] = "4";

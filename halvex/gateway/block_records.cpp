@@ -147,10 +147,10 @@ bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddres
     fb->inputBytes = QByteArray::number(block.inputTotal());
     fb->outputBytes = QByteArray::number(block.outputTotal());
 
+    // Each module lands in the slot it carries, whatever its place in the list. The rows reach the
+    // highest slot filed, so that a module beyond a gap is not cut off.
     const int n = block.moduleCount();
-    t->nSlotCount = n + 1;
-    if (t->nSlotCount > 1)
-        t->bHasBlocks = 1;
+    int rows = n + 1;
     int inputs = 0, outputs = 0;
     for (int i = 0; i < n; ++i) {
         const ModuleEntry e = block.module(i);
@@ -158,9 +158,13 @@ bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddres
         if (k.kind == 0)
             continue;
         t->SlotModuleType[e.slot] = k.kind;
+        rows = std::max(rows, int(e.slot) + 1);
         inputs += ProfinetBlockTable::KindUsesInput(k.kind);
         outputs += ProfinetBlockTable::KindUsesOutput(k.kind);
     }
+    t->nSlotCount = rows;
+    if (t->nSlotCount > 1)
+        t->bHasBlocks = 1;
     t->nInputBlockCount = inputs;
     t->nOutputBlockCount = outputs;
     for (int i = 0; i < n; ++i) {

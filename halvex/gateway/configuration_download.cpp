@@ -162,6 +162,8 @@ ConfigurationDownload::Restart ConfigurationDownload::restartGateway()
             m_link.Close();
             return Restart::Answered;
         }
+        // What is left of a refused answer must not be read as the answer to the resend.
+        m_link.DiscardPending(kReplyQuietMs);
     }
     m_link.Close();
     return Restart::NotAnswered;

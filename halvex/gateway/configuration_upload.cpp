@@ -1,6 +1,7 @@
 #include "configuration_upload.h"
 
 #include "block_records.h"
+#include "gateway_texts.h"
 #include "transfer_rules.h"
 #include "platform/texts.h"
 
@@ -106,8 +107,15 @@ UploadOutcome ConfigurationUpload::OnUpload()
     if (!send(BuildQuery(GWCMD_READ_ETHERNET)) || read(GWCMD_READ_ETHERNET, &reply) != LinkError::None)
         return Fail(kReadFailed, UploadOutcome::FailedX);
     EthernetParamBlock block;
-    if (!UnpackEthernetReply(reply, &block)
-        || !ApplyEthernetParamBlock(block, m_target.picked, &up.live.fieldbus, &up.blocks))
+    EthernetBlockError blockError = EthernetBlockError::None;
+    SlotProblem slotProblem;
+    if (!UnpackEthernetReply(reply, &block, &blockError, &slotProblem)) {
+        // Modules that cannot be filed are refused with the reason, not with a status line alone.
+        if (blockError == EthernetBlockError::BadSlot)
+            m_screen.Message(0, SlotProblemText(slotProblem), plat::Buttons::Ok);
+        return Fail(kReadFailed, UploadOutcome::FailedX);
+    }
+    if (!ApplyEthernetParamBlock(block, m_target.picked, &up.live.fieldbus, &up.blocks))
         return Fail(kReadFailed, UploadOutcome::FailedX);
     m_screen.ShowCheck(kCheckEthernet, true);
     SetLine(kLineEthernet, 61551);

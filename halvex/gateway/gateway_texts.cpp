@@ -33,6 +33,17 @@ QString SetOutcomeText(const SetResult& r)
     return {};
 }
 
+QString SlotProblemText(const SlotProblem& p)
+{
+    const QString lead = QStringLiteral("The PROFINET modules of the gateway cannot be taken: ");
+    if (p.kind == SlotProblem::Kind::Twice)
+        return lead + QStringLiteral("modules %1 and %2 both lie in slot %3.").arg(p.firstModule + 1).arg(p.module + 1).arg(p.slot);
+    return lead
+        + QStringLiteral("module %1 lies in slot %2, which the data-block table does not have (slots 1 to 511).")
+              .arg(p.module + 1)
+              .arg(p.slot);
+}
+
 int CheckStationName(const QString& name, int illegalId)
 {
     if (name.isEmpty())

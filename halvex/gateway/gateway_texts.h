@@ -4,6 +4,7 @@
 
 #include "gateway/dcp_steps.h"
 #include "gateway/device_query.h"
+#include "gateway/ethernet_param_block.h"
 
 #include <QString>
 
@@ -15,6 +16,9 @@ int QueryStatusMessage(QueryStatus status);
 // How a Set that was not confirmed went, for the detail of a message: "not sent", "refused by the
 // device (error N)" or "not confirmed by the device"; empty for a confirmed one.
 QString SetOutcomeText(const SetResult& result);
+
+// Why the PROFINET modules of an uploaded configuration cannot be taken (modules counted from 1).
+QString SlotProblemText(const SlotProblem& problem);
 
 // The station-name rules of the assignment dialog, in their order: the string-table id of the
 // first rule the name breaks (61675 empty, 61676 longer than 20, illegalId for a character other

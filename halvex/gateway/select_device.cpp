@@ -192,8 +192,8 @@ void CSelectDevice::startSearch()
     m_search->Start(adapters);
     m_refresh->setEnabled(false);
     m_ok->setEnabled(false);
+    // The bar keeps its place from the search before: its steps go on from there.
     m_progress->setRange(0, 100);
-    m_progress->setValue(0);
     m_timer->start(m_nTickMs);
 }
 
@@ -228,7 +228,9 @@ void CSelectDevice::OnTimer()
 {
     ++m_nTimerTicks;
     if (m_nTimerTicks < m_nSearchTicks) {
-        m_progress->setValue(std::min(100, m_progress->value() + 100 / std::max(1, m_nSearchTicks - 1)));
+        // A step past the end starts the bar over from its beginning.
+        const int next = m_progress->value() + 100 / std::max(1, m_nSearchTicks - 1);
+        m_progress->setValue(next > 100 ? next % 100 : next);
         return;
     }
     finishSearch(true);

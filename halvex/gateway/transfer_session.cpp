@@ -3,6 +3,9 @@
 #include "platform/pause.h"
 #include "platform/texts.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace gw {
 
 TransferSession::TransferSession(TransferScreen& screen, DeviceSteps& device, TransferTarget target,
@@ -26,7 +29,14 @@ bool TransferSession::OnClose()
 void TransferSession::Pace(int ms)
 {
     m_pacedMs += ms;
+    const auto t0 = std::chrono::steady_clock::now();
     plat::Pause(ms);
+    const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double margin = waited - ms * plat::PauseScale();
+    m_waitedMs += waited;
+    m_shortestWaitMs = m_waits == 0 ? waited : std::min(m_shortestWaitMs, waited);
+    m_leastWaitMarginMs = m_waits == 0 ? margin : std::min(m_leastWaitMarginMs, margin);
+    ++m_waits;
 }
 
 bool TransferSession::Connect()

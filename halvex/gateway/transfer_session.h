@@ -106,6 +106,12 @@ public:
 
     // Sum of the pacing waits taken so far (before scaling), for measurements.
     long long pacedMs() const { return m_pacedMs; }
+    // The waits as measured: their number and sum, the shortest, and the least by which one
+    // outlasted its scaled length (below 0 if one ended early). The last two are 0 without waits.
+    int waits() const { return m_waits; }
+    double waitedMs() const { return m_waitedMs; }
+    double shortestWaitMs() const { return m_shortestWaitMs; }
+    double leastWaitMarginMs() const { return m_leastWaitMarginMs; }
 
 protected:
     // Marks the session running for its lifetime; a second Run while one runs is refused.
@@ -155,6 +161,10 @@ protected:
 private:
     bool m_running = false;
     long long m_pacedMs = 0;
+    int m_waits = 0;
+    double m_waitedMs = 0;
+    double m_shortestWaitMs = 0;
+    double m_leastWaitMarginMs = 0;
 };
 
 }  // namespace gw

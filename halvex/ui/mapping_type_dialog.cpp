@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -20,9 +21,24 @@ CDIns::CDIns(CModbusConfigView* view, QWidget* parent) : QDialog(parent), m_view
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_list);
-    // Activation is a double-click, or Enter on the entry with the focus.
-    connect(m_list, &QListWidget::itemActivated, this, &CDIns::OnDblclkMappingList);
+    // A command is added by a double-click, or by Enter on the entry with the focus; never by a
+    // single click, also where the desktop activates items on a single click.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &CDIns::OnDblclkMappingList);
+    m_list->installEventFilter(this);
     OnInitDialog();
+}
+
+bool CDIns::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_list && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QListWidgetItem* item = m_list->currentItem())
+                OnDblclkMappingList(item);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void CDIns::OnInitDialog()

@@ -16,6 +16,9 @@ public:
 
     QListWidget* mappingList() const { return m_list; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void OnInitDialog();
     void OnDblclkMappingList(QListWidgetItem* item);

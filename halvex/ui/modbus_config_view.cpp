@@ -3,11 +3,13 @@
 #include "in_place_combo.h"
 
 #include "halvex/config/chg_file.h"
+#include "blocks/dialog_units.h"
 #include "platform/texts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QGuiApplication>
@@ -125,8 +127,30 @@ CModbusConfigView::~CModbusConfigView()
     m_doc.SetViewUpdate({});
 }
 
+QSize CModbusConfigView::formSize() const
+{
+    return DialogUnits(font()).size(QSize(506, 345));
+}
+
+void CModbusConfigView::ShrinkFrameToForm()
+{
+    QWidget* frame = window();
+    if (frame == this || frame->isMaximized() || frame->isFullScreen())
+        return;
+    // The frame's bars take their room first, so that the view's size is what it will be.
+    if (QLayout* layout = frame->layout())
+        layout->activate();
+    const QSize form = formSize();
+    const QSize view = size();
+    // Each side shrinks to the form's when the view is larger; a smaller side stays as it is.
+    const QSize shrink(std::max(0, view.width() - form.width()), std::max(0, view.height() - form.height()));
+    if (!shrink.isNull())
+        frame->resize(frame->size() - shrink);
+}
+
 void CModbusConfigView::OnInitialUpdate()
 {
+    ShrinkFrameToForm();
     ++m_nInitialUpdates;
     setFlags(false, false, false, false);
     if (!m_doc.fromFile()) {

@@ -14,6 +14,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The message that refuses a typed text holding characters the file's code page cannot hold.
+QString CharactersNotHeldText(const QString& typed);
+
 // The screen scale factor: the initial update computes it, the transfer dialogs place controls by it.
 double ComputeDpiScale();
 // The scale factor for a screen of the given logical dots per inch.
@@ -37,6 +40,11 @@ public:
 
     // Run after every new configuration and every file opened.
     void OnInitialUpdate();
+    // The form's size: 506 by 345 dialog units of the view's font.
+    QSize formSize() const;
+    // Shrinks the main window so that the view is no larger than the form, side by side; never
+    // grows it, and leaves a maximised window alone.
+    void ShrinkFrameToForm();
 
     void InitTree();
     void RebuildTree();

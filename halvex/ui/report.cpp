@@ -193,7 +193,7 @@ std::vector<ReportSheet> BuildReportSheets(const FIELDBUS& fieldbus, const CONFI
 
 QString WriteReportWorkbook(const QString& path, const std::vector<ReportSheet>& sheets)
 {
-    plat::TempFileForTarget file(path);
+    plat::TempFileForTarget file(path, plat::SaveTarget::UsersFile);
     const QByteArray tempName = QFile::encodeName(file.tempPath());
     lxw_workbook* wb = workbook_new(tempName.constData());
     if (!wb)

@@ -43,6 +43,23 @@ QString helpLines(int id)
 
 }  // namespace
 
+QString CharactersNotHeldText(const QString& typed)
+{
+    QString unheld;
+    QByteArray raw;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        // A character beyond the first plane comes as a pair of halves.
+        const qsizetype n = typed.at(i).isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+        const QString ch = typed.mid(i, n);
+        if (!plat::ToRawExact(ch, &raw) && !unheld.contains(ch))
+            unheld += ch;
+        i += n - 1;
+    }
+    return QStringLiteral("The configuration file cannot hold these characters: %1\n"
+                          "Please use characters of the Western European (Windows-1252) code page.")
+        .arg(unheld);
+}
+
 void CModbusConfigView::setUpEditing()
 {
     m_edit->setFont(m_grid->font());
@@ -285,7 +302,16 @@ void CModbusConfigView::OnEditKillFocus()
     if (!m_hCurrentItem)
         return;
 
-    const Text entry = plat::ToRaw(m_edit->text());
+    Text entry;
+    if (!plat::ToRawExact(m_edit->text(), &entry)) {
+        // A character the file's code page cannot hold is refused, not replaced: the cell keeps
+        // the stored value, which it still shows under the edit.
+        plat::MessageBox(CharactersNotHeldText(m_edit->text()), plat::Buttons::Ok, plat::Icon::Warning);
+        m_strEdit = m_grid->textMatrix(m_nClickedRow, m_nClickedCol);
+        m_edit->setText(m_strEdit);
+        m_doc.SetModifiedFlag();
+        return;
+    }
     const int index = m_hCurrentItem->data(0, Qt::UserRole).toInt();
     const bool selected = pageItemSelected();
     CONFIG& c = m_live.config;

@@ -204,8 +204,8 @@ bool ParseGatewayImage(BrowseNodeRecord* record, const uint8_t* image, size_t si
         t.bHasBlocks = 1;
     if (!modulesTaken)
         return true;
-    // First pass: the kind of each slot. The slots are 1..N (checked by the unpacking), so every
-    // index lies inside the tables.
+    // First pass: the kind of each slot. The slots lie in 1..511 and are given once each (checked
+    // by the unpacking), so every index lies inside the tables.
     const int modules = block.moduleCount();
     t.nInputBlockCount = 0;
     t.nOutputBlockCount = 0;

@@ -201,6 +201,55 @@ private slots:
         QCOMPARE(target.table().OutputBlockBase[0], 256);
     }
 
+    // A slot of one direction in a table with blocks of both: the group of the other direction
+    // shows no block of another slot, and what is typed there is stored nowhere.
+    void theDirectionTheSlotDoesNotUseShowsNothing_data()
+    {
+        QTest::addColumn<bool>("druvon");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("inputSlot");
+        QTest::newRow("halvex output slot") << false << 2 << false;
+        QTest::newRow("halvex input slot") << false << 3 << true;
+        QTest::newRow("druvon output slot") << true << 2 << false;
+        QTest::newRow("druvon input slot") << true << 1 << true;
+    }
+    void theDirectionTheSlotDoesNotUseShowsNothing()
+    {
+        QFETCH(bool, druvon);
+        QFETCH(int, row);
+        QFETCH(bool, inputSlot);
+        ScriptedPrompts prompts;
+        BlockTarget target(druvon);
+        target.add(kSlotInput, 8);        // row 1: input block 0 at 256
+        target.add(kSlotOutput, 4);       // row 2: output block 0 at 256
+        target.add(kSlotInput, 16);       // row 3: input block 1 at 264
+        target.add(kSlotInputOutput, 2);  // row 4: input block 2 at 280, output block 1 at 260
+        const ProfinetBlockTable before = target.table();
+        tree_drag d(target.flavour(), target.binding());
+        QVERIFY(showActive(d));
+        onEditor(prompts, [&](PLC_EDIT& e) {
+            const auto& used = inputSlot ? e.inputSide() : e.outputSide();
+            const auto& unused = inputSlot ? e.outputSide() : e.inputSide();
+            QCOMPARE(unused.count->text(), QString());
+            QCOMPARE(unused.selector->count(), 0);
+            QCOMPARE(unused.base->text(), QString());
+            QCOMPARE(unused.bytes->text(), QString());
+            QCOMPARE(used.count->text(), QString::number(inputSlot ? 3 : 2));
+            QCOMPARE(used.base->text(), QStringLiteral("%1").arg(row == 3 ? 264 : 256));
+            typeInto(unused.base, QStringLiteral("999"));
+            QTest::mouseClick(used.base, Qt::LeftButton);
+            click(e, "ok");
+        });
+        doubleClickCell(d.grid(), row);
+        QCOMPARE(prompts.dialogTitles, QStringList{"Base Address Editing"});
+        QVERIFY(prompts.messages.isEmpty());
+        const ProfinetBlockTable& after = target.table();
+        QVERIFY(after.InputBlockBase == before.InputBlockBase);
+        QVERIFY(after.OutputBlockBase == before.OutputBlockBase);
+        QCOMPARE(after.nInputBlockCount, 3);
+        QCOMPARE(after.nOutputBlockCount, 2);
+    }
+
     void thirtyTwoBlocksAreListed()
     {
         ScriptedPrompts prompts;

@@ -337,6 +337,29 @@ private slots:
         QCOMPARE(d.hint()->text(), expected);
     }
 
+    // Every item shows the block picture, selected or not: its mask leaves the corners
+    // transparent and the block in colour (not the black square of the mask alone).
+    void treeItemsShowTheBlockPicture()
+    {
+        BlockTarget target(false);
+        tree_drag d(target.flavour(), target.binding());
+        QVERIFY(showActive(d));
+        QTreeWidgetItem* size = openedSizeItem(d, kSlotOutput, 32);
+        QTest::mouseClick(d.tree()->viewport(), Qt::LeftButton, {}, itemPoint(d.tree(), size));
+        QVERIFY(size->isSelected());
+        for (QTreeWidgetItem* item : {d.root(kSlotInput), size}) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+                const QImage img = item->icon(0).pixmap(QSize(16, 16), mode).toImage();
+                QVERIFY2(!img.isNull(), qPrintable(item->text(0)));
+                QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+                QCOMPARE(qAlpha(img.pixel(15, 15)), 0);
+                const QColor body = img.pixelColor(8, 11);
+                QCOMPARE(body.alpha(), 255);
+                QVERIFY2(body.saturation() > 60, qPrintable(body.name()));
+            }
+        }
+    }
+
     // A table from a file can hold more slots than the grid's 33 rows: all of them are shown,
     // and no block is added.
     void moreSlotsThanTheGridHolds()

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +172,46 @@ private slots:
         QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("Failed to save document.")));
         QVERIFY(doc.IsModified());
         QCOMPARE(QDir(dir.path()).entryList({"old.qvn*"}, QDir::Files), QStringList{"old.qvn"});
+    }
+
+    void onlyRegularFilesOpen()
+    {
+        ScriptedPrompts prompts;
+        CTesvikDoc doc(&library);
+        const QString fifo = pathOf("pipe.qvn");
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!doc.OnOpenDocument(fifo));  // a pipe without a writer must not hang the program
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("Failed to open document.")));
+        QVERIFY(doc.PathName().isEmpty());
+    }
+
+    void saveFollowsALinkAndRefusesAReadOnlyFile()
+    {
+        ScriptedPrompts prompts;
+        CTesvikDoc doc(&library);
+        QVERIFY(doc.OnOpenDocument(goldenOnDisk("master.qvn.hex", "linked-source.qvn")));
+        const QString real = pathOf("real.qvn");
+        QVERIFY(writeFile(real, GoldenFile("empty.qvn.hex")));
+        const QString link = pathOf("link.qvn");
+        QVERIFY(QFile::link(real, link));
+        prompts.messages.clear();
+        QVERIFY(doc.OnSaveDocument(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), GoldenFile("master.qvn.hex"));
+
+        const QString locked = pathOf("locked.qvn");
+        const QByteArray old = GoldenFile("empty.qvn.hex");
+        QVERIFY(writeFile(locked, old));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        prompts.messages.clear();
+        QVERIFY(!doc.OnSaveDocument(locked));
+        QCOMPARE(readFile(locked), old);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("Failed to save document.")));
     }
 
     void copyAndPasteThroughTheClipboard()

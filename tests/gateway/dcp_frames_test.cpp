@@ -343,7 +343,7 @@ std::vector<uint8_t> udpReply()
 }
 }  // namespace
 
-TEST(DeviceQueryReply, ReadsOnlyA68ByteReplyWithTheMarker)
+TEST(DeviceQueryReply, ReadsAReplyWithTheMarkerThatHoldsTheBytesRead)
 {
     const auto good = udpReply();
     const auto r = gw::ParseDeviceQueryReply(good.data(), good.size());
@@ -360,9 +360,17 @@ TEST(DeviceQueryReply, ReadsOnlyA68ByteReplyWithTheMarker)
     EXPECT_FALSE(gw::ParseDeviceQueryReply(badMarker.data(), badMarker.size()));
     EXPECT_FALSE(gw::ParseDeviceQueryReply(good.data(), 40));
     EXPECT_FALSE(gw::ParseDeviceQueryReply(good.data(), 0));
+    // Byte 64, the DeviceNet mode, is the last byte read: 65 bytes hold all, 64 do not.
+    EXPECT_FALSE(gw::ParseDeviceQueryReply(good.data(), 64));
+    ASSERT_TRUE(gw::ParseDeviceQueryReply(good.data(), 65));
+    EXPECT_FALSE(gw::ParseDeviceQueryReply(good.data(), 65)->scannerMode());
+    // A longer reply is read as the 68 bytes it begins with.
     auto longer = good;
-    longer.push_back(0);
-    EXPECT_FALSE(gw::ParseDeviceQueryReply(longer.data(), longer.size()));
+    longer.resize(200, 0xEE);
+    const auto l = gw::ParseDeviceQueryReply(longer.data(), longer.size());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->firmwareMajor, 258);
+    EXPECT_FALSE(l->scannerMode());
 }
 
 TEST(DeviceQuery, MessagesOfTheFailedQueries)

@@ -58,8 +58,9 @@ private slots:
             << "258.0" << "192.168.1.7" << "DeviceNet Adapter" << "CAN";
         QTest::newRow("no reply: mode unknown") << QStringList{"--udp-fault", "no-reply"} << "" << "" << "Unknown"
                                                 << "CANopen Master";
-        QTest::newRow("reply from another port only")
-            << QStringList{"--udp-fault", "other-port-only"} << "" << "" << "Unknown" << "CANopen Master";
+        QTest::newRow("reply from another port")
+            << QStringList{"--udp-fault", "from-other-port", "--udp-fw", "3.4", "--udp-ip", "10.77.0.9"} << "3.4"
+            << "10.77.0.9" << "DeviceNet Scanner" << "CANopen Master";
     }
 
     void showsTheReply()

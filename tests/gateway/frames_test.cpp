@@ -189,6 +189,53 @@ TEST(EthernetParamBlock, ModulesLandAtTheirSlotAndUnknownIdsAreDropped)
     EXPECT_EQ(t.OutputBlockBase[0], 8);
 }
 
+// A module may carry a slot beyond the module count: it is filed there, and the table's rows
+// reach it; the slot between stays free. Slots outside the table, or given twice, are refused
+// with the module and slot that broke the rule.
+TEST(EthernetParamBlock, ASlotBeyondTheCountIsFiledThereAndBadSlotsAreNamed)
+{
+    gw::EthernetParamBlock b(2);
+    b.setModule(0, {1008, 3, 20, 0});   // slot 3: input 8
+    b.setModule(1, {3016, 1, 0, 40});   // slot 1: input and output 16
+    FIELDBUS fb;
+    ProfinetBlockTable t;
+    ASSERT_TRUE(b.SlotsValid());
+    ASSERT_TRUE(gw::ApplyEthernetParamBlock(b, {}, &fb, &t));
+    EXPECT_EQ(t.nSlotCount, 4);
+    EXPECT_EQ(t.SlotModuleType[1], kSlotInputOutput);
+    EXPECT_EQ(t.SlotModuleType[2], 0);
+    EXPECT_EQ(t.SlotModuleType[3], kSlotInput);
+    EXPECT_EQ(t.nInputBlockCount, 2);
+    EXPECT_EQ(t.InputBlockBytes[0], 16);
+    EXPECT_EQ(t.InputBlockBytes[1], 8);
+    EXPECT_EQ(t.InputBlockBase[1], 20);
+    EXPECT_EQ(t.OutputBlockBase[0], 40);
+
+    struct Row {
+        std::vector<gw::ModuleEntry> modules;
+        gw::SlotProblem::Kind kind;
+        int module, first;
+        uint32_t slot;
+    };
+    const Row rows[] = {
+        {{{1001, 1, 0, 0}, {1001, 0, 0, 0}}, gw::SlotProblem::Kind::OutsideTable, 1, -1, 0},
+        {{{1001, 512, 0, 0}}, gw::SlotProblem::Kind::OutsideTable, 0, -1, 512},
+        {{{1001, 5, 0, 0}, {1001, 2, 0, 0}, {2002, 5, 0, 0}}, gw::SlotProblem::Kind::Twice, 2, 0, 5},
+    };
+    for (const Row& row : rows) {
+        gw::EthernetParamBlock bad(int(row.modules.size()));
+        for (size_t i = 0; i < row.modules.size(); ++i)
+            bad.setModule(int(i), row.modules[i]);
+        const auto p = bad.FindSlotProblem();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->kind, row.kind);
+        EXPECT_EQ(p->module, row.module);
+        EXPECT_EQ(p->firstModule, row.first);
+        EXPECT_EQ(p->slot, row.slot);
+        EXPECT_FALSE(gw::ApplyEthernetParamBlock(bad, {}, &fb, &t));
+    }
+}
+
 TEST(EthernetParamBlock, RefusesMoreModulesThanTheFrameCarries)
 {
     FIELDBUS fb;
@@ -254,7 +301,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileEthernet{"CountLargerThanTheModulesSent", readReply(3, {{1, 1001}}), gw::EthernetBlockError::ShortReply},
         HostileEthernet{"CountOf255WithOneModule", readReply(255, {{1, 1001}}), gw::EthernetBlockError::ShortReply},
         HostileEthernet{"SlotZero", readReply(1, {{0, 1001}}), gw::EthernetBlockError::BadSlot},
-        HostileEthernet{"SlotBeyondCount", readReply(2, {{1, 1001}, {3, 1001}}), gw::EthernetBlockError::BadSlot},
         HostileEthernet{"SlotBeyondTheTable", readReply(1, {{600, 1001}}), gw::EthernetBlockError::BadSlot},
         HostileEthernet{"SlotTwice", readReply(2, {{1, 1001}, {1, 2001}}), gw::EthernetBlockError::BadSlot}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -348,14 +394,24 @@ TEST(DeviceNetParamBlock, ReadBackAndModeSwitch)
               gw::BlockReadResult::NodeCountTooLarge);
 }
 
-TEST(DeviceNetParamBlock, RefusesRepliesThatAreNotWholeBlocks)
+// A block reply is read for its bytes 0 to 9: neither its sum nor its length byte is judged; only
+// a reply of another command or one that ends before byte 9 is no block.
+TEST(DeviceNetParamBlock, TakesTheFieldsWhateverTheSumAndLength)
 {
     const Bytes good = {0x17, 0x08, 0x01, 0x0A, 0x14, 0x1E, 0x05, 0x4D, 0x02, 0x00, 0xB0};
-    Bytes badSum = good;
-    badSum[10] ^= 1;
-    Bytes badLength = good;
-    badLength[1] = 0x07;
-    for (const Bytes& r : {Bytes{}, Bytes(good.begin(), good.end() - 1), badSum, badLength})
+    Bytes otherSum = good;
+    otherSum[10] ^= 1;
+    Bytes otherLength = good;
+    otherLength[1] = 0x07;
+    const Bytes unsummed(good.begin(), good.end() - 1);
+    for (const Bytes& r : {otherSum, otherLength, unsummed}) {
+        const auto b = gw::DeviceNetParamBlock::FromReply(r, 0x17);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->scanner(), gw::DeviceNetParamBlock::FromReply(good, 0x17)->scanner());
+        // The switch goes out as a frame of its own: length 08, its own sum.
+        EXPECT_EQ(b->ModeSwitch()->frame(), (Bytes{0x1B, 0x08, 0x01, 0x0A, 0x14, 0x1E, 0x05, 0x53, 0x02, 0x00, 0xBA}));
+    }
+    for (const Bytes& r : {Bytes{}, Bytes(good.begin(), good.end() - 2)})
         EXPECT_FALSE(gw::DeviceNetParamBlock::FromReply(r, 0x17));
     EXPECT_FALSE(gw::DeviceNetParamBlock::FromReply(good, 0x19));
 }
@@ -480,12 +536,22 @@ INSTANTIATE_TEST_SUITE_P(
                       HostilePage{"TwentyEntriesGiveSixteen", pageReply(20), true, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NodeTablePage, AnEntryWithoutCommandsEndsThePage)
+// Every entry that is not all zero is a node: one without commands carries its address and comes
+// back as a node without commands; an all-zero entry (what a node without commands is sent as)
+// holds none and does not end the page.
+TEST(NodeTablePage, EntriesWithoutCommandsDoNotEndThePage)
 {
-    Bytes r = pageReply(3);
-    for (int k = 1; k <= 12; ++k)
-        r[5 + 14 + size_t(k)] = 0;  // entry 1: no command
+    Bytes r = pageReply(4);
+    for (int k = 1; k <= 13; ++k)
+        r[5 + 14 + size_t(k)] = 0;  // entry 1: its address only
+    for (int k = 0; k <= 13; ++k)
+        r[5 + 28 + size_t(k)] = 0;  // entry 2: all zero
     std::vector<gw::NodeTableEntry> entries;
     ASSERT_TRUE(gw::ReadNodeTablePage(r, &entries));
-    EXPECT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].address, 0);
+    EXPECT_EQ(entries[1].address, 1);
+    EXPECT_TRUE(gw::CommandsOfEntry(entries[1]).empty());
+    EXPECT_EQ(entries[2].address, 3);
+    EXPECT_EQ(gw::CommandsOfEntry(entries[2]).size(), 1u);
 }

@@ -146,7 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"NoReply", {"--fault", "no-reply:02"}, 0x02, gw::LinkError::NoReply},
         FaultRow{"ShortReply", {"--fault", "short:17"}, 0x17, gw::LinkError::NoReply},
         FaultRow{"LengthLies", {"--fault", "lie-length:14"}, 0x14, gw::LinkError::NoReply},
-        FaultRow{"WrongSum", {"--fault", "bad-sum:19"}, 0x19, gw::LinkError::BadSum},
+        // A reply is not judged by its sum.
+        FaultRow{"WrongSum", {"--fault", "bad-sum:19"}, 0x19, gw::LinkError::None},
+        FaultRow{"UnsummedFramedReply", {"--reply-sum", "none"}, 0x17, gw::LinkError::None},
+        FaultRow{"UnsummedOpenReply", {"--reply-sum", "none"}, 0x02, gw::LinkError::None},
+        FaultRow{"EthernetSummedOverItsLength", {"--reply-sum", "all", "--eth-module", "1:1001:0:0"}, 0x14,
+                 gw::LinkError::None},
+        FaultRow{"BareAcknowledgement", {"--reply-form", "bare"}, 0x50, gw::LinkError::None},
+        FaultRow{"UnframedDeviceInformation", {"--reply-form", "bare"}, 0x05, gw::LinkError::None},
         FaultRow{"WrongCommand", {"--fault", "wrong-cmd:02"}, 0x02, gw::LinkError::WrongCommand},
         FaultRow{"DroppedAtTheFirstRequest", {"--drop-at", "1"}, 0x05, gw::LinkError::Closed}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -173,9 +180,33 @@ TEST_P(LyingEthernet, WholeFrameButLyingContentIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LyingEthernet,
-                         ::testing::Values(LyingBlockRow{"ModuleCount", "lie-count:14", gw::EthernetBlockError::ShortReply},
-                                           LyingBlockRow{"SlotNumber", "bad-slot:14", gw::EthernetBlockError::BadSlot}),
+                         ::testing::Values(LyingBlockRow{"ModuleCount", "lie-count:14", gw::EthernetBlockError::ShortReply}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Modules may come in any order and leave slots free: each is taken with the slot it carries.
+TEST_F(ServiceTest, ModulesOutOfOrderOrBeyondTheirCountKeepTheirSlots)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--fault", "reverse-modules:14", "--eth-module", "1:1001:0:0", "--eth-module", "2:2002:0:0"},
+        {"--fault", "bad-slot:14", "--eth-module", "1:1001:0:0", "--eth-module", "2:2002:0:0"},
+    };
+    for (const auto& args : cases) {
+        sim.Stop();
+        ASSERT_TRUE(start(args));
+        ASSERT_TRUE(connect());
+        Bytes reply;
+        ASSERT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_READ_ETHERNET), &reply, true), gw::LinkError::None);
+        gw::EthernetParamBlock block;
+        ASSERT_TRUE(gw::UnpackEthernetReply(reply, &block)) << args[1];
+        std::vector<uint32_t> carried;
+        for (int i = 0; i < block.moduleCount(); ++i)
+            carried.push_back(block.module(i).slot);
+        const std::vector<uint32_t> expected = args[1] == "reverse-modules:14" ? std::vector<uint32_t>{2, 1}
+                                                                               : std::vector<uint32_t>{3, 2};
+        EXPECT_EQ(carried, expected) << args[1];
+        link.Close();
+    }
+}
 
 TEST_F(ServiceTest, DropAtAStepClosesTheConnection)
 {
@@ -236,10 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UdpRow{"AdapterFirmware258", {"--mode", "adapter", "--udp-fw", "258.0", "--canopen", "1"}, gw::QueryStatus::Ok, 0, 2},
         UdpRow{"Scanner", {"--mode", "scanner", "--udp-fw", "2.10", "--canopen", "1"}, gw::QueryStatus::Ok, 1, 2},
-        UdpRow{"OtherPortFirstIsIgnored",
-               {"--mode", "scanner", "--udp-fw", "3.1", "--canopen", "1", "--udp-fault", "other-port-first"},
+        // The reply is taken from the queried address whatever its source port, and may be longer.
+        UdpRow{"FromAnotherPort",
+               {"--mode", "scanner", "--udp-fw", "3.1", "--canopen", "1", "--udp-fault", "from-other-port"},
                gw::QueryStatus::Ok, 1, 3},
-        UdpRow{"OtherPortOnlyIsNoReply", {"--udp-fault", "other-port-only"}, gw::QueryStatus::NoReply, 7, 77},
+        UdpRow{"LongerThan68Bytes",
+               {"--mode", "adapter", "--udp-fw", "4.0", "--canopen", "1", "--udp-fault", "long"},
+               gw::QueryStatus::Ok, 0, 4},
         UdpRow{"ShortIsNoReply", {"--udp-fault", "short"}, gw::QueryStatus::NoReply, 7, 77},
         UdpRow{"OtherMarkerIsNoReply", {"--udp-fault", "bad-marker"}, gw::QueryStatus::NoReply, 7, 77},
         UdpRow{"Silence", {"--udp-fault", "no-reply"}, gw::QueryStatus::NoReply, 7, 77},
@@ -248,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ServiceTest, DeviceInfoTriesAgainUntilItGetsAReply)
 {
-    ASSERT_TRUE(start({"--udp-fault", "other-port-only"}));
+    ASSERT_TRUE(start({"--udp-fault", "no-reply"}));
     gw::QueryOptions o;
     o.tries = 3;
     o.pauseMs = 10;

@@ -7,6 +7,8 @@
 #include "halvex/config/live_config.h"
 #include "platform/archive.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -214,9 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                       lie("NegativeOutputBlocks", [](Lies& l) { l.outCount = -2; }),
                       lie("UnknownSlotKind", [](Lies& l) { l.kind2 = 4; }),
                       lie("ZeroSlotKindInUse", [](Lies& l) { l.kind2 = 0; }),
-                      lie("NodeIndexZero", [](Lies& l) { l.nodeIndex = 0; }),
-                      lie("NodeIndexPastNodes", [](Lies& l) { l.nodeIndex = 2; }),
-                      lie("CommandsWithoutNodes", [](Lies& l) { l.nodes = 0; }),
                       lie("RoleCut", [](Lies& l) { l.header = [](Golden& g) { g.i32(2000).i32(0).raw("\x20" "DeviceNet"); }; }),
                       lie("AdapterBlockCut", [](Lies& l) {
                           l.header = [](Golden& g) { g.i32(2000).i32(1).str("DeviceNet Adapter").strs({"1", "125K"}); };
@@ -239,6 +238,70 @@ TEST(ChgFile, UnusedSlotRowsAreNotJudged)
     l.outCount = 1;
     l.kind2 = 9;
     EXPECT_NO_THROW(LoadChgFile(lyingImage(l)));
+}
+
+// A command whose node index names no node of the file: the file loads, the command stays in the
+// records with its index, and saving writes the file back byte for byte.
+TEST(ChgFile, CommandsThatNameNoNodeAreKept)
+{
+    const struct {
+        const char* name;
+        int32_t nodes, nodeIndex;
+    } rows[] = {{"index 0", 1, 0}, {"index past the nodes", 1, 2}, {"negative index", 1, -7}, {"no nodes at all", 0, 1}};
+    for (const auto& row : rows) {
+        Lies l;
+        l.nodes = row.nodes;
+        l.nodeIndex = row.nodeIndex;
+        QByteArray image = lyingImage(l);
+        if (row.nodes == 0) {
+            // The image's one node goes with its count.
+            const QByteArray node = QByteArray("\x01" "1" "\x06" "Node-1");
+            image.remove(image.indexOf(node), node.size());
+        }
+        std::unique_ptr<DocumentConfig> d;
+        ASSERT_NO_THROW(d = LoadAsDocument(image)) << row.name;
+        const CONFIG& c = d->live.config;
+        EXPECT_EQ(c.nodeCount, row.nodes) << row.name;
+        ASSERT_EQ(c.commandCount, 1) << row.name;
+        EXPECT_EQ(c.commands[0].nodeIndex, row.nodeIndex) << row.name;
+        EXPECT_EQ(c.commands[0].byteCount, "4") << row.name;
+        EXPECT_EQ(CountCommandsWithoutNode(c), 1) << row.name;
+        EXPECT_EQ(SaveAsDocument(*d), image) << row.name;
+    }
+    EXPECT_EQ(CountCommandsWithoutNode(LoadAsDocument(lyingImage(Lies{}))->live.config), 0);
+}
+
+// A slot count of 0 is the empty table: it loads as one (header) row, and blocks can be added
+// to it again.
+TEST(ChgFile, SlotCountZeroIsTheEmptyTable)
+{
+    Lies l;
+    l.slotRows = 0;
+    const auto d = LoadAsDocument(lyingImage(l));
+    ProfinetBlockTable blocks = d->blocks;
+    EXPECT_EQ(blocks.nSlotCount, 1);
+    EXPECT_EQ(blocks.bHasBlocks, 0);
+    QByteArray in = "0", out = "0";
+    const auto added = blocks.AddBlock(kSlotInput, 8, in, out);
+    EXPECT_EQ(added.result, ProfinetBlockTable::AddResult::Added);
+    EXPECT_EQ(added.row, 1);
+    EXPECT_EQ(blocks.nSlotCount, 2);
+}
+
+// The fuzz target starts from the golden files: its seeds are these files byte for byte.
+TEST(ChgFile, TheFuzzSeedsAreTheGoldenFiles)
+{
+    const struct {
+        const char* name;
+        QByteArray image;
+    } seeds[] = {{"new_100_series.chg", NewConfigurationFile(1)}, {"new_200_series.chg", NewConfigurationFile(0)},
+                 {"filled_scanner.chg", FilledScannerFile()},    {"adapter.chg", AdapterFile()},
+                 {"earlier_form.chg", OldScannerFile()}};
+    for (const auto& seed : seeds) {
+        QFile f(QStringLiteral(CHG_SEED_DIR "/") + QLatin1String(seed.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << seed.name;
+        EXPECT_EQ(f.readAll(), seed.image) << seed.name;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QToolBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -111,6 +112,18 @@ bool useContextMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& ent
     return QTest::qWaitFor([&shown] { return shown; }, 5000);
 }
 
+// A desktop whose item views activate an item on a single click.
+class SingleClickActivates : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 class TestEditCommands : public QObject {
@@ -178,6 +191,40 @@ private slots:
         delete prompts;
         app = nullptr;
         prompts = nullptr;
+    }
+
+    // Select Mapping Type adds a command on a double-click or Enter, never on a single click, also
+    // on a desktop that activates items on a single click.
+    void mappingTypeAddsOnDoubleClickOrEnterOnly()
+    {
+        nodes({"5"});
+        ClickItem(view->tree(), view->deviceNetRoot()->child(0));
+        QList<int> counts;
+        prompts->dialogHandlers.push_back([this, &counts](QDialog& d) {
+            auto* dialog = qobject_cast<CDIns*>(&d);
+            if (!dialog)
+                return 2;
+            QTimer::singleShot(0, dialog, [this, dialog, &counts] {
+                QListWidget* list = dialog->mappingList();
+                SingleClickActivates style;
+                list->setStyle(&style);
+                const auto at = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1));
+                counts << view->config().commandCount;
+                QCOMPARE(list->currentRow(), 1);
+                QTest::keyClick(list, Qt::Key_Return);
+                counts << view->config().commandCount;
+                QVERIFY(dialog->isVisible());
+                DoubleClick(list->viewport(), at(2));
+                counts << view->config().commandCount;
+                list->setStyle(nullptr);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            return d.exec();
+        });
+        QVERIFY(runWithDialog(cmd::IncreaseMapping));
+        QCOMPARE(counts, (QList<int>{0, 1, 2}));
+        QCOMPARE(commands(view->config()), (QStringList{QStringLiteral("5:4:1"), QStringLiteral("5:15:1")}));
     }
 
     void enablingFollowsTheSelection_data()

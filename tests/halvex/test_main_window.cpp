@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +65,9 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(app.InitInstance({}));
         CMainFrame* frame = app.mainFrame();
-        QCOMPARE(frame->size(), QSize(1034, 778));
+        // The window opens shrunk to the form: the view is the form's size.
+        QCOMPARE(frame->view()->size(), frame->view()->formSize());
+        QVERIFY(frame->width() < 1034 && frame->height() < 778);
         QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Gateway Configuration Software Halvex - PROFINET/DeviceNet"));
         QCOMPARE(frame->view()->deviceLabel()->text(), QStringLiteral("Device - RQ710-KV-TW"));
@@ -70,6 +75,39 @@ private slots:
         QCOMPARE(frame->view()->tree()->topLevelItemCount(), 2);
         QCOMPARE(frame->view()->grid()->textMatrix(2, 1), QStringLiteral("192.168.0.10"));
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // Every initial update shrinks the window to the form, side by side, and never grows it; a
+    // maximised window stays as it is.
+    void initialUpdateShrinksTheWindowToTheForm()
+    {
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({}));
+        CMainFrame* frame = app.mainFrame();
+        CModbusConfigView* view = frame->view();
+        const QSize form = view->formSize();
+        const QSize fitted = frame->size();
+
+        // Wider than the form but lower: New takes the width back and keeps the height.
+        frame->resize(fitted.width() + 300, fitted.height() - 100);
+        QTRY_COMPARE(frame->size(), QSize(fitted.width() + 300, fitted.height() - 100));
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QCOMPARE(view->width(), form.width());
+        QCOMPARE(frame->size(), QSize(fitted.width(), fitted.height() - 100));
+
+        // Smaller on both sides: nothing changes.
+        frame->resize(fitted - QSize(200, 150));
+        QTRY_COMPARE(frame->size(), fitted - QSize(200, 150));
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QCOMPARE(frame->size(), fitted - QSize(200, 150));
+
+        frame->showMaximized();
+        QTRY_VERIFY(frame->isMaximized());
+        const QSize maximised = frame->size();
+        QVERIFY(frame->runCommand(cmd::FileNew));
+        QVERIFY(frame->isMaximized());
+        QCOMPARE(frame->size(), maximised);
     }
 
     void toolBarHoldsTheTwelveCommandsInOrder()
@@ -121,6 +159,10 @@ private slots:
         QTest::newRow("a folder") << QByteArray("folder") << false << 61697;
         QTest::newRow("truncated") << FilledScannerFile().left(300) << true << 61728;
         QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << 61728;
+        // Nothing but a regular file is opened: a named pipe or a device would hold the program
+        // before its window appears.
+        QTest::newRow("a named pipe") << QByteArray("fifo") << false << 61697;
+        QTest::newRow("a device") << QByteArray("device") << false << 61697;
     }
 
     void startEndsWhenTheFileCannotBeRead()
@@ -134,10 +176,88 @@ private slots:
             QVERIFY(writeFile(path, content));
         else if (content == "folder")
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.chg")));
+        else if (content == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (content == "device")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         ScriptedPrompts prompts;
         CModbusConfigApp app;
         QVERIFY(!app.InitInstance({path}));
         QCOMPARE(prompts.ids(), QList<int>{message});
+        if (content == "fifo" || content == "device")
+            QVERIFY2(prompts.texts().first().contains(content == "fifo" ? "named pipe" : "device"),
+                     qPrintable(prompts.texts().first()));
+    }
+
+    // A command whose node index names no node: the file opens, the command shows nowhere in the
+    // tree, the status bar says so, and saving writes it back as it was.
+    void commandsWithoutANodeOpenAndAreSavedAsTheyWere()
+    {
+        QByteArray image = FilledScannerFile();
+        // The last command (node 12's change-of-state output) names node 9 of 2.
+        image.replace(image.size() - 4, 4, QByteArray("\x09\x00\x00\x00", 4));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orphan.chg"));
+        QVERIFY(writeFile(path, image));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        QVERIFY(prompts.messages.isEmpty());
+        QTreeWidgetItem* network = app.mainFrame()->view()->deviceNetRoot();
+        QCOMPARE(network->childCount(), 2);
+        QCOMPARE(network->child(0)->childCount(), 2);
+        QCOMPARE(network->child(1)->childCount(), 1);
+        QCOMPARE(network->child(1)->child(0)->text(0), QStringLiteral("DNET COS INPUT"));
+        QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), HiddenCommandsNotice(1));
+        QVERIFY(HiddenCommandsNotice(1).contains(QStringLiteral("names no node")));
+        app.document()->SetModifiedFlag();
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        QCOMPARE(readFile(path), image);
+        // A new configuration has no such command: the notice goes.
+        app.document()->SetModifiedFlag(false);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        QCOMPARE(app.mainFrame()->statusBar()->currentMessage(), QString());
+    }
+
+    // Save through a symbolic link writes the file the link names and keeps the link.
+    void saveGoesThroughALinkToItsFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("store")));
+        const QString real = dir.filePath(QStringLiteral("store/plant.chg"));
+        QVERIFY(writeFile(real, FilledScannerFile()));
+        const QString link = dir.filePath(QStringLiteral("plant.chg"));
+        QVERIFY(QFile::link(QStringLiteral("store/plant.chg"), link));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({link}));
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
+        prompts.fileAnswers.push_back(link);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSaveAs));
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Successfully saved!")});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), NewConfigurationFile(1));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("store"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("plant.chg")});
+    }
+
+    // Saving over a read-only file is refused with the reason; the file stays as it was.
+    void saveOverAReadOnlyFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("locked.chg"));
+        QVERIFY(writeFile(path, FilledScannerFile()));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({path}));
+        app.document()->SetModifiedFlag();
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
+        QCOMPARE(prompts.ids(), QList<int>{61698});
+        QVERIFY2(prompts.texts().first().contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+                 qPrintable(prompts.texts().first()));
+        QCOMPARE(readFile(path), FilledScannerFile());
+        QVERIFY(app.document()->IsModified());
     }
 
     void saveAsWritesTheFileAndReportsIt()

@@ -187,6 +187,9 @@ private slots:
         QTest::newRow("own address again") << "5" << "5" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("gateway's address") << "5" << "63" << Leave::Enter << "5" << "Node-5" << QList<int>{61610};
         QTest::newRow("other node's address") << "5" << "12" << Leave::Click << "5" << "Node-5" << QList<int>{61611};
+        // A file can give two nodes one address: entering the node's own address again is no change.
+        QTest::newRow("own address that another node shares") << "12" << "12" << Leave::Enter << "12" << "Node-12"
+                                                               << none();
         QTest::newRow("05 keeps the node") << "5" << "05" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("1x keeps the node") << "5" << "1x" << Leave::Enter << "5" << "Node-5" << none();
         QTest::newRow("64") << "5" << "64" << Leave::Tab << "5" << "Node-5" << none();
@@ -289,6 +292,61 @@ private slots:
                  row == 3 ? plat::Text(61607) : plat::Text(command <= 2 ? 61604 : 61605));
         TypeAndLeave(h.view, typed, row == 3 ? Leave::Tab : Leave::Enter);
         checkLeft(h, row, row == 1 ? cmd.byteCount : cmd.mnemonic, after, messages);
+    }
+
+    // Texts show and are taken in Windows-1252, the code page of the files: a mnemonic with a euro
+    // sign, dashes and curly quotes keeps those bytes; a character the code page cannot hold is
+    // refused with a message and the stored text stays.
+    void mnemonicInTheFilesCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("storedBefore");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("storedAfter");
+        QTest::addColumn<bool>("refused");
+        const QString euroText = QString::fromUtf16(u"\u20AC 5 \u2013 \u201Cok\u201D");
+        QTest::newRow("euro, dash, quotes") << QByteArray("old") << euroText << QByteArray("\x80 5 \x96 \x93ok\x94") << false;
+        QTest::newRow("latin letters") << QByteArray("old") << QString::fromUtf16(u"Z\u00FCnder \u00B0C")
+                                       << QByteArray("Z\xFCnder \xB0" "C") << false;
+        QTest::newRow("greek refused") << QByteArray("Pumpe \x96 1") << QString::fromUtf16(u"\u03A9 Motor")
+                                       << QByteArray("Pumpe \x96 1") << true;
+        QTest::newRow("cjk refused") << QByteArray("old") << QString::fromUtf16(u"\u6E29\u5EA6") << QByteArray("old") << true;
+    }
+    void mnemonicInTheFilesCodePage()
+    {
+        QFETCH(QByteArray, storedBefore);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, storedAfter);
+        QFETCH(bool, refused);
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        c.commands[0].mnemonic = storedBefore;
+        h.view.RebuildTree();
+        openPage(h, h.node(0)->child(0));
+        QCOMPARE(h.view.grid()->textMatrix(3, 1), plat::FromRaw(storedBefore));
+        ClickCell(h.view.grid(), 3, 1);
+        TypeAndLeave(h.view, typed, Leave::Enter);
+        QCOMPARE(c.commands[0].mnemonic, storedAfter);
+        QCOMPARE(h.view.grid()->textMatrix(3, 1), plat::FromRaw(storedAfter));
+        if (refused) {
+            QCOMPARE(h.prompts.messages.size(), 1);
+            QVERIFY2(h.prompts.texts().first().contains(typed.left(1)), qPrintable(h.prompts.texts().first()));
+        } else {
+            QVERIFY(h.prompts.messages.isEmpty());
+        }
+    }
+
+    // A name of a file made on Windows shows its euro sign in the tree.
+    void nodeNamesShowInTheFilesCodePage()
+    {
+        ViewHarness h;
+        QVERIFY(h.ok);
+        CONFIG& c = h.config();
+        Fill(c);
+        c.nodes[0].name = "Ventil \x80 \x96 1";
+        h.view.RebuildTree();
+        QCOMPARE(h.node(0)->text(0), QString::fromUtf16(u"Ventil \u20AC \u2013 1"));
     }
 
     void listChoices_data()

@@ -56,10 +56,17 @@ inline void TypeAndLeave(CModbusConfigView& view, const QString& text, Leave lea
     QLineEdit* edit = view.inPlaceEdit();
     QVERIFY(edit->isVisible());
     QVERIFY(edit->hasFocus());
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
+    } else {
+        for (const QChar ch : text) {
+            // A key beyond plain ASCII sends its character as the event's text.
+            if (ch.unicode() > 0x7E)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            else
+                QTest::keyClick(edit, ch.toLatin1());
+        }
+    }
     switch (leave) {
     case Leave::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
     case Leave::Tab: QTest::keyClick(edit, Qt::Key_Tab); break;

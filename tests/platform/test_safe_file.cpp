@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +69,155 @@ TEST(SafeFile, TempFileIsRemovedWithoutCommit)
     QString error;
     ASSERT_TRUE(t.commit(&error));
     EXPECT_EQ(readFile(target), QByteArray("whole"));
+}
+
+constexpr plat::SaveTarget kUsers = plat::SaveTarget::UsersFile;
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A path the program names itself is replaced as it stands: a link planted there gives way to the
+// new file, and the file it named is not touched.
+TEST(SafeFile, APathOfTheProgramsOwnReplacesALinkStandingThere)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim.txt");
+    ASSERT_TRUE(writeFile(victim, "keep me"));
+    const QString path = dir.filePath("copy.txt");
+    ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(path).constData()), 0);
+    QString error;
+    ASSERT_TRUE(plat::WriteFileAtomically(path, "copy", &error)) << error.toStdString();
+    EXPECT_FALSE(isLink(path));
+    EXPECT_EQ(readFile(path), QByteArray("copy"));
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
+}
+
+// Saving through a symbolic link writes the file the link names; the link stays a link, and the
+// temporary file lies beside the named file.
+TEST(SafeFile, ALinkIsFollowedToItsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("plant/configs"));
+    const QString real = dir.filePath("plant/configs/line1.chg");
+    ASSERT_TRUE(writeFile(real, "old"));
+    ::chmod(QFile::encodeName(real).constData(), 0640);
+    const struct {
+        const char* link;
+        const char* target;
+    } links[] = {{"relative.chg", "plant/configs/line1.chg"},
+                 {"absolute.chg", nullptr},
+                 {"chained.chg", "relative.chg"}};
+    for (const auto& l : links) {
+        const QString link = dir.filePath(l.link);
+        const QByteArray to = l.target ? QByteArray(l.target) : QFile::encodeName(real);
+        ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
+        const QByteArray bytes = QByteArray("new through ") + l.link;
+        QString error;
+        ASSERT_TRUE(plat::WriteFileAtomically(link, bytes, &error, kUsers)) << l.link << ": " << error.toStdString();
+        EXPECT_TRUE(isLink(link)) << l.link;
+        EXPECT_EQ(readFile(real), bytes) << l.link;
+        struct stat st {};
+        ::stat(QFile::encodeName(real).constData(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << l.link;
+    }
+    EXPECT_EQ(entries(dir.filePath("plant/configs")), QStringList{"line1.chg"});
+    EXPECT_EQ(entries(dir.path()), (QStringList{"absolute.chg", "chained.chg", "relative.chg"}));
+}
+
+TEST(SafeFile, ALinkToAFileNotYetThereMakesThatFile)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("link.chg");
+    ASSERT_EQ(::symlink("made.chg", QFile::encodeName(link).constData()), 0);
+    QString error;
+    ASSERT_TRUE(plat::WriteFileAtomically(link, "made", &error, kUsers)) << error.toStdString();
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readFile(dir.filePath("made.chg")), QByteArray("made"));
+}
+
+// A read-only file is refused as writing into it would be (also for the super-user), and so is
+// a target that is not a regular file; nothing is replaced and no temporary file stays.
+TEST(SafeFile, ReadOnlyAndSpecialTargetsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString readOnly = dir.filePath("locked.chg");
+    ASSERT_TRUE(writeFile(readOnly, "old"));
+    ::chmod(QFile::encodeName(readOnly).constData(), 0444);
+    const QString fifo = dir.filePath("pipe.chg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString linkToReadOnly = dir.filePath("link.chg");
+    ASSERT_EQ(::symlink("locked.chg", QFile::encodeName(linkToReadOnly).constData()), 0);
+    for (const QString& target : {readOnly, linkToReadOnly, fifo}) {
+        QString error;
+        EXPECT_FALSE(plat::WriteFileAtomically(target, "new", &error, kUsers)) << target.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        if (target != fifo) {
+            EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << error.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(readOnly), QByteArray("old"));
+    struct stat st {};
+    ::lstat(QFile::encodeName(fifo).constData(), &st);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(isLink(linkToReadOnly));
+    EXPECT_EQ(entries(dir.path()), (QStringList{"link.chg", "locked.chg", "pipe.chg"}));
+
+    // A workbook is committed by the same rules.
+    plat::TempFileForTarget t(linkToReadOnly, kUsers);
+    ASSERT_TRUE(writeFile(t.tempPath(), "book"));
+    QString error;
+    EXPECT_FALSE(t.commit(&error));
+    EXPECT_EQ(readFile(readOnly), QByteArray("old"));
+}
+
+TEST(SafeFile, AWorkbookGoesThroughALinkToItsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("reports"));
+    const QString link = dir.filePath("latest.xlsx");
+    ASSERT_EQ(::symlink("reports/r1.xlsx", QFile::encodeName(link).constData()), 0);
+    plat::TempFileForTarget t(link, kUsers);
+    EXPECT_TRUE(t.tempPath().startsWith(dir.filePath("reports/")));
+    ASSERT_TRUE(writeFile(t.tempPath(), "book"));
+    QString error;
+    ASSERT_TRUE(t.commit(&error)) << error.toStdString();
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readFile(dir.filePath("reports/r1.xlsx")), QByteArray("book"));
+}
+
+// Only regular files are read: a named pipe without a writer, a device or a folder is refused at
+// once with the reason.
+TEST(SafeFile, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.chg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString file = dir.filePath("a.chg");
+    ASSERT_TRUE(writeFile(file, QByteArray(100000, 'c')));
+    const struct {
+        QString path;
+        const char* reason;
+    } refused[] = {{fifo, "named pipe"}, {"/dev/zero", "device"}, {dir.path(), "folder"},
+                   {dir.filePath("missing.chg"), "No such file"}};
+    for (const auto& r : refused) {
+        QByteArray bytes = "untouched";
+        QString error;
+        EXPECT_FALSE(plat::ReadRegularFile(r.path, &bytes, &error)) << r.path.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(r.reason))) << error.toStdString();
+        EXPECT_EQ(bytes, "untouched");
+    }
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(plat::ReadRegularFile(file, &bytes, &error));
+    EXPECT_EQ(bytes, QByteArray(100000, 'c'));
 }
 
 }  // namespace

@@ -321,14 +321,26 @@ TEST(BrowseReport, TheGatewaysImageAsItsDataBlocks)
     EXPECT_EQ((std::vector<int>{t.OutputBlockBytes[0], t.OutputBlockBytes[1]}), (std::vector<int>{8, 16}));
     EXPECT_EQ((std::vector<int>{t.OutputBlockBase[0], t.OutputBlockBase[1]}), (std::vector<int>{0, 8}));
 
-    // Slots that are not 1..N: the addresses are taken, the blocks are not.
-    Bytes bad = kThreeBlockImage;
-    bad[32 + 8 * 3 + 1] = 0x09;  // the fourth module in slot 9
-    BrowseNodeRecord r2;
-    ASSERT_TRUE(ParseGatewayImage(&r2, bad.data(), bad.size()));
-    EXPECT_EQ(r2.profinet.ipAddress, "192.168.0.20");
-    EXPECT_EQ(r2.profinet.blocks.nInputBlockCount, 0);
-    EXPECT_EQ(r2.profinet.blocks.SlotModuleType[1], 0);
+    // A module in a slot beyond the module count keeps its slot.
+    Bytes later = kThreeBlockImage;
+    later[32 + 8 * 2 + 1] = 0x09;  // the third module (16 bytes out) in slot 9
+    BrowseNodeRecord r1;
+    ASSERT_TRUE(ParseGatewayImage(&r1, later.data(), later.size()));
+    EXPECT_EQ(r1.profinet.blocks.SlotModuleType[3], 0);
+    EXPECT_EQ(r1.profinet.blocks.SlotModuleType[9], 3);
+    EXPECT_EQ(r1.profinet.blocks.nOutputBlockCount, 2);
+    EXPECT_EQ(r1.profinet.blocks.OutputBlockBytes[1], 16);
+    // Slots outside the table, or given twice: the addresses are taken, the blocks are not.
+    for (const uint8_t slotHigh : {uint8_t(0x02), uint8_t(0x00)}) {
+        Bytes bad = kThreeBlockImage;
+        bad[32 + 8 * 3] = slotHigh;       // the fourth module in slot 512, or
+        bad[32 + 8 * 3 + 1] = 0x01;       // in slot 1, which the first module holds
+        BrowseNodeRecord r2;
+        ASSERT_TRUE(ParseGatewayImage(&r2, bad.data(), bad.size()));
+        EXPECT_EQ(r2.profinet.ipAddress, "192.168.0.20");
+        EXPECT_EQ(r2.profinet.blocks.nInputBlockCount, 0);
+        EXPECT_EQ(r2.profinet.blocks.SlotModuleType[1], 0);
+    }
     // Not even the fixed part.
     BrowseNodeRecord r3;
     EXPECT_FALSE(ParseGatewayImage(&r3, kThreeBlockImage.data(), 31));

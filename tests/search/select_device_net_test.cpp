@@ -129,10 +129,14 @@ private slots:
         QVERIFY(sim.LogLines({"proto=dcp", "src-ok=0"}).empty());
         QCOMPARE(prompts.ids().count(61669), rows == 0 ? 1 : 0);
         if (rows == 0) {
-            // A second empty search of the same dialog says nothing more.
+            // A second empty search of the same dialog says nothing more. Refresh leaves the bar
+            // where it stood; its next step starts it over.
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
+            QCOMPARE(dlg.progress()->value(), 100);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, 2000);
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+            QCOMPARE(dlg.progress()->value(), 100);
             QCOMPARE(prompts.ids().count(61669), 1);
         }
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);

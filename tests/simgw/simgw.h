@@ -20,8 +20,17 @@ using Bytes = std::vector<uint8_t>;
 using Mac = std::array<uint8_t, 6>;
 using Clock = std::chrono::steady_clock;
 
-enum class TcpFault { None, NoReply, NoReplyOnce, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand };
-enum class UdpFault { None, NoReply, OtherPortOnly, OtherPortFirst, Short, BadMarker };
+enum class TcpFault { None, NoReply, NoReplyOnce, Short, Split, LieLength, LieCount, BadSlot, BadSum, WrongCommand,
+                      WrongOnce, ReverseModules };
+enum class UdpFault { None, NoReply, OtherPortOnly, OtherPortFirst, Short, BadMarker, FromOtherPort, Long };
+// How replies are summed: as the gateway is read (every byte before the sum; the Ethernet read-back
+// with its length word zero), all of them over every byte, all of them with the length zero, or
+// not at all (the sum byte left 00).
+enum class ReplySum { AsRead, AllBytes, LengthZeroed, None };
+// The replies whose form is open: frames (cmd, length, payload, sum), or bare: acknowledgements
+// as the command byte alone, the node-page write answered 1A 00 1A, the device information as
+// 100 bytes that are no frame.
+enum class ReplyForm { Frame, Bare };
 
 struct VirtualDevice {
     Mac mac{};
@@ -58,6 +67,9 @@ struct Options {
     std::vector<std::array<uint16_t, 4>> ethModules;  // slot, module id, input base, output base
 
     int presetNodes = 0;  // slave nodes the gateway holds from the start (addresses 1..N)
+    std::vector<int> nodesWithoutCommands;  // preset nodes held with their address only
+    ReplySum replySum = ReplySum::AsRead;
+    ReplyForm replyForm = ReplyForm::Frame;
 
     std::map<uint8_t, TcpFault> faults;
     int dropAt = 0;  // drop the connection at this request (1-based), 0 never

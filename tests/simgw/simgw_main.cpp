@@ -39,10 +39,17 @@ const char kUsage[] =
     "  --eth-ip IP --eth-module SLOT:ID:IN:OUT   the stored Ethernet frame\n"
     "  --nodes N              the scanner holds N slave nodes (addresses 1..N, a 2-byte poll input\n"
     "                         and a 1-byte poll output each)\n"
+    "  --node-without-commands K   preset node K is held with its address and no command\n"
+    "  --reply-sum as-read|all|length-zeroed|none   how the replies are summed\n"
+    "  --reply-form frame|bare     bare: acknowledgements as their command byte, 1A 00 1A for a page\n"
+    "                         written, the device information as 100 bytes that are no frame\n"
     "  --fault KIND:CMD       no-reply, no-reply-once (only the first request of CMD), short, split, lie-length,\n"
-    "                         lie-count, bad-slot, bad-sum, wrong-cmd (CMD hex)\n"
+    "                         lie-count, bad-slot, bad-sum, wrong-cmd, wrong-once (only the first reply of CMD),\n"
+    "                         reverse-modules (CMD hex)\n"
     "  --drop-at N            close the connection at the Nth request\n"
-    "  --udp-fault KIND       no-reply, other-port-only, other-port-first, short, bad-marker\n"
+    "  --udp-fault KIND       no-reply, other-port-only, other-port-first, short, bad-marker (other-port: a\n"
+    "                         misleading datagram), from-other-port (the reply sent from another port), long\n"
+    "                         (the reply followed by 32 more bytes)\n"
     "  --log FILE --ready-file FILE --max-seconds S\n";
 
 bool parseDevice(const std::string& text, VirtualDevice* d, std::string* error)
@@ -97,7 +104,8 @@ TcpFault tcpFaultOf(const std::string& s)
     static const std::map<std::string, TcpFault> m = {
         {"no-reply", TcpFault::NoReply}, {"no-reply-once", TcpFault::NoReplyOnce}, {"short", TcpFault::Short},
         {"split", TcpFault::Split}, {"lie-length", TcpFault::LieLength}, {"lie-count", TcpFault::LieCount}, {"bad-slot", TcpFault::BadSlot},
-        {"bad-sum", TcpFault::BadSum}, {"wrong-cmd", TcpFault::WrongCommand}};
+        {"bad-sum", TcpFault::BadSum}, {"wrong-cmd", TcpFault::WrongCommand}, {"wrong-once", TcpFault::WrongOnce},
+        {"reverse-modules", TcpFault::ReverseModules}};
     const auto it = m.find(s);
     return it == m.end() ? TcpFault::None : it->second;
 }
@@ -155,12 +163,27 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error)
                 o->faults[uint8_t(std::stoul(v.substr(colon + 1), nullptr, 16))] = f;
             } else if (a == "--drop-at") o->dropAt = std::stoi(next());
             else if (a == "--nodes") o->presetNodes = std::stoi(next());
+            else if (a == "--node-without-commands") o->nodesWithoutCommands.push_back(std::stoi(next()));
+            else if (a == "--reply-sum") {
+                static const std::map<std::string, ReplySum> m = {{"as-read", ReplySum::AsRead},
+                    {"all", ReplySum::AllBytes}, {"length-zeroed", ReplySum::LengthZeroed}, {"none", ReplySum::None}};
+                const std::string v = next();
+                if (!m.count(v))
+                    throw std::runtime_error("bad reply sum " + v);
+                o->replySum = m.at(v);
+            } else if (a == "--reply-form") {
+                const std::string v = next();
+                if (v != "frame" && v != "bare")
+                    throw std::runtime_error("bad reply form " + v);
+                o->replyForm = v == "bare" ? ReplyForm::Bare : ReplyForm::Frame;
+            }
             else if (a == "--udp-fault") {
                 const std::string v = next();
                 static const std::map<std::string, UdpFault> m = {
                     {"no-reply", UdpFault::NoReply}, {"other-port-only", UdpFault::OtherPortOnly},
                     {"other-port-first", UdpFault::OtherPortFirst}, {"short", UdpFault::Short},
-                    {"bad-marker", UdpFault::BadMarker}};
+                    {"bad-marker", UdpFault::BadMarker}, {"from-other-port", UdpFault::FromOtherPort},
+                    {"long", UdpFault::Long}};
                 if (!m.count(v))
                     throw std::runtime_error("bad udp fault " + v);
                 o->udpFault = m.at(v);
@@ -623,6 +646,10 @@ int run(Options& o)
                 case UdpFault::OtherPortFirst:
                     ::sendto(decoyFd, decoy.data(), decoy.size(), 0, to, fl);
                     break;
+                case UdpFault::FromOtherPort:
+                    ::sendto(decoyFd, r.data(), r.size(), 0, to, fl);
+                    continue;
+                case UdpFault::Long: r.resize(100, 0xEE); break;
                 case UdpFault::Short: r.resize(40); break;
                 case UdpFault::BadMarker: r[3] = 4; break;
                 default: break;
@@ -671,7 +698,13 @@ int run(Options& o)
                                 log.Line("proto=tcp n=%d action=no-reply", c.requests);
                             continue;
                         }
-                        if (fault == TcpFault::Short) {
+                        if (fault == TcpFault::WrongOnce && first) {
+                            // A wrong answer first: another command byte, the frame otherwise whole.
+                            Bytes wrong = r;
+                            wrong[0] ^= 0x01;
+                            log.Line("proto=tcp n=%d action=wrong-answer", c.requests);
+                            sendTcp(c.fd, wrong);
+                        } else if (fault == TcpFault::Short) {
                             sendTcp(c.fd, Bytes(r.begin(), r.begin() + long(std::max<size_t>(1, r.size() / 2))));
                         } else if (fault == TcpFault::Split) {
                             auto t = Clock::now();

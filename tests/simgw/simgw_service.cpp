@@ -133,6 +133,9 @@ Service::Service(const Options& o, Log& log) : m_o(o), m_log(log), m_scanner(o.s
             const int node = 16 * (page - 1) + i + 1;
             uint8_t* e = &f[5 + 14 * size_t(i)];
             e[0] = uint8_t(node);
+            if (std::find(o.nodesWithoutCommands.begin(), o.nodesWithoutCommands.end(), node)
+                != o.nodesWithoutCommands.end())
+                continue;  // its address only
             e[1] = 2;                        // poll input, 2 bytes
             e[2] = uint8_t((2 * (node - 1)) >> 8);
             e[3] = uint8_t(2 * (node - 1));
@@ -208,6 +211,17 @@ Bytes Service::applyFault(uint8_t cmd, Bytes r) const
             resumEthernet(r);
         }
         return r;
+    case TcpFault::ReverseModules:
+        if (cmd == 0x14 && r.size() > 35) {
+            const size_t n = std::min<size_t>(r[34], (r.size() - 36) / 8);
+            for (size_t i = 0; i < n / 2; ++i)
+                std::swap_ranges(r.begin() + long(35 + 8 * i), r.begin() + long(43 + 8 * i),
+                                 r.begin() + long(35 + 8 * (n - 1 - i)));
+            resumEthernet(r);
+        }
+        return r;
+    case TcpFault::WrongOnce:
+        return r;  // handled when sending
     case TcpFault::BadSum:
         r.back() ^= 0xFF;
         return r;
@@ -315,7 +329,34 @@ Bytes Service::Handle(const Bytes& q, int number, bool* drop)
         m_log.Line("proto=tcp n=%d unknown=%02X", number, cmd);
         return {};
     }
-    return applyFault(cmd, std::move(r));
+    if (m_o.replyForm == ReplyForm::Bare) {
+        if (cmd == 0x18 || cmd == 0x1B || cmd == 0x1C || cmd == 0x50)
+            return applyFault(cmd, Bytes{cmd});
+        if (cmd == 0x1A)
+            return applyFault(cmd, Bytes{0x1A, 0x00, 0x1A});
+        if (cmd == 0x05) {
+            Bytes info(100, 0);
+            info[0] = 0x05;
+            info[19] = m_o.firmwareLevel;
+            return applyFault(cmd, info);
+        }
+    }
+    r = applyFault(cmd, std::move(r));
+    const auto fault = m_o.faults.find(cmd);
+    if (!r.empty() && (fault == m_o.faults.end() || fault->second != TcpFault::BadSum)) {
+        const size_t lengthBytes = (cmd == 0x14 || cmd == 0x16) ? 2 : 1;
+        switch (m_o.replySum) {
+        case ReplySum::AsRead: break;
+        case ReplySum::AllBytes: resum(r); break;
+        case ReplySum::LengthZeroed:
+            resum(r);
+            for (size_t i = 1; i <= lengthBytes && i + 1 < r.size(); ++i)
+                r.back() = uint8_t(r.back() - r[i]);
+            break;
+        case ReplySum::None: r.back() = 0; break;
+        }
+    }
+    return r;
 }
 
 Bytes Service::UdpReply(bool decoy) const

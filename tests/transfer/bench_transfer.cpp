@@ -1,7 +1,8 @@
 // How long a whole download and a whole upload take against the simulated gateway on loopback:
 // at full pace they should take the pacing waits the gateway needs and little more; with the
-// pauses scaled to zero, only the exchanges. Counters: paced_ms (the waits, before scaling) and
-// overhead_ms (wall time beyond the scaled waits), per transfer.
+// pauses scaled to zero, only the exchanges. Counters per transfer: paced_ms (the waits, before
+// scaling), waited_ms, shortest_wait_ms and least_wait_margin_ms (the waits as measured) and
+// overhead_ms (wall time beyond the scaled waits).
 //
 // It talks TCP and UDP, so it runs only inside a network namespace of its own:
 //   tests/netns/netns_run.sh --lo -- build/tests/transfer/bench_transfer
@@ -58,10 +59,16 @@ Configuration SeventeenNodes()
     return c;
 }
 
-void Report(benchmark::State& state, long long pacedMs, double wallMs, double scale)
+// Per transfer: the waits asked for, the waits as measured (their sum, the shortest, and the least
+// by which one outlasted its scaled length: below 0 means a wait ended early), and the wall time
+// beyond the scaled waits.
+void Report(benchmark::State& state, const gw::TransferSession& t, double wallMs, double scale)
 {
-    state.counters["paced_ms"] = double(pacedMs);
-    state.counters["overhead_ms"] = wallMs - double(pacedMs) * scale;
+    state.counters["paced_ms"] = double(t.pacedMs());
+    state.counters["waited_ms"] = t.waitedMs();
+    state.counters["shortest_wait_ms"] = t.shortestWaitMs();
+    state.counters["least_wait_margin_ms"] = t.leastWaitMarginMs();
+    state.counters["overhead_ms"] = wallMs - double(t.pacedMs()) * scale;
 }
 
 void BM_Download(benchmark::State& state)
@@ -83,7 +90,7 @@ void BM_Download(benchmark::State& state)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (o != gw::DownloadOutcome::Completed)
             state.SkipWithError("the download did not complete");
-        Report(state, d.pacedMs(), ms, scale);
+        Report(state, d, ms, scale);
     }
 }
 
@@ -107,7 +114,7 @@ void BM_Upload(benchmark::State& state)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (o != gw::UploadOutcome::Completed)
             state.SkipWithError("the upload did not complete");
-        Report(state, u.pacedMs(), ms, scale);
+        Report(state, u, ms, scale);
     }
 }
 

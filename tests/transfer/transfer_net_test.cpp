@@ -284,8 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
                     kNameIp, kFailed, false, {"02", "05", "18", "1B", "1A"}},
         DownloadRow{"SilenceOnEthernetReply", {"--fault", "no-reply:18"}, false, {}, DownloadOutcome::Failed,
                     {61524, 61531}, kNameIp, kWaiting, false, {"02", "05", "18"}},
-        DownloadRow{"BadSumOnScannerReply", {"--fault", "bad-sum:1B"}, false, {}, DownloadOutcome::Failed,
-                    {61524, 61531}, kNameIp, kFailed, false, {"02", "05", "18", "1B"}},
+        // Replies are not judged by their sums, and those whose form is open are taken as they come.
+        DownloadRow{"OtherSumOnScannerReply", {"--fault", "bad-sum:1B"}, false, {}, DownloadOutcome::Completed,
+                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+        DownloadRow{"UnsummedReplies", {"--reply-sum", "none"}, false, {}, DownloadOutcome::Completed,
+                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+        DownloadRow{"RepliesSummedWithTheirLengthZero", {"--reply-sum", "length-zeroed"}, false, {},
+                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+        DownloadRow{"BareReplies", {"--reply-form", "bare"}, false, {}, DownloadOutcome::Completed,
+                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+        // The unframed device information still gives its level: level 1 refuses the adapter role.
+        DownloadRow{"BareDeviceInfoOfLevelOne",
+                    {"--reply-form", "bare", "--firmware-level", "1", "--udp-fw", "1.0", "--mode", "adapter"}, true,
+                    {}, DownloadOutcome::FirmwareRefused, {61524, 61769}, {}, kWaiting, true, {"02", "05"}},
+        DownloadRow{"QueryAnsweredFromAnotherPort", {"--udp-fault", "from-other-port"}, false, {},
+                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+        DownloadRow{"QueryAnsweredAtLength", {"--udp-fault", "long"}, false, {}, DownloadOutcome::Completed,
+                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
         DownloadRow{"WrongDeviceType", {"--model", "91"}, false, {}, DownloadOutcome::ModelMismatch, {61524, 61532},
                     kNameIp, kFailed, false, {"02"}},
         // Adapter role on firmware 1 by both counts: refused; the gateway is restored on closing.
@@ -308,6 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadRow{"RestartAnsweredOnSecondTry", {"--fault", "no-reply-once:50"}, false, {},
                     DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true,
                     {"02", "05", "18", "1B", "1A", "50", "50"}},
+        // A wrong first answer, then the right one to the resend: the restart was answered.
+        DownloadRow{"RestartAnsweredRightlyOnSecondTry", {"--fault", "wrong-once:50"}, false, {},
+                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true,
+                    {"02", "05", "18", "1B", "1A", "50", "50"}},
         DownloadRow{"RestartNeverAnswered", {"--fault", "no-reply:50"}, false, {}, DownloadOutcome::Completed,
                     {61524, 61540, 61756}, kNameIp, kDone, true, {"02", "05", "18", "1B", "1A", "50", "50"}},
         // Mode mismatch: the gateway's own block goes back with the other mode byte, then a restart.
@@ -318,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadRow{"ModeSwitchDeclined", {"--mode", "adapter"}, false, {YES, CANCEL},
                     DownloadOutcome::ModeSwitchDeclined, {61524, 51745}, {}, kWaiting, true, {"02", "05"}},
         DownloadRow{"ModeSwitchRestartOnSecondTry", {"--mode", "adapter", "--fault", "no-reply-once:50"}, false,
+                    {YES, OK}, DownloadOutcome::ModeSwitched, {61524, 51745, 61754}, {}, gw::kDownloadAgainText,
+                    true, {"02", "05", "19", "1C", "50", "50"}},
+        DownloadRow{"ModeSwitchRestartRightOnSecondTry", {"--mode", "adapter", "--fault", "wrong-once:50"}, false,
                     {YES, OK}, DownloadOutcome::ModeSwitched, {61524, 51745, 61754}, {}, gw::kDownloadAgainText,
                     true, {"02", "05", "19", "1C", "50", "50"}},
         DownloadRow{"ModeSwitchRestartNeverAnswered", {"--mode", "adapter", "--fault", "no-reply:50"}, false,
@@ -419,12 +441,29 @@ INSTANTIATE_TEST_SUITE_P(
                   kName, kUpFailed, false, {"02", "05", "14"}},
         UploadRow{"ModuleCountBeyondReply", {"--eth-module", "1:3016:0:0", "--fault", "lie-count:14"}, {},
                   UploadOutcome::FailedX, {61547}, kName, kUpFailed, false, {"02", "05", "14"}},
-        UploadRow{"SlotOutsideModules", {"--eth-module", "1:3016:0:0", "--fault", "bad-slot:14"}, {},
-                  UploadOutcome::FailedX, {61547}, kName, kUpFailed, false, {"02", "05", "14"}},
+        // Each module is filed at the slot it carries, also out of order or beyond the count.
+        UploadRow{"ModuleBeyondItsCount", {"--eth-module", "1:3016:0:0", "--fault", "bad-slot:14"}, {},
+                  UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+        UploadRow{"ModulesInReverseOrder",
+                  {"--eth-module", "1:3016:0:0", "--eth-module", "2:1008:64:0", "--fault", "reverse-modules:14"}, {},
+                  UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+        // Two modules in one slot: refused, and the user is told why.
+        UploadRow{"TwoModulesInOneSlot", {"--eth-module", "1:3016:0:0", "--eth-module", "1:1008:64:0"}, {},
+                  UploadOutcome::FailedX, {61547, 0}, kName, kUpFailed, false, {"02", "05", "14"}},
+        UploadRow{"UnsummedReplies", {"--reply-sum", "none"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+                  false, kUpAll},
+        UploadRow{"EthernetSummedOverItsLength", {"--reply-sum", "all"}, {}, UploadOutcome::Completed, {61547}, kName,
+                  kUpDone, false, kUpAll},
+        UploadRow{"BareReplies", {"--reply-form", "bare"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+                  false, kUpAll},
+        UploadRow{"QueryAnsweredFromAnotherPort", {"--udp-fault", "from-other-port"}, {}, UploadOutcome::Completed,
+                  {61547}, kName, kUpDone, false, kUpAll},
+        UploadRow{"QueryAnsweredAtLength", {"--udp-fault", "long"}, {}, UploadOutcome::Completed, {61547}, kName,
+                  kUpDone, false, kUpAll},
         UploadRow{"WrongFirstByteOnScannerBlock", {"--fault", "wrong-cmd:17"}, {}, UploadOutcome::FailedY,
                   {61547, 61549}, kName, kUpFailed, false, {"02", "05", "14", "17"}},
-        UploadRow{"BadSumOnNodePage", {"--fault", "bad-sum:16"}, {}, UploadOutcome::FailedY, {61547, 61549}, kName,
-                  kUpFailed, false, {"02", "05", "14", "17", "16"}},
+        UploadRow{"OtherSumOnNodePage", {"--fault", "bad-sum:16"}, {}, UploadOutcome::Completed, {61547}, kName,
+                  kUpDone, false, kUpAll},
         UploadRow{"PageLengthBeyondReply", {"--fault", "lie-length:16"}, {}, UploadOutcome::FailedY, {61547, 61549},
                   kName, kUpFailed, false, {"02", "05", "14", "17", "16"}},
         UploadRow{"DroppedAtDeviceType", {"--drop-at", "1"}, {}, UploadOutcome::FailedX, {61547}, kName, kUpFailed,
@@ -499,9 +538,9 @@ TEST_F(TransferNet, AdapterAddressAbove63FailsTheUpload)
     EXPECT_FALSE(replaced);
 }
 
-// The upload counts the nodes it read: a node without commands ends its page on reading, so the
-// gateway's block reports three nodes but one comes back, and the count says one.
-TEST_F(TransferNet, NodeCountIsWhatWasRead)
+// A node without commands goes out as an all-zero entry, which holds no node on reading: the
+// nodes after it on the same page still come back, and the count is what was read.
+TEST_F(TransferNet, AnEntryWithoutANodeDoesNotEndItsPage)
 {
     ASSERT_TRUE(start({"--model", "20", "--mode", "scanner"}));
     Configuration c = SmallScanner();
@@ -510,9 +549,70 @@ TEST_F(TransferNet, NodeCountIsWhatWasRead)
     ASSERT_EQ(download(c), DownloadOutcome::Completed);
     screen = RecordingScreen();
     EXPECT_EQ(upload(), UploadOutcome::Completed);
-    EXPECT_EQ(uploaded.live.config.nodeCount, 1);
-    EXPECT_EQ(uploaded.live.config.commandCount, 2);
-    EXPECT_EQ(uploaded.live.config.nodes[0].address, "7");
+    const CONFIG& up = uploaded.live.config;
+    ASSERT_EQ(up.nodeCount, 2);
+    EXPECT_EQ(up.nodes[0].address, "7");
+    EXPECT_EQ(up.nodes[1].address, "9");
+    ASSERT_EQ(up.commandCount, 3);
+    EXPECT_EQ(up.commands[2].nodeAddress, "9");
+    EXPECT_EQ(up.commands[2].nodeIndex, 2);
+}
+
+// A node that the gateway holds with its address and no command comes back as such, and the
+// nodes after it come back too.
+TEST_F(TransferNet, ANodeWithoutCommandsComesBack)
+{
+    ASSERT_TRUE(start({"--model", "20", "--nodes", "3", "--node-without-commands", "2"}));
+    EXPECT_EQ(upload(), UploadOutcome::Completed);
+    const CONFIG& c = uploaded.live.config;
+    ASSERT_EQ(c.nodeCount, 3);
+    EXPECT_EQ(c.nodes[1].address, "2");
+    EXPECT_EQ(c.nodes[1].name, "Node -2");
+    EXPECT_EQ(c.nodes[2].address, "3");
+    ASSERT_EQ(c.commandCount, 4);
+    for (int j = 0; j < c.commandCount; ++j)
+        EXPECT_NE(c.commands[size_t(j)].nodeIndex, 2) << j;
+}
+
+// Modules are filed at the slots they carry: listed in reverse, the table is the same; a module
+// beyond the module count lands in its slot and the slot before it stays free.
+TEST_F(TransferNet, UploadedModulesKeepTheirSlots)
+{
+    ASSERT_TRUE(start({"--model", "20", "--nodes", "0", "--eth-module", "1:3016:0:0", "--eth-module", "2:1008:64:0",
+                       "--fault", "reverse-modules:14"}));
+    EXPECT_EQ(upload(), UploadOutcome::Completed);
+    const ProfinetBlockTable& t = uploaded.blocks;
+    EXPECT_EQ(t.nSlotCount, 3);
+    EXPECT_EQ(t.SlotModuleType[1], kSlotInputOutput);
+    EXPECT_EQ(t.SlotModuleType[2], kSlotInput);
+    EXPECT_EQ(t.InputBlockBytes[0], 16);
+    EXPECT_EQ(t.InputBlockBytes[1], 8);
+    EXPECT_EQ(t.InputBlockBase[1], 64);
+
+    sim.Stop();
+    ASSERT_TRUE(start({"--model", "20", "--nodes", "0", "--eth-module", "1:2032:0:0", "--eth-module", "2:1008:64:0",
+                       "--fault", "bad-slot:14"}));
+    screen = RecordingScreen();
+    EXPECT_EQ(upload(), UploadOutcome::Completed);
+    const ProfinetBlockTable& g = uploaded.blocks;
+    EXPECT_EQ(g.nSlotCount, 4);
+    EXPECT_EQ(g.SlotModuleType[1], 0);
+    EXPECT_EQ(g.SlotModuleType[2], kSlotInput);
+    EXPECT_EQ(g.SlotModuleType[3], kSlotOutput);
+    EXPECT_EQ(g.OutputBlockBytes[0], 32);
+    EXPECT_EQ(g.InputBlockBytes[0], 8);
+}
+
+// Two modules in one slot cannot be filed: the upload says which and fails.
+TEST_F(TransferNet, TwoModulesInOneSlotAreRefusedWithTheReason)
+{
+    ASSERT_TRUE(start({"--model", "20", "--eth-module", "3:3016:0:0", "--eth-module", "3:1008:64:0"}));
+    EXPECT_EQ(upload(), UploadOutcome::FailedX);
+    ASSERT_EQ(screen.literals.size(), 1u);
+    EXPECT_EQ(screen.literals[0].toStdString(),
+              "The PROFINET modules of the gateway cannot be taken: modules 1 and 2 both lie in slot 3.");
+    EXPECT_EQ(screen.lines[gw::kLineResult], "Upload configuration failed!");
+    EXPECT_FALSE(replaced);
 }
 
 // The link is closed once: closing the dialog after the transfer closed it leaves a descriptor
@@ -544,7 +644,8 @@ TEST_F(TransferNet, ClosingTheDialogDoesNotCloseAnotherDescriptor)
 //    poll input, poll output, COS input, COS output (the list below is already in that order);
 //  - the adapter settings of a scanner configuration (and the scanner reserved text): defaults;
 //  - a command resend with "Hold": the gateway keeps only the Hold (resend 0 comes back);
-//  - a node without any command ends its page on reading, so none is used here.
+//  - a node without any command goes out as an all-zero entry and does not come back, so none is
+//    used here.
 TEST_F(TransferNet, SeventeenNodesGoAndComeBack)
 {
     ASSERT_TRUE(start({"--model", "20", "--mode", "scanner"}));
