@@ -6,6 +6,7 @@
 #include "halvex_launcher.h"
 #include "main_frame.h"
 #include "druvon/library/device_lib_tree.h"
+#include "druvon/properties/network_dialogs.h"
 #include "online_sequences.h"
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_app.h"
@@ -256,9 +257,14 @@ void CTesvikView::InstallCommands(CommandTable& c)
     c.setHandler(cmd::Refresh, [this] { Redraw(); });
     c.setHandler(cmd::Configure, [this] { OnConfigure(); });
     c.setHandler(cmd::NodeProperty, [this] { OpenNodeProperties(); }, hasProperties);
-    // The tool bar's Property: the node's properties, else the network's property dialog, which
-    // stays unavailable as its menu entry does.
-    c.setHandler(cmd::PropertyTool, [this] { OpenNodeProperties(); }, hasProperties);
+    // The tool bar's Property: the node's properties with one node selected, else the network's
+    // property dialog (whose own menu entry stays unavailable).
+    c.setHandler(cmd::PropertyTool, [this, one] {
+        if (one())
+            OpenNodeProperties();
+        else
+            OnNetworkProperty();
+    });
     // The document's Edit and display-order commands.
     CTesvikDoc& doc = document();
     c.setHandler(cmd::EditCopy, [&doc] { doc.OnEditCopy(); }, [&doc] { return doc.CanCopy(); });
@@ -414,6 +420,19 @@ void CTesvikView::OpenNodeProperties()
     doc.Network().RebuildAddressIndex();
     doc.SetModifiedFlag(true);
     Redraw();
+}
+
+void CTesvikView::OnNetworkProperty()
+{
+    CTesvikDoc& doc = document();
+    CDeviceNetPro dialog(window());
+    dialog.pathIndex = doc.pathRadio;
+    dialog.interfaceRow = doc.interfaceRow;
+    dialog.pathChosen = doc.pathChosen;
+    if (plat::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    doc.pathRadio = dialog.pathIndex;
+    doc.interfaceRow = dialog.interfaceRow;
 }
 
 void CTesvikView::OnConfigure()

@@ -73,6 +73,9 @@ public:
     // brings the main window to the front; a Halvex that is missing or does not start is named.
     void RunHalvex();
     void OpenNodeProperties();
+    // The network's property dialog: the document's path radio, interface row and path-chosen
+    // flag go in; OK stores the path radio and the interface row back.
+    void OnNetworkProperty();
     void Redraw();
 
     // The MAC id of the node last pointed at by a right-button release or a double click.

@@ -12,6 +12,7 @@
 #include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
 #include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/properties/network_dialogs.h"
 #include "platform/pause.h"
 #include "support/files.h"
 #include "support/screens.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -479,6 +481,80 @@ private slots:
         f.app->document()->online = 1;
         QVERIFY(f.frame()->commands().run(cmd::SendExplicitMessage));
         QCOMPARE(opened, QStringList{QStringLiteral("Send Message 17")});
+    }
+
+    // The tool bar's Property: with one node selected its properties; otherwise, at any time, the
+    // network's property dialog on the document's path choice, which OK stores back.
+    void thePropertyButtonOpensTheNodeOrTheNetworkProperties()
+    {
+        ShellFixture f;
+        QVERIFY(f.start());
+        addNodes(f, 2);
+        CTesvikDoc& doc = *f.app->document();
+        QStringList nodeWindows;
+        f.view()->setPropertyWindow([&](CConfigNode& n, const std::array<int, 64>&) {
+            nodeWindows << QString::number(n.macId);
+            return false;
+        });
+        CommandTable& c = f.frame()->commands();
+        QVERIFY(!c.action(cmd::DeviceNetProperty)->isEnabled());
+        struct Shown {
+            int pathIndex = -1, interfaceRow = -1, pathChosen = -1;
+            bool anyPathEnabled = false;
+        } shown;
+        const auto answer = [&f, &shown](bool ok) {
+            f.prompts.dialogHandlers.push_back([&shown, ok](QDialog& d) {
+                auto* pro = qobject_cast<CDeviceNetPro*>(&d);
+                if (!pro)
+                    return -1;
+                shown = {pro->pathIndex, pro->interfaceRow, pro->pathChosen, false};
+                pro->show();
+                for (int i = 0; i < 4; ++i)
+                    shown.anyPathEnabled = shown.anyPathEnabled || pro->pathButton(i)->isEnabled();
+                if (ok)
+                    pro->accept();
+                else
+                    pro->reject();
+                return pro->result();
+            });
+        };
+        // Nothing selected: the network's dialog, preset from the document; OK stores path 1 back.
+        for (CConfigNode* n : nodesOf(f))
+            n->selected = 0;
+        doc.Network().RebuildSelectionFromFlags();
+        c.update();
+        QVERIFY(c.action(cmd::PropertyTool)->isEnabled());
+        doc.pathRadio = 0;
+        doc.interfaceRow = 3;
+        answer(true);
+        QVERIFY(c.run(cmd::PropertyTool));
+        QCOMPARE(shown.pathIndex, 0);
+        QCOMPARE(shown.interfaceRow, 3);
+        QCOMPARE(shown.pathChosen, 0);
+        QVERIFY(shown.anyPathEnabled);
+        QCOMPARE(doc.pathRadio, 1);
+        QCOMPARE(doc.interfaceRow, 3);
+        // Cancel stores nothing; a chosen path shows every path disabled.
+        doc.pathRadio = 5;
+        doc.pathChosen = 1;
+        answer(false);
+        QVERIFY(c.run(cmd::PropertyTool));
+        QCOMPARE(shown.pathChosen, 1);
+        QVERIFY(!shown.anyPathEnabled);
+        QCOMPARE(doc.pathRadio, 5);
+        // Both nodes selected: the network's dialog too.
+        doc.Network().SelectAll();
+        answer(false);
+        QVERIFY(c.run(cmd::PropertyTool));
+        QCOMPARE(shown.pathIndex, 5);
+        QVERIFY(nodeWindows.isEmpty());
+        // One node: its properties.
+        for (CConfigNode* n : nodesOf(f))
+            n->selected = n == node(f, 1) ? 1 : 0;
+        doc.Network().RebuildSelectionFromFlags();
+        QVERIFY(c.run(cmd::PropertyTool));
+        QCOMPARE(nodeWindows, QStringList{QString::number(node(f, 1)->macId)});
+        QVERIFY(f.prompts.dialogHandlers.empty());
     }
 
     void configureWithoutHalvexSaysWhereItBelongs()
