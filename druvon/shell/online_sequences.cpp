@@ -56,6 +56,13 @@ public:
 
 }  // namespace
 
+QString ScanLostText(int nodes)
+{
+    return QStringLiteral("The connection to the gateway was lost during the scan, which did not complete; there "
+                          "are %1 devices on the current network.")
+        .arg(nodes);
+}
+
 QString TextWithNumber(int textId, int number)
 {
     return plat::Text(textId).replace(QStringLiteral("%d"), QString::number(number));
@@ -96,6 +103,8 @@ void NetworkCommand(OnlineContext& c)
         c.host.PostOutput(kOutputScanSummary, TextWithNumber(kTextScanCompleted, nodes));
     else if (end == ScanSession::State::Cancelled)
         c.host.PostOutput(kOutputScanSummary, TextWithNumber(kTextScanInterrupted, nodes));
+    else if (end == ScanSession::State::Lost)
+        c.host.PostOutput(kOutputScanSummary, ScanLostText(nodes));
     c.host.Redraw();
 }
 

@@ -27,6 +27,8 @@ inline constexpr int kOutputScanSummary = 3;
 
 // A string-table text with its "%d" replaced by the number.
 QString TextWithNumber(int textId, int number);
+// The summary of a scan whose link ended before the gateway reported the end.
+QString ScanLostText(int nodes);
 
 class OnlineHost {
 public:

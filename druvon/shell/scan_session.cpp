@@ -50,9 +50,9 @@ ScanSession::State ScanSession::Start()
     }
 }
 
-ScanSession::State ScanSession::Fail(int textId)
+ScanSession::State ScanSession::Fail(int textId, State state)
 {
-    m_state = State::Failed;
+    m_state = state;
     // Whatever failed, the link is closed and the gateway has its own station name again: the
     // document leaves the online state with it.
     m_link.Disconnect();
@@ -69,6 +69,8 @@ ScanSession::State ScanSession::Fail(int textId)
 
 void ScanSession::Cancel()
 {
+    // A lost link whose end is still to be reported: it ends now, whatever the user clicked.
+    FinishLost();
     if (m_state == State::Running)
         m_link.CancelBrowse();
     if (m_state == State::Running || m_state == State::NotStarted)
@@ -105,12 +107,28 @@ void ScanSession::OnEmpty(void* context, int macId)
         self->Report(macId, false);
 }
 
-void ScanSession::OnDone(void* context)
+void ScanSession::OnDone(void* context, int status)
 {
     auto* self = static_cast<ScanSession*>(context);
     if (self->m_state != State::Running)
         return;
-    self->m_state = State::Completed;
-    if (self->ended)
-        self->ended(self->m_state);
+    if (status == 0) {
+        self->m_state = State::Completed;
+        if (self->ended)
+            self->ended(self->m_state);
+        return;
+    }
+    // The gateway closed the link or fell silent before its end report: a failure, whose link is
+    // closed once the library's call has returned.
+    self->m_state = State::Lost;
+    self->m_lostPending = true;
+    QMetaObject::invokeMethod(&self->m_deferred, [self] { self->FinishLost(); }, Qt::QueuedConnection);
+}
+
+void ScanSession::FinishLost()
+{
+    if (!m_lostPending)
+        return;
+    m_lostPending = false;
+    Fail(kTextConnectFailed, State::Lost);
 }

@@ -9,6 +9,8 @@
 #include "druvon/link/link_calls.h"
 #include "online_link.h"
 
+#include <QObject>
+
 #include <functional>
 
 class CTesvikDoc;
@@ -33,6 +35,7 @@ public:
         Completed,  // the browse reached its end
         Cancelled,  // the user cancelled (also before the start)
         Failed,     // the browse could not start; the user was told
+        Lost,       // the link ended before the gateway's end report; the user was told
     };
 
     // The browse goes through the link library's functions in calls, by the selection's rule.
@@ -47,6 +50,9 @@ public:
     State Start();
     // Ends the browse: no report reaches the document afterwards.
     void Cancel();
+    // Runs the end of a browse whose link ended before its end report, if that is still to come:
+    // the link closed, the PROFINET gateway's name given back, the document offline, the user told.
+    void FinishLost();
 
     State state() const { return m_state; }
     // The last address reported (0 before any report), and whether a device answered there.
@@ -57,23 +63,27 @@ public:
 
     // Called after each report (node or empty address).
     std::function<void()> progressed;
-    // Called once when the state leaves Running or a start fails (not for a cancel).
+    // Called once when the state leaves Running or a start fails (not for a cancel). A link that
+    // ended early is reported after the library's end call has returned.
     std::function<void(State)> ended;
 
 private:
     static void OnNode(void* context, BrowseNodeRecord* record);
     static void OnEmpty(void* context, int macId);
-    static void OnDone(void* context);
+    static void OnDone(void* context, int status);
     void Report(int mac, bool found);
     // Closes the link after a failed start, restores a PROFINET gateway's name, goes offline and
     // tells the user.
-    State Fail(int textId);
+    State Fail(int textId, State state = State::Failed);
 
     CTesvikDoc& m_document;
     const LinkSelection& m_selection;
     LinkCalls m_link;
     ProfinetSteps& m_steps;
     QuenloBrowseSink m_sink{};
+    // Carries the end of a lost link out of the library's call.
+    QObject m_deferred;
+    bool m_lostPending = false;
     State m_state = State::NotStarted;
     int m_currentMac = 0;
     bool m_reported = false;

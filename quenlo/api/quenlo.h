@@ -95,8 +95,9 @@ typedef struct _DNetVal {
  *   node   one device found. The record is the receiver's from then on: release it with
  *          `delete` (C++) or QuenloFreeBrowseNode.
  *   empty  no device answered at this MAC id.
- *   done   the browse has ended (its end report, the gateway closed the link, or nothing came
- *          for 10 s). Not called after a cancel.
+ *   done   the browse has ended. status 0: the gateway reported the end of the browse; -1: it
+ *          ended without that report (the gateway closed the link, the link failed, or nothing
+ *          came for 10 s), so addresses may be missing. Not called after a cancel.
  * A member may be NULL (a NULL node releases the records itself). The sink structure is copied;
  * its context must stay valid until done has been called, CancelNetBrowse has returned, or the
  * link has been closed or replaced (after any of these no member is called again). */
@@ -104,7 +105,7 @@ typedef struct QuenloBrowseSink {
     void* context;
     void (*node)(void* context, BrowseNodeRecord* record);
     void (*empty)(void* context, int macId);
-    void (*done)(void* context);
+    void (*done)(void* context, int status);
 } QuenloBrowseSink;
 
 /* model: 2 RQ710-KV-TW (pairs with device type 0x91), 3 RQ710-LX-TW (pairs with 0x69). The

@@ -58,9 +58,9 @@ void postEmpty(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>
     post(work, [s, mac] { s->DeliverEmpty(mac); });
 }
 
-void postDone(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s)
+void postDone(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, int status)
 {
-    post(work, [s] { s->DeliverDone(); });
+    post(work, [s, status] { s->DeliverDone(status); });
 }
 
 }  // namespace
@@ -79,13 +79,13 @@ void BrowseSession::DeliverEmpty(int mac)
         m_sink.empty(m_sink.context, mac);
 }
 
-void BrowseSession::DeliverDone()
+void BrowseSession::DeliverDone(int status)
 {
     if (!live())
         return;
     m_detached = true;
     if (m_sink.done)
-        m_sink.done(m_sink.context);
+        m_sink.done(m_sink.context, status);
 }
 
 namespace {
@@ -110,6 +110,7 @@ void RunTcpBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSessi
 {
     const int max = dialect == Dialect::Second ? kDialect2SlaveLimit : deviceType == kDeviceType100Profinet ? 1 : 0;
     BrowseLimit limit(max);
+    int status = -1;  // until the gateway's end report
     for (;;) {
         // Stray bytes before a frame's start are skipped for as long as the wait for it lasts.
         SecuredRead r = ReadSecuredFrame(link, plat::DeadlineIn(kReceiveTimeoutMs), SIZE_MAX, &s->stop);
@@ -126,6 +127,7 @@ void RunTcpBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSessi
             continue;
         BrowseReport report = ReadBrowseReport(dialect, body);
         if (report.kind == BrowseReport::End) {
+            status = 0;
             WorkerPause(2000, s->stop);
             break;
         }
@@ -142,7 +144,7 @@ void RunTcpBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSessi
         }
     }
     if (!s->stop.load())
-        postDone(work, s);
+        postDone(work, s, status);
 }
 
 void RunSerialBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s, plat::ByteLink& link,
@@ -180,7 +182,7 @@ void RunSerialBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSe
         }
     }
     if (!s->stop.load())
-        postDone(work, s);
+        postDone(work, s, ended ? 0 : -1);
 }
 
 }  // namespace quenlo

@@ -37,7 +37,8 @@ public:
     bool Detached() const { return m_detached; }
     void DeliverNode(BrowseNodeRecord* record);
     void DeliverEmpty(int mac);
-    void DeliverDone();
+    // status: 0 the gateway reported the end, -1 the browse ended without that report.
+    void DeliverDone(int status);
 
 private:
     bool live() const { return !m_detached && !cancelled.load(); }

@@ -101,10 +101,11 @@ public:
         if (sink.empty)
             sink.empty(sink.context, mac);
     }
-    void Done()
+    // The end of the browse: 0 the gateway's end report, -1 the link ended without it.
+    void Done(int status = 0)
     {
         if (sink.done)
-            sink.done(sink.context);
+            sink.done(sink.context, status);
     }
 
     // Records the call and answers it from its queue, as every scripted call does.

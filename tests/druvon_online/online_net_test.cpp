@@ -500,34 +500,63 @@ private slots:
         QCOMPARE(d.node(5), unknown);
     }
 
-    // The gateway closes its connection part way through the browse: the browse ends with what
-    // came; Disconnect and a new browse work as ever.
+    // The gateway closes its connection part way through the browse: the scan is a failure, not
+    // a completed one; the nodes that came stay, the program is offline with the link closed, and
+    // a new browse works as ever.
+    void aPeerThatClosesMidBrowse_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("Modbus TCP gateway") << 4 << 2;
+        QTest::newRow("PROFINET gateway") << 1 << 1;
+    }
     void aPeerThatClosesMidBrowse()
     {
-        std::vector<std::string> args = GoldenNetwork(2);
+        QFETCH(int, model);
+        QFETCH(int, dialect);
+        std::vector<std::string> args = GoldenNetwork(dialect);
+        if (dialect == 1)
+            args.insert(args.end(), {"--model", "92"});  // no limit on the slaves reported
+        std::vector<std::string> again = args;
         args.insert(args.end(), {"--dn-fault", "close:sec-01:5"});
         QVERIFY(sim.Start(args, true));
+        QuietSteps steps;  // outlives the program, which closes its link at the end
         RunningDruvon d;
         QVERIFY(d.start());
-        d.scriptPath(1, 4, QByteArray::fromStdString(PeerIp()));
-        d.scriptScan();
+        d.app->setProfinetSteps(steps);
+        d.scriptPath(1, model, QByteArray::fromStdString(PeerIp()));
+        ScanSession::State end = ScanSession::State::NotStarted;
+        int result = -1;
+        d.scriptScan([&end, &result](CScanningNetWork& scan) {
+            QObject::connect(&scan, &QDialog::finished, [&scan, &end, &result](int r) {
+                end = scan.outcome();
+                result = r;
+            });
+        });
         QElapsedTimer clock;
         clock.start();
         QVERIFY(d.run(cmd::Network));
         QVERIFY(clock.elapsed() < 15000);
+        QCOMPARE(end, ScanSession::State::Lost);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(d.prompts.ids(), QList<int>{65170});
+        QCOMPARE(d.lastOutput(), ScanLostText(2));
         QCOMPARE(d.macs(), (std::vector<int>{0, 3}));
-        QCOMPARE(d.doc().online, 1);
-        QVERIFY(d.run(cmd::Disconnect));
         QCOMPARE(d.doc().online, 0);
+        d.frame()->commands().update();
+        QVERIFY(!d.frame()->commands().action(cmd::Disconnect)->isEnabled());
+        QVERIFY(d.frame()->commands().action(cmd::Network)->isEnabled());
+        d.prompts.messages.clear();
 
         sim.Stop();
-        QVERIFY(sim.Start(GoldenNetwork(2), true));
-        d.scriptPath(1, 4, QByteArray::fromStdString(PeerIp()));
+        QVERIFY(sim.Start(again, true));
+        d.scriptPath(1, model, QByteArray::fromStdString(PeerIp()));
         d.scriptScan();
         d.prompts.messageAnswers = {plat::IDNO};  // the merged nodes stay unsaved
         QVERIFY(d.run(cmd::Network));
         QCOMPARE(d.prompts.texts(), QStringList{"Do you want to save the current document?"});
         QCOMPARE(d.macs(), (std::vector<int>{0, 3, 5, 9}));
+        QCOMPARE(d.lastOutput(), TextWithNumber(kTextScanCompleted, 4));
     }
 
     void cancelAtSeveralMoments_data()

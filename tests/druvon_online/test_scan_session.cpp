@@ -165,10 +165,64 @@ private slots:
         late->macId = 5;
         late->identity = devices::Drive();
         kept.node(kept.context, late);
-        kept.done(kept.context);
+        kept.done(kept.context, 0);
         QVERIFY(!f.doc.Network().FindNode(5));
         QVERIFY(ended.isEmpty());
         QCOMPARE(session.nodesMerged(), 1);
+    }
+
+    // The link ends before the gateway's end report (it closed, or fell silent): the browse is a
+    // failure, ended once the library's call has returned: link closed, the PROFINET gateway's
+    // name given back, the document offline, the user told; the nodes that came stay.
+    void aLinkThatEndsEarlyIsAFailure_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QStringList>("closing");
+        QTest::addColumn<bool>("cancelAtOnce");
+        QTest::newRow("Modbus TCP") << 4 << QStringList{"EtherNetDisconnect2"} << false;
+        QTest::newRow("PROFINET") << 2 << QStringList{"EtherNetDisconnect", "RestoreStationName"} << false;
+        QTest::newRow("serial") << 3 << QStringList{"NetDisconnect"} << false;
+        QTest::newRow("cancelled before the end came through")
+            << 4 << QStringList{"EtherNetDisconnect2"} << true;
+    }
+    void aLinkThatEndsEarlyIsAFailure()
+    {
+        QFETCH(int, model);
+        QFETCH(QStringList, closing);
+        QFETCH(bool, cancelAtOnce);
+        OnlineFixture f;
+        f.Path(model);
+        f.doc.online = 1;
+        ScanSession session(f.doc, f.selection, f.link.table, f.steps);
+        QList<State> ended;
+        session.ended = [&ended](State s) { ended << s; };
+        QCOMPARE(session.Start(), State::Running);
+        const size_t started = f.calls().size();
+        f.link.Node(3, devices::Valve());
+        f.link.Done(-1);
+        // Nothing is closed from inside the library's call.
+        QCOMPARE(f.calls().size(), started);
+        QVERIFY(f.prompts.messages.isEmpty());
+        QCOMPARE(session.state(), State::Lost);
+        if (cancelAtOnce)
+            session.Cancel();
+        else
+            QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended, QList<State>{State::Lost});
+        QCOMPARE(session.state(), State::Lost);
+        QStringList after;
+        for (size_t i = started; i < f.calls().size(); ++i)
+            after << QString::fromStdString(f.calls()[i]);
+        QCOMPARE(after, closing);
+        QCOMPARE(f.prompts.ids(), QList<int>{65170});
+        QCOMPARE(f.doc.online, 0);
+        QVERIFY(f.doc.Network().FindNode(3));
+        QCOMPARE(f.doc.Network().FindNode(3)->seenOnline, 0);
+        // Said once only.
+        QTest::qWait(20);
+        session.Cancel();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(f.prompts.messages.size(), 1);
     }
 
     void cancelBeforeAndDuringTheStart()

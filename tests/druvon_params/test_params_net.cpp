@@ -58,7 +58,7 @@ bool RunUntil(Done done, int timeoutMs)
 struct BrowseEnd {
     bool done = false;
     QuenloBrowseSink sink{this, [](void*, BrowseNodeRecord* r) { QuenloFreeBrowseNode(r); }, nullptr,
-                          [](void* c) { static_cast<BrowseEnd*>(c)->done = true; }};
+                          [](void* c, int) { static_cast<BrowseEnd*>(c)->done = true; }};
 };
 
 }  // namespace
@@ -72,11 +72,12 @@ private:
 
     // Starts the simulated gateway on the path and browses it, as Druvon does before any request;
     // the link stays open and the program is online.
-    bool Open(const QString& path)
+    bool Open(const QString& path, const std::vector<std::string>& faults = {})
     {
         sim.Stop();
         selection = LinkSelection();
-        const std::vector<std::string> net = {"--dn-node", kDrive};
+        std::vector<std::string> net = {"--dn-node", kDrive};
+        net.insert(net.end(), faults.begin(), faults.end());
         BrowseEnd end;
         int started = -1;
         if (path == QLatin1String("serial")) {
@@ -244,6 +245,33 @@ private slots:
         const size_t count = LogCount(reads);
         QTest::qWait(CDlgShowInput::kPeriodMs + 300);
         QCOMPARE(LogCount(reads), count);
+    }
+
+    // A gateway that stops answering the poll input: while a read waits for its reply the window
+    // keeps painting and answering, and Cancel closes it at once, not when the wait runs out.
+    void livePollInputFromASilentGateway_data() { AddPaths(); }
+    void livePollInputFromASilentGateway()
+    {
+        QFETCH(QString, path);
+        QVERIFY2(Open(path, {"--dn-fault", path == QLatin1String("serial") ? "silence:ser-06" : "silence:sec-06"}),
+                 "the simulated gateway or the browse did not start");
+        LiveInputData buffer;
+        CDlgShowInput d(*link, buffer, 9, QStringLiteral("Polled"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        HoldWatch watch;
+        QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
+        const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
+        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, 4 * CDlgShowInput::kPeriodMs);
+        // The read now waits for a reply that does not come.
+        QTest::qWait(300);
+        QVERIFY2(watch.longestGap < 300, qPrintable(QString::number(watch.longestGap)));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 2000);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(watch.longestGap < 300, qPrintable(QString::number(watch.longestGap)));
     }
 
     void pollOutput_data() { AddPaths(); }

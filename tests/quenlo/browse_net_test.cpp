@@ -24,6 +24,7 @@ protected:
         ASSERT_EQ(status, 0);
         ASSERT_TRUE(r.WaitDone());
         EXPECT_EQ(r.Trace(), expected);
+        EXPECT_EQ(r.endStatus(), 0);  // the gateway's end report came
     }
 };
 
@@ -205,6 +206,8 @@ TEST_F(Browse, AGatewayThatClosesEndsTheBrowse)
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
     ASSERT_TRUE(r.WaitDone(3000));  // at once, not after the receive time-out
     EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 E4 N5 E6 D");
+    // An end without the gateway's end report: the rest of the addresses were never reported.
+    EXPECT_EQ(r.endStatus(), -1);
 }
 
 TEST_F(Browse, CancelStopsTheDeliveriesAndARequestWaitsForTheRest)

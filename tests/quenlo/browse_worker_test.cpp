@@ -128,6 +128,7 @@ TEST_F(Worker, DeliversInTheGatewaysOrderAndEndsAfterEveryNode)
         gateway->Write(*f);
     ASSERT_TRUE(recorder.WaitDone());
     EXPECT_EQ(recorder.Trace(), "N0 E1 N3 N9 D");
+    EXPECT_EQ(recorder.endStatus(), 0);
     EXPECT_EQ(recorder.Node(0)->isGateway, 1);
     EXPECT_EQ(recorder.Node(3)->scanEntry.connections[kPollInput].length, 4);
     EXPECT_TRUE(ended());
@@ -202,6 +203,7 @@ TEST_F(Worker, AGatewayThatClosesEndsTheBrowse)
     gateway->Close();
     ASSERT_TRUE(recorder.WaitDone());
     EXPECT_EQ(recorder.Trace(), "N3 D");
+    EXPECT_EQ(recorder.endStatus(), -1);
 }
 
 TEST_F(Worker, RecordsNotDeliveredAreReleasedByTheLibrary)

@@ -27,6 +27,7 @@ struct BrowseEvent {
     enum Kind { Node, Empty, Done } kind;
     int mac = -1;
     std::shared_ptr<BrowseNodeRecord> record;  // Node
+    int status = 0;                            // Done: 0 the gateway's end report, -1 none
 };
 
 class BrowseRecorder {
@@ -38,7 +39,9 @@ public:
             static_cast<BrowseRecorder*>(c)->events.push_back({BrowseEvent::Node, r->macId, std::shared_ptr<BrowseNodeRecord>(r)});
         };
         sink.empty = [](void* c, int mac) { static_cast<BrowseRecorder*>(c)->events.push_back({BrowseEvent::Empty, mac, nullptr}); };
-        sink.done = [](void* c) { static_cast<BrowseRecorder*>(c)->events.push_back({BrowseEvent::Done, -1, nullptr}); };
+        sink.done = [](void* c, int status) {
+            static_cast<BrowseRecorder*>(c)->events.push_back({BrowseEvent::Done, -1, nullptr, status});
+        };
     }
 
     // Runs the event loop until done came or timeoutMs passed.
@@ -58,6 +61,8 @@ public:
     static void Drain(int ms) { RunUntil([] { return false; }, ms); }
 
     bool done() const { return !events.empty() && events.back().kind == BrowseEvent::Done; }
+    // The status the end came with (0 the gateway's end report, -1 without it); 1 before the end.
+    int endStatus() const { return done() ? events.back().status : 1; }
     int Count(BrowseEvent::Kind kind) const
     {
         int n = 0;

@@ -59,6 +59,7 @@ TEST_F(Serial, BrowseOfThe100SeriesProfibusGateway)
     BrowseRecorder r;
     ASSERT_TRUE(browse({"--model", "69"}, r, 3));
     EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 D");
+    EXPECT_EQ(r.endStatus(), 0);  // the gateway's end report
     const BrowseNodeRecord* gw = r.Node(0);
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(gw->isGateway, 1);
@@ -105,6 +106,8 @@ TEST_F(Serial, ALineThatHangsUpEndsTheBrowse)
     const std::string trace = r.Trace();
     ASSERT_GE(trace.size(), 1u);
     EXPECT_EQ(all.substr(0, trace.size() - 1), trace.substr(0, trace.size() - 1));
+    // Its end says that no end report came.
+    EXPECT_EQ(r.endStatus(), -1);
 }
 
 TEST_F(Serial, StartRefusals)
