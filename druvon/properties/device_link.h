@@ -74,6 +74,9 @@ public:
     // Sends the bytes as the node's poll output; returns the gateway's status byte (0 accepted)
     // or a failure code.
     virtual int SetPollOutput(int mac, const std::vector<uint8_t>& bytes) = 0;
+    // A call that runs on a worker thread (the live input's) stops waiting for the gateway's reply
+    // and fails at once. Called from the window's thread; nothing when no call runs.
+    virtual void AbandonWait() {}
 };
 
 // The link before the link library joins the program, and whenever no link is open: offline, and

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Texts of the dialogs (string-table ids).
@@ -112,13 +115,23 @@ void CDlgShowInput::OnRead()
     if (m_reading)
         return;
     m_reading = true;
-    // What the call brings is shown whatever its result: a read without data shows the buffer as
-    // it was.
-    if (m_polled)
-        m_link.GetPollInput(m_mac, m_input);
-    else
-        m_link.GetCosInput(m_mac, m_input);
+    // The call runs on the worker, so that a gateway slow to answer (or silent until the link's
+    // time-out) leaves the window painting and its Cancel acting at once. It fills a copy of the
+    // buffer: a read without data shows the buffer as it was.
+    m_worker.Start([this, data = m_input](plat::Worker::Context& work) mutable {
+        if (m_polled)
+            m_link.GetPollInput(m_mac, data);
+        else
+            m_link.GetCosInput(m_mac, data);
+        if (!work.StopRequested())
+            work.Post([this, data] { ShowInput(data); });
+    });
+}
+
+void CDlgShowInput::ShowInput(const LiveInputData& data)
+{
     m_reading = false;
+    m_input = data;
     m_length->setText(QString::number(m_input.count));
     m_values->setPlainText(QString::fromStdString(live_io::InputText(m_input)));
 }
@@ -131,8 +144,16 @@ void CDlgShowInput::OnTimer()
 
 void CDlgShowInput::done(int result)
 {
-    // The dialog closes at once; the timer never reads again.
+    // The dialog closes at once; the timer never reads again, and a read that waits for the
+    // gateway is given up (it ends within the link's next look at the request, a few
+    // milliseconds).
     m_timer.stop();
+    m_worker.RequestStop();
+    while (m_worker.Running()) {
+        m_link.AbandonWait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_worker.Join();
     QDialog::done(result);
 }
 

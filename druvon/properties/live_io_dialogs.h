@@ -5,6 +5,8 @@
 
 #include "device_link.h"
 
+#include "platform/worker.h"
+
 #include <QDialog>
 #include <QString>
 #include <QTimer>
@@ -27,15 +29,21 @@ public:
     // buffer outlives the dialog: a read that brings no data shows what it held.
     CDlgShowInput(DeviceLink& link, LiveInputData& input, int nodeMac, const QString& kind, QWidget* parent = nullptr);
 
+    // Starts a read on the dialog's worker (none while one is under way); its result is shown when
+    // it comes, and the window answers meanwhile.
     void OnRead();
+    // True from a read's start until its result is shown.
+    bool Reading() const { return m_reading; }
     bool Continuous() const;
     QTimer& Timer() { return m_timer; }
 
 protected:
+    // Closes at once: a read that still waits for the gateway is given up.
     void done(int result) override;
 
 private:
     void OnTimer();
+    void ShowInput(const LiveInputData& data);
 
     DeviceLink& m_link;
     LiveInputData& m_input;
@@ -49,6 +57,8 @@ private:
     QGroupBox* m_group = nullptr;
     QPlainTextEdit* m_values = nullptr;
     QCheckBox* m_continuous = nullptr;
+    // Declared last: it is joined before what its results touch goes away.
+    plat::Worker m_worker;
 };
 
 class CDlgOutData : public QDialog {

@@ -79,3 +79,8 @@ int QuenloDeviceLink::SetPollOutput(int mac, const std::vector<uint8_t>& bytes)
     std::vector<int> values(bytes.begin(), bytes.end());
     return m_calls.WritePollOutput((unsigned char)mac, values.data(), int(values.size()));
 }
+
+void QuenloDeviceLink::AbandonWait()
+{
+    QuenloAbandonWait();
+}

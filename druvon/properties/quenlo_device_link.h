@@ -23,6 +23,7 @@ public:
     int GetPollInput(int mac, LiveInputData& data) override;
     int GetCosInput(int mac, LiveInputData& data) override;
     int SetPollOutput(int mac, const std::vector<uint8_t>& bytes) override;
+    void AbandonWait() override;
 
 private:
     const LinkSelection& m_selection;

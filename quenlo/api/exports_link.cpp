@@ -164,6 +164,11 @@ void QuenloSetPromptHandler(QuenloPromptHandler handler, void* context)
     LinkState::Instance().SetPrompt(handler, context);
 }
 
+void QuenloAbandonWait(void)
+{
+    LinkState::Instance().AbandonWait();
+}
+
 void QuenloSetPauseScale(double scale)
 {
     plat::SetPauseScale(scale);

@@ -129,7 +129,8 @@ int securedExchange(Dialect dialect, const Bytes& request, int waitMs, uint8_t r
         return 20;
     Pause(waitMs);
     Bytes frame;
-    if (!ReadSecuredReply(*link, &frame) || OpenSecuredFrame(*st.cipher(), frame, reply) != SecuredError::None)
+    if (!ReadSecuredReply(*link, &frame, &st.abandon())
+        || OpenSecuredFrame(*st.cipher(), frame, reply) != SecuredError::None)
         return -1;
     return reply->front() == replyCommand ? 0 : -1;
 }

@@ -27,7 +27,9 @@
  * reset functions speak plain TCP frames. Which family a caller uses is decided by its link
  * selection state (Druvon: druvon/link/link_selection.h).
  *
- * Threads: call the exports from one thread (Druvon's user-interface thread). A browse runs in
+ * Threads: call the exports from one thread (Druvon's user-interface thread); that thread may
+ * hand a single request to a worker thread of its own, and then calls nothing but
+ * QuenloAbandonWait until the request has returned. A browse runs in
  * a worker thread of the library; its results reach the thread that started the browse, in the
  * order the gateway reported them, through that thread's Qt event loop (the thread must run one).
  * The library's pauses (100 ms to 2 s between a request and its reply) keep that loop turning:
@@ -198,6 +200,12 @@ QUENLO_API int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, t
 typedef int (*QuenloPromptHandler)(void* context, const char* text, int buttons);
 /* Without a handler (or with NULL) every question is answered Cancel. */
 QUENLO_API void QuenloSetPromptHandler(QuenloPromptHandler handler, void* context);
+
+/* A caller that runs a request on a thread of its own (so that its window stays responsive) may
+ * give it up from its window's thread: the request that is running stops waiting for the
+ * gateway's reply within 50 ms and returns -1. Only this function may be called meanwhile; it
+ * does nothing when no request runs. */
+QUENLO_API void QuenloAbandonWait(void);
 
 /* Scales every pause of the library (1 as shipped; tests and benchmarks run it at 0). */
 QUENLO_API void QuenloSetPauseScale(double scale);

@@ -109,9 +109,9 @@ SecuredRead ReadSecuredFrame(plat::ByteLink& link, plat::Deadline first, size_t 
     return r;
 }
 
-bool ReadSecuredReply(plat::ByteLink& link, Bytes* frame)
+bool ReadSecuredReply(plat::ByteLink& link, Bytes* frame, const std::atomic<bool>* stop)
 {
-    SecuredRead r = ReadSecuredFrame(link, plat::DeadlineIn(kReceiveTimeoutMs), kReplyStrayBytes);
+    SecuredRead r = ReadSecuredFrame(link, plat::DeadlineIn(kReceiveTimeoutMs), kReplyStrayBytes, stop);
     if (r.end != ReadEnd::Ok || !r.headerValid)
         return false;
     *frame = std::move(r.frame);

@@ -54,7 +54,7 @@ SecuredRead ReadSecuredFrame(plat::ByteLink& link, plat::Deadline first, size_t 
                              const std::atomic<bool>* stop = nullptr);
 
 // A request's reply: one whole enciphered frame within the receive time-out, a few stray bytes
-// before it skipped. False when none came.
-bool ReadSecuredReply(plat::ByteLink& link, Bytes* frame);
+// before it skipped. False when none came, or when stop (looked at every 50 ms) was raised.
+bool ReadSecuredReply(plat::ByteLink& link, Bytes* frame, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace quenlo

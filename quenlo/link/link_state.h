@@ -34,8 +34,10 @@ public:
         explicit Call(LinkState& state) : m_state(state), m_entered(!state.m_busy.exchange(true)) {}
         ~Call()
         {
-            if (m_entered)
+            if (m_entered) {
+                m_state.m_abandon = false;
                 m_state.m_busy = false;
+            }
         }
         bool entered() const { return m_entered; }
         Call(const Call&) = delete;
@@ -45,6 +47,15 @@ public:
         LinkState& m_state;
         bool m_entered;
     };
+
+    // Raised (from any thread) while an export runs: that export stops waiting for the gateway's
+    // reply and fails. It drops when the export ends; with no export running it is not raised.
+    void AbandonWait()
+    {
+        if (m_busy.load())
+            m_abandon = true;
+    }
+    const std::atomic<bool>& abandon() const { return m_abandon; }
 
     LinkKind kind() const { return m_link && m_link->IsOpen() ? m_kind : LinkKind::None; }
     // The open link of that kind, or nullptr.
@@ -85,6 +96,7 @@ public:
 private:
     LinkState() = default;
     std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_abandon{false};
     LinkKind m_kind = LinkKind::None;
     std::unique_ptr<plat::ByteLink> m_link;
     plat::SerialLink* m_serial = nullptr;

@@ -449,6 +449,7 @@ private slots:
                         return -1;
                     when(live, [live] { return live->isVisible(); }, [&, live] {
                         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("readButton")), Qt::LeftButton);
+                        QVERIFY(QTest::qWaitFor([live] { return !live->Reading(); }, 3000));
                         values = live->findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText();
                         screens::keep(live, "day_15_live_input");
                         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);

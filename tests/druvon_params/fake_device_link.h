@@ -9,10 +9,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +26,8 @@ struct LinkCall {
     std::vector<uint8_t> data;
 };
 
+// The live input's reads run on a worker thread: what a read touches is guarded, and a test
+// looks at it through CallCount and SetInput while one may run.
 class FakeDeviceLink : public DeviceLink {
 public:
     bool online = true;
@@ -35,7 +41,22 @@ public:
     int ioLength = 0;
     std::vector<int> input;  // data of each input call; none when empty
     int callMs = 0;          // how long each call keeps the caller waiting, with events held back
+    // A call that waits for the gateway until AbandonWait gives it up (as a silent gateway's does),
+    // then fails.
+    bool silent = false;
     std::vector<LinkCall> calls;
+
+    size_t CallCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return calls.size();
+    }
+    void SetInput(std::vector<int> data)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        input = std::move(data);
+    }
+    void AbandonWait() override { m_abandoned = true; }
 
     bool Online() const override { return online; }
     bool SerialPath() const override { return serial; }
@@ -82,7 +103,13 @@ public:
 private:
     int Begin(LinkCall call)
     {
-        calls.push_back(std::move(call));
+        bool waitForAbandon = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            calls.push_back(std::move(call));
+            waitForAbandon = silent;
+            m_abandoned = false;
+        }
         if (callMs > 0) {
             // A blocking call: the caller's thread does nothing else meanwhile.
             QElapsedTimer t;
@@ -90,6 +117,15 @@ private:
             while (t.elapsed() < callMs) {
             }
         }
+        if (waitForAbandon) {
+            // Bounded as the link's own time-out bounds it.
+            QElapsedTimer t;
+            t.start();
+            while (!m_abandoned && t.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return -1;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (results.empty())
             return 0;
         const int r = results.front();
@@ -104,10 +140,14 @@ private:
     int Input(const char* what, int mac, LiveInputData& data)
     {
         const int r = Begin({what, AttributePath{mac, 0, 0, 0}, {}});
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (r == 0 && !input.empty()) {
             data.count = unsigned(input.size());
             std::copy(input.begin(), input.end(), data.values.begin());
         }
         return r;
     }
+
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_abandoned{false};
 };

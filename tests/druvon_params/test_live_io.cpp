@@ -67,6 +67,7 @@ private slots:
         QCOMPARE(d.findChild<QGroupBox*>(QStringLiteral("valuesGroup"))->title(), plat::Text(group));
         d.show();
         Click(d, "readButton");
+        QTRY_VERIFY(!d.Reading());
         QCOMPARE(link.calls.size(), size_t(1));
         QCOMPARE(link.calls[0].what, call.toStdString());
         QCOMPARE(link.calls[0].path.mac, 7);
@@ -88,6 +89,7 @@ private slots:
         CDlgShowInput d(link, buffer, 7, QStringLiteral("Polled"));
         d.show();
         Click(d, "readButton");
+        QTRY_VERIFY(!d.Reading());
         QCOMPARE(Text(d, "lengthField"), QStringLiteral("2"));
         QCOMPARE(Text(d, "valuesField"), QStringLiteral("aa 1 "));
     }
@@ -103,13 +105,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         // Nothing is read while the box is not checked.
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
-        QVERIFY(link.calls.empty());
+        QCOMPARE(link.CallCount(), size_t(0));
         Click(d, "continuousReading");
         QVERIFY(d.Continuous());
         // The window answers between the reads: a 10 ms timer of its thread is never held long.
         HoldWatch watch;
-        watch.step = [&] { link.input = {++value}; };  // the device's data change
-        QTRY_VERIFY_WITH_TIMEOUT(link.calls.size() >= 2, 3 * CDlgShowInput::kPeriodMs);
+        watch.step = [&] { link.SetInput({++value}); };  // the device's data change
+        QTRY_VERIFY_WITH_TIMEOUT(link.CallCount() >= 2, 3 * CDlgShowInput::kPeriodMs);
+        QTRY_VERIFY(!d.Reading());
         QVERIFY2(watch.longestGap < 400, qPrintable(QString::number(watch.longestGap)));
         QVERIFY(Text(d, "valuesField") != QStringLiteral(""));
         // Cancel closes at once, and nothing is read afterwards.
@@ -118,10 +121,59 @@ private slots:
         Click(d, "cancelButton");
         QVERIFY(!d.isVisible());
         QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
-        const size_t reads = link.calls.size();
+        const size_t reads = link.CallCount();
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
-        QCOMPARE(link.calls.size(), reads);
+        QCOMPARE(link.CallCount(), reads);
         QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+
+    // A gateway that does not answer: while a read waits for it, the window keeps painting and
+    // answering, Read does not start a second request, and Cancel (or the close box) closes it at
+    // once, not when the link's wait runs out; the buffer keeps what it held.
+    void aSilentGatewayLeavesTheWindowClosableAtOnce_data()
+    {
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Read, then Cancel") << false << false;
+        QTest::newRow("continuous reading, then Cancel") << true << false;
+        QTest::newRow("Read, then the close box") << false << true;
+    }
+    void aSilentGatewayLeavesTheWindowClosableAtOnce()
+    {
+        QFETCH(bool, continuous);
+        QFETCH(bool, closeBox);
+        FakeDeviceLink link;
+        link.silent = true;
+        LiveInputData buffer;
+        buffer.count = 1;
+        buffer.values[0] = 0x42;
+        CDlgShowInput d(link, buffer, 7, QStringLiteral("Polled"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        HoldWatch watch;
+        if (continuous)
+            Click(d, "continuousReading");
+        else
+            Click(d, "readButton");
+        QTRY_COMPARE_WITH_TIMEOUT(link.CallCount(), size_t(1), 2 * CDlgShowInput::kPeriodMs);
+        QVERIFY(d.Reading());
+        // The read waits; the window keeps answering, and Read starts nothing more.
+        QTest::qWait(CDlgShowInput::kPeriodMs + 200);
+        Click(d, "readButton");
+        QCOMPARE(link.CallCount(), size_t(1));
+        QVERIFY2(watch.longestGap < 200, qPrintable(QString::number(watch.longestGap)));
+        QElapsedTimer clock;
+        clock.start();
+        if (closeBox)
+            d.close();
+        else
+            Click(d, "cancelButton");
+        QVERIFY(!d.isVisible());
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QTest::qWait(50);
+        QCOMPARE(buffer.count, 1u);
+        QCOMPARE(buffer.values[0], 0x42);
     }
 
     void outputLength_data()

@@ -31,11 +31,11 @@ const char* const kLinkExports[] = {
     "EtherNet2Apply", "EtherNeUpload", "ViewModeModbus", "ViewModeModbus2", "SendEthernetSlavePack",
     "SendEthernetMasterPack", "RemoteReset", "EtherNetConnect2", "Disconnect",
 };
-// The library's own: the host's prompt handler, the pause scale, the port table, the settings
-// check, and releasing what it handed over.
+// The library's own: the host's prompt handler, the pause scale, giving up a request's wait, the
+// port table, the settings check, and releasing what it handed over.
 const char* const kOwnExports[] = {
-    "QuenloSetPromptHandler", "QuenloSetPauseScale", "QuenloSerialPortName", "QuenloSettingsError",
-    "QuenloFreeBrowseNode", "QuenloFreeScanEntry",
+    "QuenloSetPromptHandler", "QuenloSetPauseScale", "QuenloAbandonWait", "QuenloSerialPortName",
+    "QuenloSettingsError", "QuenloFreeBrowseNode", "QuenloFreeScanEntry",
 };
 
 // The defined global functions of a shared object's dynamic symbol table.
@@ -86,7 +86,7 @@ TEST(Exports, NothingElseIsExported)
 {
     std::set<std::string> expected(std::begin(kLinkExports), std::end(kLinkExports));
     expected.insert(std::begin(kOwnExports), std::end(kOwnExports));
-    EXPECT_EQ(expected.size(), 47u);
+    EXPECT_EQ(expected.size(), 48u);
     EXPECT_EQ(exportedFunctions(QUENLO_LIBRARY_PATH), expected);
 }
 

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace quenlotest;
 
@@ -187,6 +189,34 @@ TEST_P(Requests, ASilentGatewayIsAFailureAfterTheTimeOut)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readLen({3, 0, 0, 0}, &len), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
+// A request run on a thread of the caller's: while it waits for a silent gateway, the caller's
+// thread gives it up and it fails at once; the link stays usable, and a give-up with no request
+// running touches nothing that follows.
+TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
+{
+    open({"--dn-fault", "silence:sec-06:1"});
+    int values[QUENLO_MAX_IO_BYTES] = {};
+    unsigned count = 0;
+    std::atomic<int> result{1};
+    std::atomic<bool> finished{false};
+    std::thread request([&] {
+        result = pollInput(5, values, &count);
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the reply now
+    EXPECT_FALSE(finished.load());
+    // Meanwhile every other call is refused.
+    EXPECT_EQ(goodbye(), -1);
+    const auto start = std::chrono::steady_clock::now();
+    QuenloAbandonWait();
+    request.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(result.load(), -1);
+    QuenloAbandonWait();  // nothing runs: nothing is given up later
+    EXPECT_EQ(pollInput(5, values, &count), 0);
+    EXPECT_EQ(count, 3u);
 }
 
 TEST_P(Requests, GoodbyeCloseAndWhatFollows)
