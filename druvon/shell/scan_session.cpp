@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace {
+constexpr int kLastMac = 63;
+}
+
 ScanSession::ScanSession(CTesvikDoc& document, const LinkSelection& selection, const QuenloCalls& calls,
                          ProfinetSteps& steps)
     : m_document(document), m_selection(selection), m_link(selection, calls), m_steps(steps)
@@ -112,7 +116,8 @@ void ScanSession::OnDone(void* context, int status)
     auto* self = static_cast<ScanSession*>(context);
     if (self->m_state != State::Running)
         return;
-    if (status == 0) {
+    // A gateway that closes the link right after its report of the last address lost nothing.
+    if (status == 0 || (self->m_reported && self->m_currentMac == kLastMac)) {
         self->m_state = State::Completed;
         if (self->ended)
             self->ended(self->m_state);

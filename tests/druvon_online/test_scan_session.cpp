@@ -225,6 +225,24 @@ private slots:
         QCOMPARE(f.prompts.messages.size(), 1);
     }
 
+    // A link that ends right after the report of the last address has lost nothing.
+    void aLinkThatEndsAfterTheLastAddressCompletes()
+    {
+        OnlineFixture f;
+        f.Path(4);
+        f.doc.online = 1;
+        ScanSession session(f.doc, f.selection, f.link.table, f.steps);
+        QList<State> ended;
+        session.ended = [&ended](State s) { ended << s; };
+        QCOMPARE(session.Start(), State::Running);
+        f.link.Node(0, devices::ModbusGateway(), true);
+        f.link.Empty(63);
+        f.link.Done(-1);
+        QCOMPARE(ended, QList<State>{State::Completed});
+        QCOMPARE(f.doc.online, 1);
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
     void cancelBeforeAndDuringTheStart()
     {
         // Before: nothing is started at all.

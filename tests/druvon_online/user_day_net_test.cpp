@@ -8,6 +8,7 @@
 #include "online_fixture.h"
 
 #include "druvon/library/device_lib_tree.h"
+#include "druvon/library/device_search_dlg.h"
 #include "druvon/library/eds_wizard.h"
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/live_io_dialogs.h"
@@ -257,6 +258,44 @@ private slots:
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(tabs, (QStringList{"General information", "Parameter", "I/O Data", "EDS File"}));
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.texts().join(u'|')));
+    }
+
+    // The Help, Tools and View commands a user tries on the first day.
+    void theOtherCommands()
+    {
+        // Help > Content opens the maker's page; About shows the program's box.
+        QVERIFY(run(cmd::HelpContent));
+        QCOMPARE(prompts.opened.size(), 1);
+        QVERIFY(prompts.opened.first().endsWith(QStringLiteral("/Products/DeviceNet/")));
+        QStringList titles;
+        const auto look = [&titles](const char* shot) {
+            return [&titles, shot](QDialog& d) {
+                titles << d.windowTitle();
+                d.show();
+                QTest::qWait(50);
+                screens::keep(&d, shot);
+                return int(QDialog::Rejected);
+            };
+        };
+        prompts.dialogHandlers.push_back(look("day_about"));
+        QVERIFY(run(cmd::AppAbout));
+        prompts.dialogHandlers.push_back(look("day_print_preview"));
+        QVERIFY(run(cmd::FilePrintPreview));
+        QCOMPARE(titles.size(), 2);
+        // Find Device shows the search and checks its entry; again hides it.
+        QVERIFY(run(cmd::FindDevice));
+        QVERIFY(frame()->searchDialog()->isVisible());
+        QVERIFY(frame()->commands().action(cmd::FindDevice)->isChecked());
+        screens::keep(frame()->searchDialog(), "day_find_device");
+        QVERIFY(run(cmd::FindDevice));
+        QVERIFY(!frame()->searchDialog()->isVisible());
+        // By Address orders the diagram and carries the check.
+        QVERIFY(run(cmd::ByAddress));
+        QVERIFY(frame()->commands().action(cmd::ByAddress)->isChecked());
+        QVERIFY(!frame()->commands().action(cmd::ByTime)->isChecked());
+        QVERIFY(run(cmd::ByTime));
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.texts().join(u'|')));
+        prompts.opened.clear();
     }
 
     // Save as, a new network, the saved one opened from the recent files: the same network.
