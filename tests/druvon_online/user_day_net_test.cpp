@@ -13,6 +13,7 @@
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/live_io_dialogs.h"
 #include "druvon/properties/property_io.h"
+#include "druvon/properties/property_param.h"
 #include "druvon/properties/property_scan_list.h"
 #include "druvon/properties/property_window.h"
 #include "druvon/properties/search_modbus_gateway.h"
@@ -503,6 +504,61 @@ private slots:
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(values, QStringLiteral("1 2 3 4 "));
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.texts().join(u'|')));
+    }
+
+    // The sensor's parameters read from the device (mode "all"), and the I/O block's poll output.
+    void parametersAndPollOutput()
+    {
+        select(1);
+        prompts.dialogHandlers.push_back([&](QDialog& d) {
+            auto* w = qobject_cast<CProperty*>(&d);
+            if (!w)
+                return -1;
+            when(w, [w] { return w->isVisible(); }, [&, w] {
+                w->sheet()->setCurrentWidget(w->parameterPage());
+                auto* mode = w->parameterPage()->findChild<QComboBox*>(QStringLiteral("modeCombo"));
+                mode->setCurrentIndex(mode->count() - 1);
+                QTest::mouseClick(w->parameterPage()->findChild<QPushButton*>(QStringLiteral("uploadButton")),
+                                  Qt::LeftButton);
+                screens::keep(w, "day_15_parameters_read");
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+            });
+            return -1;
+        });
+        QVERIFY(run(cmd::NodeProperty));
+        // The simulated sensor holds none of its parameters' attributes: the first refusal is named.
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Param1 \"Schaltfunktion\":\nThe device refused the "
+                                                             "request: general status 0x14, additional code 0x00.")});
+        prompts.messages.clear();
+        select(3);
+        prompts.dialogHandlers.push_back([&](QDialog& d) {
+            auto* w = qobject_cast<CProperty*>(&d);
+            if (!w)
+                return -1;
+            when(w, [w] { return w->isVisible(); }, [&, w] {
+                w->sheet()->setCurrentWidget(w->ioPage());
+                prompts.dialogHandlers.push_back([&](QDialog& out) {
+                    if (out.windowTitle() != QStringLiteral("Polling output"))
+                        return -1;
+                    when(&out, [&out] { return out.isVisible(); }, [&out] {
+                        auto* values = out.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"));
+                        values->setFocus();
+                        QTest::keyClicks(values, QStringLiteral("1 ff"));
+                        QTest::mouseClick(out.findChild<QPushButton*>(QStringLiteral("outputButton")), Qt::LeftButton);
+                        screens::keep(&out, "day_15_poll_output");
+                        out.reject();
+                    });
+                    return -1;
+                });
+                QTest::mouseClick(w->ioPage()->findChild<QPushButton*>(QStringLiteral("polledOutput")), Qt::LeftButton);
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+            });
+            return -1;
+        });
+        QVERIFY(run(cmd::NodeProperty));
+        QCOMPARE(prompts.texts(), QStringList{"Successful data output"});
+        QVERIFY(!sim.LogLines({"action=poll-output", "mac=3", "count=2", "data=01FF"}).empty());
+        prompts.messages.clear();
     }
 
     void disconnect()
