@@ -58,9 +58,7 @@ public:
 
 QString ScanLostText(int nodes)
 {
-    return QStringLiteral("The connection to the gateway was lost during the scan, which did not complete; there "
-                          "are %1 devices on the current network.")
-        .arg(nodes);
+    return QStringLiteral("The connection was lost during the scan; %1 devices are on the current network.").arg(nodes);
 }
 
 QString TextWithNumber(int textId, int number)

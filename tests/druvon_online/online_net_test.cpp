@@ -541,6 +541,7 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(d.prompts.ids(), QList<int>{65170});
         QCOMPARE(d.lastOutput(), ScanLostText(2));
+        screens::keep(d.frame(), QStringLiteral("scan_link_lost_%1").arg(model));
         QCOMPARE(d.macs(), (std::vector<int>{0, 3}));
         QCOMPARE(d.doc().online, 0);
         d.frame()->commands().update();

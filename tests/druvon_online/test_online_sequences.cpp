@@ -57,9 +57,8 @@ private slots:
                                       << QStringList{} << 1 << false;
         // A link that ended before the gateway's end report is a failure, not a completed scan.
         QTest::newRow("link lost") << false << QList<int>{} << true << true << State::Lost << browse
-                                   << QStringList{QStringLiteral("3:The connection to the gateway was lost during the "
-                                                                 "scan, which did not complete; there are 2 devices "
-                                                                 "on the current network.")}
+                                   << QStringList{QStringLiteral(
+                                          "3:The connection was lost during the scan; 2 devices are on the current network.")}
                                    << 1 << false;
         QTest::newRow("path cancelled") << false << QList<int>{} << true << false << State::Completed
                                         << QStringList{"[path radio1]"} << QStringList{} << 0 << false;
