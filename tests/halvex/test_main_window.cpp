@@ -35,13 +35,14 @@
 namespace {
 
 // Answers the save prompt by clicking one of its buttons.
-std::function<int(QDialog&)> clickInSavePrompt(const char* button)
+// The name is kept by the handler: a caller's temporary text is gone by the time the prompt shows.
+std::function<int(QDialog&)> clickInSavePrompt(const QString& button)
 {
     return [button](QDialog& d) {
         auto* prompt = qobject_cast<CDSave*>(&d);
         if (!prompt)
             return -1;
-        QPushButton* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
+        QPushButton* b = d.findChild<QPushButton*>(button);
         QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
         return d.exec();
     };
@@ -332,7 +333,7 @@ private slots:
         QVERIFY(app.InitInstance({}));
         app.mainFrame()->view()->fieldbus().ipAddress = "10.0.0.7";
         app.document()->SetModifiedFlag();
-        prompts.dialogHandlers.push_back(clickInSavePrompt(button.toLatin1().constData()));
+        prompts.dialogHandlers.push_back(clickInSavePrompt(button));
         if (button == QLatin1String("yes"))
             prompts.fileAnswers.push_back(fileName.isEmpty() ? QString() : dir.filePath(fileName));
         // Exit runs the same close as the close box.
@@ -378,16 +379,16 @@ private slots:
         app.document()->SetModifiedFlag();
 
         // Cancel keeps everything.
-        prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
+        prompts.dialogHandlers.push_back(clickInSavePrompt(QStringLiteral("cancel")));
         QVERIFY(app.mainFrame()->runCommand(cmd::FileNew));
         QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.9.9.9"));
-        prompts.dialogHandlers.push_back(clickInSavePrompt("cancel"));
+        prompts.dialogHandlers.push_back(clickInSavePrompt(QStringLiteral("cancel")));
         QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
         QVERIFY(prompts.fileFilters.isEmpty());
         QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.9.9.9"));
 
         // No discards and opens.
-        prompts.dialogHandlers.push_back(clickInSavePrompt("no"));
+        prompts.dialogHandlers.push_back(clickInSavePrompt(QStringLiteral("no")));
         prompts.fileAnswers.push_back(other);
         QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
         QCOMPARE(view->fieldbus().ipAddress, QByteArray("10.1.2.3"));
