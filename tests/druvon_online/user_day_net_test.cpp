@@ -561,8 +561,13 @@ private slots:
         prompts.messages.clear();
     }
 
-    void disconnect()
+    // Tools > One-Click Save keeps the scan list in the gateway; then Network > Disconnect.
+    void oneClickSaveAndDisconnect()
     {
+        QVERIFY(run(cmd::OneClickSave));
+        QCOMPARE(prompts.texts(), QStringList{plat::Text(65105)});
+        prompts.messages.clear();
+        QVERIFY(sim.WaitForLog({"action=save-scan-list"}, 3000));
         QVERIFY(run(cmd::Disconnect));
         QCOMPARE(doc().online, 0);
         QVERIFY(sim.WaitForLog({"proto=sec", "dialect=2", "cmd=03"}, 3000));
