@@ -14,11 +14,25 @@
 #include "support/scripted_prompts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The program's settings, library folder, run-time folder and the link library's settings of a
+// test run, all below its home folder.
+inline void UseRunFolders(const QString& home)
+{
+    setenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+}
 
 // The link library's table of functions as the export rule calls them, answered by the scripted
 // link whose table it is (one at a time).

@@ -5,6 +5,7 @@
 // merged with their match marks and the mismatches resolved, a peer that closes, cancels at
 // several moments, a network of 63 nodes, Upload and Download with the frames the gateway logged,
 // and a new user's first session with its pictures. Every wait is bounded.
+#include "online_dialog_hands.h"
 #include "online_fixture.h"
 
 #include "druvon/shell/access_path_dlg.h"
@@ -155,22 +156,7 @@ struct RunningDruvon {
         });
     }
     // The Modbus TCP search run as it is: the first gateway listed is clicked, then "Selected".
-    void pickModbusGateway()
-    {
-        prompts.dialogHandlers.push_back([](QDialog& d) {
-            auto* s = qobject_cast<SearchModbusGateway*>(&d);
-            if (!s)
-                return -1;
-            when(s, [s] { return s->isVisible() && s->list()->topLevelItemCount() > 0; }, [s] {
-                QTreeWidget* list = s->list();
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                  list->visualItemRect(list->topLevelItem(0)).center());
-                when(s, [s] { return s->okButton()->isEnabled(); },
-                     [s] { QTest::mouseClick(s->okButton(), Qt::LeftButton); });
-            });
-            return -1;
-        });
-    }
+    void pickModbusGateway() { prompts.dialogHandlers.push_back(PickFirstModbusGateway()); }
     // The Modbus TCP search answered without its window.
     void scriptModbusSearch(const QByteArray& ip)
     {
@@ -182,20 +168,6 @@ struct RunningDruvon {
         });
     }
 };
-
-// The scanner address and baud rate confirmed in the interface settings.
-std::function<int(QDialog&)> InterfaceSettings(const QString& address, int baud)
-{
-    return [address, baud](QDialog& d) {
-        auto* s = qobject_cast<EtherNetSetting*>(&d);
-        if (!s)
-            return -1;
-        s->addressEdit()->setText(address);
-        s->baudList()->setCurrentIndex(baud);
-        s->accept();
-        return s->result();
-    };
-}
 
 std::string PeerIp()
 {
@@ -260,16 +232,7 @@ private slots:
         d.add(devices::Unlisted(), 20);  // configured, not on the network
         d.doc().SetModifiedFlag(false);
 
-        d.prompts.dialogHandlers.push_back([&d](QDialog& dlg) {
-            auto* path = qobject_cast<CNetPathSel*>(&dlg);
-            when(path, [path] { return path->isVisible(); }, [path] {
-                screens::keep(path, "new_user_1_path_selection");
-                QTest::mouseClick(path->settingButton(), Qt::LeftButton);
-                screens::keep(path, "new_user_2_gateway_picked");
-                path->accept();
-            });
-            return -1;
-        });
+        d.prompts.dialogHandlers.push_back(PathThroughSetting("new_user_1_path_selection", "new_user_2_gateway_picked"));
         d.pickModbusGateway();
         d.prompts.dialogHandlers.push_back(InterfaceSettings(QStringLiteral("0"), 2));
         d.scriptScan([](CScanningNetWork& scan) {
@@ -731,8 +694,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    UseRunFolders(home.path());
     QApplication app(argc, argv);
     OnlineNet test;
     return QTest::qExec(&test, argc, argv);

@@ -5,6 +5,7 @@
 // network, a mismatch, properties online with Apply, an explicit message, live input, Disconnect,
 // Upload, Download and Configure. Each step is driven with clicks and keys; the pictures of each
 // are kept when HALVEX_SCREENSHOT_DIR is set. Every wait is bounded.
+#include "online_dialog_hands.h"
 #include "online_fixture.h"
 
 #include "druvon/library/device_lib_tree.h"
@@ -74,20 +75,34 @@ QPushButton* ButtonNamed(QWidget* parent, const QString& text)
     return nullptr;
 }
 
-// The Modbus TCP search run as it is: the first gateway listed is clicked, then "Selected".
-std::function<int(QDialog&)> PickFirstModbusGateway()
+// The property window run as it is, with the user's hand on it once it shows.
+std::function<int(QDialog&)> OnPropertyWindow(std::function<void(CProperty&)> hand)
 {
-    return [](QDialog& d) {
-        auto* s = qobject_cast<SearchModbusGateway*>(&d);
-        if (!s)
+    return [hand](QDialog& d) {
+        auto* w = qobject_cast<CProperty*>(&d);
+        if (!w)
             return -1;
-        when(s, [s] { return s->isVisible() && s->list()->topLevelItemCount() > 0; }, [s] {
-            QTreeWidget* list = s->list();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-            when(s, [s] { return s->okButton()->isEnabled(); }, [s] { QTest::mouseClick(s->okButton(), Qt::LeftButton); });
-        });
+        when(w, [w] { return w->isVisible(); }, [w, hand] { hand(*w); });
         return -1;
     };
+}
+
+// Every page of the window shown in turn and its picture kept as <prefix>_<page>; the tabs' texts.
+QStringList KeepEveryPage(CProperty& w, const QString& prefix)
+{
+    QStringList tabs;
+    for (int i = 0; i < w.sheet()->count(); ++i) {
+        w.sheet()->setCurrentIndex(i);
+        tabs << w.sheet()->tabText(i);
+        QTest::qWait(50);
+        screens::keep(&w, prefix + QStringLiteral("_%1").arg(i));
+    }
+    return tabs;
+}
+
+void ClickNamed(QWidget& w, const char* name)
+{
+    QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
 }
 
 }  // namespace
@@ -203,32 +218,17 @@ private slots:
     {
         select(0);
         QStringList tabs;
-        prompts.dialogHandlers.push_back([&](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [&, w] {
-                for (int i = 0; i < w->sheet()->count(); ++i) {
-                    w->sheet()->setCurrentIndex(i);
-                    tabs << w->sheet()->tabText(i);
-                    QTest::qWait(50);
-                    screens::keep(w, QStringLiteral("day_03_gateway_%1").arg(i));
-                }
-                // The scan list: every slave in.
-                w->sheet()->setCurrentWidget(w->scanListPage());
-                QPushButton* all = ButtonNamed(w->scanListPage(), QStringLiteral(">>"));
-                QVERIFY(all);
-                QTest::mouseClick(all, Qt::LeftButton);
-                screens::keep(w, "day_04_scan_list");
-                for (int i = 0; i < w->sheet()->count(); ++i) {
-                    w->sheet()->setCurrentIndex(i);
-                    QTest::qWait(50);
-                    screens::keep(w, QStringLiteral("day_05_gateway_after_%1").arg(i));
-                }
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-            });
-            return -1;
-        });
+        prompts.dialogHandlers.push_back(OnPropertyWindow([&tabs](CProperty& w) {
+            tabs = KeepEveryPage(w, QStringLiteral("day_03_gateway"));
+            // The scan list: every slave in.
+            w.sheet()->setCurrentWidget(w.scanListPage());
+            QPushButton* all = ButtonNamed(w.scanListPage(), QStringLiteral(">>"));
+            QVERIFY(all);
+            QTest::mouseClick(all, Qt::LeftButton);
+            screens::keep(&w, "day_04_scan_list");
+            KeepEveryPage(w, QStringLiteral("day_05_gateway_after"));
+            ClickNamed(w, "ok");
+        }));
         QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, QPoint(60, 120));
         QCOMPARE(tabs, (QStringList{"General information", "Scan List", "Input", "Output", "Modbus TCP Parameter",
                                     "DeviceNet M/S"}));
@@ -241,21 +241,10 @@ private slots:
     {
         select(1);
         QStringList tabs;
-        prompts.dialogHandlers.push_back([&](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [&, w] {
-                for (int i = 0; i < w->sheet()->count(); ++i) {
-                    w->sheet()->setCurrentIndex(i);
-                    tabs << w->sheet()->tabText(i);
-                    QTest::qWait(50);
-                    screens::keep(w, QStringLiteral("day_06_sensor_%1").arg(i));
-                }
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-            });
-            return -1;
-        });
+        prompts.dialogHandlers.push_back(OnPropertyWindow([&tabs](CProperty& w) {
+            tabs = KeepEveryPage(w, QStringLiteral("day_06_sensor"));
+            ClickNamed(w, "cancel");
+        }));
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(tabs, (QStringList{"General information", "Parameter", "I/O Data", "EDS File"}));
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.texts().join(u'|')));
@@ -341,44 +330,9 @@ private slots:
                            "--dn-node", "mac=3,vendor=417,type=7,product=16,major=1,minor=5,poll-in=2@20,poll-out=2@8",
                            "--dn-node", "mac=9,vendor=2,type=0,product=3,major=4,minor=0,owner=none"},
                           true));
-        prompts.dialogHandlers.push_back([](QDialog& dlg) {
-            auto* path = qobject_cast<CNetPathSel*>(&dlg);
-            if (!path)
-                return -1;
-            when(path, [path] { return path->isVisible(); }, [path] {
-                screens::keep(path, "day_08_path");
-                QTest::mouseClick(path->settingButton(), Qt::LeftButton);
-                screens::keep(path, "day_09_path_picked");
-                path->accept();
-            });
-            return -1;
-        });
-        prompts.dialogHandlers.push_back([](QDialog& d) {
-            auto* s = qobject_cast<SearchModbusGateway*>(&d);
-            if (!s)
-                return -1;
-            when(s, [s] { return s->isVisible() && s->list()->topLevelItemCount() > 0; }, [s] {
-                screens::keep(s, "day_08_udp_search");
-                QTreeWidget* list = s->list();
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                  list->visualItemRect(list->topLevelItem(0)).center());
-                when(s, [s] { return s->okButton()->isEnabled(); },
-                     [s] { QTest::mouseClick(s->okButton(), Qt::LeftButton); });
-            });
-            return -1;
-        });
-        prompts.dialogHandlers.push_back([](QDialog& d) {
-            auto* e = qobject_cast<EtherNetSetting*>(&d);
-            if (!e)
-                return -1;
-            when(e, [e] { return e->isVisible(); }, [e] {
-                screens::keep(e, "day_08_interface");
-                e->addressEdit()->setText(QStringLiteral("0"));
-                e->baudList()->setCurrentIndex(2);
-                e->accept();
-            });
-            return -1;
-        });
+        prompts.dialogHandlers.push_back(PathThroughSetting("day_08_path", "day_09_path_picked"));
+        prompts.dialogHandlers.push_back(PickFirstModbusGateway("day_08_udp_search"));
+        prompts.dialogHandlers.push_back(InterfaceSettings(QStringLiteral("0"), 2));
         prompts.dialogHandlers.push_back([](QDialog& d) {
             auto* scan = qobject_cast<CScanningNetWork*>(&d);
             if (!scan)
@@ -422,18 +376,12 @@ private slots:
     void applyOnline()
     {
         select(0);
-        prompts.dialogHandlers.push_back([this](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [this, w] {
-                screens::keep(w, "day_13_gateway_online");
-                QVERIFY(w->applyButton()->isEnabled());
-                QTest::mouseClick(w->applyButton(), Qt::LeftButton);
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-            });
-            return -1;
-        });
+        prompts.dialogHandlers.push_back(OnPropertyWindow([](CProperty& w) {
+            screens::keep(&w, "day_13_gateway_online");
+            QVERIFY(w.applyButton()->isEnabled());
+            QTest::mouseClick(w.applyButton(), Qt::LeftButton);
+            ClickNamed(w, "ok");
+        }));
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(prompts.texts(), (QStringList{plat::Text(65245), plat::Text(65145)}));
         prompts.messages.clear();
@@ -477,12 +425,8 @@ private slots:
     {
         select(1);
         QString values;
-        prompts.dialogHandlers.push_back([&](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [&, w] {
-                w->sheet()->setCurrentWidget(w->ioPage());
+        prompts.dialogHandlers.push_back(OnPropertyWindow([&](CProperty& w) {
+                w.sheet()->setCurrentWidget(w.ioPage());
                 prompts.dialogHandlers.push_back([&](QDialog& in) {
                     auto* live = qobject_cast<CDlgShowInput*>(&in);
                     if (!live)
@@ -496,11 +440,9 @@ private slots:
                     });
                     return -1;
                 });
-                QTest::mouseClick(ButtonNamed(w->ioPage(), QStringLiteral("Polled input")), Qt::LeftButton);
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-            });
-            return -1;
-        });
+                QTest::mouseClick(ButtonNamed(w.ioPage(), QStringLiteral("Polled input")), Qt::LeftButton);
+                ClickNamed(w, "cancel");
+        }));
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(values, QStringLiteral("1 2 3 4 "));
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.texts().join(u'|')));
@@ -510,33 +452,22 @@ private slots:
     void parametersAndPollOutput()
     {
         select(1);
-        prompts.dialogHandlers.push_back([&](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [&, w] {
-                w->sheet()->setCurrentWidget(w->parameterPage());
-                auto* mode = w->parameterPage()->findChild<QComboBox*>(QStringLiteral("modeCombo"));
-                mode->setCurrentIndex(mode->count() - 1);
-                QTest::mouseClick(w->parameterPage()->findChild<QPushButton*>(QStringLiteral("uploadButton")),
-                                  Qt::LeftButton);
-                screens::keep(w, "day_15_parameters_read");
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-            });
-            return -1;
-        });
+        prompts.dialogHandlers.push_back(OnPropertyWindow([](CProperty& w) {
+            w.sheet()->setCurrentWidget(w.parameterPage());
+            auto* mode = w.parameterPage()->findChild<QComboBox*>(QStringLiteral("modeCombo"));
+            mode->setCurrentIndex(mode->count() - 1);
+            ClickNamed(*w.parameterPage(), "uploadButton");
+            screens::keep(&w, "day_15_parameters_read");
+            ClickNamed(w, "cancel");
+        }));
         QVERIFY(run(cmd::NodeProperty));
         // The simulated sensor holds none of its parameters' attributes: the first refusal is named.
         QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Param1 \"Schaltfunktion\":\nThe device refused the "
                                                              "request: general status 0x14, additional code 0x00.")});
         prompts.messages.clear();
         select(3);
-        prompts.dialogHandlers.push_back([&](QDialog& d) {
-            auto* w = qobject_cast<CProperty*>(&d);
-            if (!w)
-                return -1;
-            when(w, [w] { return w->isVisible(); }, [&, w] {
-                w->sheet()->setCurrentWidget(w->ioPage());
+        prompts.dialogHandlers.push_back(OnPropertyWindow([&](CProperty& w) {
+                w.sheet()->setCurrentWidget(w.ioPage());
                 prompts.dialogHandlers.push_back([&](QDialog& out) {
                     if (out.windowTitle() != QStringLiteral("Polling output"))
                         return -1;
@@ -550,11 +481,9 @@ private slots:
                     });
                     return -1;
                 });
-                QTest::mouseClick(w->ioPage()->findChild<QPushButton*>(QStringLiteral("polledOutput")), Qt::LeftButton);
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-            });
-            return -1;
-        });
+                ClickNamed(*w.ioPage(), "polledOutput");
+                ClickNamed(w, "cancel");
+        }));
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(prompts.texts(), QStringList{"Successful data output"});
         QVERIFY(!sim.LogLines({"action=poll-output", "mac=3", "count=2", "data=01FF"}).empty());
@@ -626,12 +555,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-    const QString runtime = home.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+    UseRunFolders(home.path());
     QApplication application(argc, argv);
     UserDay test;
     return QTest::qExec(&test, argc, argv);
