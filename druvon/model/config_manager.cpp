@@ -60,6 +60,10 @@ CConfigNode* CConfigManager::NewNode(int type, int macId)
 
 int CConfigManager::FindFreeAddress() const
 {
+    // Nodes that share a MAC id (possible after editing) leave addresses free, yet the network
+    // holds 64 nodes at most: a file with more could never be read again.
+    if (m_nodes.size() >= size_t(kMacSlots))
+        return -1;
     bool used[kMacSlots] = {};
     for (const auto& n : m_nodes)
         if (IsMacId(n->macId))
@@ -292,6 +296,8 @@ int CConfigManager::MergeScannedDevice(BrowseNodeRecord& record, const EthernetI
         node->deviceNet.valid = 1;
         node->scannedIdentity = record.identity;
     } else {
+        if (m_nodes.size() >= size_t(kMacSlots))
+            return 0;  // 64 nodes already, some sharing a MAC id: the report has no room
         node = NewNode(gateway ? kNodeMaster : kNodeSlave, record.macId);
         node->configuredIdentity = record.identity;
         node->name = record.identity.productName;

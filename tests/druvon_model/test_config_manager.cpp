@@ -52,6 +52,23 @@ TEST(ConfigManager, FreeAddressIsTheLowestUnused)
     EXPECT_EQ(n.manager.FindFreeAddress(), -1);
 }
 
+TEST(ConfigManager, SixtyFourNodesSharingMacIdsLeaveNoRoom)
+{
+    // Nodes may share a MAC id after editing; a 65th node would make a file that cannot be read
+    // again, so neither a free address nor a browse report may add one.
+    Network n;
+    for (int i = 0; i < kMacSlots; ++i)
+        n.add(kNodeSlave, i % 2);
+    EXPECT_EQ(n.manager.FindFreeAddress(), -1);
+    BrowseNodeRecord report;
+    report.macId = 9;
+    EXPECT_EQ(n.manager.MergeScannedDevice(report, n.link), 0);
+    EXPECT_EQ(n.manager.Nodes().size(), size_t(kMacSlots));
+    n.manager.SelectAll();
+    EXPECT_EQ(n.manager.Load(n.manager.Store(true), true), 0);
+    EXPECT_EQ(n.manager.Nodes().size(), size_t(kMacSlots));
+}
+
 TEST(ConfigManager, TwoNodesWithOneMacIdFindTheFirstAndIndexTheLater)
 {
     Network n;
