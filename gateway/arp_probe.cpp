@@ -1,4 +1,5 @@
 #include "arp_probe.h"
+#include "gateway/byte_order.h"
 
 #include "platform/raw_ethernet.h"
 
@@ -9,7 +10,6 @@
 namespace gw {
 namespace {
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 }  // namespace
 
@@ -32,12 +32,12 @@ std::vector<uint8_t> BuildArpRequest(const plat::MacAddress& sourceMac, uint32_t
 bool ReadArpReply(const uint8_t* d, size_t size, uint32_t targetIp, plat::MacAddress* sender)
 {
     size_t at = 12;
-    if (size >= 16 && be16(d + 12) == 0x8100)
+    if (size >= 16 && gw::Be16(d + 12) == 0x8100)
         at = 16;
-    if (size < at + 2 + 28 || be16(d + at) != 0x0806)
+    if (size < at + 2 + 28 || gw::Be16(d + at) != 0x0806)
         return false;
     const uint8_t* a = d + at + 2;
-    if (be16(a) != 1 || be16(a + 2) != 0x0800 || a[4] != 6 || a[5] != 4 || be16(a + 6) != 2)
+    if (gw::Be16(a) != 1 || gw::Be16(a + 2) != 0x0800 || a[4] != 6 || a[5] != 4 || gw::Be16(a + 6) != 2)
         return false;
     uint32_t spa = 0;
     std::memcpy(&spa, a + 14, 4);

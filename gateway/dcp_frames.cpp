@@ -1,4 +1,5 @@
 #include "dcp_frames.h"
+#include "gateway/byte_order.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,16 +58,15 @@ std::string dotted(const uint8_t* p)
     return buf;
 }
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 // Offset of the DCP part (the FrameID) for a frame with the EtherType at 12 or behind a tag at 16.
 bool dcpOffset(const uint8_t* d, size_t size, size_t* tag)
 {
-    if (size >= 16 && be16(d + 12) == kEtherType) {
+    if (size >= 16 && gw::Be16(d + 12) == kEtherType) {
         *tag = 0;
         return true;
     }
-    if (size >= 20 && be16(d + 12) == 0x8100 && be16(d + 16) == kEtherType) {
+    if (size >= 20 && gw::Be16(d + 12) == 0x8100 && gw::Be16(d + 16) == kEtherType) {
         *tag = 4;
         return true;
     }
@@ -128,14 +128,14 @@ bool ReadIdentifyResponse(const uint8_t* d, size_t size, IdentifyResponse* out)
         return false;
     std::memcpy(out->mac.data(), d + 6, 6);
     out->tagged = tag != 0;
-    const size_t dataLength = be16(d + 24 + tag);
+    const size_t dataLength = gw::Be16(d + 24 + tag);
     const size_t first = 26 + tag;
     const size_t end = std::min(size, first + dataLength);
     const size_t lastStart = 200 + tag;
     size_t at = first;
     while (at + 4 <= end && at <= lastStart) {
         const uint8_t option = d[at], suboption = d[at + 1];
-        const size_t length = be16(d + at + 2);
+        const size_t length = gw::Be16(d + at + 2);
         const uint8_t* v = d + at + 4;
         if (at + 4 + length > end)
             break;  // the block claims more than the frame holds
@@ -152,8 +152,8 @@ bool ReadIdentifyResponse(const uint8_t* d, size_t size, IdentifyResponse* out)
             out->typeOfStation.assign(reinterpret_cast<const char*>(v + 2), length - 2);
         } else if (option == 2 && suboption == 3 && length >= 6) {
             out->hasDeviceId = true;
-            out->vendorId = be16(v + 2);
-            out->deviceId = be16(v + 4);
+            out->vendorId = gw::Be16(v + 2);
+            out->deviceId = gw::Be16(v + 4);
         }
         at += 4 + length + (length & 1);
     }
@@ -187,11 +187,11 @@ bool ReadSetResponse(const uint8_t* d, size_t size, SetResponse* out)
         return false;
     std::memcpy(out->source.data(), d + 6, 6);
     out->xid = (uint32_t(d[18 + tag]) << 24) | (uint32_t(d[19 + tag]) << 16) | (uint32_t(d[20 + tag]) << 8) | d[21 + tag];
-    const size_t end = std::min(size, 26 + tag + be16(d + 24 + tag));
+    const size_t end = std::min(size, 26 + tag + gw::Be16(d + 24 + tag));
     bool ok = true;
     size_t at = 26 + tag;
     while (at + 4 <= end) {
-        const size_t length = be16(d + at + 2);
+        const size_t length = gw::Be16(d + at + 2);
         if (at + 4 + length > end)
             return false;
         // Control / response block: acknowledged option, suboption, error code.

@@ -1,4 +1,5 @@
 #include "ethernet_param_block.h"
+#include "gateway/byte_order.h"
 
 #include <cstring>
 
@@ -7,12 +8,6 @@ namespace {
 
 // Rows of a data-block table, the header row included: a module in a later slot has no place there.
 constexpr int kMaxSlots = 512;
-
-void putBe16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
 
 void putBe32(uint8_t* p, uint32_t v)
 {
@@ -36,10 +31,10 @@ void setError(EthernetBlockError* error, EthernetBlockError e)
 void ModuleEntry::Write(uint8_t* out) const
 {
     out[0] = out[1] = 0;
-    putBe16(out + 2, moduleId);
+    gw::PutBe16(out + 2, moduleId);
     putBe32(out + 4, slot);
-    putBe16(out + 8, inputBase);
-    putBe16(out + 10, outputBase);
+    gw::PutBe16(out + 8, inputBase);
+    gw::PutBe16(out + 10, outputBase);
 }
 
 ModuleEntry ModuleEntry::Read(const uint8_t* in)

@@ -44,6 +44,11 @@ inline QString FromRaw(const std::string& raw)
 {
     return FromRaw(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
 }
+// A NUL-terminated raw text, such as a record's fixed-size name field.
+inline QString FromRaw(const char* raw)
+{
+    return FromRaw(QByteArray(raw));
+}
 // For the program's own texts: a character that Windows-1252 cannot hold becomes '?'.
 QByteArray ToRaw(const QString& text);
 // For what a user typed: false, and nothing written, when a character cannot be held.

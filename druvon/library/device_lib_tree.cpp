@@ -25,19 +25,9 @@ void* RecordOf(const QTreeWidgetItem* item, int kind)
     return LibraryItemKind(item) == kind ? item->data(0, kRecordRole).value<void*>() : nullptr;
 }
 
-QString ShownName(const std::string& raw)
-{
-    return plat::FromRaw(QByteArray::fromStdString(raw));
-}
-
-QString ShownName(const char* raw)
-{
-    return plat::FromRaw(QByteArray(raw));
-}
-
 QTreeWidgetItem* NewTypeItem(LibraryDeviceType& type, const LibraryImages& images)
 {
-    auto* item = new QTreeWidgetItem({ShownName(type.name)});
+    auto* item = new QTreeWidgetItem({plat::FromRaw(type.name)});
     item->setIcon(0, images.treeIcon(LibraryImages::kTypeImage, LibraryImages::kTypeSelectedImage));
     SetRecord(item, &type, kLibraryDeviceType);
     return item;
@@ -55,7 +45,7 @@ QTreeWidgetItem* AddDeviceItem(QTreeWidgetItem* parent, LibraryDevice& device, c
 QString RevisionText(const LibraryDevice& device, const LibraryDevice& revision)
 {
     return QStringLiteral("%1 Rev%2.%3")
-        .arg(ShownName(device.identity.productName))
+        .arg(plat::FromRaw(device.identity.productName))
         .arg(revision.identity.majorRevision)
         .arg(revision.identity.minorRevision);
 }
@@ -104,7 +94,7 @@ QTreeWidgetItem* AddTypeItem(QTreeWidget* tree, LibraryDeviceType& type, const L
 
 QTreeWidgetItem* AddDeviceItems(QTreeWidgetItem* parent, LibraryDevice& device, const LibraryImages& images)
 {
-    QTreeWidgetItem* item = AddDeviceItem(parent, device, ShownName(device.identity.productName), images);
+    QTreeWidgetItem* item = AddDeviceItem(parent, device, plat::FromRaw(device.identity.productName), images);
     if (!device.revisions.empty()) {
         AddDeviceItem(item, device, RevisionText(device, device), images);
         for (const auto& revision : device.revisions)
@@ -122,7 +112,7 @@ QMimeData* LibraryDeviceMimeData(const LibraryDevice& device)
         << qint32(id.minorRevision);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kLibraryDeviceMimeType), bytes);
-    data->setText(ShownName(id.productName));
+    data->setText(plat::FromRaw(id.productName));
     return data;
 }
 
@@ -185,7 +175,7 @@ void CDeviceLibTree::Fill()
         for (const auto& type : m_library->DeviceTypes())
             AddTypeItem(m_typeGroup, *type, images);
         for (const auto& vendor : m_library->Vendors()) {
-            auto* item = new QTreeWidgetItem(m_vendorGroup, {ShownName(vendor->name)});
+            auto* item = new QTreeWidgetItem(m_vendorGroup, {plat::FromRaw(vendor->name)});
             item->setIcon(0, QIcon(images.smallImage(LibraryImages::kGroupImage)));
             SetRecord(item, vendor.get(), kLibraryVendor);
             for (LibraryDeviceType* type : vendor->deviceTypes)

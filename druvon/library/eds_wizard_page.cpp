@@ -67,11 +67,6 @@ int BannerHeight(int pageWidth)
     return pageWidth * banner.height() / banner.width();
 }
 
-QString ShownName(const char* raw)
-{
-    return plat::FromRaw(QByteArray(raw));
-}
-
 template <typename T>
 const T* AtIndex(const std::vector<std::unique_ptr<T>>& list, int32_t index)
 {
@@ -170,7 +165,7 @@ DeviceSummaryForm::DeviceSummaryForm(const LibraryImages& images, bool withNewIc
 void DeviceSummaryForm::Show(const NodeIdentity& identity, const std::string& typeName, const std::string& vendorName,
                              int icon)
 {
-    m_name->setText(ShownName(identity.productName));
+    m_name->setText(plat::FromRaw(identity.productName));
     m_version->setText(QStringLiteral("%1.%2").arg(identity.majorRevision).arg(identity.minorRevision));
     m_type->setText(plat::FromRaw(QByteArray::fromStdString(typeName)));
     m_vendor->setText(plat::FromRaw(QByteArray::fromStdString(vendorName)));

@@ -15,16 +15,6 @@
 
 namespace {
 
-QString ShownName(const char* raw)
-{
-    return plat::FromRaw(QByteArray(raw));
-}
-
-QString ShownName(const std::string& raw)
-{
-    return plat::FromRaw(QByteArray::fromStdString(raw));
-}
-
 // Copies a file to a new one in one piece; false, with the reason, when the source cannot be
 // read, the target exists or cannot be written whole.
 bool CopyToNewFile(const QString& from, const QString& to, QString* error)
@@ -90,14 +80,14 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
         RemoveFileForced(target);
         return false;
     }
-    const QString product = ShownName(r.device.identity.productName);
+    const QString product = plat::FromRaw(r.device.identity.productName);
     if (!added) {
         RemoveFileForced(target);
         plat::MessageBox(FormatTextId(65097, {product}));
         return false;
     }
     windows.OutputMessage(kLibraryEventKind,
-                          FormatTextId(65098, {product, ShownName(r.vendor.name), ShownName(r.type.name)}));
+                          FormatTextId(65098, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
     windows.ClearFindResults();
     return true;
 }
@@ -108,7 +98,7 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
         return false;
     // The record goes away with the registration: take what is shown of it first.
     const QString edsFile = library.EdsFilePath(*device);
-    const QString product = ShownName(device->identity.productName);
+    const QString product = plat::FromRaw(device->identity.productName);
     if (!library.UnregisterDevice(device))
         return false;
     RemoveFileForced(edsFile);
@@ -125,7 +115,7 @@ void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int
     windows.RefreshTree();
     windows.RepaintView();
     library.SaveDeviceIndex();
-    windows.OutputMessage(kLibraryEventKind, FormatTextId(65100, {ShownName(device->identity.productName)}));
+    windows.OutputMessage(kLibraryEventKind, FormatTextId(65100, {plat::FromRaw(device->identity.productName)}));
     windows.ClearFindResults();
 }
 

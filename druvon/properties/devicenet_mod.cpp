@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextAddressRange = 65141;
 
 template <typename Texts>
 QStringList Items(const Texts& texts)

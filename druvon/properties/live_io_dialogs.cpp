@@ -1,4 +1,5 @@
 #include "live_io_dialogs.h"
+#include "mapping_widgets.h"
 
 #include "link_messages.h"
 #include "live_io_rules.h"
@@ -26,7 +27,7 @@ namespace {
 inline constexpr int kIllegalOutput = 65012;
 inline constexpr int kOutputDone = 65013;
 inline constexpr int kOutputRefused = 65014;
-inline constexpr int kMasterSilent = 65015;
+inline constexpr int kTextMasterSilent = 65015;
 inline constexpr int kPolledLength = 65016;
 inline constexpr int kPolledData = 65017;
 inline constexpr int kChangeLength = 65018;
@@ -51,10 +52,10 @@ QPlainTextEdit* ValuesField(QWidget* parent, bool readOnly)
     return field;
 }
 
-QPushButton* Button(QWidget* parent, const char* text, const char* name)
+// A button that Enter does not press: the dialogs act only on a click.
+QPushButton* PlainButton(QWidget* parent, const char* text, const char* name)
 {
-    auto* button = new QPushButton(QLatin1String(text), parent);
-    button->setObjectName(QLatin1String(name));
+    QPushButton* button = NamedButton(parent, name, text);
     button->setAutoDefault(false);
     return button;
 }
@@ -78,11 +79,11 @@ CDlgShowInput::CDlgShowInput(DeviceLink& link, LiveInputData& input, int nodeMac
     m_values = ValuesField(m_group, true);
     (new QVBoxLayout(m_group))->addWidget(m_values);
 
-    auto* read = Button(this, "Read", "readButton");
+    auto* read = PlainButton(this, "Read", "readButton");
     read->setDefault(true);
     m_continuous = new QCheckBox(QStringLiteral("Continuous reading"), this);
     m_continuous->setObjectName(QStringLiteral("continuousReading"));
-    auto* cancel = Button(this, "Cancel", "cancelButton");
+    auto* cancel = PlainButton(this, "Cancel", "cancelButton");
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_label);
@@ -170,8 +171,8 @@ CDlgOutData::CDlgOutData(DeviceLink& link, int nodeMac, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("Polling output data (hexadecimal)"), this);
     m_values = ValuesField(group, false);
     (new QVBoxLayout(group))->addWidget(m_values);
-    auto* output = Button(this, "Output", "outputButton");
-    auto* cancel = Button(this, "Cancel", "cancelButton");
+    auto* output = PlainButton(this, "Output", "outputButton");
+    auto* cancel = PlainButton(this, "Cancel", "cancelButton");
 
     auto* top = new QHBoxLayout;
     top->addWidget(label);
@@ -207,7 +208,7 @@ void CDlgOutData::OnInitDialog()
         return;
     }
     if (result != linkresult::kOk) {
-        plat::MessageBoxId(kMasterSilent);
+        plat::MessageBoxId(kTextMasterSilent);
         return;
     }
     if (const auto length = live_io::OutputLength(m_link.SerialPath(), reply))

@@ -3,9 +3,17 @@
 #include "platform/texts.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QPushButton(QLatin1String(text), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
 
 QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
 {

@@ -1,12 +1,16 @@
-// Small pieces the scan list and mapping pages share: their report-view lists and the first
+// Small pieces the property pages and dialogs share: their report-view lists and the first
 // selected row of such a list.
 #pragma once
 
 #include <QStringList>
 
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+
+// A push button with an object name (tests find it by that name) and its text.
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* text);
 
 // A report-view list with full-row selection, several rows selectable, and the given columns
 // (text and width in pixels).

@@ -17,14 +17,10 @@ namespace {
 
 inline constexpr int kWarningCaption = 65024;
 
-QString Shown(const std::string& raw)
-{
-    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-}
 
 QString RawValueText(const EdsValue& value)
 {
-    return Shown(EnumValueText(value, nullptr));
+    return plat::FromRaw(EnumValueText(value, nullptr));
 }
 
 }  // namespace
@@ -38,8 +34,8 @@ ParamEditorBase::ParamEditorBase(EdsParam& param, const char* name, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_form);
 
-    AddShown("Name:", "nameField", Shown(param.name));
-    auto* help = new QPlainTextEdit(Shown(param.help), this);
+    AddShown("Name:", "nameField", plat::FromRaw(param.name));
+    auto* help = new QPlainTextEdit(plat::FromRaw(param.help), this);
     help->setObjectName(QStringLiteral("descriptionField"));
     help->setReadOnly(true);
     help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -72,7 +68,7 @@ CParamModifyEdit::CParamModifyEdit(EdsParam& param, QWidget* parent)
     : ParamEditorBase(param, "paramModifyEdit", parent), m_saved(param.currentValue)
 {
     AddShown("Defaults:", "defaultField", RawValueText(param.defaultValue));
-    AddShown("Unit:", "unitField", Shown(param.units));
+    AddShown("Unit:", "unitField", plat::FromRaw(param.units));
     AddShown("Upper Bound:", "upperField", RawValueText(param.maximum));
     AddShown("Lower bound:", "lowerField", RawValueText(param.minimum));
     m_value = new QLineEdit(QString::fromStdString(DisplayValueText(param)), this);
@@ -105,12 +101,12 @@ void CParamModifyEdit::accept()
 CParamModifyEmurate::CParamModifyEmurate(EdsParam& param, QWidget* parent)
     : ParamEditorBase(param, "paramModifyEmurate", parent)
 {
-    AddShown("Defaults:", "defaultField", Shown(EnumValueText(param.defaultValue, &param.enumEntries)));
-    AddShown("Unit:", "unitField", Shown(param.units));
+    AddShown("Defaults:", "defaultField", plat::FromRaw(EnumValueText(param.defaultValue, &param.enumEntries)));
+    AddShown("Unit:", "unitField", plat::FromRaw(param.units));
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("valueList"));
     for (const EdsEnumEntry& entry : param.enumEntries)
-        m_list->addItem(Shown(entry.text));
+        m_list->addItem(plat::FromRaw(entry.text));
     m_list->setCurrentIndex(EnumEntryIndexOfCurrent(param));
     m_form->addRow(QStringLiteral("Parameter value:"), m_list);
     AddButtons();

@@ -16,7 +16,6 @@
 namespace {
 
 // Identity text ids and the caption of the page's questions.
-constexpr int kTextAddressRange = 65141;
 constexpr int kTextAddressTaken = 65142;
 constexpr int kTextAddressChange = 65143;
 constexpr int kTextWarning = 65024;

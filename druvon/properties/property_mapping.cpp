@@ -27,13 +27,6 @@ IoConnection* ConnectionOfRow(const QTreeWidgetItem* item)
     return item ? static_cast<IoConnection*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QLatin1String(text), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType type)
 {
     auto* b = new QToolButton(parent);
@@ -56,10 +49,10 @@ CPropertyMapping::CPropertyMapping(bool input, QWidget* parent) : QWidget(parent
                         {90, 60, 60, 100});
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_map = Button(this, "map", "Map(&M)");
-    m_unmap = Button(this, "unmap", "Unmap(&R)");
-    m_advanced = Button(this, "advanced", "Advanced(&A)");
-    auto* option = Button(this, "option", "Option(&O)");
+    m_map = NamedButton(this, "map", "Map(&M)");
+    m_unmap = NamedButton(this, "unmap", "Unmap(&R)");
+    m_advanced = NamedButton(this, "advanced", "Advanced(&A)");
+    auto* option = NamedButton(this, "option", "Option(&O)");
     m_start = new QLineEdit(QStringLiteral("0"), this);
     m_start->setObjectName(QStringLiteral("start"));
     m_start->setFixedWidth(48);

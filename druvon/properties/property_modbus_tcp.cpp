@@ -7,10 +7,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kTextStaticConfiguration = 65165;
-}
-
 CPropertyModbusTCP::CPropertyModbusTCP(PropertyEnvironment& environment, QWidget* parent)
     : PropertyPage(parent), m_env(environment)
 {

@@ -56,10 +56,6 @@ QIcon RowImage(bool writable)
     return QIcon(pixmap);
 }
 
-QString Shown(const std::string& raw)
-{
-    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-}
 
 QPushButton* PageButton(QWidget* parent, const char* text, const char* name)
 {
@@ -71,7 +67,7 @@ QPushButton* PageButton(QWidget* parent, const char* text, const char* name)
 // The parameter named in messages about it.
 QString ParamName(const EdsParam& param)
 {
-    return QStringLiteral("Param%1 \"%2\"").arg(param.number).arg(Shown(param.name));
+    return QStringLiteral("Param%1 \"%2\"").arg(param.number).arg(plat::FromRaw(param.name));
 }
 
 }  // namespace
@@ -157,7 +153,7 @@ void CPropertyParam::FillList()
     if (m_parser == nullptr)
         return;
     for (const auto& param : m_parser->paramClass.params) {
-        auto* item = new QTreeWidgetItem({QString::number(param->number), Shown(param->name), QString()});
+        auto* item = new QTreeWidgetItem({QString::number(param->number), plat::FromRaw(param->name), QString()});
         item->setIcon(kIdColumn, RowImage(param->readOnly == 0));
         item->setData(kIdColumn, Qt::UserRole, QVariant::fromValue<void*>(param.get()));
         m_list->addTopLevelItem(item);
@@ -191,7 +187,7 @@ bool CPropertyParam::Online() const
 void CPropertyParam::UpdateRowValue(int row, const EdsParam& param)
 {
     if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-        item->setText(kCurrentValueColumn, Shown(RowValueText(param)));
+        item->setText(kCurrentValueColumn, plat::FromRaw(RowValueText(param)));
 }
 
 void CPropertyParam::UpdateButtons()
@@ -324,6 +320,6 @@ void CPropertyParam::EditSelected()
     } else {
         CParamModifyEdit editor(*param, this);
         if (plat::ExecDialog(editor) == QDialog::Accepted)
-            item->setText(kCurrentValueColumn, Shown(DisplayRowText(*param)));
+            item->setText(kCurrentValueColumn, plat::FromRaw(DisplayRowText(*param)));
     }
 }

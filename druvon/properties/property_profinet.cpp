@@ -1,5 +1,7 @@
 #include "property_profinet.h"
 
+#include "settings_rules.h"
+
 #include "blocks/block_flavour.h"
 #include "blocks/profibus_record.h"
 #include "blocks/tree_drag.h"
@@ -8,10 +10,6 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kTextStaticConfiguration = 65165;
-}
 
 CPropertyProfibus::CPropertyProfibus(QWidget* parent) : PropertyPage(parent)
 {

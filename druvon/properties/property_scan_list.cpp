@@ -25,13 +25,6 @@ tagSCANNODEINFO* EntryOfRow(const QTreeWidgetItem* item)
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QLatin1String(text), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QCheckBox* Check(QWidget* parent, const char* name, const char* text)
 {
     auto* c = new QCheckBox(QLatin1String(text), parent);
@@ -48,10 +41,10 @@ CPropertyScanList::CPropertyScanList(QWidget* parent) : QWidget(parent)
     m_availableList = NodeList(this, "availableList");
     m_scanList = NodeList(this, "scanList");
 
-    auto* add = Button(this, "addOne", ">");
-    auto* remove = Button(this, "removeOne", "<");
-    auto* addAll = Button(this, "addAll", ">>");
-    auto* removeAll = Button(this, "removeAll", "<<");
+    auto* add = NamedButton(this, "addOne", ">");
+    auto* remove = NamedButton(this, "removeOne", "<");
+    auto* addAll = NamedButton(this, "addAll", ">>");
+    auto* removeAll = NamedButton(this, "removeAll", "<<");
     auto* moves = new QVBoxLayout;
     moves->addStretch();
     for (QPushButton* b : {add, remove, addAll, removeAll}) {
@@ -85,9 +78,9 @@ CPropertyScanList::CPropertyScanList(QWidget* parent) : QWidget(parent)
     }
     keysLayout->addStretch();
 
-    m_upload = Button(this, "uploadFromScanner", "Upload from scanner");
-    m_download = Button(this, "downloadToScanner", "Download to scanner");
-    m_edit = Button(this, "editIoParameters", "Edit I/O parameters");
+    m_upload = NamedButton(this, "uploadFromScanner", "Upload from scanner");
+    m_download = NamedButton(this, "downloadToScanner", "Download to scanner");
+    m_edit = NamedButton(this, "editIoParameters", "Edit I/O parameters");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_upload);
     buttons->addWidget(m_download);

@@ -23,6 +23,10 @@ inline constexpr int kMinResends = 2;
 inline constexpr int kMaxResends = 254;
 bool ResendsAccepted(const std::string& text);
 
+// Texts the pages share: the MAC-id range message and the gateway's static-configuration caption.
+inline constexpr int kTextAddressRange = 65141;
+inline constexpr int kTextStaticConfiguration = 65165;
+
 // The MAC id the address spin moves to from position by delta (+1 up, -1 down): the first id in
 // that direction, within 0..63, that no other node holds (ownMac counts as free). No such id, or
 // a delta of 0: ownMac.

@@ -6,10 +6,6 @@
 
 namespace {
 
-// The counts stored in a record may come from a damaged file; never walk past the lists.
-int commandsInUse(const CONFIG& config) { return std::clamp(config.commandCount, 0, CONFIG::kMaxCommands); }
-int nodesInUse(const CONFIG& config) { return std::clamp(config.nodeCount, 0, CONFIG::kMaxNodes); }
-
 bool isPoll(const Text& type) { return type == kTypePollInput || type == kTypePollOutput; }
 bool isCos(const Text& type) { return type == kTypeCosInput || type == kTypeCosOutput; }
 
@@ -35,7 +31,7 @@ MappingResult RecalculateMappedAddresses(CONFIG& config, int inputAreaLimit, int
 {
     MappingResult result;
     Packer input, output;
-    const int n = commandsInUse(config);
+    const int n = config.commandsInUse();
     for (int j = 0; j < n; ++j) {
         INSTRUCTION& c = config.commands[size_t(j)];
         Text address = "0";
@@ -58,7 +54,7 @@ MappingResult RecalculateMappedAddresses(CONFIG& config, int inputAreaLimit, int
 
 bool HasUnsetByteCount(const CONFIG& config)
 {
-    const int n = commandsInUse(config);
+    const int n = config.commandsInUse();
     for (int j = 0; j < n; ++j) {
         const Text& count = config.commands[size_t(j)].byteCount;
         if (count.isEmpty() || count == "-1" || plat::NumberOfText(count) < 0)
@@ -70,8 +66,8 @@ bool HasUnsetByteCount(const CONFIG& config)
 std::vector<int> CosOnlyNodes(const CONFIG& config)
 {
     std::vector<int> listed;
-    const int nodes = nodesInUse(config);
-    const int commands = commandsInUse(config);
+    const int nodes = config.nodesInUse();
+    const int commands = config.commandsInUse();
     for (int i = 0; i < nodes; ++i) {
         const Text& address = config.nodes[size_t(i)].address;
         int poll = 0, cos = 0;

@@ -7,16 +7,6 @@
 
 namespace {
 
-int nodesInUse(const CONFIG& c)
-{
-    return std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
-}
-
-int commandsInUse(const CONFIG& c)
-{
-    return std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
-}
-
 Text noSwap()
 {
     LoadHalvexTexts();
@@ -43,7 +33,7 @@ bool SingleNodeModelFull(const CONFIG& c, int deviceModel)
 
 int AppendNode(CONFIG& c)
 {
-    const int n = nodesInUse(c);
+    const int n = c.nodesInUse();
     if (n + 1 > kNodeLimit)
         return 0;
     LoadHalvexTexts();
@@ -56,12 +46,12 @@ int AppendNode(CONFIG& c)
 
 bool RemoveNode(CONFIG& c, int k)
 {
-    const int n = nodesInUse(c);
+    const int n = c.nodesInUse();
     if (k < 1 || k > n)
         return false;
     // The node's commands go; the others keep their order and follow their node's new place.
     int kept = 0;
-    const int m = commandsInUse(c);
+    const int m = c.commandsInUse();
     for (int j = 0; j < m; ++j) {
         INSTRUCTION cmd = c.commands[size_t(j)];
         if (cmd.nodeIndex == k)
@@ -84,7 +74,7 @@ bool RemoveNode(CONFIG& c, int k)
 
 bool RemoveCommand(CONFIG& c, int m)
 {
-    const int count = commandsInUse(c);
+    const int count = c.commandsInUse();
     if (m < 1 || m > count)
         return false;
     for (int j = m; j < count; ++j)
@@ -97,9 +87,9 @@ bool RemoveCommand(CONFIG& c, int m)
 CommandAddition AppendCommand(CONFIG& c, int k, int kind)
 {
     const Text type = CommandTypeOfKind(kind);
-    if (type.isEmpty() || k < 1 || k > nodesInUse(c))
+    if (type.isEmpty() || k < 1 || k > c.nodesInUse())
         return {};
-    const int m = commandsInUse(c);
+    const int m = c.commandsInUse();
     if (m + 1 > CONFIG::kMaxCommands)
         return {0, kMsgCommandsOverLimit};
     for (int j = 0; j < m; ++j) {
@@ -139,14 +129,14 @@ std::optional<int> CopiedNodeNumber(const Text& name)
 PasteOutcome PasteCommands(CONFIG& c, int copiedNumber, int newNode)
 {
     PasteOutcome out;
-    if (newNode < 1 || newNode > nodesInUse(c))
+    if (newNode < 1 || newNode > c.nodesInUse())
         return out;
     const Text source = QByteArray::number(copiedNumber);
     // The walk sees the commands it appends; they carry the new node's address, not the source's.
-    for (int j = 0; j < commandsInUse(c); ++j) {
+    for (int j = 0; j < c.commandsInUse(); ++j) {
         if (c.commands[size_t(j)].nodeAddress != source)
             continue;
-        const int m = commandsInUse(c);
+        const int m = c.commandsInUse();
         if (m + 1 > CONFIG::kMaxCommands) {
             out.messageId = kMsgPastedCommandsOverLimit;
             break;

@@ -106,6 +106,13 @@ struct CONFIG {
 
     void Serialize(plat::ArchiveWriter& ar) const;
     void Serialize(plat::ArchiveReader& ar);
+
+    // The counts stored in a record may come from a damaged file; never walk past the lists.
+    int nodesInUse() const { return nodeCount < 0 ? 0 : nodeCount > kMaxNodes ? kMaxNodes : nodeCount; }
+    int commandsInUse() const
+    {
+        return commandCount < 0 ? 0 : commandCount > kMaxCommands ? kMaxCommands : commandCount;
+    }
 };
 
 // The commands whose node index names no node of the list (a file can hold them); they stay in the

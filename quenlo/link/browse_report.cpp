@@ -1,4 +1,5 @@
 #include "browse_report.h"
+#include "gateway/byte_order.h"
 
 #include "gateway/ethernet_param_block.h"
 #include "platform/net_socket.h"
@@ -9,7 +10,6 @@
 namespace quenlo {
 namespace {
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 // Offsets in a report body (from the command on).
 constexpr size_t kIdentityEnd = 11;       // command, MAC id, status, identity
@@ -24,9 +24,9 @@ int exchangeCode(int bits) { return bits == 0 ? 0 : bits == 1 ? 1 : 2; }
 void readConnection(IoConnection& c, const uint8_t* p)
 {
     c.mapped = p[0] != 0 ? 1 : 0;
-    c.start = be16(p + 1);
-    c.bitOffset = be16(p + 3);
-    c.length = be16(p + 5);
+    c.start = gw::Be16(p + 1);
+    c.bitOffset = gw::Be16(p + 3);
+    c.length = gw::Be16(p + 5);
     c.table = p[7];
 }
 
@@ -43,11 +43,11 @@ void readScanEntry(BrowseNodeRecord& r, const uint8_t* b)
     e.strobeUsesOutputBit = b[63] != 0;
     e.pollingCycle = b[64];
     e.changeOfState = b[65] != 0;
-    e.heartbeatRate = be16(b + 66);
-    e.sendRate = be16(b + 68);
+    e.heartbeatRate = gw::Be16(b + 66);
+    e.sendRate = gw::Be16(b + 68);
     e.responseAllowed = b[70] != 0;
-    e.responseTimeout = be16(b + 71);
-    e.inhibitTime = be16(b + 73);
+    e.responseTimeout = gw::Be16(b + 71);
+    e.inhibitTime = gw::Be16(b + 73);
     const uint8_t x = b[75];
     e.connections[kPollInput].byteExchange = exchangeCode((x >> 6) & 3);
     e.connections[kPollOutput].byteExchange = exchangeCode((x >> 4) & 3);
@@ -133,7 +133,7 @@ BrowseReport ReadBrowseReport(Dialect dialect, const Bytes& body)
     const uint8_t* b = body.data();
     auto rec = std::make_unique<BrowseNodeRecord>();
     rec->macId = r.mac;
-    setIdentity(rec->identity, be16(b + 3), be16(b + 5), be16(b + 7), b[9], b[10]);
+    setIdentity(rec->identity, gw::Be16(b + 3), gw::Be16(b + 5), gw::Be16(b + 7), b[9], b[10]);
     const bool gateway =
         IsGatewayIdentity(dialect == Dialect::First ? GatewayForm::First : GatewayForm::Second, rec->identity);
     rec->isGateway = gateway ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "config_frames.h"
+#include "gateway/byte_order.h"
 
 #include "gateway/devicenet_param_block.h"
 #include "gateway/ethernet_param_block.h"
@@ -11,13 +12,6 @@
 namespace quenlo {
 namespace {
 
-void putBe16(uint8_t* p, unsigned v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 void putAddress(uint8_t* p, const std::string& text)
 {
@@ -153,12 +147,12 @@ Bytes settingsFrame(uint8_t command, size_t size, const tagModbusTCP& m)
 {
     Bytes f(size, 0);
     f[0] = command;
-    putBe16(&f[1], unsigned(size - 3));
+    gw::PutBe16(&f[1], unsigned(size - 3));
     f[4] = assignmentByte(m.ipAssignment);
     putAddress(&f[5], m.ipAddress);
     putAddress(&f[9], m.subnetMask);
     putAddress(&f[13], m.gateway);
-    putBe16(&f[34], 502);
+    gw::PutBe16(&f[34], 502);
     return f;
 }
 
@@ -181,10 +175,10 @@ Bytes BuildSlaveModeFrame(const tagModbusTCP& m, const tagDeviceNetSlave& s)
 {
     Bytes f = settingsFrame(GWCMD_WRITE_SLAVE_MODE, 64, m);
     f[28] = s.baudRate == "500k" ? 1 : s.baudRate == "250k" ? 2 : 3;
-    putBe16(&f[29], unsigned(DecimalOf(s.nodeAddress)));
+    gw::PutBe16(&f[29], unsigned(DecimalOf(s.nodeAddress)));
     f[31] = s.slaveMode == 1 ? 1 : 0;
-    putBe16(&f[36], unsigned(DecimalOf(s.inputBytes)));
-    putBe16(&f[38], unsigned(DecimalOf(s.outputBytes)));
+    gw::PutBe16(&f[36], unsigned(DecimalOf(s.inputBytes)));
+    gw::PutBe16(&f[38], unsigned(DecimalOf(s.outputBytes)));
     f[62] = Sum8(f.data(), 62);
     return f;
 }
@@ -211,10 +205,10 @@ std::optional<ModeReply> ReadModeReply(const Bytes& r, uint8_t command)
     for (size_t i = 0; i < 5; ++i)
         std::memcpy(m.addresses[i].data(), &r[5 + 4 * i], 4);
     m.baudCode = r[28];
-    m.nodeAddress = be16(&r[29]);
+    m.nodeAddress = gw::Be16(&r[29]);
     m.role = r[31];
-    m.inputSize = be16(&r[36]);
-    m.outputSize = be16(&r[38]);
+    m.inputSize = gw::Be16(&r[36]);
+    m.outputSize = gw::Be16(&r[38]);
     return m;
 }
 
@@ -253,7 +247,7 @@ void FillUploadedEntry(tagSCANNODEINFO* e, const uint8_t* t)
     for (int i = 0; i < 4; ++i) {
         IoConnection& c = e->connections[kConnections[i]];
         c.length = t[1 + 3 * i];
-        c.start = be16(t + 2 + 3 * i);
+        c.start = gw::Be16(t + 2 + 3 * i);
         const int code = (t[13] >> (6 - 2 * i)) & 3;
         c.byteExchange = code == 3 ? 0 : code;
         c.mapped = c.length != 0 ? 1 : 0;

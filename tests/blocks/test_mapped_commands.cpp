@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Case {
+struct FitCase {
     const char* name;
     std::vector<int> inputBlocks;   // sizes
     std::vector<int> outputBlocks;  // sizes
@@ -14,7 +14,7 @@ struct Case {
     MappedFit expect;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 ProfinetBlockTable tableOf(const std::vector<int>& in, const std::vector<int>& out)
 {
@@ -27,7 +27,7 @@ ProfinetBlockTable tableOf(const std::vector<int>& in, const std::vector<int>& o
     return t;
 }
 
-const Case kCases[] = {
+const FitCase kFitCases[] = {
     {"NoCommands", {}, {}, {}, MappedFit::Fits},
     {"UnmappedCommandsAreSkipped", {}, {}, {{"3", "", "8"}, {"4", "", "8"}}, MappedFit::Fits},
     {"PollInputEndingAtTheTotal", {8}, {}, {{"3", "0", "8"}}, MappedFit::Fits},
@@ -47,15 +47,15 @@ const Case kCases[] = {
     {"HugeValuesDoNotOverflow", {8}, {}, {{"3", "2147483647", "2147483647"}}, MappedFit::InputShort},
 };
 
-class MappedCommandsFit : public ::testing::TestWithParam<Case> {};
+class MappedCommandsFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(MappedCommandsFit, PerDirection)
 {
-    const Case& c = GetParam();
+    const FitCase& c = GetParam();
     EXPECT_EQ(CheckMappedCommandsFit(tableOf(c.inputBlocks, c.outputBlocks), c.commands), c.expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MappedCommandsFit, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, MappedCommandsFit, ::testing::ValuesIn(kFitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The totals are the sums of the blocks in the table, not the byte-total texts.

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(EDS_FIXTURES);
+const QString kScanFixtures = QStringLiteral(EDS_FIXTURES);
 
 // A library holding one device whose EDS file has the given bytes.
 struct LibraryWithDevice {
@@ -47,7 +47,7 @@ tagSCANNODEINFO UsedEntry()
 
 TEST(ScanEntryFromEds, SensorWithPollAndChangeOfState)
 {
-    LibraryWithDevice l(readFile(kFixtures + "/photo_sensor_crlf_1252.eds"));
+    LibraryWithDevice l(readFile(kScanFixtures + "/photo_sensor_crlf_1252.eds"));
     tagSCANNODEINFO e = UsedEntry();
     QString error;
     ASSERT_EQ(l.node.BuildScanEntryFromEds(&e, l.lib, &error), 1) << error.toStdString();

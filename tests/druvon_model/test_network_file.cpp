@@ -22,7 +22,7 @@ QByteArray GoldenText(const char* name)
     return f.readAll();
 }
 
-struct Network {
+struct FileNetwork {
     FakeLibrary library;
     RecordedMessages messages;
     CConfigManager manager{&library, &messages};
@@ -36,7 +36,7 @@ class GoldenRoundTrip : public testing::TestWithParam<const char*> {};
 TEST_P(GoldenRoundTrip, LoadThenSaveGivesTheSameBytes)
 {
     const QByteArray golden = GoldenFile(GetParam());
-    Network n;
+    FileNetwork n;
     n.manager.Load(golden, false);
     EXPECT_EQ(n.manager.Store(false), golden);
 }
@@ -52,7 +52,7 @@ TEST(NetworkFile, EmptyNetworkIsVersionAndCount)
 
 TEST(NetworkFile, SlavesFileFields)
 {
-    Network n;
+    FileNetwork n;
     EXPECT_EQ(n.manager.Load(GoldenFile("slaves.qvn.hex"), false), 2);
     ASSERT_EQ(n.manager.Nodes().size(), 2u);
 
@@ -91,7 +91,7 @@ TEST(NetworkFile, SlavesFileFields)
 
 TEST(NetworkFile, MasterFileFields)
 {
-    Network n;
+    FileNetwork n;
     n.manager.Load(GoldenFile("master.qvn.hex"), false);
     ASSERT_EQ(n.manager.Nodes().size(), 2u);
     CConfigNodeMaster& m = n.master(0);
@@ -138,7 +138,7 @@ TEST(NetworkFile, MasterFileFields)
 
 TEST(NetworkFile, FileBelowVersion1000IsReadAndConverted)
 {
-    Network n;
+    FileNetwork n;
     EXPECT_EQ(n.manager.Load(GoldenFile("old999.qvn.hex"), false), 2);
     ASSERT_EQ(n.manager.Nodes().size(), 2u);
     CConfigNodeMaster& m = n.master(0);
@@ -189,14 +189,14 @@ TEST(NetworkFile, FileBelowVersion1000IsReadAndConverted)
     // Saved again, it is a file of the current version that reads back to the same bytes.
     const QByteArray saved = n.manager.Store(false);
     EXPECT_EQ(saved.left(4), QByteArray::fromHex("d0070000"));
-    Network again;
+    FileNetwork again;
     again.manager.Load(saved, false);
     EXPECT_EQ(again.manager.Store(false), saved);
 }
 
 TEST(NetworkFile, Version1000HasNoModbusOrAdapterSettings)
 {
-    Network n;
+    FileNetwork n;
     n.manager.Load(GoldenFile("v1000.qvn.hex"), false);
     ASSERT_EQ(n.manager.Nodes().size(), 1u);
     const CConfigNode& v = n.node(0);
@@ -213,7 +213,7 @@ TEST(NetworkFile, Version1000HasNoModbusOrAdapterSettings)
 TEST(NetworkFile, OldFileWithNoNodesIsAnEmptyNetwork)
 {
     for (const char* version : {"00000000", "fdffffff"}) {
-        Network n;
+        FileNetwork n;
         n.manager.Load(GoldenFile("slaves.qvn.hex"), false);
         EXPECT_EQ(n.manager.Load(QByteArray::fromHex(version), false), 0) << version;
         EXPECT_TRUE(n.manager.Nodes().empty()) << version;
@@ -277,7 +277,7 @@ std::vector<std::pair<std::string, QByteArray>> DamagedFiles(const char* golden)
 
 void ExpectRefusedWithoutChange(const std::string& name, const QByteArray& bytes, bool paste)
 {
-    Network n;
+    FileNetwork n;
     n.manager.Load(GoldenFile("slaves.qvn.hex"), false);
     n.manager.SelectAll();
     n.messages.texts.clear();
@@ -310,7 +310,7 @@ TEST(Clipboard, DamagedDataIsRefusedAndNothingIsPasted)
 TEST(NetworkFile, UndamagedVariantOfTheTableLoads)
 {
     // The table's base file itself loads: each row fails for its own damage.
-    Network n;
+    FileNetwork n;
     EXPECT_EQ(n.manager.Load(ParseAnnotatedHex(GoldenText("master.qvn.hex")), false), 2);
 }
 
@@ -318,7 +318,7 @@ TEST(NetworkFile, UndamagedVariantOfTheTableLoads)
 
 TEST(Clipboard, SelectionFormHasNoOwnerAndNoScanList)
 {
-    Network n;
+    FileNetwork n;
     n.manager.Load(GoldenFile("master.qvn.hex"), false);
     n.manager.SelectAll();
     EXPECT_EQ(n.manager.Store(true), GoldenFile("clipboard.qvn.hex"));
@@ -326,7 +326,7 @@ TEST(Clipboard, SelectionFormHasNoOwnerAndNoScanList)
 
 TEST(Clipboard, PasteTakesTheLowestFreeMacIdsAndSelectsThePastedNodes)
 {
-    Network n;
+    FileNetwork n;
     n.manager.Load(GoldenFile("slaves.qvn.hex"), false);  // MAC ids 5 and 12
     n.manager.SelectAll();
     n.messages.texts.clear();
@@ -357,11 +357,11 @@ TEST(Clipboard, PasteTakesTheLowestFreeMacIdsAndSelectsThePastedNodes)
 
 TEST(Clipboard, PasteIntoANearlyFullNetworkStopsAtSixtyFour)
 {
-    Network n;
+    FileNetwork n;
     for (int i = 0; i < 62; ++i)
         ASSERT_EQ(n.manager.AddLibraryDevice(*n.library.photoEye), 1);
     // Three nodes on the clipboard.
-    Network source;
+    FileNetwork source;
     for (int i = 0; i < 3; ++i)
         source.manager.AddLibraryDevice(*source.library.genericSlave);
     source.manager.SelectAll();
@@ -378,7 +378,7 @@ TEST(Clipboard, PasteIntoANearlyFullNetworkStopsAtSixtyFour)
 
 TEST(Clipboard, PastedNodeWithoutLibraryDeviceIsNamed)
 {
-    Network n;
+    FileNetwork n;
     CConfigNode* stranger = n.manager.AppendNode(n.manager.CreateNode(kNodeSlave));
     stranger->name = "Stranger";
     stranger->configuredIdentity = Identity(1, 2, 3, 4, 5, "Odd Thing");

@@ -121,7 +121,7 @@ private slots:
         LinkSelection link;
         link.linkMedium = 1;
         link.gatewayModel = 2;
-        PathSearches searches{link};
+        PathSearches searches{link, {}};
         CNetPathSel dialog(link, searches.Dialogs());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -177,7 +177,7 @@ private slots:
         QFETCH(QStringList, row);
         ScriptedPrompts prompts;
         LinkSelection link;
-        PathSearches searches{link};
+        PathSearches searches{link, {}};
         CNetPathSel dialog(link, searches.Dialogs());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -211,7 +211,7 @@ private slots:
         link.linkMedium = 0;
         link.masterAddress = 3;
         link.ethMasterAddressText = "3";
-        PathSearches searches{link};
+        PathSearches searches{link, {}};
         CNetPathSel dialog(link, searches.Dialogs());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -231,7 +231,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         LinkSelection link;
-        PathSearches searches{link};
+        PathSearches searches{link, {}};
         searches.ok = false;
         CNetPathSel dialog(link, searches.Dialogs());
         dialog.show();

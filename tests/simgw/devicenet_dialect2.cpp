@@ -9,10 +9,6 @@
 namespace simgw {
 namespace {
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
-void resum(uint8_t* f, size_t n) { f[n - 1] = Sum(f, n - 1); }
-
 // How a request is laid out: its size, where its sum stands (-1: none) and what the length field
 // must say (-1: the fixed queries, whose bytes are given whole).
 struct Layout {
@@ -77,7 +73,7 @@ DnTake DeviceNetSide::handlePlain(int fd, const Bytes& q, int number)
     if (!layout.fixed.empty()) {
         formOk = std::equal(layout.fixed.begin(), layout.fixed.end(), q.begin());
     } else {
-        formOk = q.size() == layout.size && (layout.lengthField < 0 ? q[1] == 0x02 : be16(&q[1]) == layout.lengthField);
+        formOk = q.size() == layout.size && (layout.lengthField < 0 ? q[1] == 0x02 : Be16(&q[1]) == layout.lengthField);
         if (formOk && layout.sumAt >= 0) {
             const uint8_t want = Sum(q.data(), size_t(layout.sumAt));
             // The Modbus TCP settings frame written by a download carries 0 where the sum would stand.
@@ -98,10 +94,10 @@ DnTake DeviceNetSide::handlePlain(int fd, const Bytes& q, int number)
     Bytes r;
     if (dialect == 1) {
         r = {0x06, 0x01, uint8_t(ctx.dn.runMode ? 1 : 0), 0};
-        resum(r.data(), r.size());
+        Resum(r.data(), r.size());
         if (kinds & kFaultLieLength) {
             r[1] = 21;
-            resum(r.data(), r.size());
+            Resum(r.data(), r.size());
         }
         ctx.log.Line("proto=tcp n=%d action=run-mode mode=%d", number, ctx.dn.runMode ? 1 : 0);
     } else {
@@ -154,11 +150,11 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
             std::copy(q.begin() + 36, q.begin() + 40, d2.settings.begin() + 36);
             d2.pendingSlave = q[31] != 0;
             ctx.log.Line("proto=tcp dialect=2 store=slave-mode role=%d baud=%d address=%d in=%d out=%d tail=%02X", q[31],
-                         q[28], be16(&q[29]), be16(&q[36]), be16(&q[38]), q[63]);
+                         q[28], Be16(&q[29]), Be16(&q[36]), Be16(&q[38]), q[63]);
         } else if (cmd == 0x1B) {
             std::copy(q.begin(), q.end(), d2.scanner.begin());
             d2.scanner[0] = 0x17;
-            resum(d2.scanner.data(), d2.scanner.size());
+            Resum(d2.scanner.data(), d2.scanner.size());
             ctx.log.Line("proto=tcp dialect=2 store=scanner address=%d mode-byte=%02X count=%d", q[7], q[8], q[9]);
         } else if (cmd == 0x1A) {
             d2.pages[q[4]] = q;
@@ -183,7 +179,7 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
         r.assign(d2.scanner.begin(), d2.scanner.end());
         if (kinds & kFaultLieCount) {
             r[9] = uint8_t(r[9] + 10);
-            resum(r.data(), r.size());
+            Resum(r.data(), r.size());
         }
         break;
     case 0x16: {
@@ -197,7 +193,7 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
             r[4] = q[3];
         }
         r[0] = 0x16;
-        resum(r.data(), r.size());
+        Resum(r.data(), r.size());
         ctx.log.Line("proto=tcp dialect=2 action=read-page page=%d of=%d stored=%d", q[3], q[2], it != d2.pages.end() ? 1 : 0);
         break;
     }
@@ -206,11 +202,11 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
     }
     if (lieLength && r.size() >= 3) {
         const bool summed = r.size() > 3 && r.back() == Sum(r.data(), r.size() - 1);
-        const uint16_t l = uint16_t(be16(&r[1]) + 20);
+        const uint16_t l = uint16_t(Be16(&r[1]) + 20);
         r[1] = uint8_t(l >> 8);
         r[2] = uint8_t(l);
         if (summed)
-            resum(r.data(), r.size());
+            Resum(r.data(), r.size());
     }
     return r;
 }

@@ -45,8 +45,6 @@ std::string DnFaults::Names(uint32_t kinds)
 
 namespace {
 
-void resum(uint8_t* f, size_t n) { f[n - 1] = Sum(f, n - 1); }
-
 std::array<uint8_t, 4> dotted(const std::string& text, std::array<uint8_t, 4> fallback)
 {
     std::array<uint8_t, 4> a{};
@@ -63,14 +61,14 @@ DnContext::DnContext(const Options& opts, Log& lg, Service& first, std::deque<Sc
     auto& block = firstDialect.ScannerBlock();
     if (dn.gateway.address >= 0) {
         block[6] = uint8_t(dn.gateway.address);
-        resum(block.data(), block.size());
+        Resum(block.data(), block.size());
     }
     const int address = block[6];
     const std::vector<Bytes> entries = network.ScanListEntries(address);
 
     d2.slave = d2.pendingSlave = !o.scannerMode;
     d2.scanner = {0x17, 0x00, 0x09, 0x01, 0x0A, 0x0A, 0x0A, uint8_t(address), 0x00, uint8_t(entries.size()), 0x03, 0};
-    resum(d2.scanner.data(), d2.scanner.size());
+    Resum(d2.scanner.data(), d2.scanner.size());
 
     const auto ip = dotted(o.ethIp, {192, 168, 0, 10});
     auto& s = d2.settings;
@@ -96,7 +94,7 @@ DnContext::DnContext(const Options& opts, Log& lg, Service& first, std::deque<Sc
         f[4] = uint8_t(page + 1);
         for (size_t i = 0; i < 16 && 16 * page + i < entries.size(); ++i)
             std::copy(entries[16 * page + i].begin(), entries[16 * page + i].end(), f.begin() + long(5 + 14 * i));
-        resum(f.data(), f.size());
+        Resum(f.data(), f.size());
         d2.pages[int(page + 1)] = f;
     }
 }

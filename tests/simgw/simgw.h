@@ -103,6 +103,9 @@ std::string MacText(const Mac& m);
 bool ParseMacText(const std::string& s, Mac* m);
 bool ParseDotted(const std::string& s, std::array<uint8_t, 4>* a);
 uint8_t Sum(const uint8_t* p, size_t n);
+inline uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+// Writes the 8-bit sum of a frame's other bytes into its last byte.
+inline void Resum(uint8_t* f, size_t n) { f[n - 1] = Sum(f, n - 1); }
 
 // First-dialect service and UDP information service state.
 class Service {

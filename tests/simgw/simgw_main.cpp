@@ -242,8 +242,6 @@ void closeClient(Client& c)
 
 // ---- DCP ----
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
 void appendBlock(Bytes& f, uint8_t opt, uint8_t sub, const Bytes& value)
 {
     f.push_back(opt);
@@ -357,24 +355,24 @@ public:
 private:
     void frame(const uint8_t* d, size_t n)
     {
-        if (n >= 42 && be16(d + 12) == 0x0806) {
+        if (n >= 42 && Be16(d + 12) == 0x0806) {
             arp(d, n);
             return;
         }
         if (n < 26)
             return;
         size_t tag = 0;
-        if (be16(d + 12) == 0x8100)
+        if (Be16(d + 12) == 0x8100)
             tag = 4;
-        if (n < 26 + tag || be16(d + 12 + tag) != 0x8892)
+        if (n < 26 + tag || Be16(d + 12 + tag) != 0x8892)
             return;
         Mac dst{}, src{};
         std::memcpy(dst.data(), d, 6);
         std::memcpy(src.data(), d + 6, 6);
-        const uint16_t frameId = be16(d + 14 + tag);
+        const uint16_t frameId = Be16(d + 14 + tag);
         const uint8_t service = d[16 + tag], type = d[17 + tag];
         const uint8_t* xid = d + 18 + tag;
-        const size_t dataLen = be16(d + 24 + tag);
+        const size_t dataLen = Be16(d + 24 + tag);
         const size_t blocks = 26 + tag;
         const bool srcOk = !m_o.expectSource || *m_o.expectSource == src;
         const char* name = service == 5 ? "identify" : service == 3 ? "get" : service == 4 ? "set" : "other";
@@ -391,7 +389,7 @@ private:
             std::string wanted;
             bool all = false;
             if (blocks + 4 <= end) {
-                const size_t l = be16(d + blocks + 2);
+                const size_t l = Be16(d + blocks + 2);
                 if (d[blocks] == 0xFF && d[blocks + 1] == 0xFF)
                     all = true;
                 else if (d[blocks] == 2 && d[blocks + 1] == 2 && blocks + 4 + l <= end)
@@ -436,7 +434,7 @@ private:
                 size_t at = blocks;
                 while (at + 4 <= end) {
                     const uint8_t opt = d[at], sub = d[at + 1];
-                    const size_t l = be16(d + at + 2);
+                    const size_t l = Be16(d + at + 2);
                     if (at + 4 + l > end) {
                         m_log.Line("proto=dcp error=block-beyond-data");
                         break;
@@ -449,11 +447,11 @@ private:
                         std::memcpy(dev.gateway.data(), v + 10, 4);
                         m_log.Line("proto=dcp action=set-ip mac=%s ip=%d.%d.%d.%d mask=%d.%d.%d.%d gw=%d.%d.%d.%d qualifier=%d",
                                    MacText(dev.mac).c_str(), v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
-                                   v[12], v[13], be16(v));
+                                   v[12], v[13], Be16(v));
                     } else if (opt == 2 && sub == 2 && l >= 2) {
                         dev.name.assign(reinterpret_cast<const char*>(v + 2), l - 2);
                         m_log.Line("proto=dcp action=set-name mac=%s name=%s qualifier=%d", MacText(dev.mac).c_str(),
-                                   dev.name.c_str(), be16(v));
+                                   dev.name.c_str(), Be16(v));
                     } else if (opt == 5 && sub == 2) {
                         m_log.Line("proto=dcp action=end-of-transaction mac=%s", MacText(dev.mac).c_str());
                     } else {
@@ -484,7 +482,7 @@ private:
     void arp(const uint8_t* d, size_t n)
     {
         const uint8_t* a = d + 14;
-        if (n < 42 || be16(a) != 1 || be16(a + 2) != 0x0800 || a[4] != 6 || a[5] != 4 || be16(a + 6) != 1)
+        if (n < 42 || Be16(a) != 1 || Be16(a + 2) != 0x0800 || a[4] != 6 || a[5] != 4 || Be16(a + 6) != 1)
             return;
         Mac sha{};
         std::memcpy(sha.data(), a + 8, 6);
