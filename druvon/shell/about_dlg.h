@@ -20,11 +20,7 @@ public:
     const QImage& logo() const { return m_logo; }
     QLabel* hyperlink() const { return m_link; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QImage m_logo;
-    QWidget* m_picture;
     QLabel* m_link;
 };

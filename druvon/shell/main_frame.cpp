@@ -10,6 +10,7 @@
 #include "druvon/library/device_lib_tree.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
+#include "platform/status_panes.h"
 #include "platform/texts.h"
 
 #include <QAction>
@@ -269,18 +270,7 @@ void CMainFrame::createToolBar()
 
 void CMainFrame::createStatusBar()
 {
-    QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("statusBar"));
-    m_messagePane = new QLabel(plat::Text(57345));
-    m_messagePane->setObjectName(QStringLiteral("messagePane"));
-    status->addWidget(m_messagePane, 1);
-    // The lock-key indicators; their state cannot be read portably, so they stay greyed.
-    for (int id : {59137, 59138, 59139}) {
-        auto* pane = new QLabel(plat::Text(id));
-        pane->setEnabled(false);
-        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        status->addPermanentWidget(pane);
-    }
+    m_messagePane = plat::AddStatusPanes(statusBar(), 57345);
 }
 
 void CMainFrame::createContextMenus()

@@ -5,7 +5,6 @@
 #include <QImage>
 
 class QLabel;
-class QPushButton;
 
 // The maker's web address shown in the about box and the product page of Help > Content.
 inline constexpr char kMakerWebAddress[] = "https://www.orvane-company.example/";
@@ -25,11 +24,7 @@ public:
     const QImage& logo() const { return m_logo; }
     QLabel* hyperlink() const { return m_link; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QImage m_logo;
-    QWidget* m_logoFrame;
     QLabel* m_link;
 };

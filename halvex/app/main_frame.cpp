@@ -9,6 +9,7 @@
 #include "halvex/ui/mapping_type_dialog.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/prompt.h"
+#include "platform/status_panes.h"
 #include "platform/texts.h"
 
 #include <QAction>
@@ -160,18 +161,7 @@ bool CMainFrame::OnCreate()
         m_toolBar->addAction(a);
     }
 
-    QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("statusBar"));
-    m_messagePane = new QLabel(plat::Text(61567));
-    m_messagePane->setObjectName(QStringLiteral("messagePane"));
-    status->addWidget(m_messagePane, 1);
-    // The lock-key indicators; their state cannot be read portably, so they stay greyed.
-    for (int id : {59137, 59138, 59139}) {
-        auto* pane = new QLabel(plat::Text(id));
-        pane->setEnabled(false);
-        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        status->addPermanentWidget(pane);
-    }
+    m_messagePane = plat::AddStatusPanes(statusBar(), 61567);
 
     // The frame's own commands.
     setCommandHandler(cmd::AppExit, [this] { close(); });
