@@ -1,29 +1,11 @@
-// Command ids of Druvon's menus, tool bar, accelerators and context menus.
+// Command ids of Druvon's menus, tool bar, accelerators and context menus (with the framework's
+// own, which platform/frame_commands.h holds).
 #pragma once
+
+#include "platform/frame_commands.h"
 
 namespace cmd {
 enum : int {
-    // The framework's own.
-    FileNew = 57600,
-    FileOpen = 57601,
-    FileSave = 57603,
-    FileSaveAs = 57604,
-    FilePrintSetup = 57606,
-    FilePrint = 57607,
-    FilePrintDirect = 57608,
-    FilePrintPreview = 57609,
-    FileMru1 = 57616,  // the recent files, 57616..57619
-    AppAbout = 57664,
-    AppExit = 57665,
-    EditCopy = 57634,
-    EditCut = 57635,
-    EditPaste = 57637,
-    EditUndo = 57643,
-    NextPane = 57680,
-    PrevPane = 57681,
-    ViewToolBar = 59392,
-    ViewStatusBar = 59393,
-
     // The frame's.
     ViewWorkspace = 32771,
     ViewOutput = 32772,

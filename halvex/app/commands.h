@@ -1,15 +1,11 @@
-// Command ids of Halvex's menus, tool bar and context menu.
+// Command ids of Halvex's menus, tool bar and context menu (with the framework's own, which
+// platform/frame_commands.h holds).
 #pragma once
+
+#include "platform/frame_commands.h"
 
 namespace cmd {
 enum : int {
-    FileNew = 57600,
-    FileOpen = 57601,
-    FileSave = 57603,
-    FileSaveAs = 57604,
-    FilePrint = 57607,
-    AppExit = 57665,
-    AppAbout = 57664,
     AddNode = 32771,
     DeleteNode = 32772,
     IncreaseMapping = 32773,

@@ -153,9 +153,10 @@ bool CMainFrame::OnCreate()
     m_toolBar->setMovable(false);
     m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
     m_toolBar->setIconSize(QSize(23, 23));
-    for (int id : {cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::AddNode, cmd::DeleteNode, cmd::IncreaseMapping,
-                   cmd::DeleteMapping, cmd::UploadConfiguration, cmd::DownloadConfiguration,
-                   cmd::RecalculateMappedAddress, cmd::DocumentOutput, cmd::Monitor}) {
+    for (int id : std::initializer_list<int>{cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::AddNode, cmd::DeleteNode,
+                                             cmd::IncreaseMapping, cmd::DeleteMapping, cmd::UploadConfiguration,
+                                             cmd::DownloadConfiguration, cmd::RecalculateMappedAddress,
+                                             cmd::DocumentOutput, cmd::Monitor}) {
         QAction* a = action(id);
         a->setIcon(ToolbarIcon(id));
         m_toolBar->addAction(a);
