@@ -26,18 +26,13 @@ using namespace dcproad;
 
 namespace {
 
-const char kA[] = "mac=02:00:00:00:0a:01,name=gw-a,ip=10.77.0.20,mask=255.255.255.0,gw=10.77.0.1";
-const char kB[] = "mac=02:00:00:00:0b:02,name=plc-gateway-b,ip=10.77.0.21,mask=255.255.255.0,gw=10.77.0.1,tagged=1";
 // Another vendor, but the accepted device ID.
 const char kC[] = "mac=02:00:00:00:0c:03,name=gw-c,ip=10.77.0.22,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234,device=0x0310";
 // The maker's second vendor ID with the device ID the other program leaves out.
 const char kE[] = "mac=02:00:00:00:0e:0e,name=gw-e,ip=10.77.0.23,mask=255.255.255.0,gw=10.77.0.1,vendor=0x0A3D,device=0x00FE";
-const char kForeign[] = "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
 const char kNameless[] = "mac=02:00:00:00:0f:01,name=,ip=10.77.0.31,mask=255.255.255.0,gw=10.77.0.1";
 // Another station that holds gw-a's address.
 const char kHoldsA[] = "mac=02:00:00:00:0d:0d,name=holder,ip=10.77.0.20,mask=255.255.255.0,gw=10.77.0.1";
-// A gateway at the peer's own address, so that its UDP information service is the simulated one.
-const char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
 
 QStringList headings(const QTableWidget* list)
 {
@@ -119,11 +114,8 @@ class DruvonDcpNet : public QObject {
 private slots:
     void initTestCase()
     {
-        if (env("HX_NETNS_PEER").empty())
-            QSKIP("needs the veth harness");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(plat::LoadStringTable(QStringLiteral(DRUVON_STRINGS)));
-        plat::SetPauseScale(0.05);
+        SKIP_WITHOUT_VETH();
+        QVERIFY(startProgram(QStringLiteral(DRUVON_STRINGS)));
     }
 
     // Each test starts as a program that has just started.
@@ -287,10 +279,7 @@ private slots:
     void adapterListingFailureIsSaid()
     {
         ScriptedPrompts prompts;
-        sel().adapterLister = [](std::vector<plat::NetAdapter>*, std::string* error) {
-            *error = "permission denied";
-            return false;
-        };
+        sel().adapterLister = failingAdapterLister("permission denied");
         CSearch search(sel(), link());
         openSearch(search);
         QCOMPARE(prompts.ids(), QList<int>{0});

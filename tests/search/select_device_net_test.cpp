@@ -35,13 +35,8 @@ using namespace dcproad;
 
 namespace {
 
-const char kA[] = "mac=02:00:00:00:0a:01,name=gw-a,ip=10.77.0.20,mask=255.255.255.0,gw=10.77.0.1";
-const char kB[] = "mac=02:00:00:00:0b:02,name=plc-gateway-b,ip=10.77.0.21,mask=255.255.255.0,gw=10.77.0.1,tagged=1";
 // The maker's second vendor ID with a device ID other than the excluded one.
 const char kC[] = "mac=02:00:00:00:0c:03,name=gw-c,ip=10.77.0.22,mask=255.255.255.0,gw=10.77.0.1,vendor=0x0A3D,device=0x0005";
-const char kForeign[] = "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
-// A gateway at the peer's own address, so that its UDP information service is the simulated one.
-const char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
 
 // Opens the selection as a transfer does (return mode), its search repeated every tickMs.
 void openForTransfer(CSelectDevice& dlg, int tickMs)
@@ -70,11 +65,8 @@ class SelectDeviceNet : public QObject {
 private slots:
     void initTestCase()
     {
-        if (env("HX_NETNS_PEER").empty())
-            QSKIP("needs the veth harness");
-        QStandardPaths::setTestModeEnabled(true);
-        plat::LoadStringTable(QStringLiteral(HALVEX_STRINGS));
-        plat::SetPauseScale(0.05);
+        SKIP_WITHOUT_VETH();
+        QVERIFY(startProgram(QStringLiteral(HALVEX_STRINGS)));
     }
 
     // Each test starts with a device selection of its own, as a program that has just started.
@@ -593,10 +585,7 @@ private slots:
     void adapterListingFailureClosesOnlyTheDialog()
     {
         ScriptedPrompts prompts;
-        sel().adapterLister = [](std::vector<plat::NetAdapter>*, std::string* error) {
-            *error = "permission denied";
-            return false;
-        };
+        sel().adapterLister = failingAdapterLister("permission denied");
         CSetIPName dlg(nullptr, sel());
         const int result = dlg.exec();
         QCOMPARE(result, int(QDialog::Rejected));

@@ -7,9 +7,13 @@
 #include "support/scripted_prompts.h"
 
 #include "gateway/dcp_frames.h"
+#include "gateway/device_selection.h"
+#include "platform/pause.h"
 #include "platform/raw_ethernet.h"
+#include "platform/texts.h"
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,6 +28,35 @@ namespace dcproad {
 inline std::string env(const char* name)
 {
     return SimGatewayProcess::Env(name);
+}
+
+// Devices both programs' searches meet: two of the maker's gateways (the second answers with an
+// 802.1Q tag), another maker's device that no search lists, and a gateway at the peer's own
+// address, so that its UDP information service is the simulated one.
+inline constexpr char kA[] = "mac=02:00:00:00:0a:01,name=gw-a,ip=10.77.0.20,mask=255.255.255.0,gw=10.77.0.1";
+inline constexpr char kB[] =
+    "mac=02:00:00:00:0b:02,name=plc-gateway-b,ip=10.77.0.21,mask=255.255.255.0,gw=10.77.0.1,tagged=1";
+inline constexpr char kForeign[] =
+    "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
+inline constexpr char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
+
+// A program's start for the dialogs under test: paths in test mode, its string table, pauses
+// scaled down. False when the string table cannot be read.
+inline bool startProgram(const QString& stringTable)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const bool loaded = plat::LoadStringTable(stringTable);
+    plat::SetPauseScale(0.05);
+    return loaded;
+}
+
+// An adapter list that cannot be read, with this error.
+inline gw::AdapterLister failingAdapterLister(std::string text)
+{
+    return [text](std::vector<plat::NetAdapter>*, std::string* error) {
+        *error = text;
+        return false;
+    };
 }
 
 // Starts the simulated gateway on the first link's peer end with these devices (and further
@@ -161,6 +194,13 @@ void pickOnceListed(ScriptedPrompts& prompts, const QString& name)
 }
 
 }  // namespace dcproad
+
+// Skips the test case (or the whole test) unless it runs inside the veth harness.
+#define SKIP_WITHOUT_VETH()                            \
+    do {                                               \
+        if (dcproad::env("HX_NETNS_PEER").empty())     \
+            QSKIP("needs the veth harness");           \
+    } while (false)
 
 // The simulated gateway logs a request a moment after it arrives, later still on a busy machine:
 // wait until the device's road is the one expected, then until everything sent has been logged,
