@@ -237,6 +237,16 @@ bool RestoreIpParameters(DeviceSelection& selection, StepHost& host, const StepO
     return result.outcome != SetOutcome::NotSent;
 }
 
+GetSent TargetAndSendGet(DeviceSelection& selection, const ListedDevice& device)
+{
+    selection.sendAdapter = device.adapter;
+    selection.targetMac = device.mac;
+    plat::NetAdapter local;
+    if (!LocalAddressOf(selection.sendAdapter, &local))
+        return GetSent::AdapterGone;
+    return sendToTarget(selection, local, dcp::BuildGet) ? GetSent::Sent : GetSent::SendFailed;
+}
+
 DeviceModeResult QueryPickedDevice(DeviceSelection& selection, const QueryOptions& options)
 {
     const DeviceModeResult result = QueryDeviceMode(selection.deviceIp, options);

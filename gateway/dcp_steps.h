@@ -91,6 +91,14 @@ struct StepOptions {
     int arpWaitMs = 1000;            // wait for the answers to one ARP probe
 };
 
+// ---- The picked device ----
+
+// What sending the picked device a DCP Get came to.
+enum class GetSent { Sent, AdapterGone, SendFailed };
+// Makes the listed device the target of the DCP requests that follow (the selection's sendAdapter
+// and targetMac) and sends it a DCP Get from the own address of the adapter it answered on.
+GetSent TargetAndSendGet(DeviceSelection& selection, const ListedDevice& device);
+
 // ---- Temporary station name and its restores ----
 
 // Gives the selected device (row selectedDevice) a temporary station name: Get, Identify, a pause

@@ -1,14 +1,14 @@
 #include "search_dlg.h"
 
+#include "gateway/dcp_steps.h"
 #include "gateway/gateway_identity.h"
+#include "gateway_ui/device_list.h"
 #include "platform/prompt.h"
 #include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,27 +29,6 @@ constexpr Column kColumns[] = {
     {65117, 120, "255.255.255.255"},    // Default Gateway
     {65118, 120, "255.255.255.255"},    // Subnet Mask
 };
-constexpr int kColumnCount = int(std::size(kColumns));
-
-// The report list: a left click reports the row under the mouse, or -1 beside every row.
-class DeviceList : public QTableWidget {
-public:
-    DeviceList(QWidget* parent, std::function<void(int)> clicked)
-        : QTableWidget(0, kColumnCount, parent), m_clicked(std::move(clicked))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QTableWidget::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton)
-            m_clicked(indexAt(event->position().toPoint()).row());
-    }
-
-private:
-    std::function<void(int)> m_clicked;
-};
 
 QString cellText(const std::string& raw)
 {
@@ -64,37 +43,16 @@ CSearch::CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* p
     setWindowTitle(QStringLiteral("Search"));
     setObjectName(QStringLiteral("CSearch"));
 
-    m_list = new DeviceList(this, [this](int row) { OnClickList(row); });
+    std::vector<gwui::DeviceColumn> columns;
+    for (const Column& c : kColumns)
+        columns.push_back({plat::Text(c.heading), c.width, QString::fromLatin1(c.widest)});
+    m_list = gwui::MakeDeviceList(this, columns, [this](int row) { OnClickList(row); });
     m_list->setObjectName(QStringLiteral("list1032"));
-    m_list->verticalHeader()->hide();
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    int listWidth = 2 * m_list->frameWidth() + 4;
-    for (int c = 0; c < kColumnCount; ++c) {
-        const QString heading = plat::Text(kColumns[c].heading);
-        m_list->setHorizontalHeaderItem(c, new QTableWidgetItem(heading));
-        // Never narrower than the heading or the widest text the column shows.
-        const QFontMetrics fm = m_list->fontMetrics();
-        const int w = std::max({kColumns[c].width, fm.horizontalAdvance(heading) + 24,
-                                fm.horizontalAdvance(QString::fromLatin1(kColumns[c].widest)) + 16});
-        m_list->setColumnWidth(c, w);
-        listWidth += w;
-    }
-    m_list->setMinimumSize(listWidth, 200);
+    m_list->setMinimumHeight(200);
 
-    m_status = new QLabel(plat::Text(65182), this);  // "Searching"
+    m_status = gwui::MakeSearchStatus(this, plat::Text(65182), plat::Text(65180));  // "Searching", "Search completed"
     m_status->setObjectName(QStringLiteral("static1174"));
-    const QFontMetrics sm = m_status->fontMetrics();
-    m_status->setMinimumWidth(std::max(sm.horizontalAdvance(plat::Text(65182)), sm.horizontalAdvance(plat::Text(65180))));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress1172"));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
+    m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1172"));
 
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
@@ -207,15 +165,10 @@ void CSearch::showDevice(int search, const dcp::FoundDevice& d)
         return;  // the table is full: further answers are left out
     m_bFound = true;
     const gw::ListedDevice& listed = m_selection.listed[size_t(row)];
-    const QString cells[kColumnCount] = {cellText(listed.ip), QString::fromStdString(plat::FormatMac(listed.mac)),
-                                         cellText(m_selection.stationNames[size_t(row)]), cellText(listed.gateway),
-                                         cellText(listed.mask)};
-    m_list->insertRow(row);
-    for (int c = 0; c < kColumnCount; ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        item->setTextAlignment(Qt::AlignCenter);
-        m_list->setItem(row, c, item);
-    }
+    gwui::InsertDeviceRow(m_list, row,
+                          {cellText(listed.ip), QString::fromStdString(plat::FormatMac(listed.mac)),
+                           cellText(m_selection.stationNames[size_t(row)]), cellText(listed.gateway),
+                           cellText(listed.mask)});
 }
 
 void CSearch::OnTimer()
@@ -284,20 +237,17 @@ void CSearch::OnOK()
 
 bool CSearch::targetPickedDevice(int row)
 {
-    const gw::ListedDevice& d = m_selection.listed[size_t(row)];
-    m_selection.sendAdapter = d.adapter;
-    m_selection.targetMac = d.mac;
-    plat::NetAdapter local;
-    if (!gw::LocalAddressOf(d.adapter, &local)) {
+    switch (gw::TargetAndSendGet(m_selection, m_selection.listed[size_t(row)])) {
+    case gw::GetSent::Sent:
+        return true;
+    case gw::GetSent::AdapterGone:
         plat::MessageBoxId(65179);  // the adapter it answered on is not this machine's any more
         return false;
-    }
-    const dcp::Frame get = dcp::BuildGet(d.mac, local.mac);
-    if (!plat::SendRawFrame(d.adapter, get.data(), get.size())) {
+    case gw::GetSent::SendFailed:
         plat::MessageBoxId(65183);  // "Failed to send!"
         return false;
     }
-    return true;
+    return false;
 }
 
 void CSearch::OnCancel()

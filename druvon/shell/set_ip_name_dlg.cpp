@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 
 namespace {
@@ -55,21 +54,18 @@ CSetIPName::CSetIPName(gw::DeviceSelection& selection, LinkSelection& link, QWid
 {
     setWindowTitle(QStringLiteral("Set the IP address and device name"));
     setObjectName(QStringLiteral("CSetIPName"));
-    const int addressWidth = fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 24;
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{0,3}\\.){0,3}\\d{0,3}$"));
-    auto edit = [this](int id, int minimumWidth, bool address) {
+    // Each field wide enough for the longest text it takes.
+    auto edit = [this](int id, const QString& widest) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("edit%1").arg(id));
-        e->setMinimumWidth(minimumWidth);
-        if (address)
-            e->setValidator(new QRegularExpressionValidator(dotted, e));
+        e->setMinimumWidth(fontMetrics().horizontalAdvance(widest) + 24);
         return e;
     };
-    m_mac = edit(1054, fontMetrics().horizontalAdvance(QStringLiteral("DD-DD-DD-DD-DD-DD")) + 24, false);
-    m_ip = edit(1170, addressWidth, true);
-    m_mask = edit(1194, addressWidth, true);
-    m_gateway = edit(1195, addressWidth, true);
-    m_name = edit(1053, fontMetrics().horizontalAdvance(QStringLiteral("plc-gateway-line-007")) + 24, false);
+    m_mac = edit(1054, QStringLiteral("DD-DD-DD-DD-DD-DD"));
+    m_ip = gwui::MakeAddressEdit(this, QStringLiteral("edit1170"));
+    m_mask = gwui::MakeAddressEdit(this, QStringLiteral("edit1194"));
+    m_gateway = gwui::MakeAddressEdit(this, QStringLiteral("edit1195"));
+    m_name = edit(1053, QStringLiteral("plc-gateway-line-007"));
     m_name->setMaxLength(64);
 
     m_browse = new QPushButton(QStringLiteral("Browse"), this);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "gateway/device_selection.h"
+#include "gateway_ui/address_fields.h"
 #include "link_selection.h"
 
 #include <QDialog>
@@ -19,10 +20,9 @@
 #include <functional>
 
 class CSearch;
-class QLineEdit;
-class QPushButton;
 
-class CSetIPName : public QDialog {
+// The fields and buttons (macEdit() ... cancelButton()) are AddressFields'.
+class CSetIPName : public QDialog, public gwui::AddressFields {
     Q_OBJECT
 public:
     CSetIPName(gw::DeviceSelection& selection, LinkSelection& link, QWidget* parent = nullptr);
@@ -44,15 +44,6 @@ public:
     int m_nArpWaitMs = 1000;  // wait for the answers to one ARP probe
     std::function<void(CSearch&)> prepareSearch;  // applied to the search Browse opens
 
-    QLineEdit* macEdit() const { return m_mac; }
-    QLineEdit* ipEdit() const { return m_ip; }
-    QLineEdit* maskEdit() const { return m_mask; }
-    QLineEdit* gatewayEdit() const { return m_gateway; }
-    QLineEdit* nameEdit() const { return m_name; }
-    QPushButton* browseButton() const { return m_browse; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
 private:
     class Host;
     // The gateway the link selection holds is the one the Set requests went to.
@@ -60,14 +51,6 @@ private:
 
     gw::DeviceSelection& m_selection;
     LinkSelection& m_link;
-    QLineEdit* m_mac = nullptr;
-    QLineEdit* m_ip = nullptr;
-    QLineEdit* m_mask = nullptr;
-    QLineEdit* m_gateway = nullptr;
-    QLineEdit* m_name = nullptr;
-    QPushButton* m_browse = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_initialised = false;
     bool m_busy = false;  // OK runs (its pauses keep the event loop going)
 };

@@ -1,6 +1,8 @@
 #include "select_device.h"
 
+#include "gateway/dcp_steps.h"
 #include "gateway/gateway_identity.h"
+#include "gateway_ui/device_list.h"
 #include "halvex/gateway/device_version_dialog.h"
 #include "halvex/gateway/select_device_steps.h"
 #include "halvex/gateway/set_ip_name.h"
@@ -8,11 +10,8 @@
 #include "platform/raw_ethernet.h"
 #include "platform/texts.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,34 +22,11 @@ using namespace gw;
 
 namespace {
 
-constexpr int kColumnWidths[] = {120, 150, 120, 120, 120};
-constexpr int kColumnHeadings[] = {61619, 61661, 61662, 61663, 61620};
-
 QString textOr(int id, const char* fallback)
 {
     const QString t = plat::Text(id);
     return t.isEmpty() ? QString::fromLatin1(fallback) : t;
 }
-
-// Clicks on the list, on a row or beside every row (-1).
-class ListClicks : public QObject {
-public:
-    ListClicks(QTableWidget* list, std::function<void(int)> onClick) : QObject(list), m_list(list), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-            m_onClick(index.isValid() ? index.row() : -1);
-        }
-        return false;
-    }
-
-private:
-    QTableWidget* m_list;
-    std::function<void(int)> m_onClick;
-};
 
 }  // namespace
 
@@ -59,43 +35,19 @@ CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : 
     setWindowTitle(QStringLiteral("Select device"));
     setObjectName(QStringLiteral("CSelectDevice"));
 
-    m_list = new QTableWidget(0, 5, this);
+    const QString address = QStringLiteral("255.255.255.255");
+    m_list = gwui::MakeDeviceList(this,
+                                  {{plat::Text(61619), 120, address},
+                                   {plat::Text(61661), 150, QStringLiteral("DD-DD-DD-DD-DD-DD")},
+                                   {plat::Text(61662), 120, QStringLiteral("wwwwwwwwwwwwwwww")},
+                                   {plat::Text(61663), 120, address},
+                                   {plat::Text(61620), 120, address}},
+                                  [this](int row) { OnClickList(row); });
     m_list->setObjectName(QStringLiteral("list1001"));
-    QStringList headings;
-    for (int id : kColumnHeadings)
-        headings << plat::Text(id);
-    m_list->setHorizontalHeaderLabels(headings);
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_list->verticalHeader()->hide();
-    m_list->setShowGrid(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setWordWrap(false);
-    // Each column at least as wide as its heading and the widest text it will show.
-    const QFontMetrics fm = m_list->fontMetrics();
-    const QString samples[] = {QStringLiteral("255.255.255.255"), QStringLiteral("DD-DD-DD-DD-DD-DD"),
-                               QStringLiteral("wwwwwwwwwwwwwwww"), QStringLiteral("255.255.255.255"),
-                               QStringLiteral("255.255.255.255")};
-    int total = 0;
-    for (int c = 0; c < 5; ++c) {
-        const int w = std::max({kColumnWidths[c], fm.horizontalAdvance(headings[c]) + 24,
-                                fm.horizontalAdvance(samples[c]) + 16});
-        m_list->setColumnWidth(c, w);
-        total += w;
-    }
-    m_list->setMinimumWidth(total + 2 * m_list->frameWidth() + 4);
     m_list->setMinimumHeight(180);
-    m_list->viewport()->installEventFilter(new ListClicks(m_list, [this](int row) { OnClickList(row); }));
 
-    m_status = new QLabel(textOr(61667, "Searching"), this);
-    m_status->setMinimumWidth(std::max(m_status->fontMetrics().horizontalAdvance(textOr(61667, "Searching")),
-                                       m_status->fontMetrics().horizontalAdvance(textOr(61668, "Search completed"))));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress1015"));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
+    m_status = gwui::MakeSearchStatus(this, textOr(61667, "Searching"), textOr(61668, "Search completed"));
+    m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1015"));
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("button1073"));
@@ -213,15 +165,10 @@ void CSelectDevice::addDevice(int generation, const dcp::FoundDevice& d)
     if (row < 0)
         return;  // the table is full; further answers are ignored
     m_bDeviceFound = true;
-    m_list->insertRow(row);
-    const QString cells[] = {plat::FromRaw(d.response.ip), QString::fromLatin1(d.response.macText().c_str()),
-                             plat::FromRaw(d.response.stationName), plat::FromRaw(d.response.gateway),
-                             plat::FromRaw(d.response.mask)};
-    for (int c = 0; c < 5; ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        item->setTextAlignment(Qt::AlignCenter);
-        m_list->setItem(row, c, item);
-    }
+    gwui::InsertDeviceRow(m_list, row,
+                          {plat::FromRaw(d.response.ip), QString::fromLatin1(d.response.macText().c_str()),
+                           plat::FromRaw(d.response.stationName), plat::FromRaw(d.response.gateway),
+                           plat::FromRaw(d.response.mask)});
 }
 
 void CSelectDevice::OnTimer()
@@ -329,15 +276,13 @@ bool CSelectDevice::sendPlainPick()
         m_pAssignDialog->ApplyPickedDevice(QByteArray::fromStdString(plat::FormatMac(d.mac)), QByteArray::fromStdString(d.ip),
                                            QByteArray::fromStdString(s.stationNames[size_t(row)]),
                                            QByteArray::fromStdString(d.mask), QByteArray::fromStdString(d.gateway));
-    s.sendAdapter = d.adapter;
-    s.targetMac = d.mac;
-    plat::NetAdapter local;
-    if (!LocalAddressOf(s.sendAdapter, &local)) {
+    switch (TargetAndSendGet(s, d)) {
+    case GetSent::Sent:
+        break;
+    case GetSent::AdapterGone:
         plat::MessageBoxId(61672);
         return false;
-    }
-    const dcp::Frame get = dcp::BuildGet(s.targetMac, local.mac);
-    if (!plat::SendRawFrame(s.sendAdapter, get.data(), get.size())) {
+    case GetSent::SendFailed:
         plat::MessageBoxId(61666);
         return false;
     }

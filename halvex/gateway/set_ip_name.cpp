@@ -14,22 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace gw;
 
 namespace {
-
-QLineEdit* addressEdit(QWidget* parent, int id)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QStringLiteral("edit%1").arg(id));
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{0,3}\\.){0,3}\\d{0,3}$"));
-    e->setValidator(new QRegularExpressionValidator(dotted, e));
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 24);
-    return e;
-}
 
 QPushButton* button(QWidget* parent, const char* text, int id)
 {
@@ -98,9 +87,9 @@ CSetIPName::CSetIPName(ConfigDocument* document, gw::DeviceSelection& selection,
     m_browse = button(this, "Browse", 1064);
 
     auto* ethernet = new QGroupBox(QStringLiteral("Ethernet"), this);
-    m_ip = addressEdit(ethernet, 1074);
-    m_mask = addressEdit(ethernet, 1075);
-    m_gateway = addressEdit(ethernet, 1076);
+    m_ip = gwui::MakeAddressEdit(ethernet, QStringLiteral("edit1074"));
+    m_mask = gwui::MakeAddressEdit(ethernet, QStringLiteral("edit1075"));
+    m_gateway = gwui::MakeAddressEdit(ethernet, QStringLiteral("edit1076"));
     m_assignEthernet = button(ethernet, "Assign Ethernet", 1077);
     auto* grid = new QGridLayout(ethernet);
     grid->addWidget(new QLabel(QStringLiteral("IP Address"), ethernet), 0, 0);

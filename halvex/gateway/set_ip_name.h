@@ -6,14 +6,14 @@
 #pragma once
 
 #include "gateway/device_selection.h"
+#include "gateway_ui/address_fields.h"
 
 #include <QDialog>
 
 class ConfigDocument;
-class QLineEdit;
 class QPushButton;
 
-class CSetIPName : public QDialog {
+class CSetIPName : public QDialog, public gwui::AddressFields {
     Q_OBJECT
 public:
     // document: the configuration whose Ethernet settings take an assigned address (may be null);
@@ -48,16 +48,9 @@ public:
     // Applied to the device selection that Browse opens.
     std::function<void(class CSelectDevice&)> prepareSelection;
 
-    QLineEdit* macEdit() const { return m_mac; }
-    QLineEdit* ipEdit() const { return m_ip; }
-    QLineEdit* maskEdit() const { return m_mask; }
-    QLineEdit* gatewayEdit() const { return m_gateway; }
-    QLineEdit* nameEdit() const { return m_name; }
-    QPushButton* browseButton() const { return m_browse; }
+    // The other fields and buttons (macEdit() ... cancelButton()) are AddressFields'.
     QPushButton* assignEthernetButton() const { return m_assignEthernet; }
     QPushButton* assignNameButton() const { return m_assignName; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     class StepHost;
@@ -66,16 +59,8 @@ private:
 
     ConfigDocument* m_pDocument;
     gw::DeviceSelection& m_selection;
-    QLineEdit* m_mac = nullptr;
-    QLineEdit* m_ip = nullptr;
-    QLineEdit* m_mask = nullptr;
-    QLineEdit* m_gateway = nullptr;
-    QLineEdit* m_name = nullptr;
-    QPushButton* m_browse = nullptr;
     QPushButton* m_assignEthernet = nullptr;
     QPushButton* m_assignName = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_initialised = false;
     bool m_busy = false;  // an action runs (its pauses keep the event loop going)
 };
