@@ -11,7 +11,9 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTableWidget;
+class QTimer;
 class QWidget;
 
 namespace gwui {
@@ -36,5 +38,25 @@ QLabel* MakeSearchStatus(QWidget* parent, const QString& searching, const QStrin
 
 // The search's progress bar: 0 to 100, at 0, without a text.
 QProgressBar* MakeSearchProgress(QWidget* parent, const QString& name);
+
+// A search dialog's controls and its timer, for its opener and tests.
+class SearchControls {
+public:
+    QTableWidget* list() const { return m_list; }
+    QLabel* statusText() const { return m_status; }
+    QProgressBar* progress() const { return m_progress; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    QTableWidget* m_list = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QTimer* m_timer = nullptr;
+};
 
 }  // namespace gwui

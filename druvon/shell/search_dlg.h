@@ -18,6 +18,7 @@
 
 #include "gateway/dcp_search.h"
 #include "gateway/device_selection.h"
+#include "gateway_ui/device_list.h"
 #include "link_selection.h"
 #include "platform/worker.h"
 
@@ -25,13 +26,8 @@
 
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTableWidget;
-class QTimer;
-
-class CSearch : public QDialog {
+// The controls (list() ... cancelButton()) are SearchControls'.
+class CSearch : public QDialog, public gwui::SearchControls {
     Q_OBJECT
 public:
     CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* parent = nullptr);
@@ -63,13 +59,6 @@ public:
     bool m_bNoticeShown = false;   // the nothing-found notice was shown
     bool searching() const;
 
-    QTableWidget* list() const { return m_list; }
-    QLabel* statusText() const { return m_status; }
-    QProgressBar* progress() const { return m_progress; }
-    QPushButton* refreshButton() const { return m_refresh; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
 private:
     void startSearch();
     // Ends the captures; what they found before the end reaches the list first.
@@ -80,13 +69,6 @@ private:
 
     gw::DeviceSelection& m_selection;
     LinkSelection& m_link;
-    QTableWidget* m_list = nullptr;
-    QLabel* m_status = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QPushButton* m_refresh = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QTimer* m_timer = nullptr;
     plat::OwnerQueue m_arrivals;  // found devices, from the capture threads to this dialog's thread
     std::unique_ptr<dcp::DcpSearch> m_search;
     int m_searchNumber = 0;  // a device that a finished search found late is not shown

@@ -12,6 +12,7 @@
 #include "gateway/dcp_search.h"
 #include "gateway/device_query.h"
 #include "gateway/device_selection.h"
+#include "gateway_ui/device_list.h"
 #include "platform/worker.h"
 
 #include <QDialog>
@@ -19,13 +20,9 @@
 #include <memory>
 
 class CSetIPName;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTableWidget;
-class QTimer;
 
-class CSelectDevice : public QDialog {
+// The controls (list() ... cancelButton()) are SearchControls'.
+class CSelectDevice : public QDialog, public gwui::SearchControls {
     Q_OBJECT
 public:
     explicit CSelectDevice(gw::DeviceSelection& selection, QWidget* parent = nullptr);
@@ -66,14 +63,6 @@ public:
     int generation() const { return m_generation; }
     bool searching() const;
 
-    // Controls, for the opener and tests.
-    QTableWidget* list() const { return m_list; }
-    QLabel* statusText() const { return m_status; }
-    QProgressBar* progress() const { return m_progress; }
-    QPushButton* refreshButton() const { return m_refresh; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
 private:
     void startSearch();
     // Joins every capture and shows what they found before they ended.
@@ -84,13 +73,6 @@ private:
     bool sendPlainPick();
 
     gw::DeviceSelection& m_selection;
-    QTableWidget* m_list = nullptr;
-    QLabel* m_status = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QPushButton* m_refresh = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QTimer* m_timer = nullptr;
     // Found devices, handed from the capture threads to the dialog's thread in the order found.
     plat::OwnerQueue m_found;
     std::unique_ptr<dcp::DcpSearch> m_search;
