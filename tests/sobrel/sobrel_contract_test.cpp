@@ -461,8 +461,9 @@ TEST(Exports, EveryFunctionIsFoundByItsPlainName) {
                              "AesEncryptOFB", "AesDecryptOFB", "AesEncryptCRT", "AesDecryptCRT"}) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     }
-    using SetKey = void (*)(void*, int, int, const unsigned char*, const unsigned char*);
-    using Data = void (*)(void*, unsigned char*, unsigned char*, int);
+    // The exports' own types: a call through any other function type is undefined.
+    using SetKey = decltype(&AesSetKey);
+    using Data = decltype(&AesEncryptECB);
     auto setKey = reinterpret_cast<SetKey>(dlsym(lib, "AesSetKey"));
     auto encrypt = reinterpret_cast<Data>(dlsym(lib, "AesEncryptECB"));
     ASSERT_NE(setKey, nullptr);
@@ -471,8 +472,9 @@ TEST(Exports, EveryFunctionIsFoundByItsPlainName) {
     const Bytes key = FromHex("000102030405060708090a0b0c0d0e0f");
     Bytes plain = FromHex("00112233445566778899aabbccddeeff");
     Bytes out(16);
-    setKey(context, 0, 0, key.data(), nullptr);
-    encrypt(context, out.data(), plain.data(), 16);
+    auto* asContext = reinterpret_cast<AesContext*>(context);
+    setKey(asContext, 0, 0, key.data(), nullptr);
+    encrypt(asContext, out.data(), plain.data(), 16);
     EXPECT_EQ(ToHex(out), "69c4e0d86a7b0430d8cdb78070b4c55a");
     dlclose(lib);
 }
