@@ -53,6 +53,7 @@ int sendScanList(plat::ByteLink& link, Dialect dialect, tagSCANNODEINFO* const* 
     const PlainForm form = dialect == Dialect::First ? PlainForm::Short : PlainForm::Dialect2;
     auto exchange = [&](const Bytes& frame, uint8_t command) {
         Bytes r;
+        DropPending(link);  // what a gateway sent after an earlier reply is no answer to this frame
         if (!SendAll(link, frame))
             return -1;
         ReadPlainReply(link, form, 20, &r);
@@ -70,8 +71,9 @@ int sendScanList(plat::ByteLink& link, Dialect dialect, tagSCANNODEINFO* const* 
     return 0;
 }
 
-// The mode query, its reply read whole. fourthByte: the query goes out as four bytes.
-bool modeQuery(plat::ByteLink& link, bool fourthByte, bool dontRoute, Bytes* reply)
+// The mode query and its reply, read until need bytes are in (its bytes 1-3 are not a length field
+// every gateway fills). fourthByte: the query goes out as four bytes.
+bool modeQuery(plat::ByteLink& link, bool fourthByte, bool dontRoute, size_t need, Bytes* reply)
 {
     Bytes q{GWCMD_MODE_QUERY, 0x00, 0x00};
     if (fourthByte)
@@ -79,7 +81,7 @@ bool modeQuery(plat::ByteLink& link, bool fourthByte, bool dontRoute, Bytes* rep
     if (!SendAll(link, q, dontRoute))
         return false;
     Pause(500);
-    ReadPlainReply(link, PlainForm::Dialect2, 63, reply);
+    ReadPlainReply(link, PlainForm::Dialect2, kModeReplySize, reply, need);
     return true;
 }
 
@@ -88,7 +90,7 @@ std::optional<uint8_t> gatewayRole()
 {
     plat::ByteLink* link = configLink(LinkState::Instance());
     Bytes r;
-    if (!link || !modeQuery(*link, true, false, &r))
+    if (!link || !modeQuery(*link, true, false, kModeRoleNeed, &r))
         return std::nullopt;
     return ReadModeRole(r);
 }
@@ -322,30 +324,34 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
         return -1;
     plat::ByteLink& link = *st.link(LinkKind::Tcp);
     Bytes r;
-    if (!modeQuery(link, false, true, &r))
+    if (!modeQuery(link, false, true, kModeReplyNeed, &r))
         return -1;
-    const auto mode = ReadModeReply(r, GWCMD_MODE_QUERY);
-    if (!mode)
+    const auto role = ReadModeRole(r);
+    if (!role)
         return -1;
-    if (mode->role == 1) {
+    if (*role == 1) {
+        const auto mode = ReadModeReply(r, GWCMD_MODE_QUERY);
+        if (!mode)
+            return -1;
         takeSlaveRole(*mode, scanner, modbusTcp, slave);
         return 0;
     }
-    auto query = [&](uint8_t command, size_t max) {
+    auto query = [&](uint8_t command, size_t max, size_t need) {
         r.clear();
+        DropPending(link);
         if (!SendAll(link, {command, 0x00, command}, true))
             return false;
         Pause(500);
-        ReadPlainReply(link, PlainForm::Dialect2, max, &r);
+        ReadPlainReply(link, PlainForm::Dialect2, max, &r, need);
         Pause(500);
         return true;
     };
-    if (!query(GWCMD_READ_SCANNER, 1024))
+    if (!query(GWCMD_READ_SCANNER, 1024, kScannerReplyNeed))
         return -1;
     const auto scannerReply = ReadUploadedScanner(r);
     if (!scannerReply)
         return -1;
-    if (!query(GWCMD_READ_MODBUS_TCP, 63))
+    if (!query(GWCMD_READ_MODBUS_TCP, kModeReplySize, kModeReplyNeed))
         return -1;
     const auto settings = ReadModeReply(r, GWCMD_READ_MODBUS_TCP);
     if (!settings)
@@ -355,6 +361,7 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
     const int pages = (count + gw::NodeTablePage::kEntries - 1) / gw::NodeTablePage::kEntries;
     for (int p = 1; p <= pages; ++p) {
         Pause(500);
+        DropPending(link);
         if (!SendAll(link, gw::BuildReadNodePageRequest(pages, p), true))
             return -1;
         Pause(500);

@@ -144,11 +144,13 @@ int etherInput(Dialect dialect, Op op, unsigned char mac, int* values, unsigned*
     Bytes reply;
     if (const int e = securedExchange(dialect, {cmd, mac}, 100, cmd, &reply))
         return e;
+    // A poll reply for another MAC id carries nothing for this one, whatever follows its MAC id.
+    if (op == Op::PollInput && reply.size() >= 2 && reply[1] != mac)
+        return 0;
     const InputReply r = ReadInputReply(reply.data() + 1, reply.size() - 1, op == Op::CosInput);
     if (r.state != ReplyState::Ok)
         return -1;
-    // A poll reply for another MAC id carries nothing for this one.
-    if (r.hasData && (op == Op::CosInput || r.tag == mac))
+    if (r.hasData)
         giveInput(r.data, values, count);
     return 0;
 }

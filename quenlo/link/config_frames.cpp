@@ -198,7 +198,7 @@ StatusReply ReadStatusReply(const Bytes& r, uint8_t command)
 
 std::optional<ModeReply> ReadModeReply(const Bytes& r, uint8_t command)
 {
-    if (r.size() < 40 || r[0] != command)
+    if (r.size() < kModeReplyNeed || r[0] != command)
         return std::nullopt;
     ModeReply m;
     m.ipAssignment = r[4];
@@ -214,14 +214,14 @@ std::optional<ModeReply> ReadModeReply(const Bytes& r, uint8_t command)
 
 std::optional<uint8_t> ReadModeRole(const Bytes& r)
 {
-    if (r.size() < 32 || r[0] != GWCMD_MODE_QUERY)
+    if (r.size() < kModeRoleNeed || r[0] != GWCMD_MODE_QUERY)
         return std::nullopt;
     return r[31];
 }
 
 std::optional<UploadedScanner> ReadUploadedScanner(const Bytes& r)
 {
-    if (r.size() < 11 || r[0] != GWCMD_READ_SCANNER)
+    if (r.size() < kScannerReplyNeed || r[0] != GWCMD_READ_SCANNER)
         return std::nullopt;
     return UploadedScanner{r[3], r[4], r[5], r[6], r[7], r[9], r[10]};
 }

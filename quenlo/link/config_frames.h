@@ -61,7 +61,13 @@ Bytes BuildSlaveModeFrame(const tagModbusTCP& settings, const tagDeviceNetSlave&
 enum class StatusReply { Accepted, Refused, Bad };
 StatusReply ReadStatusReply(const Bytes& reply, uint8_t command);
 
-// The 63-byte reply to the mode query and to the Modbus TCP settings query.
+// The 63-byte reply to the mode query and to the Modbus TCP settings query, and how much of it is
+// read: the role alone (through byte 31), or every field (through byte 39); the scanner settings'
+// reply is read through its byte 10.
+inline constexpr size_t kModeReplySize = 63;
+inline constexpr size_t kModeRoleNeed = 32;
+inline constexpr size_t kModeReplyNeed = 40;
+inline constexpr size_t kScannerReplyNeed = 11;
 struct ModeReply {
     uint8_t ipAssignment = 0;
     std::array<std::array<uint8_t, 4>, 5> addresses{};  // IP, mask, gateway, DNS 1, DNS 2

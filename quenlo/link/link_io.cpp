@@ -53,7 +53,7 @@ void DropPending(plat::ByteLink& link)
     }
 }
 
-bool ReadPlainReply(plat::ByteLink& link, PlainForm form, size_t max, Bytes* reply)
+bool ReadPlainReply(plat::ByteLink& link, PlainForm form, size_t max, Bytes* reply, size_t need)
 {
     reply->clear();
     if (max == 0)
@@ -63,19 +63,22 @@ bool ReadPlainReply(plat::ByteLink& link, PlainForm form, size_t max, Bytes* rep
         return false;
     reply->push_back(b);
     const size_t header = form == PlainForm::Short ? 2 : 3;
+    need = std::min(need, max);
     while (reply->size() < max) {
-        size_t want = header - std::min(header, reply->size());
-        if (want == 0) {
-            const Bytes& r = *reply;
-            const size_t total = form == PlainForm::Short ? size_t(r[1]) + 3 : ((size_t(r[1]) << 8) | r[2]) + 3;
-            if (r.size() >= total)
-                break;
-            want = std::min(total, max) - r.size();
-        }
+        const Bytes& r = *reply;
+        size_t total = 0;  // unknown until the length field is in
+        if (r.size() >= header)
+            total = form == PlainForm::Short ? size_t(r[1]) + 3 : ((size_t(r[1]) << 8) | r[2]) + 3;
+        // Once the frame its length field announces is in, and the bytes the caller reads, only
+        // what has arrived with it is taken: a gateway may send more than its length field counts,
+        // and those bytes must not be taken for the next reply.
+        const bool whole = total != 0 && r.size() >= total && r.size() >= need;
         uint8_t buf[256];
         size_t n = 0;
-        if (link.ReadAvailable(buf, std::min(want, sizeof buf), &n, plat::DeadlineIn(kFrameGapMs)) != plat::LinkStatus::Ok)
-            break;  // a reply shorter than its length field: what came
+        if (link.ReadAvailable(buf, std::min(max - r.size(), sizeof buf), &n, plat::DeadlineIn(whole ? 0 : kFrameGapMs))
+                != plat::LinkStatus::Ok
+            || n == 0)
+            break;  // nothing more came: what came is the reply
         reply->insert(reply->end(), buf, buf + n);
     }
     return true;

@@ -37,10 +37,12 @@ enum class PlainForm {
     Short,     // first dialect: command, one length byte n, n bytes, sum (n + 3)
     Dialect2,  // second dialect: command, 16-bit length L that counts the bytes after it (L + 3)
 };
-// Reads one plain reply: it must begin within the receive time-out; then bytes are taken until the
-// length field's size is reached, until max bytes, or until no byte has come for the frame gap (a
-// reply shorter than its length field says). False when nothing came.
-bool ReadPlainReply(plat::ByteLink& link, PlainForm form, size_t max, Bytes* reply);
+// Reads one plain reply of at most max bytes: it must begin within the receive time-out; then bytes
+// are taken until no byte has come for the frame gap (a reply shorter than its length field says),
+// or, once the length field's size and need bytes are in, until what has arrived with them is taken.
+// need: the bytes the caller reads, for replies whose bytes 1-2 are no length field. False when
+// nothing came.
+bool ReadPlainReply(plat::ByteLink& link, PlainForm form, size_t max, Bytes* reply, size_t need = 0);
 
 // One enciphered frame read from the link: up to maxSkip stray bytes before its start byte are
 // skipped; a header that is none (its LEN of no form) is given back with headerValid false and

@@ -58,6 +58,24 @@ TEST_F(Config, FirstDialectDownloadWritesTheBlocksAndTwoPages)
     EXPECT_EQ(sim.LogLines({"cmd=1A", "len=230", "sum=ok"}).size(), 2u);
 }
 
+// The write replies are judged by their first byte: bare command bytes, a page reply of three
+// bytes, or replies without a sum all do.
+TEST_F(Config, FirstDialectDownloadTakesEachReplyForm)
+{
+    const std::vector<std::string> forms[] = {{"--reply-form", "bare"}, {"--reply-sum", "none"},
+                                              {"--reply-sum", "length-zeroed"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form[1]);
+        ASSERT_TRUE(connect(form, 1));
+        tagPROFIBUS p = ThreeBlockProfinet();
+        tagDeviceNet d = ScannerSettings();
+        Entries e(17);
+        EXPECT_EQ(EtherNetApply(e.data(), &d, &p, 17), 0);
+        EXPECT_EQ(sim.LogLines({"cmd=1A", "len=230", "sum=ok"}).size(), 2u);
+        Disconnect();
+    }
+}
+
 TEST_F(Config, FirstDialectDownloadRefusals)
 {
     ASSERT_TRUE(connect({"--fault", "wrong-cmd:1B"}, 1));
@@ -105,6 +123,9 @@ TEST_F(Config, SecondDialectRefusalsAndReplyForms)
         {"scanner settings refused", {"--refuse", "1B"}, -2, "cmd=1B"},
         {"status replies with a sum", {"--status-tail", "sum"}, 0, "cmd=1A"},
         {"status replies of four bytes", {"--status-tail", "none"}, 0, "cmd=1A"},
+        // 16 bytes whose length field counts only the status: the rest is no reply to what follows.
+        {"a settings reply of 16 bytes", {"--settings-reply", "16"}, 0, "cmd=1A"},
+        {"a settings reply of 16 bytes with its sum", {"--settings-reply", "16", "--status-tail", "sum"}, 0, "cmd=1A"},
         {"the settings reply of another command", {"--dn-fault", "wrong-cmd:plain-28"}, -1, "cmd=28"},
     };
     for (const Case& c : cases) {
@@ -137,6 +158,10 @@ TEST_F(Config, ModeQueries)
         {"slave", {"--mode", "adapter"}, 1, 0, 1, 1},
         {"slave with role byte FF", {"--mode", "adapter", "--slave-role-byte", "FF"}, 1, 0, 1, 0},
         {"mode reply without its sum", {"--mode-reply-tail", "zero"}, 0, 0, 0, 0},
+        // Bytes 1-3 of the mode reply are no length field every gateway fills.
+        {"mode reply head 00 00 00, scanner", {"--mode-reply-head", "zero"}, 1, -2, 1, 0},
+        {"mode reply head 00 00 00, slave", {"--mode", "adapter", "--mode-reply-head", "zero"}, 1, 0, 1, 1},
+        {"mode reply head 00 02 00, slave", {"--mode", "adapter", "--mode-reply-head", "status"}, 0, -2, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +284,30 @@ TEST_F(Config, UploadOfAScannerHandsOverItsEntries)
     EXPECT_EQ(sim.LogLines({"cmd=33", "len=3"}).size(), 1u);
     for (tagSCANNODEINFO* e : entries)
         QuenloFreeScanEntry(e);
+}
+
+// The mode and settings replies whose bytes 1-3 hold no length: read whole all the same.
+TEST_F(Config, UploadTakesEveryHeadOfTheModeReply)
+{
+    for (const char* head : {"zero", "status"}) {
+        SCOPED_TRACE(head);
+        ASSERT_TRUE(StartSim({"--mode-reply-head", head}, 2));
+        tagSCANNODEINFO* entries[64] = {};
+        tagDeviceNet d;
+        tagModbusTCP m;
+        tagDeviceNetSlave s;
+        EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), 2);
+        EXPECT_EQ(m.ipAddress, "192.168.0.10");
+        EXPECT_EQ(m.subnetMask, "255.255.255.0");
+        EXPECT_EQ(sim.LogLines({"cmd=16"}).size(), 1u);
+        for (tagSCANNODEINFO* e : entries)
+            QuenloFreeScanEntry(e);
+        ASSERT_TRUE(StartSim({"--mode", "adapter", "--mode-reply-head", head}, 2));
+        EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), 0);
+        EXPECT_EQ(s.slaveMode, 1);
+        EXPECT_EQ(s.inputBytes, "8");
+        EXPECT_EQ(s.outputBytes, "8");
+    }
 }
 
 TEST_F(Config, UploadOfASlaveAllocatesNothing)

@@ -180,6 +180,26 @@ TEST_P(Requests, ReplyFormsOfTheGateway)
     }
 }
 
+// A poll input for a MAC id without a node, answered either with that MAC id and no data or with
+// another MAC id and nothing after it: no failure, outputs untouched (count 0 in the first form).
+TEST_P(Requests, APollReplyForAnotherMacIdNeedsNoCount)
+{
+    for (const char* form : {"count", "bare"}) {
+        SCOPED_TRACE(form);
+        open({"--poll-absent", form});
+        int values[QUENLO_MAX_IO_BYTES];
+        std::fill(std::begin(values), std::end(values), -7);
+        unsigned count = 99;
+        EXPECT_EQ(pollInput(40, values, &count), 0);
+        EXPECT_EQ(count, std::string(form) == "bare" ? 99u : 0u);
+        EXPECT_EQ(values[0], -7);
+        EXPECT_FALSE(Log({"action=poll-input", "mac=40", "count=0"}).empty());
+        EXPECT_EQ(pollInput(5, values, &count), 0);  // the link goes on
+        EXPECT_EQ(count, 3u);
+        Disconnect();
+    }
+}
+
 TEST_P(Requests, ASilentGatewayIsAFailureAfterTheTimeOut)
 {
     if (dialect() == 1)

@@ -164,12 +164,18 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
             ctx.log.Line("proto=tcp dialect=2 action=reset role=%s", d2.slave ? "slave" : "scanner");
         }
         r = statusReply(cmd, 0x00);
+        if (cmd == 0x28 && ctx.dn.settingsReplyLong)
+            r.resize(16, 0x00);
         break;
     case 0x33:
     case 0x24:
         r.assign(d2.settings.begin(), d2.settings.end());
         r[0] = cmd;
-        r[2] = 0x3C;
+        switch (ctx.dn.modeReplyHead) {
+        case DnOptions::ModeHead::Length: r[1] = 0x00, r[2] = 0x3C, r[3] = 0x00; break;
+        case DnOptions::ModeHead::Zero: r[1] = 0x00, r[2] = 0x00, r[3] = 0x00; break;
+        case DnOptions::ModeHead::Status: r[1] = 0x00, r[2] = 0x02, r[3] = 0x00; break;
+        }
         r[31] = d2.slave ? ctx.dn.slaveRoleByte : 0x00;
         r[62] = ctx.dn.modeReplySum ? Sum(r.data(), 62) : 0;
         ctx.log.Line("proto=tcp dialect=2 action=%s role=%s", cmd == 0x33 ? "mode-query" : "read-modbus-tcp",

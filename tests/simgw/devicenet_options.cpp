@@ -40,6 +40,12 @@ const char kDnUsage[] =
     "  --status-tail zero|sum|none     second dialect command/length/status replies: a fifth byte 0 (zero; the\n"
     "                                  remote reset's reply stays 4 bytes), a fifth byte with the sum, or 4 bytes\n"
     "  --mode-reply-tail sum|zero      byte 62 of the 63-byte mode and Modbus TCP settings replies (sum)\n"
+    "  --mode-reply-head length|zero|status   bytes 1-3 of those replies: 00 3C 00 (length), 00 00 00, or\n"
+    "                                  00 02 00 as in the status replies\n"
+    "  --settings-reply 5|16           the reply to the Modbus TCP settings frame: 5 bytes, or 16 (the status\n"
+    "                                  reply, its length field unchanged, then zeros)\n"
+    "  --poll-absent count|bare        a poll input for a MAC id without a node: MAC id and count 0 (count),\n"
+    "                                  or MAC id FF and nothing after it (bare)\n"
     "  --slave-role-byte HEX           byte 31 of the mode reply for the slave role: 01 or FF (01)\n"
     "  --write-reply echo|empty        the attribute-write reply carries the data written, or none (echo)\n"
     "  --save-reply secured|none       the scan-list save is answered with an enciphered 15 00, or not at all\n"
@@ -352,7 +358,7 @@ int ParseDevicenetOption(int argc, char** argv, int i, DnOptions* o)
     static const char* const withValue[] = {
         "--dialect", "--aes-key", "--aes-iv", "--dn-gateway", "--dn-node", "--dn-net", "--browse-delay",
         "--split-gap", "--sec-sum", "--sec-len", "--report-form", "--after-end", "--status-tail",
-        "--mode-reply-tail", "--slave-role-byte", "--write-reply", "--save-reply", "--goodbye", "--serial-tail",
+        "--mode-reply-tail", "--mode-reply-head", "--settings-reply", "--poll-absent", "--slave-role-byte", "--write-reply", "--save-reply", "--goodbye", "--serial-tail",
         "--serial-poll-flag", "--pty-link", "--pty-initial", "--search-len", "--search-reply-port",
         "--search-serial", "--search-mac", "--search-fw", "--search-byte1", "--search-fault", "--dn-fault",
         "--refuse"};
@@ -399,6 +405,13 @@ int ParseDevicenetOption(int argc, char** argv, int i, DnOptions* o)
     else if (a == "--after-end") o->closeAfterEnd = parseChoice(v, "close", "stay");
     else if (a == "--status-tail") o->statusTail = parseTail(v);
     else if (a == "--mode-reply-tail") o->modeReplySum = parseChoice(v, "sum", "zero");
+    else if (a == "--mode-reply-head") {
+        if (v == "length") o->modeReplyHead = DnOptions::ModeHead::Length;
+        else if (v == "zero") o->modeReplyHead = DnOptions::ModeHead::Zero;
+        else if (v == "status") o->modeReplyHead = DnOptions::ModeHead::Status;
+        else throw std::runtime_error("bad --mode-reply-head " + v);
+    } else if (a == "--settings-reply") o->settingsReplyLong = parseChoice(v, "16", "5");
+    else if (a == "--poll-absent") o->pollAbsentBare = parseChoice(v, "bare", "count");
     else if (a == "--slave-role-byte") {
         o->slaveRoleByte = uint8_t(parseHexNumber(v, 0xFF));
         if (o->slaveRoleByte != 0x01 && o->slaveRoleByte != 0xFF)

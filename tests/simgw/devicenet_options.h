@@ -128,6 +128,9 @@ struct DnOptions {
     bool closeAfterEnd = false;
     DnTail statusTail = DnTail::Zero;
     bool modeReplySum = true;
+    enum class ModeHead { Length, Zero, Status } modeReplyHead = ModeHead::Length;
+    bool settingsReplyLong = false;
+    bool pollAbsentBare = false;
     uint8_t slaveRoleByte = 1;
     bool writeEcho = true;
     bool saveReply = true;

@@ -82,8 +82,12 @@ DnTake DeviceNetSide::handleSecured(int fd, const Bytes& frame, int number)
     switch (cmd) {
     case 0x06: {
         const auto data = ctx.network.PollInput(mac, gw);
-        reply.push_back(mac);
-        appendCounted(reply, data.value_or(Bytes{}), lie);
+        if (!data && ctx.dn.pollAbsentBare) {
+            reply.push_back(0xFF);  // no node there: another MAC id, nothing after it
+        } else {
+            reply.push_back(mac);
+            appendCounted(reply, data.value_or(Bytes{}), lie);
+        }
         ctx.log.Line("proto=sec n=%d action=poll-input mac=%d count=%zu", number, mac, data ? data->size() : 0);
         break;
     }
