@@ -1,5 +1,6 @@
 #include "link_state.h"
 
+#include "gateway/gateway_frame.h"
 #include "platform/pause.h"
 #include "quenlo/link/link_io.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kSerialBaud = 115200;
 constexpr int kConnectTimeoutMs = 10000;
-constexpr uint16_t kServicePort = 18801;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ bool LinkState::ConnectTcp(const char* ip)
     if (ip == nullptr || !plat::ParseIpv4(ip, &address))
         return false;
     auto tcp = std::make_unique<plat::TcpLink>();
-    if (tcp->Connect(address, kServicePort, kConnectTimeoutMs) != plat::NetStatus::Ok)
+    if (tcp->Connect(address, gw::kServicePort, kConnectTimeoutMs) != plat::NetStatus::Ok)
         return false;
     m_cipher = settings.cipher();
     linkDialect = Dialect::First;

@@ -23,14 +23,6 @@ struct CipherContext {
 
 }  // namespace
 
-uint8_t Sum8(const uint8_t* data, size_t size)
-{
-    unsigned s = 0;
-    for (size_t i = 0; i < size; ++i)
-        s += data[i];
-    return uint8_t(s);
-}
-
 Bytes BuildSecuredFrame(Dialect dialect, const CipherKey& key, const uint8_t* body, size_t size)
 {
     if (size == 0 || size + 2 > kMaxCipherLength)

@@ -5,6 +5,8 @@
 // Every frame is enciphered afresh from the same key and vector (no chaining across frames).
 #pragma once
 
+#include "gateway/gateway_frame.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +46,8 @@ inline constexpr uint8_t kSecuredStart = 0x0D;
 // The largest ciphertext a frame may carry: the frame then fits a 1400-byte buffer.
 inline constexpr size_t kMaxCipherLength = 1392;
 
-uint8_t Sum8(const uint8_t* data, size_t size);
+// The 8-bit sum every frame of the gateway family carries.
+using gw::Sum8;
 
 // The frame of a body (command and parameters); empty when the body is empty or too long.
 Bytes BuildSecuredFrame(Dialect dialect, const CipherKey& key, const uint8_t* body, size_t size);
