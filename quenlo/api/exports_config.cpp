@@ -6,10 +6,8 @@
 #include "quenlo/link/config_frames.h"
 
 #include "gateway/node_table_page.h"
-#include "platform/net_socket.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 using namespace quenlo;
@@ -95,23 +93,10 @@ std::optional<uint8_t> gatewayRole()
     return ReadModeRole(r);
 }
 
-std::string dotted(const std::array<uint8_t, 4>& a)
-{
-    plat::Ipv4 ip;
-    std::memcpy(&ip.networkOrder, a.data(), 4);
-    return plat::FormatIpv4(ip);
-}
-
 void takeAddresses(tagModbusTCP* m, const ModeReply& r)
 {
     m->valid = 1;
-    if (r.ipAssignment == 0 || r.ipAssignment == 1)
-        m->ipAssignment = r.ipAssignment;
-    m->ipAddress = dotted(r.addresses[0]);
-    m->subnetMask = dotted(r.addresses[1]);
-    m->gateway = dotted(r.addresses[2]);
-    m->dns1 = dotted(r.addresses[3]);
-    m->dns2 = dotted(r.addresses[4]);
+    TakeModbusAddresses(m, r.ipAssignment, r.addresses);
 }
 
 // A gateway in the slave role: its settings as the mode reply gives them.
@@ -133,19 +118,6 @@ void takeSlaveRole(const ModeReply& r, tagDeviceNet* dn, tagModbusTCP* mt, tagDe
     dn->nodeAddress = slave->nodeAddress;
     dn->inputHold = 1;
     dn->commandResends = "3";
-}
-
-void takeScanner(const UploadedScanner& s, tagDeviceNet* dn)
-{
-    dn->valid = 1;
-    dn->protocol = "DeviceNet";
-    dn->baudRate = s.baudRate;
-    dn->scanPeriod = std::to_string(s.scanPeriod);
-    dn->explicitPacketTimeout = std::to_string(s.explicitTimeout);
-    dn->inputClearTime = std::to_string(s.inputTimeoutClear);
-    dn->nodeAddress = std::to_string(s.nodeAddress);
-    dn->inputHold = s.commandResends == 0 ? 1 : 0;
-    dn->commandResends = s.commandResends == 0 ? "3" : std::to_string(s.commandResends);
 }
 
 // The 64 entries of an upload: the caller's once the upload has succeeded; released on failure.
@@ -376,7 +348,7 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
             FillUploadedEntry(uploaded[m], &r[at]);
         }
     }
-    takeScanner(*scannerReply, scanner);
+    TakeScannerSettings(*scannerReply, scanner);
     takeAddresses(modbusTcp, *settings);
     slave->valid = 0;
     slave->slaveMode = 0;

@@ -1,10 +1,9 @@
 #include "browse_report.h"
+
 #include "gateway/byte_order.h"
-
 #include "gateway/ethernet_param_block.h"
-#include "platform/net_socket.h"
+#include "quenlo/link/config_frames.h"
 
-#include <cstring>
 #include <string>
 
 namespace quenlo {
@@ -55,39 +54,13 @@ void readScanEntry(BrowseNodeRecord& r, const uint8_t* b)
     e.connections[kCosOutput].byteExchange = exchangeCode(x & 3);
 }
 
-// Bytes 2-9 of the scanner settings block, as the gateway's report carries them.
-void readScannerSettings(tagDeviceNet& d, const uint8_t* p)
-{
-    d.valid = 1;
-    d.protocol = "DeviceNet";
-    d.baudRate = p[0];
-    d.scanPeriod = std::to_string(p[1]);
-    d.explicitPacketTimeout = std::to_string(p[2]);
-    d.inputClearTime = std::to_string(p[3]);
-    d.nodeAddress = std::to_string(p[4]);
-    if (p[7] == 0) {
-        d.inputHold = 1;
-        d.commandResends = "3";
-    } else {
-        d.inputHold = 0;
-        d.commandResends = std::to_string(p[7]);
-    }
-}
-
-std::string dotted(const uint8_t* p)
-{
-    plat::Ipv4 a;
-    std::memcpy(&a.networkOrder, p, 4);
-    return plat::FormatIpv4(a);
-}
-
 // An address that reads 255.255.255.255 (no address the system's conversion accepts) becomes
 // the field's default.
 std::string addressOr(const std::array<uint8_t, 4>& a, const char* fallback)
 {
     if (a[0] == 0xFF && a[1] == 0xFF && a[2] == 0xFF && a[3] == 0xFF)
         return fallback;
-    return dotted(a.data());
+    return DottedOf(a.data());
 }
 
 void setIdentity(NodeIdentity& id, uint16_t vendor, uint16_t type, uint16_t product, uint8_t major, uint8_t minor)
@@ -144,18 +117,12 @@ BrowseReport ReadBrowseReport(Dialect dialect, const Bytes& body)
                 readScanEntry(*rec, b);
         }
     } else if (body.size() >= kScannerEnd) {
-        readScannerSettings(rec->deviceNet, b + kOwner);
+        // Bytes 2-9 of the scanner settings block.
+        TakeScannerSettings(ScannerSettingsAt(b + kOwner), &rec->deviceNet);
         if (dialect == Dialect::First) {
             ParseGatewayImage(rec.get(), b + kImage, body.size() - kImage);
         } else if (body.size() >= kModbusEnd) {
-            tagModbusTCP& m = rec->modbusTcp;
-            if (b[20] == 0 || b[20] == 1)
-                m.ipAssignment = b[20];
-            m.ipAddress = dotted(b + 21);
-            m.subnetMask = dotted(b + 25);
-            m.gateway = dotted(b + 29);
-            m.dns1 = dotted(b + 33);
-            m.dns2 = dotted(b + 37);
+            TakeModbusAddresses(&rec->modbusTcp, b[20], FiveAddressesAt(b + 21));
         }
     }
     r.record = std::move(rec);

@@ -51,6 +51,32 @@ std::array<uint8_t, 4> AddressBytes(const std::string& text)
     return a;
 }
 
+std::string DottedOf(const uint8_t* address)
+{
+    plat::Ipv4 ip;
+    std::memcpy(&ip.networkOrder, address, 4);
+    return plat::FormatIpv4(ip);
+}
+
+FiveAddresses FiveAddressesAt(const uint8_t* p)
+{
+    FiveAddresses a;
+    for (size_t i = 0; i < a.size(); ++i)
+        std::memcpy(a[i].data(), p + 4 * i, 4);
+    return a;
+}
+
+void TakeModbusAddresses(tagModbusTCP* m, uint8_t ipAssignment, const FiveAddresses& a)
+{
+    if (ipAssignment == 0 || ipAssignment == 1)
+        m->ipAssignment = ipAssignment;
+    m->ipAddress = DottedOf(a[0].data());
+    m->subnetMask = DottedOf(a[1].data());
+    m->gateway = DottedOf(a[2].data());
+    m->dns1 = DottedOf(a[3].data());
+    m->dns2 = DottedOf(a[4].data());
+}
+
 Bytes BuildEthernetFrame(const tagPROFIBUS& p)
 {
     const ProfinetBlockTable& t = p.blocks;
@@ -202,8 +228,7 @@ std::optional<ModeReply> ReadModeReply(const Bytes& r, uint8_t command)
         return std::nullopt;
     ModeReply m;
     m.ipAssignment = r[4];
-    for (size_t i = 0; i < 5; ++i)
-        std::memcpy(m.addresses[i].data(), &r[5 + 4 * i], 4);
+    m.addresses = FiveAddressesAt(&r[5]);
     m.baudCode = r[28];
     m.nodeAddress = gw::Be16(&r[29]);
     m.role = r[31];
@@ -223,7 +248,25 @@ std::optional<UploadedScanner> ReadUploadedScanner(const Bytes& r)
 {
     if (r.size() < kScannerReplyNeed || r[0] != GWCMD_READ_SCANNER)
         return std::nullopt;
-    return UploadedScanner{r[3], r[4], r[5], r[6], r[7], r[9], r[10]};
+    return ScannerSettingsAt(&r[3]);
+}
+
+UploadedScanner ScannerSettingsAt(const uint8_t* p)
+{
+    return UploadedScanner{p[0], p[1], p[2], p[3], p[4], p[6], p[7]};
+}
+
+void TakeScannerSettings(const UploadedScanner& s, tagDeviceNet* d)
+{
+    d->valid = 1;
+    d->protocol = "DeviceNet";
+    d->baudRate = s.baudRate;
+    d->scanPeriod = std::to_string(s.scanPeriod);
+    d->explicitPacketTimeout = std::to_string(s.explicitTimeout);
+    d->inputClearTime = std::to_string(s.inputTimeoutClear);
+    d->nodeAddress = std::to_string(s.nodeAddress);
+    d->inputHold = s.commandResends == 0 ? 1 : 0;
+    d->commandResends = s.commandResends == 0 ? "3" : std::to_string(s.commandResends);
 }
 
 void FillUploadedEntry(tagSCANNODEINFO* e, const uint8_t* t)

@@ -14,19 +14,21 @@
 
 namespace quenlo {
 
+// The commands both dialects share are the gateway library's.
+using gw::GWCMD_DEVICE_TYPE;
+using gw::GWCMD_READ_NODE_PAGE;
+using gw::GWCMD_READ_SCANNER;
+using gw::GWCMD_RUN_MODE;
+using gw::GWCMD_WRITE_ETHERNET;
+using gw::GWCMD_WRITE_NODE_PAGE;
+using gw::GWCMD_WRITE_SCANNER;
+// The second dialect's own.
 enum ConfigCommand : uint8_t {
-    GWCMD_READ_NODE_PAGE = 0x16,
-    GWCMD_READ_SCANNER = 0x17,
-    GWCMD_WRITE_ETHERNET = 0x18,
-    GWCMD_WRITE_NODE_PAGE = 0x1A,
-    GWCMD_WRITE_SCANNER = 0x1B,
     GWCMD_READ_MODBUS_TCP = 0x24,
     GWCMD_WRITE_MODBUS_TCP = 0x28,
     GWCMD_MODE_QUERY = 0x33,
     GWCMD_WRITE_SLAVE_MODE = 0x34,
     GWCMD_REMOTE_RESET = 0x35,
-    GWCMD_DEVICE_TYPE = 0x02,
-    GWCMD_RUN_MODE = 0x06,
 };
 // The status of a second-dialect reply that the gateway refuses in its current mode.
 inline constexpr uint8_t kStatusRefused = 0x0F;
@@ -36,6 +38,13 @@ long DecimalOf(const std::string& text);
 // Dotted text as the four address bytes; a text that is no address gives FF FF FF FF, as the
 // system's conversion does.
 std::array<uint8_t, 4> AddressBytes(const std::string& text);
+// Four address bytes as dotted text.
+std::string DottedOf(const uint8_t* address);
+// Five addresses in a row (IP, mask, gateway, DNS 1, DNS 2), as the replies carry them.
+using FiveAddresses = std::array<std::array<uint8_t, 4>, 5>;
+FiveAddresses FiveAddressesAt(const uint8_t* p);
+// The Modbus TCP settings' IP assignment (taken only when it is 0 or 1) and addresses.
+void TakeModbusAddresses(tagModbusTCP* settings, uint8_t ipAssignment, const FiveAddresses& addresses);
 
 // The first dialect's Ethernet parameter frame of a PROFINET block: empty when it has more data
 // blocks than the frame's one-byte module count can carry.
@@ -70,7 +79,7 @@ inline constexpr size_t kModeReplyNeed = 40;
 inline constexpr size_t kScannerReplyNeed = 11;
 struct ModeReply {
     uint8_t ipAssignment = 0;
-    std::array<std::array<uint8_t, 4>, 5> addresses{};  // IP, mask, gateway, DNS 1, DNS 2
+    FiveAddresses addresses{};
     uint8_t baudCode = 0;  // 1 500k, 2 250k, other 125k
     uint16_t nodeAddress = 0;
     uint8_t role = 0;      // 1 the gateway runs as a DeviceNet slave
@@ -93,6 +102,11 @@ struct UploadedScanner {
     uint8_t commandResends = 0;
 };
 std::optional<UploadedScanner> ReadUploadedScanner(const Bytes& reply);
+// The same eight bytes where the gateway's browse report carries them.
+UploadedScanner ScannerSettingsAt(const uint8_t* p);
+// The scanner settings as the record holds them: a resend count of 0 means hold, shown with the
+// default count 3.
+void TakeScannerSettings(const UploadedScanner& scanner, tagDeviceNet* settings);
 
 // Fills an uploaded scan-list entry from its 14-byte node-table entry: the fixed identity and
 // defaults first, then what the entry gives.
