@@ -46,6 +46,19 @@ AttributePath pathOf(const _DNetPath& p)
 
 bool valueUsable(const _DNetVal* value) { return value && (value->data || value->capacity <= 0); }
 
+// The reader of a serial attribute reply for serialReply: the value given to the caller once the
+// reply is whole.
+auto attributeReader(_DNetVal* value)
+{
+    return [value](const uint8_t* p, size_t n, int* result) {
+        const AttributeReply a = ReadAttributeReply(p, n);
+        if (a.state != ReplyState::Ok)
+            return false;
+        *result = giveAttribute(a, value);
+        return true;
+    };
+}
+
 // ---- Serial ----
 
 // The serial line of an export, once a cancelled browse has ended; nullptr when there is none (or a
@@ -169,22 +182,13 @@ int etherOutput(Dialect dialect, unsigned char mac, const int* values, int count
     return reply.size() >= 2 ? reply[1] : -1;
 }
 
-Bytes pathBody(uint8_t command, const AttributePath& p)
-{
-    Bytes b{command, p.mac};
-    for (uint16_t v : {p.cls, p.instance, p.attribute}) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    }
-    return b;
-}
-
 int etherAttribute(Dialect dialect, bool write, const _DNetPath& path, _DNetVal* value)
 {
     LinkState::Call call(LinkState::Instance());
     if (!call.entered() || !valueUsable(value))
         return -1;
-    Bytes request = pathBody(write ? LINKCMD_WRITE_ATTRIBUTE : LINKCMD_READ_ATTRIBUTE, pathOf(path));
+    Bytes request{write ? uint8_t(LINKCMD_WRITE_ATTRIBUTE) : uint8_t(LINKCMD_READ_ATTRIBUTE)};
+    AppendAttributePath(request, pathOf(path));
     if (write) {
         if (value->length < 0 || value->length > 255 || (value->length > 0 && !value->data))
             return -1;
@@ -320,13 +324,7 @@ int ReadParam(_DNetPath path, _DNetVal* value)
     }
     if (!any)
         return -1;
-    return serialReply(*line, got, kSerialReadAttributeReply, [value](const uint8_t* p, size_t n, int* result) {
-        const AttributeReply a = ReadAttributeReply(p, n);
-        if (a.state != ReplyState::Ok)
-            return false;
-        *result = giveAttribute(a, value);
-        return true;
-    });
+    return serialReply(*line, got, kSerialReadAttributeReply, attributeReader(value));
 }
 
 int WriteParam(_DNetPath path, _DNetVal* value)
@@ -349,13 +347,7 @@ int WriteParam(_DNetPath path, _DNetVal* value)
         if (!ReadQueued(*line, &got, kSerialReplyMax))
             return -1;
     }
-    return serialReply(*line, got, kWriteAttributeReply, [value](const uint8_t* p, size_t n, int* result) {
-        const AttributeReply a = ReadAttributeReply(p, n);
-        if (a.state != ReplyState::Ok)
-            return false;
-        *result = giveAttribute(a, value);
-        return true;
-    });
+    return serialReply(*line, got, kWriteAttributeReply, attributeReader(value));
 }
 
 int EtherNetReadParam(_DNetPath path, _DNetVal* value) { return etherAttribute(Dialect::First, false, path, value); }

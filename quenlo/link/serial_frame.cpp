@@ -13,7 +13,9 @@ Bytes summed(uint8_t command, const Bytes& body)
     return f;
 }
 
-void putPath(Bytes& b, const AttributePath& p)
+}  // namespace
+
+void AppendAttributePath(Bytes& b, const AttributePath& p)
 {
     b.push_back(p.mac);
     for (uint16_t v : {p.cls, p.instance, p.attribute}) {
@@ -21,8 +23,6 @@ void putPath(Bytes& b, const AttributePath& p)
         b.push_back(uint8_t(v >> 8));
     }
 }
-
-}  // namespace
 
 Bytes SerialDeviceTypeQuery() { return {kSerialStart, kSerialDeviceType, 0x00, 0x02, kSerialEnd}; }
 Bytes SerialBrowseRequest(uint8_t mac, uint8_t baud) { return {kSerialStart, LINKCMD_BROWSE, mac, baud, kSerialEnd}; }
@@ -42,7 +42,7 @@ Bytes SerialPollOutputRequest(uint8_t mac, const uint8_t* data, size_t size)
 Bytes SerialReadAttributeRequest(const AttributePath& path)
 {
     Bytes body;
-    putPath(body, path);
+    AppendAttributePath(body, path);
     return summed(LINKCMD_READ_ATTRIBUTE, body);
 }
 
@@ -51,7 +51,7 @@ Bytes SerialWriteAttributeRequest(const AttributePath& path, const uint8_t* data
     if (size > 255)
         return {};
     Bytes body;
-    putPath(body, path);
+    AppendAttributePath(body, path);
     body.push_back(uint8_t(size));
     body.insert(body.end(), data, data + size);
     return summed(LINKCMD_WRITE_ATTRIBUTE, body);

@@ -21,6 +21,9 @@ struct AttributePath {
     uint16_t instance = 0;
     uint16_t attribute = 0;
 };
+// Appends MAC id, class, instance and attribute (each low byte first), as the serial line and the
+// enciphered frames carry them alike.
+void AppendAttributePath(Bytes& bytes, const AttributePath& path);
 
 Bytes SerialDeviceTypeQuery();                                  // FE 02 00 02 FD
 Bytes SerialBrowseRequest(uint8_t scannerMac, uint8_t baudIndex);  // FE 01 mac baud FD
