@@ -36,7 +36,6 @@ public:
     // The device of a port index, or nullopt for an index outside the table or a name that the
     // settings gave in a form that cannot be used.
     std::optional<std::string> SerialPort(int index) const;
-    const std::vector<std::string>& serialPorts() const { return m_ports; }
     // The cipher pair, or nullopt when a setting for it is malformed (error() then says which).
     const std::optional<CipherKey>& cipher() const { return m_cipher; }
     // Why a setting cannot be used; empty when all can.
