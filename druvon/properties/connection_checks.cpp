@@ -65,18 +65,8 @@ const SizeLimit kSizeLimits[] = {
 IoParamProblem CheckIoParamValues(const IoParamValues& values, const tagSCANNODEINFO& entry)
 {
     for (const SizedConnection& c : kExchangeChecked) {
-        const int exchange = entry.connections[c.index].byteExchange;
-        const int size = values.*c.size;
-        if (exchange == 1 && size % 2 != 0)
-            return {std::string(c.name) +
-                        ": When the byte is exchanged for two-byte exchange, the number of bytes must be an integer "
-                        "multiple of 2!",
-                    c.focus, false};
-        if (exchange == 2 && size % 4 != 0)
-            return {std::string(c.name) +
-                        ": When the byte is exchanged for four-byte exchange, the number of bytes must be an integer "
-                        "multiple of 4!",
-                    c.focus, false};
+        if (const char* problem = ByteExchangeProblem(entry.connections[c.index].byteExchange, values.*c.size))
+            return {std::string(c.name) + ": " + problem, c.focus, false};
     }
     for (const SizeLimit& l : kSizeLimits) {
         if (l.kindChoice >= 0 && l.kindChoice != values.kindChoice)

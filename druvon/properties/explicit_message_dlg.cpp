@@ -45,6 +45,18 @@ std::string LoweredText(const QLineEdit* field)
     return field->text().toLower().toStdString();
 }
 
+// Leaving the instance or attribute field: a value the field's rule accepts is used; a bad one
+// and a 0 show as "00" (a bad one keeps the last accepted value).
+void TakeIdField(QLineEdit* field, std::optional<int> (*parse)(std::string_view), int& value)
+{
+    field->setModified(false);
+    const auto typed = parse(LoweredText(field));
+    if (typed)
+        value = *typed;
+    if (!typed || value == 0)
+        field->setText(QStringLiteral("00"));
+}
+
 }  // namespace
 
 CSendExplicitMessage::CSendExplicitMessage(DeviceLink& link, int nodeMac, QWidget* parent)
@@ -181,28 +193,12 @@ void CSendExplicitMessage::OnClassLeft()
 
 void CSendExplicitMessage::OnInstanceLeft()
 {
-    m_instanceField->setModified(false);
-    const auto value = explicit_msg::ParseIdField(LoweredText(m_instanceField));
-    if (!value) {
-        m_instanceField->setText(QStringLiteral("00"));
-        return;
-    }
-    m_instance = *value;
-    if (m_instance == 0)
-        m_instanceField->setText(QStringLiteral("00"));
+    TakeIdField(m_instanceField, explicit_msg::ParseIdField, m_instance);
 }
 
 void CSendExplicitMessage::OnAttributeLeft()
 {
-    m_attributeField->setModified(false);
-    const auto value = explicit_msg::ParseAttributeField(LoweredText(m_attributeField));
-    if (!value) {
-        m_attributeField->setText(QStringLiteral("00"));
-        return;
-    }
-    m_attribute = *value;
-    if (m_attribute == 0)
-        m_attributeField->setText(QStringLiteral("00"));
+    TakeIdField(m_attributeField, explicit_msg::ParseAttributeField, m_attribute);
 }
 
 void CSendExplicitMessage::OnSend()

@@ -21,10 +21,6 @@ public:
     CSendExplicitMessage(DeviceLink& link, int nodeMac, QWidget* parent = nullptr);
 
     int NodeMac() const { return m_mac; }
-    // The values a request uses: the last class, instance and attribute the fields accepted.
-    int ClassValue() const { return m_class; }
-    int InstanceValue() const { return m_instance; }
-    int AttributeValue() const { return m_attribute; }
 
     void OnServiceChange();
     void OnClassChange();

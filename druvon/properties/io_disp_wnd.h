@@ -35,7 +35,6 @@ public:
     int Table() const { return m_table; }
     int Rows() const { return m_geometry.rows; }
     int BytesPerRow() const { return m_geometry.bytesPerRow; }
-    IoConnection* HitConnection() const { return m_hit; }
     // The connection whose block lies under a point of the viewport, or null.
     IoConnection* ConnectionAt(const QPoint& viewportPoint) const;
 

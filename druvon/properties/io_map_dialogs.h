@@ -52,11 +52,6 @@ public:
 
     void accept() override;
 
-    // Shows another start (in alignment units) and table, as a user would type and choose them.
-    QSpinBox* MemoryByteField() const { return m_memoryByte; }
-    QComboBox* MemoryCombo() const { return m_memory; }
-    QComboBox* ByteSwapCombo() const { return m_byteSwap; }
-
 private:
     int m_alignment;
     int m_length;

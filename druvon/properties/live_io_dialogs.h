@@ -35,7 +35,6 @@ public:
     // True from a read's start until its result is shown.
     bool Reading() const { return m_reading; }
     bool Continuous() const;
-    QTimer& Timer() { return m_timer; }
 
 protected:
     // Closes at once: a read that still waits for the gateway is given up.

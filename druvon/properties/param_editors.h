@@ -29,7 +29,6 @@ class CParamModifyEdit : public ParamEditorBase {
     Q_OBJECT
 public:
     CParamModifyEdit(EdsParam& param, QWidget* parent = nullptr);
-    QLineEdit* ValueField() const { return m_value; }
 
 public slots:
     // Stores the typed value when it is a number within the range; else shows why, puts the value

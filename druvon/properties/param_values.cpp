@@ -63,11 +63,6 @@ double SnapToWhole(double v)
 
 }  // namespace
 
-bool HasEnumStrings(const EdsParam& param)
-{
-    return (param.descriptor & 0x02) != 0;
-}
-
 bool ScalingOn(const EdsParam& param)
 {
     return (param.descriptor & 0x0F) == 0x04 && param.scalingDivisor != 0 && ScaleProduct(param) != 0;

@@ -14,11 +14,10 @@
 #include <string_view>
 #include <vector>
 
-// Descriptor bits: bit 0x02 the parameter has enumerated strings; the scaling bit 0x04 alone among
-// the low four bits turns on scaling (and only with a non-zero divisor, base and multiplier, so
-// that the display never divides by zero); the extended-precision bit 0x40 with or without the
-// read-only bit 0x10, but not 0x20 or 0x80, turns on decimal precision.
-bool HasEnumStrings(const EdsParam& param);
+// Descriptor bits: the scaling bit 0x04 alone among the low four bits turns on scaling (and only
+// with a non-zero divisor, base and multiplier, so that the display never divides by zero); the
+// extended-precision bit 0x40 with or without the read-only bit 0x10, but not 0x20 or 0x80, turns
+// on decimal precision.
 bool ScalingOn(const EdsParam& param);
 bool DecimalPrecisionOn(const EdsParam& param);
 

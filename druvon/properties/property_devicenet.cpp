@@ -125,11 +125,8 @@ void CPropertyDeviceNetMS::OnInitDialog()
     if (m_node == nullptr)
         return;
     tagDeviceNet& d = m_node->deviceNet;
-    if (d.valid == 0) {
-        const std::string address = d.nodeAddress;
+    if (d.valid == 0)
         SetDeviceNetDefaults(d, m_node->macId);
-        d.nodeAddress = address;
-    }
     d.nodeAddress = std::to_string(m_node->macId);
     ShowBlock();
     m_holdClear->setCurrentIndex(d.inputHold != 0 ? 1 : 0);

@@ -29,4 +29,7 @@ struct PropertyEnvironment {
     double scale = 1.0;
     // The application's 48-pixel device icon of an icon index.
     std::function<QPixmap(int iconIndex)> largeIcon;
+
+    // Whether the program is online on the chosen link.
+    bool Online() const { return link != nullptr && link->isOnline; }
 };

@@ -92,7 +92,7 @@ void CPropertyGeneral::OnInitDialog()
     m_address->setValue(m_node->macId);
     bool addressEditable = true;
     if (m_node->IsMaster()) {
-        const bool online = m_env.link != nullptr && m_env.link->isOnline;
+        const bool online = m_env.Online();
         addressEditable = IsModbusTcpGateway(*m_node) && !online && m_node->deviceNetSlave.slaveMode != 1;
     }
     m_address->setEnabled(addressEditable);
@@ -177,7 +177,7 @@ bool CPropertyGeneral::ChangeMacId(int address)
 {
     const int old = m_node->macId;
     // Online the device itself must take the new address first; offline only the network changes.
-    if (m_env.link != nullptr && m_env.link->isOnline) {
+    if (m_env.Online()) {
         // The identity object's MAC id attribute (class 3, instance 1, attribute 1) of the device.
         const uint8_t value = uint8_t(address);
         AttributeData reply;

@@ -143,7 +143,6 @@ void CPropertyMapping::OnInitDialog()
     ShowTable(tableChoice);
     m_initialised = true;
     m_timer->start();
-    m_ready = true;
 }
 
 IoPlacement CPropertyMapping::Placement()
@@ -233,7 +232,7 @@ void CPropertyMapping::StepStart(int delta)
 
 void CPropertyMapping::OnStartEdited()
 {
-    if (!m_ready)
+    if (!m_initialised)
         return;
     const IoConnection* c = ConnectionOfRow(FirstSelectedRow(m_list));
     if (c == nullptr)

@@ -29,7 +29,6 @@ public:
         m_scanListPage = scanListPage;
     }
 
-    bool IsInput() const { return m_input; }
     // The page's set-up, run once when it is first shown.
     void OnInitDialog();
     bool IsInitialised() const { return m_initialised; }
@@ -44,7 +43,6 @@ public:
     int skipUseless = 0;
 
     CIODispWnd* Display() const { return m_display; }
-    QTreeWidget* ConnectionList() const { return m_list; }
 
 public slots:
     void OnMap();
@@ -75,7 +73,6 @@ private:
     MappingSheet m_sheet;
     CPropertyScanList* m_scanListPage = nullptr;
     bool m_initialised = false;
-    bool m_ready = false;
 
     QComboBox* m_table = nullptr;
     QTreeWidget* m_list = nullptr;

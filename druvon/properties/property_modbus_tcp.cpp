@@ -60,7 +60,7 @@ void CPropertyModbusTCP::OnInitDialog()
     m_unitIdCheck->setText(form::Shown(m.unitIdCheck));
     m_unitId->setText(form::Shown(m.unitId));
     m_method->setCurrentIndex(m.ipAssignment == 1 ? 1 : 0);
-    const bool online = m_env.link != nullptr && m_env.link->isOnline;
+    const bool online = m_env.Online();
     m_method->setEnabled(!online);
     if (online) {
         for (QLineEdit* e : {m_ip, m_mask, m_gateway})

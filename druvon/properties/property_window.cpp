@@ -75,7 +75,7 @@ void CProperty::AddPage(QWidget* page, const QString& title)
 
 bool CProperty::OnInitDialog()
 {
-    const bool online = m_env.link != nullptr && m_env.link->isOnline;
+    const bool online = m_env.Online();
     m_apply->setEnabled(online);
     m_general = new CPropertyGeneral(m_env);
     m_general->SetNode(node);
@@ -108,7 +108,7 @@ bool CProperty::OnInitDialog()
 
 void CProperty::OpenMaster(CConfigNodeMaster& master)
 {
-    const bool online = m_env.link != nullptr && m_env.link->isOnline;
+    const bool online = m_env.Online();
     m_apply->setEnabled(online);
     if (!online && m_modbusTcp) {
         m_apply->setEnabled(true);

@@ -58,7 +58,6 @@ public:
     const WorkingScanList& WorkingList() const { return m_working; }
     const std::vector<uint8_t>& OccupancyMap() const { return m_occupancy; }
     const CEDSPraser& Parser() const { return m_parser; }
-    bool ModbusTcpGateway() const { return m_modbusTcp; }
 
     QTabWidget* sheet() const { return m_sheet; }
     QPushButton* applyButton() const { return m_apply; }

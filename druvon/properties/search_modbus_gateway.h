@@ -58,7 +58,7 @@ private:
     void CollectAddresses();
     void StartSearch();
     void RunTick(int index);
-    // Reads the answers that arrive on one socket; true when one was a gateway's reply.
+    // Reads the answers that arrive on one socket and records each gateway's reply.
     void ReceiveReplies(int index);
     void ListResults(int index);
     void EndSearch(int index);
