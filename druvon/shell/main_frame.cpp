@@ -358,7 +358,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
+    m_app.gatewayLink().CloseLink(m_app.linkSelection());
     event->accept();
 }
 

@@ -33,7 +33,7 @@ void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& br
     document.online = 0;
     document.Network().ClearOnlineMarks();
     // Configure too closes by the rule itself: a Modbus TCP link with its own dialect's goodbye.
-    browseLink.CloseLink(selection, false);
+    browseLink.CloseLink(selection);
 }
 
 // The download's questions and results as the program's message boxes; the first OK to the

@@ -237,7 +237,7 @@ void CTesvikView::OnInitialUpdate()
     document().ResetViewState();
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
-        m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
+        m_app.gatewayLink().CloseLink(m_app.linkSelection());
     m_pressedMac = -1;
     verticalScrollBar()->setValue(0);
     Redraw();
