@@ -1,6 +1,5 @@
 #include "tesvik_view.h"
 
-#include "caption_prompt.h"
 #include "command_table.h"
 #include "commands.h"
 #include "halvex_launcher.h"
@@ -389,7 +388,7 @@ void CTesvikView::OpenNodeProperties()
     if (doc.online) {
         const QString warning = plat::Text(65024);
         if (!node->seenOnline) {
-            MessageBoxWithCaption(
+            plat::MessageBoxCaptioned(
                 warning,
                 QStringLiteral("The node with the address %1 is not connected yet, and it cannot be edited online!")
                     .arg(node->macId),
@@ -403,9 +402,9 @@ void CTesvikView::OpenNodeProperties()
             return;
         }
         if (!node->libraryDevice) {
-            MessageBoxWithCaption(warning,
-                                  QStringLiteral("The device is not yet registered and cannot be edited online!"),
-                                  plat::Buttons::Ok, plat::Icon::Warning);
+            plat::MessageBoxCaptioned(warning,
+                                      QStringLiteral("The device is not yet registered and cannot be edited online!"),
+                                      plat::Buttons::Ok, plat::Icon::Warning);
             return;
         }
     }
