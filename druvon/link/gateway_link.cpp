@@ -1,9 +1,8 @@
 #include "gateway_link.h"
 
-void QuenloGatewayLink::CloseLink(const LinkSelection& selection, bool configureRule)
+void QuenloGatewayLink::CloseLink(const LinkSelection& selection)
 {
-    const LinkCalls calls(selection, m_calls);
-    const LinkCalls::Closed closed = configureRule ? calls.DisconnectForConfigure() : calls.Disconnect();
+    const LinkCalls::Closed closed = LinkCalls(selection, m_calls).Disconnect();
     if (closed.restoreStationName && restoreStationName)
         restoreStationName();
 }

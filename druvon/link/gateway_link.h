@@ -13,9 +13,8 @@ public:
     virtual ~GatewayLink() = default;
     // Closes the link by the rule of the selection state (serial, first or second Ethernet
     // dialect) and, after a first-dialect link was closed, gives the PROFINET gateway back its
-    // station name. configureRule: Configure's form, which closes every Ethernet link with the
-    // first-dialect call and restores no station name for the Modbus TCP model.
-    virtual void CloseLink(const LinkSelection& selection, bool configureRule) {}
+    // station name.
+    virtual void CloseLink(const LinkSelection& selection) {}
     // Saves the scan list in the gateway (One-Click Save, Configure's offer).
     virtual void SaveScanList(const LinkSelection& selection) {}
 };
@@ -23,7 +22,7 @@ public:
 class QuenloGatewayLink : public GatewayLink {
 public:
     explicit QuenloGatewayLink(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
-    void CloseLink(const LinkSelection& selection, bool configureRule) override;
+    void CloseLink(const LinkSelection& selection) override;
     void SaveScanList(const LinkSelection& selection) override;
     // Gives the PROFINET gateway back the station name it had before the browse.
     std::function<void()> restoreStationName;

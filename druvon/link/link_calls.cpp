@@ -46,15 +46,7 @@ LinkCalls::Closed LinkCalls::Disconnect() const
 {
     Closed c;
     c.status = pick(family(), m_calls.NetDisconnect, m_calls.EtherNetDisconnect, m_calls.EtherNetDisconnect2)(1);
-    c.restoreStationName = RestoresStationName(m_selection, false, c.status);
-    return c;
-}
-
-LinkCalls::Closed LinkCalls::DisconnectForConfigure() const
-{
-    Closed c;
-    c.status = m_selection.linkMedium == 1 ? m_calls.EtherNetDisconnect(1) : m_calls.NetDisconnect(1);
-    c.restoreStationName = RestoresStationName(m_selection, true, c.status);
+    c.restoreStationName = RestoresStationName(m_selection, c.status);
     return c;
 }
 

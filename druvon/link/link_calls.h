@@ -56,8 +56,6 @@ public:
         bool restoreStationName = false;  // the caller gives the PROFINET gateway its name back
     };
     Closed Disconnect() const;
-    // Configure's form: every Ethernet link closed with the first dialect's call.
-    Closed DisconnectForConfigure() const;
 
     int ReadAttribute(_DNetPath path, _DNetVal* value) const;
     int WriteAttribute(_DNetPath path, _DNetVal* value) const;

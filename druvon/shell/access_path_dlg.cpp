@@ -23,8 +23,6 @@ namespace {
 constexpr int kTextSetInterfaceFirst = 65113;  // "Please set the network interface first."
 constexpr int kTextAvailable = 65107;
 
-constexpr char kDefault[] = "Default";
-
 struct Column {
     int textId;
     int width;
@@ -285,7 +283,7 @@ void CNetPathSel::accept()
     int model = 0;
     int medium = m_link.linkMedium;
     if (IsProfinetModel(id)) {
-        if (m_link.profinetGatewayIp == kDefault) {
+        if (m_link.profinetGatewayIp == LinkSelection::kNotPicked) {
             plat::MessageBoxId(kTextSetInterfaceFirst);
             return;
         }
@@ -295,7 +293,7 @@ void CNetPathSel::accept()
         model = 3;
         medium = 0;
     } else if (id == 1202) {
-        if (m_link.modbusGatewayIp == kDefault) {
+        if (m_link.modbusGatewayIp == LinkSelection::kNotPicked) {
             plat::MessageBoxId(kTextSetInterfaceFirst);
             return;
         }

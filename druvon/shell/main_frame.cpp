@@ -1,6 +1,5 @@
 #include "main_frame.h"
 
-#include "caption_prompt.h"
 #include "commands.h"
 #include "output_bar.h"
 #include "property_window_hook.h"
@@ -339,7 +338,7 @@ void CMainFrame::updateTitle()
 
 void CMainFrame::OnOneClickSave()
 {
-    if (MessageBoxWithCaption(plat::Text(65106), plat::Text(65105), plat::Buttons::YesNo) != plat::IDYES)
+    if (plat::MessageBoxCaptioned(plat::Text(65106), plat::Text(65105), plat::Buttons::YesNo) != plat::IDYES)
         return;
     LinkSelection& link = m_app.linkSelection();
     link.oneClickSaveDone = 1;
@@ -358,7 +357,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
+    m_app.gatewayLink().CloseLink(m_app.linkSelection());
     event->accept();
 }
 

@@ -2,7 +2,6 @@
 // tree's commands and context menus, and the library search with Find Next.
 #include "main_frame.h"
 
-#include "caption_prompt.h"
 #include "commands.h"
 #include "output_bar.h"
 #include "tesvik_app.h"
@@ -84,7 +83,8 @@ void CMainFrame::OnLogOutDevice()
     if (!device)
         return;
     const QString question = FormatTextId(65104, {plat::FromRaw(QByteArray(device->identity.productName))});
-    if (MessageBoxWithCaption(plat::Text(65024), question, plat::Buttons::YesNo, plat::Icon::Question) != plat::IDYES)
+    if (plat::MessageBoxCaptioned(plat::Text(65024), question, plat::Buttons::YesNo, plat::Icon::Question) !=
+        plat::IDYES)
         return;
     LogOutLibraryDevice(m_app.library(), device, *this);
 }

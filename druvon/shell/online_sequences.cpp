@@ -1,6 +1,5 @@
 #include "online_sequences.h"
 
-#include "caption_prompt.h"
 #include "druvon/model/tesvik_doc.h"
 #include "druvon/properties/apply_download.h"
 #include "druvon/properties/mapping_sheet.h"
@@ -33,7 +32,7 @@ void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& br
     document.online = 0;
     document.Network().ClearOnlineMarks();
     // Configure too closes by the rule itself: a Modbus TCP link with its own dialect's goodbye.
-    browseLink.CloseLink(selection, false);
+    browseLink.CloseLink(selection);
 }
 
 // The download's questions and results as the program's message boxes; the first OK to the
@@ -191,7 +190,7 @@ void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLin
 {
     const QString caption = QString::fromLatin1(kCaption);
     if (selection.oneClickSaveDone == 0 && selection.linkMedium != 1) {
-        const int answer = MessageBoxWithCaption(
+        const int answer = plat::MessageBoxCaptioned(
             caption,
             QStringLiteral("You did not perform a one-click save after rescanning, and the uploaded configuration "
                            "information may be inconsistent with the device information you are currently "
@@ -203,7 +202,7 @@ void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLin
         }
     }
     if (document.online) {
-        const int answer = MessageBoxWithCaption(
+        const int answer = plat::MessageBoxCaptioned(
             caption,
             QStringLiteral("Performing an upload or download configuration will disconnect the network. Do you want to "
                            "continue?"),
@@ -213,9 +212,9 @@ void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLin
         LeaveOnline(document, selection, browseLink);
         redraw();
     }
-    MessageBoxWithCaption(caption,
-                          QStringLiteral("After entering the configuration mode, the main interface of Druvon is in "
-                                         "standby mode, please do not operate it!"),
-                          plat::Buttons::Ok);
+    plat::MessageBoxCaptioned(caption,
+                              QStringLiteral("After entering the configuration mode, the main interface of Druvon is "
+                                             "in standby mode, please do not operate it!"),
+                              plat::Buttons::Ok);
     runHalvex();
 }

@@ -15,7 +15,6 @@
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
-#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -234,11 +233,6 @@ void CTesvikApp::OnAppAbout()
     plat::ExecDialog(about);
 }
 
-QString CTesvikApp::clipboardFormat() const
-{
-    return QString::fromLatin1(kNodeClipboardMimeType);
-}
-
 const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity) const
 {
     return m_library ? m_library->FindLibraryDevice(identity) : nullptr;
@@ -295,16 +289,4 @@ void CTesvikApp::PostOutputMessage(const OutputMessage& message)
 int CTesvikApp::AddLibraryDeviceToActiveDoc(const LibraryDevice& device)
 {
     return m_doc ? m_doc->AddLibraryDevice(device) : 0;
-}
-
-int CTesvikApp::ListFirstSelected(const QAbstractItemView* list)
-{
-    if (!list || !list->selectionModel())
-        return -1;
-    const QModelIndexList rows = list->selectionModel()->selectedRows();
-    int first = -1;
-    for (const QModelIndex& i : rows)
-        if (first < 0 || i.row() < first)
-            first = i.row();
-    return first;
 }

@@ -23,13 +23,11 @@
 #include <QObject>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 
 class CMainFrame;
 class CTesvikDoc;
 class CTesvikView;
-class QAbstractItemView;
 
 // The profile's key and the application name: caption of every message box and name of the
 // settings profile.
@@ -62,7 +60,6 @@ public:
     const LibraryDevice* FindLibraryDevice(const NodeIdentity& identity) const;
     void PostOutputMessage(const OutputMessage& message);
     int AddLibraryDeviceToActiveDoc(const LibraryDevice& device);
-    static int ListFirstSelected(const QAbstractItemView* list);
 
     // The folder of the executable, ending in '/'; any length.
     const QString& programDirectory() const { return m_programDir; }
@@ -75,19 +72,13 @@ public:
     const LibraryImages& libraryImages() const { return m_libraryImages; }
     // The library search's state: options, find text, progress and the find history.
     LibrarySearchState& search() { return m_search; }
-    std::array<int, 5>& findOptions() { return m_search.options; }
     const QStringList& findHistory() const { return m_search.history; }
     // A text the user searched for: put at the head of the history unless it is there already
     // (compared without case).
     void AddFindText(const QString& text) { m_search.AddFindText(text); }
     // Milliseconds since the program started.
     qint64 elapsedMs() const { return m_started.elapsed(); }
-    // The clipboard form of copied nodes: a MIME type of our own.
-    QString clipboardFormat() const;
     LinkSelection& linkSelection() { return m_link; }
-    // The PROFINET gateways the last DCP search listed, the pick among them and the target of the
-    // DCP requests; the search and assignment dialogs take it with the link selection.
-    gw::DeviceSelection& deviceSelection() { return m_deviceSelection; }
     // The steps on the picked PROFINET gateway that the scan dialog, the view's commands and the
     // frame's close run: its temporary station name, the restore of its own, its mode query.
     SearchSteps& gatewaySearch() { return m_gatewaySearch; }
@@ -109,7 +100,6 @@ public:
     // The link as the property pages and the node dialogs use it (attributes, live I/O), and the
     // live input as last read, which the input dialog shows again when a read brings no data.
     DeviceLink& deviceLink() { return *m_deviceLink; }
-    void setDeviceLink(std::unique_ptr<DeviceLink> link) { m_deviceLink = std::move(link); }
     LiveInputData& liveInput() { return m_liveInput; }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
 

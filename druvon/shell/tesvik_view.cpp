@@ -1,6 +1,5 @@
 #include "tesvik_view.h"
 
-#include "caption_prompt.h"
 #include "command_table.h"
 #include "commands.h"
 #include "halvex_launcher.h"
@@ -237,7 +236,7 @@ void CTesvikView::OnInitialUpdate()
     document().ResetViewState();
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
-        m_app.gatewayLink().CloseLink(m_app.linkSelection(), false);
+        m_app.gatewayLink().CloseLink(m_app.linkSelection());
     m_pressedMac = -1;
     verticalScrollBar()->setValue(0);
     Redraw();
@@ -389,7 +388,7 @@ void CTesvikView::OpenNodeProperties()
     if (doc.online) {
         const QString warning = plat::Text(65024);
         if (!node->seenOnline) {
-            MessageBoxWithCaption(
+            plat::MessageBoxCaptioned(
                 warning,
                 QStringLiteral("The node with the address %1 is not connected yet, and it cannot be edited online!")
                     .arg(node->macId),
@@ -403,9 +402,9 @@ void CTesvikView::OpenNodeProperties()
             return;
         }
         if (!node->libraryDevice) {
-            MessageBoxWithCaption(warning,
-                                  QStringLiteral("The device is not yet registered and cannot be edited online!"),
-                                  plat::Buttons::Ok, plat::Icon::Warning);
+            plat::MessageBoxCaptioned(warning,
+                                      QStringLiteral("The device is not yet registered and cannot be edited online!"),
+                                      plat::Buttons::Ok, plat::Icon::Warning);
             return;
         }
     }

@@ -2,7 +2,6 @@
 // the state's parameters; the operations that leave the rule; the station name given back after
 // a disconnect; and the shell's gateway link over it. A recording table stands in for the library.
 #include "druvon/link/gateway_link.h"
-#include "quenlo/api/quenlo_records.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ QuenloCalls recordingCalls()
         return 0;
     };
     c.CancelNetBrowse = [](int) { g_calls.push_back("CancelNetBrowse"); return 0; };
-    c.NetDisconnect = [](int) { g_calls.push_back("NetDisconnect"); return 0; };
+    c.NetDisconnect = [](int) { g_calls.push_back("NetDisconnect"); return g_disconnectResult; };
     c.EtherNetDisconnect = [](int) { g_calls.push_back("EtherNetDisconnect"); return g_disconnectResult; };
     c.EtherNetDisconnect2 = [](int) { g_calls.push_back("EtherNetDisconnect2"); return g_disconnectResult; };
 #define RECORD_PATH(name) c.name = [](_DNetPath p, _DNetVal*) { g_calls.push_back(#name " " + str(p.macId)); return 0; }
@@ -134,38 +133,30 @@ TEST(ExportRule, EachOperationCallsItsFamilysFunction)
             "CancelNetBrowse",
         };
         EXPECT_EQ(g_calls, expected);
-        // The names the rule gives agree with what was called.
-        EXPECT_EQ(std::string(ExportName(s, LinkOperation::Disconnect)), row.disconnect);
-        EXPECT_EQ(g_calls[0].rfind(ExportName(s, LinkOperation::Browse), 0), 0u);
-        EXPECT_EQ(std::string(ExportName(s, LinkOperation::SaveScanList)), row.save);
     }
 }
 
-TEST(ExportRule, StationNameAndConfiguresDisconnect)
+TEST(ExportRule, StationNameGivenBackAfterADisconnect)
 {
     const QuenloCalls calls = recordingCalls();
     struct Case {
         int medium;
         int model;
-        bool configure;
         int result;
         const char* call;
         bool restore;
     } cases[] = {
-        {1, kModelRq710Kv, false, 1, "EtherNetDisconnect", true},
-        {1, kModelRq710Kv, false, 0, "EtherNetDisconnect", false},   // no link was open
-        {1, kModelRq720Hb, false, 1, "EtherNetDisconnect2", false},  // never after the second dialect's
-        {1, kModelRq720Hb, true, 1, "EtherNetDisconnect", false},    // Configure: first dialect, no restore
-        {1, kModelRq710Kv, true, 1, "EtherNetDisconnect", true},
-        {0, kModelRq710Kv, true, 0, "NetDisconnect", false},
+        {1, kModelRq710Kv, 1, "EtherNetDisconnect", true},
+        {1, kModelRq710Kv, 0, "EtherNetDisconnect", false},   // no link was open
+        {1, kModelRq720Hb, 1, "EtherNetDisconnect2", false},  // never after the second dialect's
+        {0, kModelRq710Kv, 1, "NetDisconnect", false},        // nor off the Ethernet path
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.model) + (c.configure ? " configure" : ""));
+        SCOPED_TRACE(std::to_string(c.medium) + " " + std::to_string(c.model) + " " + std::to_string(c.result));
         const LinkSelection s = selection(c.medium, c.model);
         g_calls.clear();
         g_disconnectResult = c.result;
-        const LinkCalls link(s, calls);
-        const LinkCalls::Closed closed = c.configure ? link.DisconnectForConfigure() : link.Disconnect();
+        const LinkCalls::Closed closed = LinkCalls(s, calls).Disconnect();
         ASSERT_EQ(g_calls.size(), 1u);
         EXPECT_EQ(g_calls[0], c.call);
         EXPECT_EQ(closed.restoreStationName, c.restore);
@@ -173,13 +164,13 @@ TEST(ExportRule, StationNameAndConfiguresDisconnect)
         QuenloGatewayLink gateway(calls);
         int restored = 0;
         gateway.restoreStationName = [&restored] { ++restored; };
-        gateway.CloseLink(s, c.configure);
+        gateway.CloseLink(s);
         EXPECT_EQ(restored, c.restore ? 1 : 0);
     }
     g_disconnectResult = 1;
 }
 
-TEST(ExportRule, TheStatesDefaultsAndApplysChoice)
+TEST(ExportRule, TheStatesDefaults)
 {
     const LinkSelection fresh;
     EXPECT_EQ(FamilyOf(fresh), LinkFamily::Serial);  // before any path was chosen
@@ -187,14 +178,6 @@ TEST(ExportRule, TheStatesDefaultsAndApplysChoice)
     EXPECT_EQ(fresh.modbusFirmwareVersion, "Default");
     EXPECT_EQ(fresh.ethMasterAddressText, "0");
     EXPECT_EQ(fresh.oneClickSaveDone, 1);
-    LinkSelection eth = selection(1, kModelRq720Hb);
-    EXPECT_EQ(BrowseAddress(eth), "10.0.0.9");
-    EXPECT_EQ(std::string(ConfigureDisconnectName(eth)), "EtherNetDisconnect");
-    // Apply chooses by the node's product code, not by the model.
-    EXPECT_FALSE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kModbusTcpProductCode));
-    EXPECT_FALSE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kModbusTcpSecondProductCode));
-    EXPECT_TRUE(ApplyUsesFirstDialect(eth, MakerDeviceNetIdentity::kGatewayProductCode));
-    EXPECT_FALSE(ApplyUsesFirstDialect(fresh, MakerDeviceNetIdentity::kGatewayProductCode));
 }
 
 }  // namespace

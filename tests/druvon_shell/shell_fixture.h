@@ -18,10 +18,7 @@
 // Records what the shell asked of the gateway link.
 struct RecordingLink : GatewayLink {
     QStringList calls;
-    void CloseLink(const LinkSelection&, bool configureRule) override
-    {
-        calls.append(configureRule ? QStringLiteral("close(configure)") : QStringLiteral("close"));
-    }
+    void CloseLink(const LinkSelection&) override { calls.append(QStringLiteral("close")); }
     void SaveScanList(const LinkSelection&) override { calls.append(QStringLiteral("save scan list")); }
 };
 
