@@ -68,11 +68,6 @@ LibraryDeviceType* LibraryItemType(const QTreeWidgetItem* item)
     return static_cast<LibraryDeviceType*>(RecordOf(item, kLibraryDeviceType));
 }
 
-LibraryVendor* LibraryItemVendor(const QTreeWidgetItem* item)
-{
-    return static_cast<LibraryVendor*>(RecordOf(item, kLibraryVendor));
-}
-
 LibraryDevice* LibraryItemDevice(const QTreeWidgetItem* item)
 {
     return static_cast<LibraryDevice*>(RecordOf(item, kLibraryDevice));

@@ -16,7 +16,6 @@ class QMimeData;
 // kLibraryDevice) or -1 for the root, the group items and items that show none.
 int LibraryItemKind(const QTreeWidgetItem* item);
 LibraryDeviceType* LibraryItemType(const QTreeWidgetItem* item);
-LibraryVendor* LibraryItemVendor(const QTreeWidgetItem* item);
 LibraryDevice* LibraryItemDevice(const QTreeWidgetItem* item);
 
 // A new item under the parent showing a device type, a vendor or a device (and their records).

@@ -2,22 +2,13 @@
 
 #include "library_texts.h"
 
-#include <QFile>
-
-#include <cstring>
+#include "platform/safe_file.h"
 
 bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    QByteArray bytes;
+    if (!plat::ReadRegularFile(path, &bytes, error))
         return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *error = f.errorString();
-        return false;
-    }
     *text = MakeEdsText(std::string_view(bytes.constData(), size_t(bytes.size())));
     *length = size_t(bytes.size());
     return true;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-// Reads the whole file into a new NUL-terminated buffer. False, with the system's reason, when it
-// cannot be read.
+// Reads the whole file into a new NUL-terminated buffer. False, with the reason, when it cannot be
+// read or is not a regular file (a named pipe or a device would never end).
 bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error);
 
 // The steps of the check, in order; kEdsTestPassed when none failed.

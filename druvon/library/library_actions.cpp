@@ -16,24 +16,15 @@
 namespace {
 
 // Copies a file to a new one in one piece; false, with the reason, when the source cannot be
-// read, the target exists or cannot be written whole.
+// read or is not a regular file, the target exists or cannot be written whole.
 bool CopyToNewFile(const QString& from, const QString& to, QString* error)
 {
     if (QFileInfo::exists(to)) {
         *error = QStringLiteral("The file exists");
         return false;
     }
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        *error = source.errorString();
-        return false;
-    }
-    return plat::WriteFileAtomically(to, bytes, error);
+    QByteArray bytes;
+    return plat::ReadRegularFile(from, &bytes, error) && plat::WriteFileAtomically(to, bytes, error);
 }
 
 }  // namespace

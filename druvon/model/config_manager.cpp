@@ -266,6 +266,22 @@ void TakeGatewaySettings(CConfigNode& node, const BrowseNodeRecord& record, cons
     m.unitId = "1"s;
 }
 
+// The identity of one of the maker's communication adapters, by which an upload looks up its
+// library record.
+NodeIdentity MakerIdentity(int32_t productCode, int32_t major, int32_t minor, const char* productName,
+                           const char* catalogName)
+{
+    NodeIdentity id;
+    id.vendorId = MakerDeviceNetIdentity::kVendorId;
+    id.deviceType = MakerDeviceNetIdentity::kGatewayDeviceType;
+    id.productCode = productCode;
+    id.majorRevision = major;
+    id.minorRevision = minor;
+    SetIdentityName(id.productName, productName);
+    SetIdentityName(id.catalogName, catalogName);
+    return id;
+}
+
 }  // namespace
 
 int CConfigManager::MergeScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link)
@@ -288,26 +304,21 @@ int CConfigManager::MergeScannedDevice(BrowseNodeRecord& record, const EthernetI
         node = nullptr;
     }
 
-    if (node != nullptr) {
-        // The type stays the node's class: a master reported as a plain slave stays a master.
-        node->seenOnline = 1;
-        node->identityMatches = NodeIdentityEquals(node->configuredIdentity, record.identity) ? 1 : 0;
-        node->profinet.valid = 1;
-        node->deviceNet.valid = 1;
-        node->scannedIdentity = record.identity;
-    } else {
+    if (node == nullptr) {
         if (m_nodes.size() >= size_t(kMacSlots))
             return 0;  // 64 nodes already, some sharing a MAC id: the report has no room
         node = NewNode(gateway ? kNodeMaster : kNodeSlave, record.macId);
         node->configuredIdentity = record.identity;
         node->name = record.identity.productName;
         node->libraryDevice = FindLibraryDevice(record.identity);
-        node->seenOnline = 1;
-        node->identityMatches = 1;
-        node->profinet.valid = 1;
-        node->deviceNet.valid = 1;
-        node->scannedIdentity = record.identity;
     }
+    // A node already there keeps its type, its node's class: a master reported as a plain slave
+    // stays a master.
+    node->seenOnline = 1;
+    node->identityMatches = NodeIdentityEquals(node->configuredIdentity, record.identity) ? 1 : 0;
+    node->profinet.valid = 1;
+    node->deviceNet.valid = 1;
+    node->scannedIdentity = record.identity;
     if (gateway)
         TakeGatewaySettings(*node, record, link);
     RebuildAddressIndex();
@@ -336,16 +347,10 @@ int CConfigManager::BuildFromUpload(UploadedEntries& entries, const tagDeviceNet
 
     auto master = std::make_unique<CConfigNodeMaster>();
     master->macIndex = &m_macIndex;
-    NodeIdentity gatewayId;
-    gatewayId.vendorId = Maker::kVendorId;
-    gatewayId.deviceType = Maker::kGatewayDeviceType;
-    gatewayId.productCode = Maker::kModbusTcpProductCode;
-    gatewayId.majorRevision = Maker::kUploadGatewayMajor;
-    gatewayId.minorRevision = Maker::kUploadGatewayMinor;
     // Without a library record the gateway keeps the identity it was looked up by, named after
     // its model, so that its properties can still be opened.
-    SetIdentityName(gatewayId.productName, "RQ720-HB-TE");
-    SetIdentityName(gatewayId.catalogName, "RQ720-HB-TE");
+    const NodeIdentity gatewayId = MakerIdentity(Maker::kModbusTcpProductCode, Maker::kUploadGatewayMajor,
+                                                 Maker::kUploadGatewayMinor, "RQ720-HB-TE", "RQ720-HB-TE");
     const LibraryDevice* gatewayDevice = FindLibraryDevice(gatewayId);
     master->libraryDevice = gatewayDevice;
     CopyDeviceNetSettings(master->deviceNet, deviceNet);
@@ -373,14 +378,8 @@ int CConfigManager::BuildFromUpload(UploadedEntries& entries, const tagDeviceNet
     const int ownerMac = master->macId;
     m_nodes.push_back(std::move(master));
 
-    NodeIdentity genericId;
-    genericId.vendorId = Maker::kVendorId;
-    genericId.deviceType = Maker::kGatewayDeviceType;
-    genericId.productCode = Maker::kGenericSlaveProductCode;
-    genericId.majorRevision = Maker::kGenericSlaveMajor;
-    genericId.minorRevision = Maker::kGenericSlaveMinor;
-    SetIdentityName(genericId.productName, kNoProductName);
-    SetIdentityName(genericId.catalogName, kNoCatalogName);
+    const NodeIdentity genericId = MakerIdentity(Maker::kGenericSlaveProductCode, Maker::kGenericSlaveMajor,
+                                                 Maker::kGenericSlaveMinor, kNoProductName, kNoCatalogName);
     const LibraryDevice* genericDevice = FindLibraryDevice(genericId);
     for (int mac : slaveMacs) {
         CConfigNode* slave = NewNode(kNodeSlave, mac);

@@ -48,7 +48,6 @@ public:
     CConfigManager& operator=(const CConfigManager&) = delete;
 
     void SetDeviceLookup(const DeviceLookup* library) { m_library = library; }
-    const DeviceLookup* DeviceLibrary() const { return m_library; }
     void SetMessages(ModelMessages* messages) { m_messages = messages; }
 
     // The node factory: type 0 a slave, 1 a master, whose MAC index is this manager's. Any other

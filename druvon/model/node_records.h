@@ -4,6 +4,7 @@
 #pragma once
 
 #include "druvon/library/library_records.h"
+#include "platform/texts.h"
 #include "quenlo/api/quenlo_records.h"
 
 #include <QPoint>
@@ -33,14 +34,15 @@ inline bool IsMacId(long long mac)
 inline constexpr char kNoProductName[] = "No Product Name";
 inline constexpr char kNoCatalogName[] = "No Catalog Name";
 
-// Texts of the records are raw 8-bit bytes; these give them for showing.
+// Texts of the records are raw 8-bit bytes; these give them for showing, decoded as every other
+// window of the program decodes them.
 inline QString ShownText(const std::string& raw)
 {
-    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    return plat::FromRaw(raw);
 }
 inline QString ShownText(const char (&field)[40])
 {
-    return QString::fromLatin1(field, qstrnlen(field, sizeof field));
+    return plat::FromRaw(QByteArray(field, qsizetype(qstrnlen(field, sizeof field))));
 }
 
 enum NodeType : uint8_t {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kFixtures = QStringLiteral(EDS_FIXTURES);
@@ -128,6 +130,15 @@ TEST(EdsCheck, UnreadableAndEmptyFiles)
     CheckResult r = RunEdsCheck(kFixtures + "/no-such-file.eds");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find(R"("outcome": "error")"), std::string::npos);
+    // A named pipe or a folder chosen as the file is refused at once: reading it would never end.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.eds"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, dir.path()}) {
+        r = RunEdsCheck(path);
+        EXPECT_EQ(r.exitCode, 2) << path.toStdString();
+        EXPECT_NE(r.output.find("not a file"), std::string::npos) << r.output;
+    }
     // An empty file describes no device: it fails, as in the wizard's test, and names the file.
     r = CheckBytes(QByteArray());
     EXPECT_EQ(r.exitCode, 1);

@@ -380,14 +380,15 @@ TEST(Clipboard, PastedNodeWithoutLibraryDeviceIsNamed)
 {
     FileNetwork n;
     CConfigNode* stranger = n.manager.AppendNode(n.manager.CreateNode(kNodeSlave));
-    stranger->name = "Stranger";
-    stranger->configuredIdentity = Identity(1, 2, 3, 4, 5, "Odd Thing");
+    // Raw Windows-1252 names show as the library tree shows them.
+    stranger->name = "Stranger\x99";
+    stranger->configuredIdentity = Identity(1, 2, 3, 4, 5, "Odd \x80 Thing");
     stranger->selected = 1;
     n.manager.SelectAll();
     const QByteArray clip = n.manager.Store(true);
     n.manager.Load(clip, true);
-    EXPECT_EQ(n.messages.texts, QStringList{"Name: Stranger, Device: Odd Thing. This device does not exist in the "
-                                            "current device library!"});
+    EXPECT_EQ(n.messages.texts, QStringList{QStringLiteral("Name: Stranger\u2122, Device: Odd \u20ac Thing. This device "
+                                                           "does not exist in the current device library!")});
     EXPECT_EQ(n.node(1).macId, 1);
 }
 
