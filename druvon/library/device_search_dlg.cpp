@@ -1,6 +1,6 @@
 #include "device_search_dlg.h"
 
-#include "druvon/shell/caption_prompt.h"
+#include "platform/prompt.h"
 #include "platform/texts.h"
 
 #include <QButtonGroup>
@@ -22,7 +22,7 @@ constexpr char kSearchCaption[] = "Kolvira";
 
 void information(int textId)
 {
-    MessageBoxWithCaption(QString::fromLatin1(kSearchCaption), plat::Text(textId), plat::Buttons::Ok,
+    plat::MessageBoxCaptioned(QString::fromLatin1(kSearchCaption), plat::Text(textId), plat::Buttons::Ok,
                           plat::Icon::Information);
 }
 

@@ -4,7 +4,7 @@
 #include "icon_list_dlg.h"
 #include "lib_manager.h"
 #include "library_search.h"
-#include "text_format.h"
+#include "platform/text_format.h"
 
 #include "platform/prompt.h"
 
@@ -121,7 +121,7 @@ void CEDSWizDevicePick::OnFindNext()
         }
         item = NextItemInTreeOrder(item);
     }
-    plat::MessageBox(FormatTextId(m_notFoundText, {text}), plat::Buttons::Ok, plat::Icon::Information);
+    plat::MessageBox(plat::FormatTextId(m_notFoundText, {text}), plat::Buttons::Ok, plat::Icon::Information);
 }
 
 // ---- Log out ----

@@ -2,11 +2,10 @@
 
 #include "eds_file_test.h"
 #include "icon_list_dlg.h"
-#include "text_format.h"
+#include "platform/text_format.h"
 
-#include "druvon/shell/caption_prompt.h"
-#include "library_actions.h"
 #include "platform/prompt.h"
+#include "library_actions.h"
 #include "platform/texts.h"
 
 #include <QButtonGroup>
@@ -172,7 +171,7 @@ void CEDSWizStep4::OnInitDialog()
     m_report->setColumnWidth(1, 80);
     m_report->setColumnWidth(2, 160);
     m_report->horizontalHeader()->setStretchLastSection(true);
-    m_status->setText(FormatTextId(65070, {QStringLiteral("0"), QStringLiteral("0")}));
+    m_status->setText(plat::FormatTextId(65070, {QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 void CEDSWizStep4::OnSetActive()
@@ -200,7 +199,7 @@ void CEDSWizStep4::AddRow(const QString& description)
 
 void CEDSWizStep4::ShowStatus()
 {
-    m_status->setText(FormatTextId(65070, {QString::number(m_report->rowCount()), QStringLiteral("0")}));
+    m_status->setText(plat::FormatTextId(65070, {QString::number(m_report->rowCount()), QStringLiteral("0")}));
 }
 
 void CEDSWizStep4::RunTest()
@@ -229,7 +228,7 @@ bool CEDSWizStep4::OnCheck()
 {
     if (m_report->rowCount() == 0)
         return true;
-    MessageBoxWithCaption(plat::Text(65024), FormatTextId(65071, {m_data.edsPath}), plat::Buttons::Ok,
+    plat::MessageBoxCaptioned(plat::Text(65024), plat::FormatTextId(65071, {m_data.edsPath}), plat::Buttons::Ok,
                           plat::Icon::Information);
     return false;
 }

@@ -1,9 +1,8 @@
 #include "library_actions.h"
 
 #include "lib_manager.h"
-#include "text_format.h"
+#include "platform/text_format.h"
 
-#include "druvon/shell/caption_prompt.h"
 #include "platform/prompt.h"
 #include "platform/safe_file.h"
 #include "platform/texts.h"
@@ -60,8 +59,8 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
     const QString target = library.EdsFolder() + newFileName;
     QString error;
     if (!CopyToNewFile(r.edsPath, target, &error)) {
-        MessageBoxWithCaption(plat::Text(65072),
-                              FormatTextId(65096, {QDir::toNativeSeparators(r.edsPath),
+        plat::MessageBoxCaptioned(plat::Text(65072),
+                              plat::FormatTextId(65096, {QDir::toNativeSeparators(r.edsPath),
                                                    QDir::toNativeSeparators(target), error}),
                               plat::Buttons::Ok, plat::Icon::Information);
         return false;
@@ -74,11 +73,11 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
     const QString product = plat::FromRaw(r.device.identity.productName);
     if (!added) {
         RemoveFileForced(target);
-        plat::MessageBox(FormatTextId(65097, {product}));
+        plat::MessageBox(plat::FormatTextId(65097, {product}));
         return false;
     }
     windows.OutputMessage(kLibraryEventKind,
-                          FormatTextId(65098, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
+                          plat::FormatTextId(65098, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
     windows.ClearFindResults();
     return true;
 }
@@ -94,7 +93,7 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
         return false;
     RemoveFileForced(edsFile);
     windows.ClearFindResults();
-    windows.OutputMessage(kLibraryEventKind, FormatTextId(65099, {product}));
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65099, {product}));
     return true;
 }
 
@@ -106,7 +105,7 @@ void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int
     windows.RefreshTree();
     windows.RepaintView();
     library.SaveDeviceIndex();
-    windows.OutputMessage(kLibraryEventKind, FormatTextId(65100, {plat::FromRaw(device->identity.productName)}));
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65100, {plat::FromRaw(device->identity.productName)}));
     windows.ClearFindResults();
 }
 

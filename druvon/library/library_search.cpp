@@ -1,7 +1,7 @@
 #include "library_search.h"
 
 #include "device_lib_tree.h"
-#include "text_format.h"
+#include "platform/text_format.h"
 
 #include "platform/prompt.h"
 
@@ -93,10 +93,10 @@ int FindInLibraryTree(QTreeWidget& tree, LibrarySearchState& state, const Librar
     }
     if (findAll) {
         if (matches > 0)
-            plat::MessageBox(FormatTextId(65103, {QString::number(matches), state.findText}), plat::Buttons::Ok,
+            plat::MessageBox(plat::FormatTextId(65103, {QString::number(matches), state.findText}), plat::Buttons::Ok,
                              plat::Icon::Information);
         else
-            plat::MessageBox(FormatTextId(65102, {state.findText}), plat::Buttons::Ok, plat::Icon::Information);
+            plat::MessageBox(plat::FormatTextId(65102, {state.findText}), plat::Buttons::Ok, plat::Icon::Information);
     } else {
         plat::MessageBoxId(65101, plat::Buttons::Ok, plat::Icon::Information);
         state.findCompleted = 1;

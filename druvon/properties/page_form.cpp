@@ -62,19 +62,4 @@ void DigitsOnly(QLineEdit* edit)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
-QString TextWith(int textId, std::initializer_list<QString> values)
-{
-    static const QRegularExpression placeholder(QStringLiteral("%[ds]"));
-    QString text = plat::Text(textId);
-    qsizetype from = 0;
-    for (const QString& v : values) {
-        const QRegularExpressionMatch m = placeholder.match(text, from);
-        if (!m.hasMatch())
-            break;
-        text.replace(m.capturedStart(), m.capturedLength(), v);
-        from = m.capturedStart() + v.size();
-    }
-    return text;
-}
-
 }  // namespace form

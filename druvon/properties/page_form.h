@@ -51,7 +51,5 @@ inline std::string Raw(const QString& text)
     return text.toLatin1().toStdString();
 }
 
-// A string-table text with its %d and %s filled in order.
-QString TextWith(int textId, std::initializer_list<QString> values);
 
 }  // namespace form

@@ -6,6 +6,7 @@
 #include "druvon/library/lib_manager.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
+#include "platform/text_format.h"
 #include "platform/texts.h"
 
 #include <QHBoxLayout>
@@ -155,7 +156,7 @@ bool CPropertyGeneral::Validate()
         return false;
     }
     if (UsedMacs()[size_t(address)] != 0) {
-        Refuse(kTextAddressTaken, form::TextWith(kTextAddressTaken, {QString::number(address)}));
+        Refuse(kTextAddressTaken, plat::FormatTextId(kTextAddressTaken, {QString::number(address)}));
         return false;
     }
     m_node->name = form::Raw(m_name->text());
@@ -164,7 +165,7 @@ bool CPropertyGeneral::Validate()
         return true;
     const int answer = plat::MessageBoxCaptioned(
         plat::Text(kTextWarning),
-        form::TextWith(kTextAddressChange, {QString::number(m_node->macId), QString::number(address)}),
+        plat::FormatTextId(kTextAddressChange, {QString::number(m_node->macId), QString::number(address)}),
         plat::Buttons::YesNo, plat::Icon::Question);
     if (answer != plat::IDYES) {
         m_node->deviceNetSlave.nodeAddress = std::to_string(m_node->macId);

@@ -11,7 +11,7 @@
 #include "druvon/library/device_search_dlg.h"
 #include "druvon/library/eds_wizard.h"
 #include "druvon/library/icon_list_dlg.h"
-#include "druvon/library/text_format.h"
+#include "platform/text_format.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -82,7 +82,7 @@ void CMainFrame::OnLogOutDevice()
     LibraryDevice* device = m_workspaceBar->libraryTree()->selectedDevice();
     if (!device)
         return;
-    const QString question = FormatTextId(65104, {plat::FromRaw(QByteArray(device->identity.productName))});
+    const QString question = plat::FormatTextId(65104, {plat::FromRaw(QByteArray(device->identity.productName))});
     if (plat::MessageBoxCaptioned(plat::Text(65024), question, plat::Buttons::YesNo, plat::Icon::Question) !=
         plat::IDYES)
         return;

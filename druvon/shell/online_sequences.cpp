@@ -4,6 +4,7 @@
 #include "druvon/properties/apply_download.h"
 #include "druvon/properties/mapping_sheet.h"
 #include "platform/prompt.h"
+#include "platform/text_format.h"
 #include "platform/texts.h"
 
 #include <vector>
@@ -62,7 +63,7 @@ QString ScanLostText(int nodes)
 
 QString TextWithNumber(int textId, int number)
 {
-    return plat::Text(textId).replace(QStringLiteral("%d"), QString::number(number));
+    return plat::FormatTextId(textId, {QString::number(number)});
 }
 
 bool ModbusGatewaySelected(const CTesvikDoc& document)

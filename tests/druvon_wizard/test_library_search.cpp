@@ -20,7 +20,7 @@ struct CaptionedPrompts : ScriptedPrompts {
     QStringList captions;
     int message(int textId, const QString& text, plat::Buttons buttons, plat::Icon icon) override
     {
-        captions.append(plat::PromptCaption());
+        captions.append(plat::ShownCaption());
         return ScriptedPrompts::message(textId, text, buttons, icon);
     }
 };

@@ -1,6 +1,8 @@
 #include "text_format.h"
 
-#include "platform/texts.h"
+#include "texts.h"
+
+namespace plat {
 
 QString FormatText(const QString& pattern, std::initializer_list<QString> arguments)
 {
@@ -21,5 +23,7 @@ QString FormatText(const QString& pattern, std::initializer_list<QString> argume
 
 QString FormatTextId(int textId, std::initializer_list<QString> arguments)
 {
-    return FormatText(plat::Text(textId), arguments);
+    return FormatText(Text(textId), arguments);
 }
+
+}  // namespace plat

@@ -6,5 +6,9 @@
 
 #include <initializer_list>
 
+namespace plat {
+
 QString FormatText(const QString& pattern, std::initializer_list<QString> arguments);
 QString FormatTextId(int textId, std::initializer_list<QString> arguments);
+
+}  // namespace plat
