@@ -213,7 +213,7 @@ DeviceNetParamBlock BuildAdapterBlock(const AdapterSettings& a)
     p.address = low(a.address);
     p.inputBytes = low(a.inputBytes);
     p.outputBytes = low(a.outputBytes);
-    p.byteSwap = a.byteSwap == "Two-byte swap" ? 1 : a.byteSwap == "Four-byte swap" ? 2 : 0;
+    p.byteSwap = uint8_t(swapCode(a.byteSwap));
     p.clearHold = a.clearHold == "Clear" ? 1 : 0;
     return DeviceNetParamBlock::Adapter(p);
 }
@@ -256,7 +256,7 @@ BlockReadResult ReadAdapterBlock(const DeviceNetParamBlock& block, AdapterSettin
     a->address = dec(p.address);
     if (p.address > 63)
         return BlockReadResult::AddressTooLarge;
-    a->byteSwap = p.byteSwap == 0 ? "No swap" : p.byteSwap == 1 ? "Two-byte swap" : "Four-byte swap";
+    a->byteSwap = swapText(p.byteSwap);
     a->clearHold = p.clearHold == 0 ? "Hold" : "Clear";
     return BlockReadResult::Ok;
 }
@@ -275,8 +275,8 @@ int CommandTypeIndex(const QByteArray& type)
 std::vector<NodeTablePage> BuildNodeTablePages(const CONFIG& c)
 {
     std::vector<NodeTablePage> pages;
-    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
-    const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+    const int nodes = c.nodesInUse();
+    const int commands = c.commandsInUse();
     const int p = (nodes + NodeTablePage::kEntries - 1) / NodeTablePage::kEntries;
     for (int page = 1; page <= p; ++page) {
         NodeTablePage pg;
