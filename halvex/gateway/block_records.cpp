@@ -5,7 +5,6 @@
 #include "platform/texts.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace gw {
@@ -23,13 +22,6 @@ std::array<uint8_t, 4> addressOfText(const QByteArray& text)
     std::array<uint8_t, 4> out;
     std::memcpy(out.data(), &a.networkOrder, 4);
     return out;
-}
-
-QByteArray textOfAddress(const std::array<uint8_t, 4>& a)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-    return buf;
 }
 
 void setError(EthernetBlockError* error, EthernetBlockError e)
@@ -136,7 +128,7 @@ bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddres
         fb->ipMode = kIpDhcp;
     QByteArray* texts[5] = {&fb->ipAddress, &fb->subnetMask, &fb->gateway, &fb->dns1, &fb->dns2};
     for (int i = 0; i < 5; ++i) {
-        *texts[i] = textOfAddress(block.address(i));
+        *texts[i] = QByteArray::fromStdString(plat::FormatIpv4(block.address(i).data()));
         plat::Ipv4 ignored;
         if (i >= 3 && !plat::ParseIpv4(texts[i]->constData(), &ignored))
             *texts[i] = "0.0.0.0";
