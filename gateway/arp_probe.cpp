@@ -1,17 +1,13 @@
 #include "arp_probe.h"
 #include "gateway/byte_order.h"
 
+#include "platform/byte_link.h"
 #include "platform/raw_ethernet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace gw {
-namespace {
-
-
-}  // namespace
 
 std::vector<uint8_t> BuildArpRequest(const plat::MacAddress& sourceMac, uint32_t sourceIp, uint32_t targetIp)
 {
@@ -58,21 +54,20 @@ ArpProbeResult ProbeArp(const std::string& adapter, const plat::MacAddress& sour
     if (!link.Send(request.data(), request.size()))
         return result;
     result.sent = true;
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    plat::Deadline deadline = plat::DeadlineIn(waitMs);
     bool foreign = false;
     for (int guard = 0; guard < 1000 && !foreign; ++guard) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int left = plat::MsUntil(deadline);
         if (left <= 0)
             break;
-        const int n = link.Poll(int(std::min<long long>(left, 50)), [&](const uint8_t* d, size_t size) {
+        const int n = link.Poll(std::min(left, 50), [&](const uint8_t* d, size_t size) {
             plat::MacAddress mac{};
             if (!ReadArpReply(d, size, targetIp, &mac))
                 return;
             if (std::find(result.answers.begin(), result.answers.end(), mac) != result.answers.end())
                 return;
             if (result.answers.empty())
-                deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(graceMs));
+                deadline = std::min(deadline, plat::DeadlineIn(graceMs));
             result.answers.push_back(mac);
             foreign = foreign || mac != expected;
         });

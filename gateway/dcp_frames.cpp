@@ -2,7 +2,6 @@
 #include "gateway/byte_order.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace dcp {
@@ -39,9 +38,7 @@ Frame header(const MacAddress& dst, const MacAddress& src, uint8_t frameIdLow, u
 
 void setDataLength(Frame& f)
 {
-    const size_t n = f.size() - 30;
-    f[28] = uint8_t(n >> 8);
-    f[29] = uint8_t(n);
+    gw::PutBe16(f.data() + 28, unsigned(f.size() - 30));
 }
 
 void appendAddress(Frame& f, plat::Ipv4 a)
@@ -49,13 +46,6 @@ void appendAddress(Frame& f, plat::Ipv4 a)
     uint8_t b[4];
     std::memcpy(b, &a.networkOrder, 4);
     f.insert(f.end(), b, b + 4);
-}
-
-std::string dotted(const uint8_t* p)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", p[0], p[1], p[2], p[3]);
-    return buf;
 }
 
 
@@ -141,9 +131,9 @@ bool ReadIdentifyResponse(const uint8_t* d, size_t size, IdentifyResponse* out)
             break;  // the block claims more than the frame holds
         if (option == 1 && suboption == 2 && length >= 14) {
             out->hasIp = true;
-            out->ip = dotted(v + 2);
-            out->mask = dotted(v + 6);
-            out->gateway = dotted(v + 10);
+            out->ip = plat::FormatIpv4(v + 2);
+            out->mask = plat::FormatIpv4(v + 6);
+            out->gateway = plat::FormatIpv4(v + 10);
         } else if (option == 2 && suboption == 2 && length >= 2) {
             out->hasName = true;
             out->stationName.assign(reinterpret_cast<const char*>(v + 2), length - 2);

@@ -1,9 +1,9 @@
 #include "device_query.h"
 
+#include "gateway/byte_order.h"
 #include "platform/pause.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace gw {
 
@@ -25,15 +25,14 @@ QueryStatus openPeer(const std::string& ipText, uint16_t port, plat::UdpPeer* pe
 // Receives until a valid reply arrives or the time-out passes; other datagrams are dropped.
 std::optional<DeviceQueryReply> receiveReply(plat::UdpPeer& peer, int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const plat::Deadline deadline = plat::DeadlineIn(timeoutMs);
     for (int guard = 0; guard < 1000; ++guard) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int left = plat::MsUntil(deadline);
         if (left <= 0)
             break;
         uint8_t buf[1500] = {};  // cleared before every receive; room for a longer reply
         size_t got = 0;
-        const plat::NetStatus s = peer.Receive(buf, sizeof buf, &got, int(left));
+        const plat::NetStatus s = peer.Receive(buf, sizeof buf, &got, left);
         if (s == plat::NetStatus::TimedOut || s == plat::NetStatus::Failed)
             break;
         if (s != plat::NetStatus::Ok)
@@ -57,8 +56,8 @@ std::optional<DeviceQueryReply> ParseDeviceQueryReply(const uint8_t* d, size_t s
         return std::nullopt;
     DeviceQueryReply r;
     r.canopenRole = d[9];
-    r.firmwareMajor = uint16_t((d[24] << 8) | d[25]);
-    r.firmwareMinor = uint16_t((d[26] << 8) | d[27]);
+    r.firmwareMajor = Be16(d + 24);
+    r.firmwareMinor = Be16(d + 26);
     r.ip = {d[36], d[37], d[38], d[39]};
     r.devicenetMode = d[64];
     return r;

@@ -9,6 +9,10 @@ namespace {
 // Rows of a data-block table, the header row included: a module in a later slot has no place there.
 constexpr int kMaxSlots = 512;
 
+// Where the 8 bytes of a module in the frame lie in its 12-byte entry: the slot's low word, the
+// module identifier, the input and the output base.
+constexpr int kFrameOrder[8] = {6, 7, 2, 3, 8, 9, 10, 11};
+
 void putBe32(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v >> 24);
@@ -17,7 +21,6 @@ void putBe32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v);
 }
 
-uint16_t getBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 uint32_t getBe32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 void setError(EthernetBlockError* error, EthernetBlockError e)
@@ -40,10 +43,10 @@ void ModuleEntry::Write(uint8_t* out) const
 ModuleEntry ModuleEntry::Read(const uint8_t* in)
 {
     ModuleEntry e;
-    e.moduleId = getBe16(in + 2);
+    e.moduleId = Be16(in + 2);
     e.slot = getBe32(in + 4);
-    e.inputBase = getBe16(in + 8);
-    e.outputBase = getBe16(in + 10);
+    e.inputBase = Be16(in + 8);
+    e.outputBase = Be16(in + 10);
     return e;
 }
 
@@ -133,9 +136,8 @@ Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_
     for (int i = 0; i < n; ++i) {
         const uint8_t* e = b.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
         uint8_t* f = payload.data() + 32 + 8 * size_t(i);
-        static const int order[8] = {6, 7, 2, 3, 8, 9, 10, 11};
         for (int k = 0; k < 8; ++k)
-            f[k] = e[order[k]];
+            f[k] = e[kFrameOrder[k]];
     }
     return BuildLongFrame(GWCMD_WRITE_ETHERNET, payload.data(), payload.size(), SumRule::LengthZeroed);
 }
@@ -177,9 +179,8 @@ bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* 
     for (int i = 0; i < n; ++i) {
         uint8_t* e = bytes.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
         const uint8_t* f = image + 32 + 8 * size_t(i);  // frame byte 35 + 8i
-        static const int order[8] = {6, 7, 2, 3, 8, 9, 10, 11};
         for (int k = 0; k < 8; ++k)
-            e[order[k]] = f[k];
+            e[kFrameOrder[k]] = f[k];
     }
     if (const auto problem = b.FindSlotProblem()) {
         setError(error, EthernetBlockError::BadSlot);

@@ -4,6 +4,7 @@
 // program keeps in its records is mapped to and from this block by the program itself.
 #pragma once
 
+#include "gateway/byte_order.h"
 #include "gateway/gateway_frame.h"
 
 #include <array>
@@ -68,10 +69,10 @@ public:
     // i: 0 IP address, 1 subnet mask, 2 gateway, 3 DNS1, 4 DNS2; network byte order.
     std::array<uint8_t, 4> address(int i) const;
     void setAddress(int i, const std::array<uint8_t, 4>& a);
-    uint16_t inputTotal() const { return be16(36); }
-    uint16_t outputTotal() const { return be16(38); }
-    void setInputTotal(uint16_t v) { setBe16(36, v); }
-    void setOutputTotal(uint16_t v) { setBe16(38, v); }
+    uint16_t inputTotal() const { return Be16(m_bytes.data() + 36); }
+    uint16_t outputTotal() const { return Be16(m_bytes.data() + 38); }
+    void setInputTotal(uint16_t v) { PutBe16(m_bytes.data() + 36, v); }
+    void setOutputTotal(uint16_t v) { PutBe16(m_bytes.data() + 38, v); }
     int moduleCount() const { return int((size() - kHeaderSize) / ModuleEntry::kSize); }
     ModuleEntry module(int i) const;
     void setModule(int i, const ModuleEntry& e);
@@ -83,12 +84,6 @@ public:
     bool SlotsValid() const { return !FindSlotProblem(); }
 
 private:
-    uint16_t be16(size_t at) const { return uint16_t((m_bytes[at] << 8) | m_bytes[at + 1]); }
-    void setBe16(size_t at, uint16_t v)
-    {
-        m_bytes[at] = uint8_t(v >> 8);
-        m_bytes[at + 1] = uint8_t(v);
-    }
     std::vector<uint8_t> m_bytes;
 };
 

@@ -1,5 +1,7 @@
 #include "node_table_page.h"
 
+#include "gateway/byte_order.h"
+
 namespace gw {
 
 void NodeTableEntry::Write(uint8_t* out) const
@@ -7,8 +9,7 @@ void NodeTableEntry::Write(uint8_t* out) const
     out[0] = address;
     for (int t = 0; t < kTypes; ++t) {
         out[1 + 3 * t] = commands[size_t(t)].count;
-        out[2 + 3 * t] = uint8_t(commands[size_t(t)].mapping >> 8);
-        out[3 + 3 * t] = uint8_t(commands[size_t(t)].mapping);
+        PutBe16(out + 2 + 3 * t, commands[size_t(t)].mapping);
     }
     out[13] = swapBits;
 }
@@ -19,7 +20,7 @@ NodeTableEntry NodeTableEntry::Read(const uint8_t* in)
     e.address = in[0];
     for (int t = 0; t < kTypes; ++t) {
         e.commands[size_t(t)].count = in[1 + 3 * t];
-        e.commands[size_t(t)].mapping = uint16_t((in[2 + 3 * t] << 8) | in[3 + 3 * t]);
+        e.commands[size_t(t)].mapping = Be16(in + 2 + 3 * t);
     }
     e.swapBits = in[13];
     return e;

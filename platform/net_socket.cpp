@@ -91,6 +91,11 @@ std::string FormatIpv4(Ipv4 address)
 {
     uint8_t b[4];
     std::memcpy(b, &address.networkOrder, 4);
+    return FormatIpv4(b);
+}
+
+std::string FormatIpv4(const uint8_t* b)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
     return buf;

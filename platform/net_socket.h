@@ -21,6 +21,8 @@ struct Ipv4 {
 // (the conversion cannot tell it from its error value).
 bool ParseIpv4(const char* text, Ipv4* out);
 std::string FormatIpv4(Ipv4 address);
+// The same for four address bytes as they stand in a frame (network order).
+std::string FormatIpv4(const uint8_t* bytes);
 
 enum class NetStatus {
     Ok,

@@ -19,6 +19,26 @@ void ServeEvents();
 // window) is thrown away rather than held back: nothing the user does during the wait acts later.
 void PauseUntil(const std::function<bool()>& done, int stepMs);
 
+// Marks a flag for the lifetime of a command that pauses: entered() is false when the flag was set
+// already (the same command runs further up the stack, inside one of its pauses); the flag is then
+// left to that call, which clears it when it ends.
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool& running) : m_running(running), m_entered(!running) { m_running = true; }
+    ~ReentryGuard()
+    {
+        if (m_entered)
+            m_running = false;
+    }
+    ReentryGuard(const ReentryGuard&) = delete;
+    ReentryGuard& operator=(const ReentryGuard&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool& m_running;
+    bool m_entered;
+};
+
 // Tests scale every pause down (0 makes them return at once after one round of events).
 void SetPauseScale(double scale);
 double PauseScale();

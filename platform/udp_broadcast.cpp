@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -64,17 +63,13 @@ NetStatus UdpBroadcastSocket::SendTo(Ipv4 to, uint16_t port, const void* data, s
 
 NetStatus UdpBroadcastSocket::Receive(void* data, size_t capacity, size_t* length, int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
     *length = 0;
     if (!IsOpen())
         return NetStatus::Failed;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline end = DeadlineIn(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        pollfd p{m_socket.fd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, left > 0 ? int(left) : 0);
-        if (ready < 0 && errno == EINTR)
-            continue;
+        short revents = 0;
+        const int ready = PollUntil(m_socket.fd(), POLLIN, end, &revents);
         if (ready <= 0)
             return ready == 0 ? NetStatus::TimedOut : NetStatus::Failed;
         const ssize_t n = ::recv(m_socket.fd(), data, capacity, MSG_DONTWAIT | MSG_TRUNC);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the project need.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. Recommended packages are not installed,
+# so everything a step needs is named here: clang's libFuzzer and sanitizer runtimes
+# (libclang-rt-dev) and xdg-mime's file type lookup (libfile-mimeinfo-perl) come only as
+# recommendations; mount and util-linux (unshare, nsenter) and iproute2 set up the test namespaces.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcap-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  iproute2 util-linux python3 fonts-dejavu-core xdg-utils
+  iproute2 util-linux mount python3 fonts-dejavu-core xdg-utils
   desktop-file-utils shared-mime-info libfile-mimeinfo-perl
 )
 missing=()

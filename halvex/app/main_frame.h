@@ -61,7 +61,6 @@ protected:
 private:
     QAction* makeAction(int id, const QString& text, const QString& toolTip = {});
     void OnFilePrint();
-    friend class TransferCommandGuard;
 
     CModbusConfigDoc* m_doc;
     gw::DeviceSelection& m_selection;

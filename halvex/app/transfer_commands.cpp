@@ -9,27 +9,8 @@
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/select_device_steps.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "platform/pause.h"
 #include "platform/prompt.h"
-
-// Marks a transfer command of the frame running for its lifetime.
-class TransferCommandGuard {
-public:
-    explicit TransferCommandGuard(CMainFrame& frame)
-        : m_running(frame.m_bTransferCommandRunning), m_entered(!m_running)
-    {
-        m_running = true;
-    }
-    ~TransferCommandGuard()
-    {
-        if (m_entered)
-            m_running = false;
-    }
-    bool entered() const { return m_entered; }
-
-private:
-    bool& m_running;
-    bool m_entered;
-};
 
 namespace {
 
@@ -51,7 +32,7 @@ gw::TransferOptions WithModelCode(gw::TransferOptions options)
 
 void CMainFrame::OnUploadConfiguration()
 {
-    TransferCommandGuard guard(*this);
+    const plat::ReentryGuard guard(m_bTransferCommandRunning);
     CModbusConfigView* v = view();
     if (!guard.entered() || !v || !PickGateway(m_selection))
         return;
@@ -62,7 +43,7 @@ void CMainFrame::OnUploadConfiguration()
 
 void CMainFrame::OnDownloadConfiguration()
 {
-    TransferCommandGuard guard(*this);
+    const plat::ReentryGuard guard(m_bTransferCommandRunning);
     CModbusConfigView* v = view();
     if (!guard.entered() || !v)
         return;

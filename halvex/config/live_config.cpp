@@ -104,8 +104,8 @@ void ApplyRecords(LiveConfiguration& live, ProfinetBlockTable& blocks, const FIE
     CONFIG& c = live.config;
     c.scanner = lc.scanner;
     // The reader refuses counts the lists cannot hold; clamp anyway so no caller can overrun them.
-    c.nodeCount = std::clamp(lc.nodeCount, 0, CONFIG::kMaxNodes);
-    c.commandCount = std::clamp(lc.commandCount, 0, CONFIG::kMaxCommands);
+    c.nodeCount = lc.nodesInUse();
+    c.commandCount = lc.commandsInUse();
     std::copy_n(lc.nodes.begin(), c.nodeCount, c.nodes.begin());
     std::copy_n(lc.commands.begin(), c.commandCount, c.commands.begin());
 

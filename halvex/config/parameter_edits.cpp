@@ -3,7 +3,6 @@
 #include "live_config.h"
 #include "platform/texts.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -27,12 +26,12 @@ Text ShownAddress(const Text& address)
 
 bool ValidNode(const CONFIG& c, int k)
 {
-    return k >= 1 && k <= std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+    return k >= 1 && k <= c.nodesInUse();
 }
 
 bool ValidCommand(const CONFIG& c, int m)
 {
-    return m >= 1 && m <= std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+    return m >= 1 && m <= c.commandsInUse();
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ CellCommit CommitGatewayNodeAddress(CONFIG& c, const Text& entry)
     int n = 0;
     if (!CanonicalInRange(entry, 0, 63, &n))
         return {stored, {}, false};
-    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+    const int nodes = c.nodesInUse();
     for (int i = 0; i < nodes; ++i) {
         int a = 0;
         if (AddressNumber(c.nodes[size_t(i)].address, &a) && a == n)
@@ -100,7 +99,7 @@ CellCommit CommitNodeAddress(CONFIG& c, int k, const Text& entry, bool store)
         return {shownBefore, {kMsgGatewayAddressTaken}, false};
     // The node's own address entered again is no change, even where a file gave another node the
     // same address.
-    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+    const int nodes = c.nodesInUse();
     for (int i = 0; i < nodes && entry != node.address; ++i) {
         int a = 0;
         if (i != k - 1 && AddressNumber(c.nodes[size_t(i)].address, &a) && a == n)
@@ -111,7 +110,7 @@ CellCommit CommitNodeAddress(CONFIG& c, int k, const Text& entry, bool store)
     LoadHalvexTexts();
     node.address = entry;
     node.name = plat::TextBytes(61612) + entry;  // "Node-"
-    const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+    const int commands = c.commandsInUse();
     for (int j = 0; j < commands; ++j)
         if (c.commands[size_t(j)].nodeIndex == k)
             c.commands[size_t(j)].nodeAddress = entry;
@@ -128,7 +127,7 @@ CellCommit CommitByteCount(CONFIG& c, int m, const Text& entry, int inputAreaLim
 
     // Sums of what the commands take of each area; 64 bits, as a file may hold any counts.
     int64_t inputSum = 0, outputSum = 0;
-    const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+    const int commands = c.commandsInUse();
     for (int j = 0; j < commands; ++j) {
         const INSTRUCTION& other = c.commands[size_t(j)];
         (IsInputCommand(other.type) ? inputSum : outputSum) += plat::NumberOfText(other.byteCount);

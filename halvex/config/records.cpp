@@ -75,11 +75,11 @@ void CONFIG::Serialize(plat::ArchiveWriter& ar) const
         ar.writeString(*t);
     ar.writeInt32(nodeCount);
     ar.writeInt32(commandCount);
-    for (int i = 0; i < std::clamp(nodeCount, 0, kMaxNodes); ++i) {
+    for (int i = 0; i < nodesInUse(); ++i) {
         ar.writeString(nodes[size_t(i)].address);
         ar.writeString(nodes[size_t(i)].name);
     }
-    for (int j = 0; j < std::clamp(commandCount, 0, kMaxCommands); ++j) {
+    for (int j = 0; j < commandsInUse(); ++j) {
         const INSTRUCTION& c = commands[size_t(j)];
         for (const Text* t : {&c.nodeAddress, &c.type, &c.mappingAddress, &c.byteCount, &c.byteSwap, &c.reserved1,
                               &c.reserved2, &c.reserved3, &c.mnemonic})
@@ -114,9 +114,9 @@ void CONFIG::Serialize(plat::ArchiveReader& ar)
 
 int CountCommandsWithoutNode(const CONFIG& c)
 {
-    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+    const int nodes = c.nodesInUse();
     int n = 0;
-    for (int j = 0; j < std::clamp(c.commandCount, 0, CONFIG::kMaxCommands); ++j)
+    for (int j = 0; j < c.commandsInUse(); ++j)
         if (c.commands[size_t(j)].nodeIndex < 1 || c.commands[size_t(j)].nodeIndex > nodes)
             ++n;
     return n;

@@ -5,7 +5,6 @@
 #include "platform/texts.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace gw {
@@ -23,13 +22,6 @@ std::array<uint8_t, 4> addressOfText(const QByteArray& text)
     std::array<uint8_t, 4> out;
     std::memcpy(out.data(), &a.networkOrder, 4);
     return out;
-}
-
-QByteArray textOfAddress(const std::array<uint8_t, 4>& a)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-    return buf;
 }
 
 void setError(EthernetBlockError* error, EthernetBlockError e)
@@ -136,7 +128,7 @@ bool ApplyEthernetParamBlock(const EthernetParamBlock& block, const PickedAddres
         fb->ipMode = kIpDhcp;
     QByteArray* texts[5] = {&fb->ipAddress, &fb->subnetMask, &fb->gateway, &fb->dns1, &fb->dns2};
     for (int i = 0; i < 5; ++i) {
-        *texts[i] = textOfAddress(block.address(i));
+        *texts[i] = QByteArray::fromStdString(plat::FormatIpv4(block.address(i).data()));
         plat::Ipv4 ignored;
         if (i >= 3 && !plat::ParseIpv4(texts[i]->constData(), &ignored))
             *texts[i] = "0.0.0.0";
@@ -213,7 +205,7 @@ DeviceNetParamBlock BuildAdapterBlock(const AdapterSettings& a)
     p.address = low(a.address);
     p.inputBytes = low(a.inputBytes);
     p.outputBytes = low(a.outputBytes);
-    p.byteSwap = a.byteSwap == "Two-byte swap" ? 1 : a.byteSwap == "Four-byte swap" ? 2 : 0;
+    p.byteSwap = uint8_t(swapCode(a.byteSwap));
     p.clearHold = a.clearHold == "Clear" ? 1 : 0;
     return DeviceNetParamBlock::Adapter(p);
 }
@@ -256,7 +248,7 @@ BlockReadResult ReadAdapterBlock(const DeviceNetParamBlock& block, AdapterSettin
     a->address = dec(p.address);
     if (p.address > 63)
         return BlockReadResult::AddressTooLarge;
-    a->byteSwap = p.byteSwap == 0 ? "No swap" : p.byteSwap == 1 ? "Two-byte swap" : "Four-byte swap";
+    a->byteSwap = swapText(p.byteSwap);
     a->clearHold = p.clearHold == 0 ? "Hold" : "Clear";
     return BlockReadResult::Ok;
 }
@@ -275,8 +267,8 @@ int CommandTypeIndex(const QByteArray& type)
 std::vector<NodeTablePage> BuildNodeTablePages(const CONFIG& c)
 {
     std::vector<NodeTablePage> pages;
-    const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
-    const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+    const int nodes = c.nodesInUse();
+    const int commands = c.commandsInUse();
     const int p = (nodes + NodeTablePage::kEntries - 1) / NodeTablePage::kEntries;
     for (int page = 1; page <= p; ++page) {
         NodeTablePage pg;

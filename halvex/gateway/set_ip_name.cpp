@@ -5,6 +5,7 @@
 #include "halvex/gateway/gateway_texts.h"
 #include "halvex/gateway/select_device.h"
 #include "halvex/gateway/step_host.h"
+#include "platform/pause.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -32,19 +33,6 @@ std::string rawText(const QLineEdit* e)
 {
     return plat::ToRaw(e->text()).toStdString();
 }
-
-// RAII guard of one running action: the pauses keep the event loop going.
-struct Busy {
-    explicit Busy(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
-    ~Busy()
-    {
-        if (m_entered)
-            m_flag = false;
-    }
-    bool entered() const { return m_entered; }
-    bool& m_flag;
-    bool m_entered;
-};
 
 // The device's IP parameters become the configuration's; a change there is a change of the
 // configuration, so closing asks to save it.
@@ -197,7 +185,7 @@ void CSetIPName::copyIntoConfiguration(const QByteArray& ip, const QByteArray& m
 
 void CSetIPName::OnAssignEthernet()
 {
-    Busy busy(m_busy);
+    const plat::ReentryGuard busy(m_busy);
     if (!busy.entered())
         return;
     StepHost host(*this);
@@ -216,7 +204,7 @@ bool CSetIPName::ValidateName(int illegalId)
 
 void CSetIPName::OnAssignName()
 {
-    Busy busy(m_busy);
+    const plat::ReentryGuard busy(m_busy);
     if (!busy.entered() || !ValidateName(61677))
         return;
     StepHost host(*this);
@@ -225,7 +213,7 @@ void CSetIPName::OnAssignName()
 
 void CSetIPName::OnOK()
 {
-    Busy busy(m_busy);
+    const plat::ReentryGuard busy(m_busy);
     if (!busy.entered() || !ValidateName(61689))
         return;
     ApplyAll();

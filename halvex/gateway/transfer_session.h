@@ -8,6 +8,7 @@
 #include "halvex/gateway/block_records.h"
 #include "gateway/gateway_identity.h"
 #include "gateway/gateway_link.h"
+#include "platform/pause.h"
 #include "platform/prompt.h"
 
 #include <QString>
@@ -115,19 +116,9 @@ public:
 
 protected:
     // Marks the session running for its lifetime; a second Run while one runs is refused.
-    class RunGuard {
+    class RunGuard : public plat::ReentryGuard {
     public:
-        explicit RunGuard(TransferSession& s) : m_s(s), m_entered(!s.m_running) { s.m_running = true; }
-        ~RunGuard()
-        {
-            if (m_entered)
-                m_s.m_running = false;
-        }
-        bool entered() const { return m_entered; }
-
-    private:
-        TransferSession& m_s;
-        bool m_entered;
+        explicit RunGuard(TransferSession& s) : ReentryGuard(s.m_running) {}
     };
 
     // Every pacing wait of the exchange: the gateway needs them.

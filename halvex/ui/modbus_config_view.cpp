@@ -208,12 +208,12 @@ void CModbusConfigView::RebuildTree()
         resetToRoots();
         const CONFIG& c = m_live.config;
         if (c.role == plat::TextBytes(61737)) {
-            const int nodes = std::clamp(c.nodeCount, 0, CONFIG::kMaxNodes);
+            const int nodes = c.nodesInUse();
             for (int i = 0; i < nodes; ++i) {
                 auto* item = new QTreeWidgetItem(m_hDeviceNetRoot, QStringList(plat::FromRaw(c.nodes[size_t(i)].name)));
                 item->setData(0, Qt::UserRole, i + 1);
             }
-            const int commands = std::clamp(c.commandCount, 0, CONFIG::kMaxCommands);
+            const int commands = c.commandsInUse();
             for (int j = 0; j < commands; ++j) {
                 const INSTRUCTION& cmd = c.commands[size_t(j)];
                 const QString text = CommandTypeText(cmd.type);

@@ -10,7 +10,7 @@
 std::vector<MappedCommand> MappedCommandsOf(const CONFIG& config)
 {
     std::vector<MappedCommand> out;
-    const int n = std::clamp(config.commandCount, 0, CONFIG::kMaxCommands);
+    const int n = config.commandsInUse();
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const INSTRUCTION& c = config.commands[size_t(i)];

@@ -126,14 +126,12 @@ void writeProfinetModules(ReportSheet& sheet, const ProfinetBlockTable& b)
     }
 }
 
-int commandsInUse(const CONFIG& c) { return std::clamp(c.commandCount, 0, CONFIG::kMaxCommands); }
-
 void writeScanner(ReportSheet& sheet, const CONFIG& c)
 {
     const ScannerSettings& s = c.scanner;
     std::array<int, 4> counts{};
     const std::array<const char*, 4> types{kTypePollInput, kTypePollOutput, kTypeCosInput, kTypeCosOutput};
-    for (int j = 0; j < commandsInUse(c); ++j)
+    for (int j = 0; j < c.commandsInUse(); ++j)
         for (size_t k = 0; k < types.size(); ++k)
             counts[k] += c.commands[size_t(j)].type == types[k];
     putRow(sheet, 2, 2,
@@ -147,7 +145,7 @@ void writeCommands(ReportSheet& sheet, const CONFIG& c, const char* type)
     put(sheet, 1, 4, plat::Text(61636));
     put(sheet, 1, 5, plat::Text(61637));
     int row = 2;
-    for (int j = 0; j < commandsInUse(c); ++j) {
+    for (int j = 0; j < c.commandsInUse(); ++j) {
         const INSTRUCTION& i = c.commands[size_t(j)];
         if (i.type != type)
             continue;

@@ -259,7 +259,6 @@ void CModbusConfigView::OnClickGrid(int row, int col)
         RunProfinetConfiguration(m_doc);
         m_btnConfiguration->setGeometry(rect);
         m_btnConfiguration->show();
-        m_doc.UpdateAreaLimits();
         RebuildTree();
         // The rebuilt page starts with an empty help pane; the row's help stays in view.
         m_help->setText(helpLines(61590));
