@@ -89,6 +89,21 @@ bool ToRawExact(const QString& text, QByteArray* raw)
     return toRaw(text, raw, true);
 }
 
+QString CharactersNotHeld(const QString& typed)
+{
+    QString unheld;
+    QByteArray raw;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        // A character beyond the first plane comes as a pair of halves.
+        const qsizetype n = typed.at(i).isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+        const QString ch = typed.mid(i, n);
+        if (!ToRawExact(ch, &raw) && !unheld.contains(ch))
+            unheld += ch;
+        i += n - 1;
+    }
+    return unheld;
+}
+
 bool StringTable::Load(const QString& path)
 {
     QFile f(path);

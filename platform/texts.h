@@ -53,6 +53,8 @@ inline QString FromRaw(const char* raw)
 QByteArray ToRaw(const QString& text);
 // For what a user typed: false, and nothing written, when a character cannot be held.
 bool ToRawExact(const QString& text, QByteArray* raw);
+// The characters of a typed text that Windows-1252 cannot hold, each once, in the order typed.
+QString CharactersNotHeld(const QString& typed);
 
 // The number of a text: leading white space skipped, an optional sign and the decimal digits
 // that follow; reading stops at the first other character; no digits count as 0. Values beyond

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "druvon/model/node_records.h"
+#include "platform/texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -48,7 +49,7 @@ inline QString Shown(const std::string& raw)
 }
 inline std::string Raw(const QString& text)
 {
-    return text.toLatin1().toStdString();
+    return plat::ToRaw(text).toStdString();
 }
 
 

@@ -148,6 +148,19 @@ bool CPropertyGeneral::Validate()
 {
     if (!IsInitialised() || m_node == nullptr)
         return true;
+    // The network file keeps names in Windows-1252: a character it cannot hold is refused, not
+    // replaced.
+    QByteArray name, description;
+    const QString typedName = m_name->text(), typedDescription = m_description->toPlainText();
+    if (!plat::ToRawExact(typedName, &name) || !plat::ToRawExact(typedDescription, &description)) {
+        plat::MessageBox(QStringLiteral("The network file cannot hold these characters: %1\n"
+                                        "Please use characters of the Western European (Windows-1252) code page.")
+                             .arg(plat::CharactersNotHeld(typedName + typedDescription)),
+                         plat::Buttons::Ok, plat::Icon::Warning);
+        QWidget* field = plat::CharactersNotHeld(typedName).isEmpty() ? static_cast<QWidget*>(m_description) : m_name;
+        field->setFocus();
+        return false;
+    }
     int address = m_address->value();
     if (m_node->deviceNetSlave.slaveMode == 1)
         address = plat::NumberOfText(QByteArray::fromStdString(m_node->deviceNetSlave.nodeAddress));
@@ -159,8 +172,8 @@ bool CPropertyGeneral::Validate()
         Refuse(kTextAddressTaken, plat::FormatTextId(kTextAddressTaken, {QString::number(address)}));
         return false;
     }
-    m_node->name = form::Raw(m_name->text());
-    m_node->description = form::Raw(m_description->toPlainText());
+    m_node->name = name.toStdString();
+    m_node->description = description.toStdString();
     if (address == m_node->macId)
         return true;
     const int answer = plat::MessageBoxCaptioned(

@@ -5,6 +5,7 @@
 #include "druvon/properties/search_modbus_gateway.h"
 #include "main_frame.h"
 #include "node_unmatch_dlg.h"
+#include "platform/pause.h"
 #include "platform/prompt.h"
 #include "scan_dlg.h"
 #include "tesvik_app.h"
@@ -19,13 +20,9 @@ OnlineContext DruvonOnlineCommands::Context()
 
 void DruvonOnlineCommands::Run(void (*command)(OnlineContext&))
 {
-    if (m_running)
+    const plat::ReentryGuard guard(m_running);
+    if (!guard.entered())
         return;
-    m_running = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_running};
     OnlineContext c = Context();
     command(c);
 }

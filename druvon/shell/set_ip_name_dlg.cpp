@@ -2,6 +2,7 @@
 
 #include "dcp_texts.h"
 #include "gateway/dcp_steps.h"
+#include "platform/pause.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 #include "search_dlg.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 
 namespace {
 
@@ -141,10 +141,9 @@ void CSetIPName::OnBrowse()
 
 void CSetIPName::OnOK()
 {
-    if (m_busy)
+    const plat::ReentryGuard guard(m_busy);
+    if (!guard.entered())
         return;
-    m_busy = true;
-    const auto done = qScopeGuard([this] { m_busy = false; });
     if (const int broken = dcpui::CheckDeviceName(m_name->text())) {
         plat::MessageBoxId(broken);
         return;

@@ -45,19 +45,9 @@ QString helpLines(int id)
 
 QString CharactersNotHeldText(const QString& typed)
 {
-    QString unheld;
-    QByteArray raw;
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-        // A character beyond the first plane comes as a pair of halves.
-        const qsizetype n = typed.at(i).isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
-        const QString ch = typed.mid(i, n);
-        if (!plat::ToRawExact(ch, &raw) && !unheld.contains(ch))
-            unheld += ch;
-        i += n - 1;
-    }
     return QStringLiteral("The configuration file cannot hold these characters: %1\n"
                           "Please use characters of the Western European (Windows-1252) code page.")
-        .arg(unheld);
+        .arg(plat::CharactersNotHeld(typed));
 }
 
 void CModbusConfigView::setUpEditing()

@@ -221,6 +221,56 @@ private slots:
         }
     }
 
+    // Names are kept in Windows-1252, the network file's code page: what it holds is stored as its
+    // bytes, what it cannot hold is refused and the node keeps its name.
+    void generalNameCodePage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");  // empty: refused
+        QTest::addColumn<QString>("unheld");
+        QTest::newRow("euro, dash, umlaut") << QStringLiteral("Ventil \u20AC5 \u2013 S\u00FCd")
+                                           << QByteArray("Ventil \x80" "5 \x96 S\xFC" "d") << QString();
+        QTest::newRow("outside the code page") << QStringLiteral("Ventil \u4E2D \u20AC \u4E2D") << QByteArray()
+                                               << QStringLiteral("\u4E2D");
+    }
+
+    void generalNameCodePage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, unheld);
+        WindowFixture f;
+        CConfigNode* valve = f.Node(5);
+        auto w = f.Open(valve);
+        Type(w->generalPage()->nameField(), typed);
+        Press(*w, "ok");
+        if (!stored.isEmpty()) {
+            QCOMPARE(f.prompts.ids(), QList<int>{});
+            QVERIFY(!w->isVisible());
+            QCOMPARE(QByteArray::fromStdString(valve->name), stored);
+            return;
+        }
+        QCOMPARE(f.prompts.ids(), QList<int>{0});
+        QVERIFY(f.prompts.texts().last().contains(QStringLiteral("cannot hold these characters: ") + unheld + u'\n'));
+        QVERIFY(w->isVisible());
+        QCOMPARE(valve->name, std::string("Valve Block"));
+    }
+
+    // A name nobody edits keeps its bytes, those of 0x80-0x9F included.
+    void untouchedNameKeepsItsBytes()
+    {
+        WindowFixture f;
+        CConfigNode* valve = f.Node(5);
+        valve->name = "Ventil \x80\x99\x81";
+        valve->description = "\x93Zone 2\x94";
+        auto w = f.Open(valve);
+        QCOMPARE(w->generalPage()->nameField()->text(), QStringLiteral("Ventil \u20AC\u2122\u0081"));
+        Press(*w, "ok");
+        QCOMPARE(f.prompts.ids(), QList<int>{});
+        QCOMPARE(valve->name, std::string("Ventil \x80\x99\x81"));
+        QCOMPARE(valve->description, std::string("\x93Zone 2\x94"));
+    }
+
     // A gateway in adapter mode takes its address from its adapter settings, whatever is typed.
     void adapterModeAddress()
     {

@@ -100,7 +100,13 @@ inline void Type(QWidget* field, const QString& text, bool leave = true)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
+    for (const QChar c : text) {
+        // A character no key of the test's keyboard has arrives as typed text, as from an input method.
+        if (c.unicode() < 0x80)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     if (leave)
         QTest::keyClick(field, Qt::Key_Tab);
 }
