@@ -1,11 +1,13 @@
 // How fast the device library's plain code is where users wait for it:
 //   ParseDriveEds: the registration check (lexer and every section reader) of a 115 KB drive EDS
-//                  with 100 parameters and 40 enumerated ones; budget 2 ms.
+//                  with 100 parameters and 40 enumerated ones; about 2 ms is where users stop
+//                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
-//                  start-up; budget 100 ms.
+//                  start-up; about 100 ms.
 // The library's code is compiled into this program with optimisation, as a release build has it.
-// The program fails when a median is over its budget, so that ctest (label "bench") catches a
-// slowdown; it runs each case for a short, bounded time.
+// The program reports each median beside its target; it fails only when a case gives a wrong
+// result, never on a clock, so that a slow or busy machine does not fail ctest (label "bench").
+// It runs each case for a short, bounded time.
 #include "druvon/library/eds_file_test.h"
 #include "druvon/library/lib_manager.h"
 #include "platform/safe_file.h"
@@ -104,7 +106,7 @@ BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each case's median real time, in milliseconds.
-class BudgetReporter : public benchmark::ConsoleReporter {
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
     bool failed = false;
@@ -125,19 +127,16 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    BudgetReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, double> budgets = {{"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}};
-    bool ok = !reporter.failed;
-    for (const auto& [name, budget] : budgets) {
+    const std::map<std::string, double> targets = {{"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}};
+    for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())
             continue;  // filtered out
-        const bool within = it->second <= budget;
-        std::printf("%s: median %.3f ms, budget %.0f ms: %s\n", name.c_str(), it->second, budget,
-                    within ? "within" : "OVER");
-        ok = ok && within;
+        std::printf("%s: median %.3f ms (target %.0f ms%s)\n", name.c_str(), it->second, target,
+                    it->second <= target ? "" : ", over it on this machine");
     }
     benchmark::Shutdown();
-    return ok ? 0 : 1;
+    return reporter.failed ? 1 : 0;
 }

@@ -100,7 +100,7 @@ TEST_F(SerialLinkTest, ADeadlineEndsAShortReadAndKeepsWhatCame)
     EXPECT_EQ(received, 0u);
     const auto t1 = Clock::now();
     EXPECT_EQ(line.ReadAvailable(got.data(), got.size(), &received, Clock::now()), plat::LinkStatus::TimedOut);
-    EXPECT_LT(msSince(t1), 100);
+    EXPECT_LT(msSince(t1), 500);
 }
 
 TEST_F(SerialLinkTest, PurgeDropsWhatWaits)

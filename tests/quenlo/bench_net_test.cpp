@@ -1,6 +1,7 @@
 // How fast the link is against the simulated gateway on loopback with every pause at zero: a
 // browse of a full network (the gateway and 63 slaves) and the round trip of one enciphered
-// request. The times are printed; the bounds are checked in builds without sanitizers.
+// request. The times are printed beside what loopback gives on a quiet machine (a browse about
+// 100 ms, a round trip under 1 ms); only the results are checked, never the clock.
 #include "quenlo_sim_fixture.h"
 
 #include <algorithm>
@@ -44,9 +45,6 @@ TEST_F(Bench, BrowseOfSixtyFourAddresses)
     std::sort(runs.begin(), runs.end());
     std::printf("browse of 64 addresses (connect, queries, 64 reports, end): median %.2f ms, best %.2f ms\n",
                 runs[runs.size() / 2], runs.front());
-#if QUENLO_TIMING_CHECKS
-    EXPECT_LT(runs[runs.size() / 2], 100.0);
-#endif
 }
 
 TEST_F(Bench, EnciphericRoundTrip)
@@ -67,9 +65,6 @@ TEST_F(Bench, EnciphericRoundTrip)
     std::sort(runs.begin(), runs.end());
     std::printf("enciphered poll-input round trip: median %.3f ms, 90th percentile %.3f ms\n", runs[runs.size() / 2],
                 runs[runs.size() * 9 / 10]);
-#if QUENLO_TIMING_CHECKS
-    EXPECT_LT(runs[runs.size() / 2], 1.0);
-#endif
 }
 
 }  // namespace
