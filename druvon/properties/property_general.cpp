@@ -209,15 +209,9 @@ bool CPropertyGeneral::ChangeMacId(int address)
         }
     }
     if (m_node->IsMaster() && m_env.document != nullptr) {
-        const auto* master = static_cast<const CConfigNodeMaster*>(m_node);
-        CConfigManager& network = m_env.document->Network();
-        for (int mac = 0; mac < kMacSlots; ++mac) {
-            if (!master->scanList[size_t(mac)])
-                continue;
-            CConfigNode* slave = network.FindNode(mac);
-            if (slave != nullptr && slave->ownerMaster == old)
-                slave->ownerMaster = address;
-        }
+        const WorkingScanList none{};
+        MoveScanListOwners(m_env.document->Network(), *static_cast<const CConfigNodeMaster*>(m_node),
+                           m_working ? *m_working : none, old, address);
     } else if (!m_node->IsMaster()) {
         m_node->ownerMaster = -1;
     }

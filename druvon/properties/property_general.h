@@ -6,6 +6,7 @@
 
 #include "page_form.h"
 #include "property_environment.h"
+#include "working_scan_list.h"
 
 #include <QSpinBox>
 
@@ -34,6 +35,8 @@ public:
     CPropertyGeneral(PropertyEnvironment& environment, QWidget* parent = nullptr);
 
     void SetNode(CConfigNode* node) { m_node = node; }
+    // The window's working scan list of a master: a new MAC id moves the owners of its nodes too.
+    void SetWorkingScanList(const WorkingScanList* working) { m_working = working; }
 
     // The check that OK and Apply run first: false keeps the window open on this page.
     bool Validate();
@@ -57,6 +60,7 @@ private:
 
     PropertyEnvironment& m_env;
     CConfigNode* m_node = nullptr;
+    const WorkingScanList* m_working = nullptr;
 
     QLabel* m_icon = nullptr;
     QLineEdit* m_name = nullptr;

@@ -79,6 +79,7 @@ bool CProperty::OnInitDialog()
     m_apply->setEnabled(online);
     m_general = new CPropertyGeneral(m_env);
     m_general->SetNode(node);
+    m_general->SetWorkingScanList(&m_working);
     AddPage(m_general, QStringLiteral("General information"));
     if (node == nullptr)
         return false;

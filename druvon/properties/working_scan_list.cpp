@@ -51,6 +51,18 @@ void CommitScanList(CConfigManager& network, CConfigNodeMaster& master, const Wo
     }
 }
 
+void MoveScanListOwners(CConfigManager& network, const CConfigNodeMaster& master, const WorkingScanList& working,
+                        int oldMac, int newMac)
+{
+    for (int mac = 0; mac < kMacSlots; ++mac) {
+        if (!master.scanList[size_t(mac)] && working[size_t(mac)] == nullptr)
+            continue;
+        CConfigNode* slave = network.FindNode(mac);
+        if (slave != nullptr && slave->ownerMaster == oldMac)
+            slave->ownerMaster = newMac;
+    }
+}
+
 void RestoreScanListOwners(CConfigManager& network, CConfigNodeMaster& master, WorkingScanList& working)
 {
     // Nodes that another master holds are left with it both ways.

@@ -25,6 +25,12 @@ int DropForeignEntries(const CConfigManager& network, const CConfigNodeMaster& m
 // whole and their nodes get this master as owner. The working copies stay.
 void CommitScanList(CConfigManager& network, CConfigNodeMaster& master, const WorkingScanList& working);
 
+// A master that takes a new MAC id: every node that its saved or its working scan list names and
+// that it holds under the old id gets the new one as owner, so that the next commit keeps the
+// entries the Scan List page added as well as the saved ones.
+void MoveScanListOwners(CConfigManager& network, const CConfigNodeMaster& master, const WorkingScanList& working,
+                        int oldMac, int newMac);
+
 // Cancel: the working list is emptied and the owners of the nodes follow the master's saved scan
 // list again; a node that another master holds stays with it.
 void RestoreScanListOwners(CConfigManager& network, CConfigNodeMaster& master, WorkingScanList& working);

@@ -327,6 +327,49 @@ private slots:
         QCOMPARE(f.Node(7)->ownerMaster, 0);
     }
 
+    // A new address and scan-list edits in one window: the slaves added on the Scan List page
+    // follow the gateway to its new address as the saved ones do, one removed there stays free,
+    // and the next window shows them all where they belong.
+    void gatewayMacChangeWithScanListEdits()
+    {
+        WindowFixture f(MakerDeviceNetIdentity::kModbusTcpProductCode);
+        for (int mac : {5, 12}) {
+            tagSCANNODEINFO saved;
+            saved.macId = mac;
+            saved.identity = f.Node(mac)->configuredIdentity;
+            f.master->scanList[size_t(mac)] = std::make_unique<tagSCANNODEINFO>(saved);
+            f.Node(mac)->ownerMaster = 0;
+        }
+        auto w = f.Open(f.master);
+        QWidget* scanList = w->scanListPage();
+        ShowPage(*w, scanList);
+        QCOMPARE(Column(List(scanList, "scanList"), 0), (QStringList{"5", "12"}));
+        ClickRow(List(scanList, "scanList"), 1);
+        Click(scanList, "removeOne");
+        ClickRow(List(scanList, "availableList"), 0);  // 7
+        Click(scanList, "addOne");
+        QCOMPARE(Column(List(scanList, "scanList"), 0), (QStringList{"5", "7"}));
+        ShowPage(*w, w->generalPage());
+        Type(w->generalPage()->addressField(), QStringLiteral("3"));
+        f.prompts.messageAnswers.push_back(plat::IDYES);
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        QCOMPARE(f.master->macId, 3);
+        for (int mac : {5, 7})
+            QVERIFY2(f.master->scanList[size_t(mac)] != nullptr, qPrintable(QString::number(mac)));
+        QCOMPARE(f.master->scanList[12], nullptr);
+        QCOMPARE(f.Node(5)->ownerMaster, 3);
+        QCOMPARE(f.Node(7)->ownerMaster, 3);
+        QCOMPARE(f.Node(12)->ownerMaster, -1);
+
+        f.document->Network().RebuildAddressIndex();  // as the view does when the window ends
+        auto again = f.Open(f.master);
+        ShowPage(*again, again->scanListPage());
+        QCOMPARE(Column(List(again->scanListPage(), "scanList"), 0), (QStringList{"5", "7"}));
+        QCOMPARE(Column(List(again->scanListPage(), "availableList"), 0), QStringList{"12"});
+        QVERIFY(f.prompts.texts().filter(QStringLiteral("scan site")).isEmpty());
+    }
+
     void spinStepsToFreeMacIds()
     {
         WindowFixture f;

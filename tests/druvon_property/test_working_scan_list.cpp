@@ -83,6 +83,39 @@ TEST(WorkingScanList, CommitReleasesOnlyNodesThisMasterHeld)
     EXPECT_EQ(foreign->ownerMaster, 20);
 }
 
+// A gateway's new MAC id: the nodes of its saved list and those added on the Scan List page since
+// the window opened follow it; one removed there, and one another master holds, do not.
+TEST(WorkingScanList, OwnersOfBothListsFollowANewMasterAddress)
+{
+    RulesNetwork n(0);
+    CConfigNode* saved = n.Slave(5, 0);
+    CConfigNode* added = n.Slave(7, 0);
+    CConfigNode* removed = n.Slave(9, -1);
+    CConfigNode* foreign = n.Slave(11, 20);
+    CConfigNode* ownedElsewhere = n.Slave(13, 0);  // in neither list
+    for (int mac : {5, 9, 11})
+        n.Saved(RulesNetwork::Entry(mac));
+    n.Working(RulesNetwork::Entry(5));
+    n.Working(RulesNetwork::Entry(7));
+    n.Working(RulesNetwork::Entry(11));
+
+    MoveScanListOwners(n.network, *n.master, n.working, 0, 3);
+
+    EXPECT_EQ(saved->ownerMaster, 3);
+    EXPECT_EQ(added->ownerMaster, 3);
+    EXPECT_EQ(removed->ownerMaster, -1);
+    EXPECT_EQ(foreign->ownerMaster, 20);
+    EXPECT_EQ(ownedElsewhere->ownerMaster, 0);
+
+    // The commit under the new address keeps both entries of the working list.
+    n.master->macId = 3;
+    EXPECT_EQ(DropForeignEntries(n.network, *n.master, n.working), 1);  // 11, another master's
+    CommitScanList(n.network, *n.master, n.working);
+    EXPECT_NE(n.master->scanList[5], nullptr);
+    EXPECT_NE(n.master->scanList[7], nullptr);
+    EXPECT_EQ(n.master->scanList[9], nullptr);
+}
+
 TEST(WorkingScanList, CancelEmptiesTheWorkingListAndOwnersFollowTheSavedList)
 {
     RulesNetwork n(0);
