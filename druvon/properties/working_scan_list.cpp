@@ -1,5 +1,6 @@
 #include "working_scan_list.h"
 
+#include "io_allocator.h"
 #include "platform/texts.h"
 
 #include <string>
@@ -111,12 +112,12 @@ SlaveByteTotals SumSlaveBytes(const WorkingScanList& working)
     for (const tagSCANNODEINFO* e : working) {
         if (e == nullptr)
             continue;
-        const bool allowed[3] = {e->strobeAllowed != 0, e->pollAllowed != 0, e->cosAllowed != 0};
-        for (int kind = 0; kind < 3; ++kind) {
-            if (!allowed[kind])
+        // The connections the mapping pages list and the allocator places; the strobe output only
+        // while the strobe uses its output bit.
+        for (int index = kStrobeInput; index <= kCosOutput; ++index) {
+            if (!ConnectionInUse(*e, index))
                 continue;
-            t.input += e->connections[kStrobeInput + kind].length;
-            t.output += e->connections[kStrobeOutput + kind].length;
+            (index < kStrobeOutput ? t.input : t.output) += e->connections[size_t(index)].length;
         }
     }
     return t;

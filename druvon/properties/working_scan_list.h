@@ -44,7 +44,8 @@ struct SlaveByteTotals {
     long long input = 0;
     long long output = 0;
 };
-// The bytes of every connection kind each working entry allows, per direction.
+// The bytes of every connection of the working entries that is in use (ConnectionInUse, the rule
+// of the mapping pages and the allocator), per direction.
 SlaveByteTotals SumSlaveBytes(const WorkingScanList& working);
 
 // The check of the slaves' totals: 0 when they fit, else the message that refuses them (the

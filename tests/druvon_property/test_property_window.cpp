@@ -464,6 +464,29 @@ private slots:
         QCOMPARE(f.master->scanList[5], nullptr);
     }
 
+    // A strobe slave whose output bit is not used sends no output: the Output page lists no row
+    // for it, and a gateway without output bytes takes it.
+    void anUnusedStrobeOutputNeedsNoOutputBytes()
+    {
+        WindowFixture f;
+        f.AddNode(f.Register("Strobe Sensor", 0x104, false, 5, EdsText("Strobe Sensor", 0x2, 1, 1, 0, 0, 0, 0)), 20);
+        GiveProfinetBlocks(f.master, "1", "0");
+        auto w = f.Open(f.master);
+        QWidget* scanList = w->scanListPage();
+        ShowPage(*w, scanList);
+        QCOMPARE(Column(List(scanList, "availableList"), 0), (QStringList{"5", "7", "12", "20"}));
+        ClickRow(List(scanList, "availableList"), 3);
+        Click(scanList, "addOne");
+        ShowTab(*w, QStringLiteral("Output"));
+        QCOMPARE(List(w->sheet()->currentWidget(), "connectionList")->topLevelItemCount(), 0);
+        ShowTab(*w, QStringLiteral("Input"));
+        QCOMPARE(List(w->sheet()->currentWidget(), "connectionList")->topLevelItemCount(), 1);
+        Press(*w, "ok");
+        QCOMPARE(f.prompts.ids(), QList<int>{});
+        QVERIFY(!w->isVisible());
+        QVERIFY(f.master->scanList[20] != nullptr);
+    }
+
     void applyDownloadsThePROFINETGateway()
     {
         WindowFixture f;

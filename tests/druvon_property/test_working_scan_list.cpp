@@ -177,6 +177,8 @@ struct TotalsRow {
     int pollOut;
     int strobeIn;  // on an entry whose strobe is not allowed unless strobeAllowed
     bool strobeAllowed;
+    int strobeOut;     // counted only while the strobe uses its output bit
+    bool useOutputBit;
     int message;
 };
 
@@ -191,6 +193,8 @@ TEST_P(SlaveTotals, RefuseOnlyWhatTheGatewayCannotCarry)
     n.Working(RulesNetwork::Entry(6, 0x40, row.pollIn - row.pollIn / 2, row.pollOut - row.pollOut / 2));
     a->connections[kStrobeInput].length = row.strobeIn;
     a->strobeAllowed = row.strobeAllowed ? 1 : 0;
+    a->connections[kStrobeOutput].length = row.strobeOut;
+    a->strobeUsesOutputBit = row.useOutputBit ? 1 : 0;
     n.master->profinet.inputBytes = row.profinetIn;
     n.master->profinet.outputBytes = row.profinetOut;
     EXPECT_EQ(SlaveTotalsMessage(row.modbusTcp, n.master->profinet, n.working), row.message);
@@ -198,16 +202,19 @@ TEST_P(SlaveTotals, RefuseOnlyWhatTheGatewayCannotCarry)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SlaveTotals,
-    ::testing::Values(TotalsRow{"ProfinetExactFit", false, "16", "8", 16, 8, 0, false, 0},
-                      TotalsRow{"ProfinetOneInputByteMore", false, "16", "8", 17, 8, 0, false, 65166},
-                      TotalsRow{"ProfinetOneOutputByteMore", false, "16", "8", 16, 9, 0, false, 65167},
-                      TotalsRow{"ProfinetInputCheckedFirst", false, "0", "0", 1, 1, 0, false, 65166},
-                      TotalsRow{"StrobeNotAllowedIsNotCounted", false, "16", "8", 16, 8, 100, false, 0},
-                      TotalsRow{"StrobeAllowedIsCounted", false, "16", "8", 16, 8, 1, true, 65166},
-                      TotalsRow{"ModbusTcp512", true, "0", "0", 512, 512, 0, false, 0},
-                      TotalsRow{"ModbusTcp513In", true, "0", "0", 513, 0, 0, false, 65242},
-                      TotalsRow{"ModbusTcp513Out", true, "0", "0", 0, 513, 0, false, 65243},
-                      TotalsRow{"ModbusTcpIgnoresProfinetTotals", true, "0", "0", 300, 300, 0, false, 0}),
+    ::testing::Values(TotalsRow{"ProfinetExactFit", false, "16", "8", 16, 8, 0, false, 0, false, 0},
+                      TotalsRow{"ProfinetOneInputByteMore", false, "16", "8", 17, 8, 0, false, 0, false, 65166},
+                      TotalsRow{"ProfinetOneOutputByteMore", false, "16", "8", 16, 9, 0, false, 0, false, 65167},
+                      TotalsRow{"ProfinetInputCheckedFirst", false, "0", "0", 1, 1, 0, false, 0, false, 65166},
+                      TotalsRow{"StrobeNotAllowedIsNotCounted", false, "16", "8", 16, 8, 100, false, 0, false, 0},
+                      TotalsRow{"StrobeAllowedIsCounted", false, "16", "8", 16, 8, 1, true, 0, false, 65166},
+                      TotalsRow{"StrobeOutputWithoutOutputBitIsNotCounted", false, "1", "0", 0, 0, 1, true, 1, false, 0},
+                      TotalsRow{"StrobeOutputWithOutputBitIsCounted", false, "1", "0", 0, 0, 1, true, 1, true, 65167},
+                      TotalsRow{"StrobeOutputBitWithoutStrobeIsNotCounted", false, "0", "0", 0, 0, 1, false, 1, true, 0},
+                      TotalsRow{"ModbusTcp512", true, "0", "0", 512, 512, 0, false, 0, false, 0},
+                      TotalsRow{"ModbusTcp513In", true, "0", "0", 513, 0, 0, false, 0, false, 65242},
+                      TotalsRow{"ModbusTcp513Out", true, "0", "0", 0, 513, 0, false, 0, false, 65243},
+                      TotalsRow{"ModbusTcpIgnoresProfinetTotals", true, "0", "0", 300, 300, 0, false, 0, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
