@@ -84,17 +84,10 @@ bool CProperty::OnInitDialog()
     if (node == nullptr)
         return false;
     if (node->libraryDevice == nullptr) {
+        // Nothing of the node can be shown, but it is the user's work: it stays as it is (a
+        // gateway with its scan list), drawn as an unknown device until its device is registered
+        // again.
         plat::MessageBoxId(kTextEdsMissing);
-        // Only the node being opened goes, whatever else is selected.
-        if (m_env.document != nullptr) {
-            CConfigManager& network = m_env.document->Network();
-            if (network.DeleteNode(node)) {
-                node = nullptr;
-                network.RebuildAddressIndex();
-                m_env.document->UpdateAllViews();
-                m_env.document->SetModifiedFlag(true);
-            }
-        }
         return false;
     }
     m_modbusTcp = node->IsMaster() && IsModbusTcpGateway(*node);

@@ -43,7 +43,7 @@ public:
     std::array<int, 64> macTable{};
 
     // Chooses and creates the pages. False when the node cannot be shown (its device is not in
-    // the library): the node was removed from the network and the window ends with Cancel.
+    // the library): the user was told, the node stays unchanged and the window ends with Cancel.
     bool OnInitDialog();
     // OnInitDialog, then the modal run: plat::IDOK or plat::IDCANCEL. Cancel also ends with OK,
     // so that the opener redraws the network after the owners were put back.

@@ -99,23 +99,46 @@ private slots:
         QCOMPARE(w->OccupancyMap().size(), size_t(8 * 512));
     }
 
-    // A node whose device is not in the library cannot be shown: it leaves the network, and only it.
-    void nodeWithoutLibraryDeviceIsRemoved()
+    // A node whose device was logged out of the library cannot be shown: the window says so and
+    // ends, and the node stays as it is (a gateway with its scan list), unchanged and unsaved.
+    void nodeWithoutLibraryDeviceIsKept_data()
     {
+        QTest::addColumn<int>("mac");
+        QTest::newRow("slave") << 7;
+        QTest::newRow("gateway") << 0;
+    }
+
+    void nodeWithoutLibraryDeviceIsKept()
+    {
+        QFETCH(int, mac);
         WindowFixture f;
-        CConfigNode* lost = f.Node(7);
+        f.master->scanList[5] = std::make_unique<tagSCANNODEINFO>();
+        f.Node(5)->ownerMaster = 0;
+        CConfigNode* lost = f.Node(mac);
+        const LibraryDevice* device = lost->libraryDevice;
         lost->libraryDevice = nullptr;
         lost->selected = 1;
-        f.Node(5)->selected = 1;
         f.document->Network().RebuildSelectionFromFlags();
+        const QByteArray before = f.document->Network().Store(false);
+        f.document->SetModifiedFlag(false);
         CProperty w(f.env);
         w.node = lost;
         QCOMPARE(w.DoModal(), int(plat::IDCANCEL));
         QCOMPARE(f.prompts.ids(), QList<int>{65247});
-        QVERIFY(f.Node(7) == nullptr);
-        QVERIFY(f.Node(5) != nullptr);
-        QVERIFY(f.document->IsModified());
         QVERIFY(f.prompts.dialogTitles.isEmpty());
+        QCOMPARE(f.Node(mac), lost);
+        QCOMPARE(int(f.document->Network().Nodes().size()), 4);
+        QVERIFY(f.master->scanList[5] != nullptr);
+        QCOMPARE(f.Node(5)->ownerMaster, 0);
+        QCOMPARE(f.document->Network().Store(false), before);
+        QVERIFY(!f.document->IsModified());
+
+        // Registered again, the device is found and the window opens on the node.
+        f.document->RelinkLibrary(*device);
+        QCOMPARE(lost->libraryDevice, device);
+        auto again = f.Open(lost);
+        QVERIFY(again);
+        QCOMPARE(f.prompts.ids(), QList<int>{65247});
     }
 
     void generalPageShowsTheLibraryIdentity()
