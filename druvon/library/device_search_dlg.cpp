@@ -39,6 +39,9 @@ CDeviceSearch::CDeviceSearch(LibrarySearchState& state, QWidget* parent) : QDial
     m_find->setObjectName(QStringLiteral("findContent"));
     m_find->setEditable(true);
     m_find->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is what is searched for: the history is offered in the list, not completed
+    // into the text.
+    m_find->setCompleter(nullptr);
     m_find->setMinimumContentsLength(28);
     findLabel->setBuddy(m_find);
 
@@ -158,6 +161,9 @@ void CDeviceSearch::OnStart()
 void CDeviceSearch::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Each time it opens the dialog waits for the next text: what is typed replaces the last one.
+    m_find->setFocus(Qt::ActiveWindowFocusReason);
+    m_find->lineEdit()->selectAll();
     emit visibilityChanged(true);
 }
 

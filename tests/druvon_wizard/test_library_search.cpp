@@ -303,6 +303,29 @@ private slots:
         QCOMPARE(f.output()->findList()->topLevelItemCount(), 0);
     }
 
+    // Opened again with Ctrl+F after a search, the dialog waits for the next text: the find box
+    // has the focus with its text selected, so what the user types replaces it.
+    void reopenedTheFindBoxTakesWhatIsTyped()
+    {
+        SearchShell f;
+        CaptionedPrompts prompts;
+        open(f, prompts);
+        f.search(QStringLiteral("motor"));
+        QVERIFY(!f.dialog()->isVisible());
+        QCOMPARE(f.selectedPath(), QStringLiteral("DeviceNet/Device Type/Motor Starter"));
+        QTRY_VERIFY(f.frame()->isActiveWindow());
+        QTest::keyClick(f.frame(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f.dialog()->isVisible());
+        QTRY_VERIFY(f.dialog()->isActiveWindow());
+        QLineEdit* edit = f.dialog()->findBox()->lineEdit();
+        QVERIFY(QApplication::focusWidget() == f.dialog()->findBox() || QApplication::focusWidget() == edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("motor"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("photo"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.state().findText, QStringLiteral("photo"));
+        QCOMPARE(f.selectedPath(), QStringLiteral("DeviceNet/Device Type/Photoelectric Sensor"));
+    }
+
     void theHistoryTakesNewTextsFirstAndNoCaseTwins()
     {
         SearchShell f;
