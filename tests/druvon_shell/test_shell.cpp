@@ -646,6 +646,42 @@ private slots:
         QCOMPARE(macs, (QList<int>{0, 1, 2, 3}));
     }
 
+    // The network of the start leaves the link alone; every network that takes its place later
+    // (a new one, or one loaded from a file) closes the link the one before left open, and leaves
+    // the online state without marking a one-click save.
+    void anotherNetworkClosesTheLink()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("second.qvn"));
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            addNodes(f, 2);
+            f.prompts.fileAnswers = {path};
+            QVERIFY(f.view()->OnFileSaveAs());
+        }
+        ShellFixture f;
+        QVERIFY(f.start({path}));
+        QCOMPARE(f.link->calls, QStringList{});
+        const auto goOnline = [&f] {
+            f.app->document()->online = 1;
+            f.app->linkSelection().oneClickSaveDone = 0;
+            f.app->document()->SetModifiedFlag(false);
+        };
+        goOnline();
+        f.prompts.fileAnswers = {path};
+        QVERIFY(f.frame()->commands().run(cmd::FileOpen));
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), 2);
+        QCOMPARE(f.link->calls, QStringList{"close"});
+        QCOMPARE(f.app->document()->online, 0);
+        QCOMPARE(f.app->linkSelection().oneClickSaveDone, 0);
+        goOnline();
+        QVERIFY(f.frame()->commands().run(cmd::FileNew));
+        QCOMPARE(f.link->calls, (QStringList{"close", "close"}));
+        QCOMPARE(f.app->document()->online, 0);
+        QCOMPARE(f.app->linkSelection().oneClickSaveDone, 0);
+    }
+
     void aDamagedFileOnTheCommandLineEndsTheStart()
     {
         QTemporaryDir dir;
