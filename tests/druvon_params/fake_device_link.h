@@ -45,6 +45,8 @@ public:
     // then fails.
     bool silent = false;
     std::vector<LinkCall> calls;
+    // When each call of calls began.
+    std::vector<std::chrono::steady_clock::time_point> callTimes;
 
     size_t CallCount() const
     {
@@ -107,6 +109,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             calls.push_back(std::move(call));
+            callTimes.push_back(std::chrono::steady_clock::now());
             waitForAbandon = silent;
             m_abandoned = false;
         }

@@ -34,6 +34,18 @@ void DoubleClickRow(QTreeWidget* list, int row)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
+// The drive's first three parameters.
+const char kThreeParamsEds[] =
+    "[File]\n"
+    "DescText = \"Drive\";\n"
+    "[Params]\n"
+    "Param1 = 0, 6, \"20 0F 24 01 30 01\", 0x0004, 0xC7, 2, \"Ramp time\", \"s\", \"\", 0, 30000, 250, 1, 10, 1, 0,\n"
+    "         0, 0, 0, 0, 0;\n"
+    "Param2 = 0, 6, \"20 0F 24 02 30 01\", 0x0002, 0xC6, 1, \"Speed step\", \"\", \"\", 1, 3, 2;\n"
+    "Param3 = 0, 6, \"20 0F 24 03 30 01\", 0x0010, 0xC4, 4, \"Run counter\", \"\", \"\", 0, 100000000, 1000000;\n"
+    "[EnumPar]\n"
+    "Param2 = \"Slow\", \"Medium\", \"Fast\";\n";
+
 }  // namespace
 
 class ParamPageTest : public QObject {
@@ -234,6 +246,38 @@ private slots:
         QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));
         QCOMPARE(f.RowValue(kGainRow), QStringLiteral("-2.500000"));
         QCOMPARE(prompts.ids(), QList<int>{65162});
+    }
+
+    // "All" paces the gateway: each read is followed by 600 ms before the next request, also
+    // before the one repeat of a read that got no answer. Only the least gap is checked: a pause
+    // never ends early, and a busy machine may make it longer.
+    void uploadAllWaitsAfterEveryRead()
+    {
+        struct WholePauses {
+            double scale = plat::PauseScale();
+            WholePauses() { plat::SetPauseScale(1.0); }
+            ~WholePauses() { plat::SetPauseScale(scale); }
+        } whole;
+        ParamsFixture f(kThreeParamsEds);
+        ScriptedPrompts prompts;
+        f.link.attributes[{15, 1, 1}] = {0x2C, 0x01};
+        f.link.attributes[{15, 2, 1}] = {0x03};
+        f.link.attributes[{15, 3, 1}] = {0x40, 0x42, 0x0F, 0x00};
+        f.link.results = {0, -1};  // the second parameter's first read gets no answer
+        f.SetMode(1);
+        f.Click("uploadButton");
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{65162}, 20000);
+        const std::vector<LinkCall> reads = f.link.Calls("read");
+        QCOMPARE(int(reads.size()), 4);
+        QCOMPARE(reads[1].path.instance, 2);
+        QCOMPARE(reads[2].path.instance, 2);  // the repeat
+        QCOMPARE(reads[3].path.instance, 3);
+        using std::chrono::milliseconds;
+        const auto& at = f.link.callTimes;
+        QVERIFY(at[1] - at[0] >= milliseconds(600));
+        QVERIFY(at[2] - at[1] >= milliseconds(600));
+        QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));
+        QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Fast"));
     }
 
     void downloadWritesTheCurrentValue()
