@@ -312,6 +312,63 @@ private slots:
         QVERIFY(!page->holdClearList()->isEnabled());
     }
 
+    // The PROFINET page stores its fields into the block as they were shown, byte for byte, and
+    // makes the block a static one; its totals and data blocks stay as the data-block dialog left
+    // them. A page the user never opened stores nothing.
+    void profinetPageStoresWhatItShows_data()
+    {
+        QTest::addColumn<QByteArrayList>("texts");  // IP, mask, gateway, DNS 1, DNS 2
+        QTest::addColumn<bool>("shown");
+        const QByteArrayList addresses = {"10.1.2.3", "255.255.0.0", "10.1.2.254", "8.8.8.8", "1.1.1.1"};
+        QTest::newRow("addresses") << addresses << true;
+        QTest::newRow("no DNS") << QByteArrayList{"172.16.0.5", "255.255.255.0", "172.16.0.1", "", ""} << true;
+        QTest::newRow("8-bit bytes") << QByteArrayList{"192.168.0.10\x80", "255.255.255.0\x81", "\x8d\x8f\x90\x9d",
+                                                       "\xa0\xff", "DNS \xe9"}
+                                     << true;
+        QTest::newRow("page never opened") << addresses << false;
+    }
+
+    void profinetPageStoresWhatItShows()
+    {
+        QFETCH(QByteArrayList, texts);
+        QFETCH(bool, shown);
+        WindowFixture f;
+        tagPROFIBUS& p = f.master->profinet;
+        SetProfinetDefaults(p);
+        std::string* fields[] = {&p.ipAddress, &p.subnetMask, &p.gateway, &p.dns1, &p.dns2};
+        for (int i = 0; i < 5; ++i)
+            *fields[i] = texts[i].toStdString();
+        p.spare = 7;
+        p.ipAssignment = 1;
+        p.inputBytes = "32";
+        p.outputBytes = "8";
+        p.blocks.nInputBlockCount = 1;
+        p.blocks.InputBlockBytes[0] = 32;
+        p.blocks.nSlotCount = 2;
+        const tagPROFIBUS before = p;
+        auto w = f.Open(f.master);
+        if (shown) {
+            CPropertyProfibus* page = w->profinetPage();
+            ShowPage(*w, page);
+            const char* names[] = {"ip", "mask", "gateway", "dns1", "dns2"};
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(FieldOf(page, names[i])->text(), plat::FromRaw(texts[i]));
+            QCOMPARE(FieldOf(page, "inputBytes")->text(), QStringLiteral("32"));
+        }
+        Press(*w, "ok");
+        QVERIFY(!w->isVisible());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QByteArray::fromStdString(*fields[i]), texts[i]);
+        QCOMPARE(p.spare, shown ? 0 : 7);
+        QCOMPARE(p.ipAssignment, shown ? 0 : 1);
+        QCOMPARE(p.valid, 1);
+        QCOMPARE(p.inputBytes, before.inputBytes);
+        QCOMPARE(p.outputBytes, before.outputBytes);
+        QVERIFY(p.blocks.InputBlockBytes == before.blocks.InputBlockBytes);
+        QCOMPARE(p.blocks.nInputBlockCount, 1);
+        QCOMPARE(p.blocks.nSlotCount, 2);
+    }
+
     void profinetPageAndItsBlocks()
     {
         WindowFixture f;
