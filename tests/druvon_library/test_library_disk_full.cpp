@@ -83,14 +83,6 @@ private:
     bool m_mounted = false;
 };
 
-std::map<QString, QByteArray> FilesOf(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name] = readFile(folder + u'/' + name);
-    return files;
-}
-
 std::string AllMessages(const RecordedEvents& events)
 {
     std::string all;
@@ -136,7 +128,7 @@ TEST_P(FullDisk, ARepairThatCannotBeSavedLeavesTheFileAsItWas)
     const QString index = root + "/System/Index";
     ASSERT_TRUE(writeFile(index + "/vendtype.ind", Types()));
     ASSERT_TRUE(writeFile(index + "/deviceindex.ind", TruncatedDevices()));
-    const std::map<QString, QByteArray> before = FilesOf(index);
+    const std::map<std::string, std::string> before = FilesOf(index);
     ASSERT_TRUE(disk.leaveFree(GetParam()));
 
     RecordedEvents events;

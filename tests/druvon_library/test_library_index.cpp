@@ -191,19 +191,6 @@ TEST(LibraryIndex, UnreadableFileIsNeverOverwritten)
     EXPECT_NE(events.messages[1].second.find("is not overwritten"), std::string::npos);
 }
 
-// The folder's files, name by name, with their bytes ("<folder>" or "<pipe>" for what is no file).
-std::map<QString, QByteArray> FilesOf(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QByteArray path = QFile::encodeName(folder + u'/' + name);
-        struct stat st {};
-        ::lstat(path.constData(), &st);
-        files[name] = S_ISDIR(st.st_mode) ? QByteArray("<folder>") : S_ISFIFO(st.st_mode) ? QByteArray("<pipe>") : readFile(folder + u'/' + name);
-    }
-    return files;
-}
-
 // What a start with an obstructed index file did, seen from a child process (as an ordinary user
 // where the obstruction is a mode that the super-user would read through).
 struct ObstructedStart {
@@ -294,6 +281,11 @@ struct ObstructedCase {
     const char* reason;  // what the message says of the file
 };
 
+void PrintTo(const ObstructedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ObstructedIndexFile : public ::testing::TestWithParam<ObstructedCase> {};
 
 // Whichever index file cannot be read, and however: the start does not wait for it, nothing on
@@ -307,7 +299,7 @@ TEST_P(ObstructedIndexFile, ChangesNothingAndRefusesChanges)
     writeFile(folder.index("deviceindex.ind"), ThreeDevices());
     const QString obstructed = folder.index(c.file);
     Obstruct(c.how, obstructed);
-    const std::map<QString, QByteArray> before = FilesOf(folder.root() + "/System/Index");
+    const std::map<std::string, std::string> before = FilesOf(folder.root() + "/System/Index");
 
     const ObstructedStart start = StartAsUser(folder, c.how, obstructed);
     EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
