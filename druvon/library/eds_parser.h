@@ -66,9 +66,6 @@ public:
 
     // A section's tokens in file order (a copy, made from the parser's compact store).
     std::vector<EdsToken> SectionTokens(int section) const;
-    // Bytes the parser holds for its tokens (grows linearly with the text, at most a small
-    // multiple of it).
-    size_t TokenStoreBytes() const { return m_tokens.capacity(); }
 
     // The records, valid after their reader succeeded.
     EdsFileInfo fileInfo;
@@ -94,14 +91,16 @@ private:
     Scan ScanSectionHeader(int* section);
     Scan SkipEntry();
     void ScanWord();
+
+    // Token store and reader cursor (eds_token_store.cpp).
     void FileToken(int section, int16_t kind);
     void FlushPendingToken();
-
-    // Reader cursor and the entry loop shared by all readers (eds_section_readers.cpp).
     void BeginSection(int section);
     bool NextSectionToken();
     // Tokens of the section being read from the reader's position up to the next ';' (included).
     size_t TokensBeforeEntryEnd() const;
+
+    // The entry loop shared by all readers (eds_section_readers.cpp).
     bool CurrentIs(char separator) const;
     bool Fail(const std::string& message);
     EntryEnd FailEntry(const std::string& message);
