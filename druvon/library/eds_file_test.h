@@ -4,6 +4,7 @@
 #pragma once
 
 #include "eds_parser.h"
+#include "eds_wizard_data.h"
 
 #include <QString>
 
@@ -36,3 +37,10 @@ EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text);
 // The whole check of a file: read, refused when empty, then the steps above. On a failure the
 // error holds the line (0 for the file as a whole) and the message.
 EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error);
+
+// True for the identity of one of the maker's gateways: registered as a master (scanner) device.
+bool IsMakerGateway(const NodeIdentity& identity);
+
+// What a registration takes from the [Device] section of a file that passed the check: the device
+// type's code and name, the vendor's code and name, the identity, and the master flag.
+void TakeRegistration(const EdsDeviceInfo& device, EdsWizardData& registration);

@@ -38,16 +38,19 @@ void CEDSPraser::Reset()
     m_text.reset();
     m_length = 0;
     m_pos = 0;
-    for (auto& list : m_lists)
-        list.clear();
+    std::vector<uint8_t>().swap(m_tokens);
+    m_pendingSection = -1;
+    m_storedLine = 0;
+    m_spans = {};
     fileInfo = EdsFileInfo{};
     deviceInfo = EdsDeviceInfo{};
     ioInfo = EdsIoInfo{};
     paramClass = EdsParamClass{};
     m_fileRead = m_deviceRead = m_ioInfoRead = m_allRead = false;
-    m_readList = nullptr;
+    m_readSection = -1;
+    m_readPos = m_readEnd = 0;
+    m_readLine = 0;
     m_current = nullptr;
-    m_next = 0;
 }
 
 void CEDSPraser::SetText(std::unique_ptr<char[]> text)
@@ -265,14 +268,15 @@ bool CEDSPraser::Tokenize()
     m_line = 1;
     m_pos = 0;
     int section = -1;
-    int lastList = -1;  // the list that holds the last filed token
     for (;;) {
         int16_t kind = kEdsWord;
         int header = -1;
         switch (NextToken(&kind, &header)) {
         case Scan::EndOfText:
+            FlushPendingToken();
             return true;
         case Scan::Error:
+            FlushPendingToken();  // what was filed so far stays
             return false;
         case Scan::SkippedEntry:
             break;
@@ -280,16 +284,8 @@ bool CEDSPraser::Tokenize()
             section = header;
             break;
         case Scan::Token:
-            if (section < 0)
-                break;
-            // Strings in a row make one string, as C's adjacent literals do.
-            if (kind == kEdsString && lastList >= 0 && m_lists[size_t(lastList)].back().kind == kEdsString) {
-                EdsToken& last = m_lists[size_t(lastList)].back();
-                last.text += m_token;
-                break;
-            }
-            m_lists[size_t(section)].push_back(EdsToken{kind, m_line, m_token});
-            lastList = section;
+            if (section >= 0)
+                FileToken(section, kind);
             break;
         }
     }

@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -77,7 +79,8 @@ bool CEDSPraser::ParseParams()
 // Param<n> = reserved, link path size, link path, descriptor, data type, data size, name, units,
 // help, minimum, maximum, default, then optional scaling, links and decimal precision. A ','
 // leaves a position empty; a ';' ends the entry, after a value or where a value would stand, so
-// that trailing positions may be left empty (",,,,;"). The default must be reached.
+// that trailing positions may be left empty (",,,,;"). The default's position must be reached,
+// though it may be left empty itself (",0,9,,;"): makers leave it to the device.
 CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
@@ -87,31 +90,30 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
     EdsParam& param = *paramClass.params.back();
     param.number = n;
     int position = 0;
-    int lastValue = -1;
+    const auto nextPosition = [&position] { position += position < INT_MAX ? 1 : 0; };
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
         if (CurrentIs(',')) {
-            ++position;
+            nextPosition();
             continue;
         }
         if (CurrentIs(';'))
             break;
         StoreParamValue(param, position, m_current->text);
-        lastValue = position;
         if (!NextSectionToken()) {
             // The value would be read as the name of an entry that never ends.
             return FailEntry(LibraryText(kParamsMessage) + m_current->text + LibraryText(65039));
         }
         if (CurrentIs(',')) {
-            ++position;
+            nextPosition();
             continue;
         }
         if (CurrentIs(';'))
             break;
         return EntryEnd::NextName;
     }
-    if (lastValue < kDefaultPosition)
+    if (position < kDefaultPosition)
         return FailEntry(name + LibraryText(kIncomplete));
     return EntryEnd::Done;
 }
@@ -171,6 +173,9 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
     EdsParam* param = FindParam(n);
     if (!param)
         return FailEntry(LibraryTextWithNumber(65055, n));
+    // Room for the pairs the entry holds at most (value, ',', text, ','), so that the list does
+    // not grow by doubling.
+    param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 4 + 1);
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
@@ -221,6 +226,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
     EdsParam* param = FindParam(n);
     if (!param)
         return FailEntry(LibraryTextWithNumber(65056, n));
+    param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 2 + 1);
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
@@ -265,7 +271,9 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
     if (count < 0)
         return FailEntry(name + LibraryText(kIncomplete));
     group.memberCount = count;
-    // The members are added as they are read, so a count the text cannot hold costs nothing.
+    // Room for the members the entry holds (',' and a number each), never for more: a count the
+    // text cannot hold costs nothing.
+    group.members.reserve(std::min(size_t(count), TokensBeforeEntryEnd() / 2));
     for (int32_t i = 0; i < count; ++i) {
         if (!ReadCommaValue(name))
             return EntryEnd::Failed;

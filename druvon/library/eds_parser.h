@@ -64,7 +64,8 @@ public:
     // The first parameter with this number, or null.
     EdsParam* FindParam(int32_t number) const;
 
-    const std::vector<EdsToken>& SectionTokens(int section) const { return m_lists[size_t(section)]; }
+    // A section's tokens in file order (a copy, made from the parser's compact store).
+    std::vector<EdsToken> SectionTokens(int section) const;
 
     // The records, valid after their reader succeeded.
     EdsFileInfo fileInfo;
@@ -91,9 +92,15 @@ private:
     Scan SkipEntry();
     void ScanWord();
 
-    // Reader cursor and the entry loop shared by all readers (eds_section_readers.cpp).
+    // Token store and reader cursor (eds_token_store.cpp).
+    void FileToken(int section, int16_t kind);
+    void FlushPendingToken();
     void BeginSection(int section);
     bool NextSectionToken();
+    // Tokens of the section being read from the reader's position up to the next ';' (included).
+    size_t TokensBeforeEntryEnd() const;
+
+    // The entry loop shared by all readers (eds_section_readers.cpp).
     bool CurrentIs(char separator) const;
     bool Fail(const std::string& message);
     EntryEnd FailEntry(const std::string& message);
@@ -119,7 +126,22 @@ private:
     // A byte count read from the file, bounded by what the text can hold.
     int32_t BoundedSize(double number, std::string_view text) const;
 
-    std::array<std::vector<EdsToken>, kEdsSectionCount> m_lists;
+    // Every filed token in file order, each a compact record tagged with its section (see
+    // eds_token_store.cpp): the section lists are views of it. The last filed token waits in
+    // m_pending, as a string after it is still joined to it.
+    std::vector<uint8_t> m_tokens;
+    EdsToken m_pending;
+    int m_pendingSection = -1;
+    int32_t m_storedLine = 0;  // the line of the last stored record
+    // Where each section's records lie in the store: from the first (with the line of the record
+    // before it) to the end of the last, so that a reader passes over the other sections' runs
+    // only between its own.
+    struct SectionSpan {
+        size_t begin = 0;
+        size_t end = 0;
+        int32_t lineBefore = 0;
+    };
+    std::array<SectionSpan, kEdsSectionCount> m_spans{};
 
     std::unique_ptr<char[]> m_text;
     size_t m_length = 0;
@@ -134,8 +156,13 @@ private:
     bool m_ioInfoRead = false;
     bool m_allRead = false;
 
-    const std::vector<EdsToken>* m_readList = nullptr;
+    // Reader cursor: the section read, the position of the next record and the line of the last
+    // record passed; the current token is decoded into m_currentToken.
+    int m_readSection = -1;
+    size_t m_readPos = 0;
+    size_t m_readEnd = 0;
+    int32_t m_readLine = 0;
+    EdsToken m_currentToken;
     const EdsToken* m_current = nullptr;
-    size_t m_next = 0;
     int32_t m_currentLine = 0;
 };

@@ -58,23 +58,6 @@ void ReadTime(const std::string& text, EdsTime& time)
 
 // ---- Reader cursor and entry loop ----
 
-void CEDSPraser::BeginSection(int section)
-{
-    m_readList = &m_lists[size_t(section)];
-    m_next = 0;
-    m_current = nullptr;
-    m_currentLine = 0;
-}
-
-bool CEDSPraser::NextSectionToken()
-{
-    if (!m_readList || m_next >= m_readList->size())
-        return false;
-    m_current = &(*m_readList)[m_next++];
-    m_currentLine = m_current->line;
-    return true;
-}
-
 bool CEDSPraser::CurrentIs(char separator) const
 {
     return m_current && m_current->kind == kEdsSeparator && m_current->text.size() == 1 &&

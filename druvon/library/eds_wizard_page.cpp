@@ -83,13 +83,6 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name)
 
 }  // namespace
 
-bool IsMakerGateway(const NodeIdentity& id)
-{
-    using M = MakerDeviceNetIdentity;
-    return id.vendorId == M::kVendorId && id.deviceType == M::kGatewayDeviceType &&
-           (id.productCode == M::kGatewayProductCode || id.productCode == M::kModbusTcpProductCode);
-}
-
 QLabel* NewIconStatic(QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -22,9 +22,6 @@ struct EdsWizardContext {
     LibrarySearchState* search = nullptr;
 };
 
-// True for the identity of one of the maker's gateways: registered as a master (scanner) device.
-bool IsMakerGateway(const NodeIdentity& identity);
-
 class CEDSWizPage : public QWidget {
     Q_OBJECT
 public:

@@ -212,13 +212,7 @@ void CEDSWizStep4::RunTest()
     if (CheckEdsFile(m_data.edsPath, parser, &error) != kEdsTestPassed) {
         AddRow(plat::FromRaw(QByteArray::fromStdString(EdsErrorText(error))));
     } else {
-        const EdsDeviceInfo& device = parser.deviceInfo;
-        m_data.type.typeCode = device.identity.deviceType;
-        m_data.type.name = device.productTypeText;
-        m_data.vendor.vendorCode = device.identity.vendorId;
-        m_data.vendor.name = device.vendorName;
-        m_data.device.identity = device.identity;
-        m_data.device.master = IsMakerGateway(device.identity) ? 1 : 0;
+        TakeRegistration(parser.deviceInfo, m_data);
     }
     ShowStatus();
     emit nextAllowedChanged();

@@ -37,6 +37,8 @@ std::unique_ptr<LibraryDevice> CopyDeviceFields(const LibraryDevice& from)
     d->identity = from.identity;
     d->vendorIndex = from.vendorIndex;
     d->typeIndex = from.typeIndex;
+    d->indexProductName = from.indexProductName;
+    d->indexCatalogName = from.indexCatalogName;
     return d;
 }
 
@@ -139,7 +141,7 @@ void CEDSLibManager::Tell(int textId, const std::string& text) const
 int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,
                                    const LibraryDevice& device, int32_t* added, const std::string& edsFileName)
 {
-    if (!edsFileName.empty() && !IsBareFileName(edsFileName))
+    if ((!edsFileName.empty() && !IsBareFileName(edsFileName)) || !MayChange())
         return 0;
     *added = 1;
     bool typesChanged = false;
@@ -251,6 +253,8 @@ void CEDSLibManager::RenumberDevices()
 
 int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
 {
+    if (!MayChange())
+        return 0;
     std::unique_ptr<LibraryDevice> removed;
     for (auto it = m_devices.begin(); it != m_devices.end() && !removed; ++it) {
         auto& revs = (*it)->revisions;

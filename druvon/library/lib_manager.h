@@ -59,9 +59,15 @@ public:
 
     // Reads both index files, creating a missing one empty. 0 when the index folder is missing
     // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file is
-    // reported, kept beside itself as "<name>.damaged" and never overwritten unseen; the records
-    // read before the damage stay. Inconsistent records are repaired and the repair reported.
+    // reported, copied beside itself as "<name>.damaged" and then replaced by the repaired file;
+    // the records read before the damage stay. Inconsistent records are repaired and the repair
+    // reported. When either file cannot be read (or a repair cannot be saved whole), nothing on
+    // disk changes and the library refuses every change until the next start.
     int Load();
+
+    // False, after telling the user why, when the library may not be changed: an index file could
+    // not be read or repaired at start and must not be overwritten.
+    bool MayChange() const;
 
     // Appends the records of an index file; throws plat::ArchiveError on a damaged file.
     void LoadVendorTypeIndex(plat::ArchiveReader& archive);
@@ -72,12 +78,13 @@ public:
     int SaveDeviceIndex();
 
     // Registers a device under its type and vendor, adding them when new. *added becomes 0 when
-    // the device is there already with the same revision. Returns 1, or 0 for an EDS file name
-    // that is not a bare file name.
+    // the device is there already with the same revision. Returns 1, or 0 (nothing changed) for an
+    // EDS file name that is not a bare file name or a library that may not be changed.
     int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor, const LibraryDevice& device,
                        int32_t* added, const std::string& edsFileName);
     // Removes a device or a revision of the library and frees it; a device's newest older revision
-    // takes its place. Returns 1, or 0 when the record is not in the library.
+    // takes its place. Returns 1, or 0 when the record is not in the library or the library may
+    // not be changed.
     int UnregisterDevice(LibraryDevice* device);
 
     // DeviceLookup.
@@ -94,9 +101,15 @@ private:
     LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision);
     void RenumberDevices();
     int PurgeUnused();
-    void ReadIndexFile(int file);
+    enum class FileRead { Missing, Read, Unreadable };
+    FileRead ReadIndexFile(int file, QByteArray* bytes, QString* error);
     void RepairAfterLoad();
-    QString KeepAside(int file) const;
+    void SaveRepairs(const QByteArray (&original)[kIndexFileCount]);
+    QString KeepCopyAside(int file, const QByteArray& original, QString* error) const;
+    QString IndexFilePath(int file) const;
+    QByteArray VendorTypeIndexBytes();
+    QByteArray DeviceIndexBytes() const;
+    QByteArray IndexBytes(int file);
     int WriteIndexFile(int file, const QByteArray& bytes);
     void Tell(int textId, const std::string& text) const;
 
@@ -107,9 +120,11 @@ private:
     std::vector<std::unique_ptr<LibraryDevice>> m_devices;
 
     // What the last load found, per index file: damaged (not read to its end), repaired, or
-    // blocked (it may not be overwritten, as it could not be read or kept aside).
+    // blocked (it may not be overwritten, as it could not be read, or its repair not be saved),
+    // with what the user is told about a blocked file.
     std::vector<std::string> m_loadNotes;
     bool m_damaged[kIndexFileCount] = {};
     bool m_repaired[kIndexFileCount] = {};
     bool m_blocked[kIndexFileCount] = {};
+    std::string m_blockedWhy[kIndexFileCount];
 };

@@ -12,6 +12,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Copies a file to a new one in one piece; false, with the reason, when the source cannot be
@@ -45,12 +50,21 @@ QString NewEdsFileName(const EdsFileNameSource& s)
         .arg(r3 % (r1 % 100 + 1));
 }
 
+// Removing a name needs only the folder's write permission here, so a file's read-only mark does
+// not stand in the way, and its mode is left alone: changing it would reach through a symbolic
+// link to the file it names, or through a second hard link to another name's file. A symbolic
+// link is removed itself, never what it names.
 bool RemoveFileForced(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return true;
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-    return QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
 }
 
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QString& newFileName,
@@ -99,7 +113,7 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
 
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows)
 {
-    if (!device)
+    if (!device || !library.MayChange())
         return;
     device->iconIndex = icon;
     windows.RefreshTree();
@@ -120,8 +134,14 @@ QString EdsViewCopyPath()
 void ViewEdsFile(const QString& edsPath)
 {
     const QString copy = EdsViewCopyPath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(copy).absolutePath());
     QDir().mkpath(QFileInfo(copy).absolutePath());
-    QFile::setPermissions(QFileInfo(copy).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The folder is the user's own; a symbolic link standing in its place keeps its target's mode.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRWXU);
+        ::close(fd);
+    }
     RemoveFileForced(copy);
     QString error;
     if (CopyToNewFile(edsPath, copy, &error))

@@ -51,7 +51,8 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
 // Gives the device another icon and saves the device index.
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows);
 
-// Deletes a file whose read-only mark may be set; false when it is still there.
+// Deletes a file whose read-only mark may be set, leaving its mode alone; a symbolic link is
+// deleted itself, never the file it names. False when something is still there.
 bool RemoveFileForced(const QString& path);
 
 // The per-user place of the copy of an EDS file opened for reading, with a ".txt" name so that

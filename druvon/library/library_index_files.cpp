@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -32,11 +34,26 @@ std::string ReadText(plat::ArchiveReader& r)
     return r.readString().toStdString();
 }
 
-void ReadName(plat::ArchiveReader& r, char (&field)[40])
+// A 40-byte name field: the identity takes it cut to a terminated 39-byte text, the record keeps
+// the bytes as they stand for the next save.
+void ReadName(plat::ArchiveReader& r, char (&field)[40], std::array<char, 40>& asStored)
 {
-    for (char& c : field)
+    for (char& c : asStored)
         c = char(r.readByte());
+    std::memcpy(field, asStored.data(), sizeof field);
     field[39] = '\0';
+}
+
+// The bytes as read while the identity still holds the name they were read as; else the identity's.
+void WriteName(plat::ArchiveWriter& w, const char (&field)[40], const std::array<char, 40>& asStored)
+{
+    char cut[40];
+    std::memcpy(cut, asStored.data(), sizeof cut);
+    cut[39] = '\0';
+    if (std::memcmp(cut, field, sizeof cut) == 0)
+        w.writeBytes(asStored.data(), asStored.size());
+    else
+        w.writeBytes(field, sizeof field);
 }
 
 void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
@@ -49,8 +66,8 @@ void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
     d.identity.productCode = r.readInt32();
     d.identity.majorRevision = r.readInt32();
     d.identity.minorRevision = r.readInt32();
-    ReadName(r, d.identity.productName);
-    ReadName(r, d.identity.catalogName);
+    ReadName(r, d.identity.productName, d.indexProductName);
+    ReadName(r, d.identity.catalogName, d.indexCatalogName);
     d.vendorIndex = r.readInt32();
     d.typeIndex = r.readInt32();
 }
@@ -65,8 +82,8 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
     w.writeInt32(d.identity.productCode);
     w.writeInt32(d.identity.majorRevision);
     w.writeInt32(d.identity.minorRevision);
-    w.writeBytes(d.identity.productName, sizeof d.identity.productName);
-    w.writeBytes(d.identity.catalogName, sizeof d.identity.catalogName);
+    WriteName(w, d.identity.productName, d.indexProductName);
+    WriteName(w, d.identity.catalogName, d.indexCatalogName);
     w.writeInt32(d.vendorIndex);
     w.writeInt32(d.typeIndex);
 }
@@ -127,6 +144,11 @@ void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
     }
 }
 
+QString CEDSLibManager::IndexFilePath(int file) const
+{
+    return IndexFolder() + QLatin1String(kIndexFileNames[file]);
+}
+
 int CEDSLibManager::Load()
 {
     if (!QFileInfo(IndexFolder()).isDir()) {
@@ -134,35 +156,53 @@ int CEDSLibManager::Load()
         return 0;
     }
     m_loadNotes.clear();
+    FileRead read[kIndexFileCount];
+    QByteArray original[kIndexFileCount];
+    std::string unreadable;
     for (int f = 0; f < kIndexFileCount; ++f) {
         m_damaged[f] = m_repaired[f] = m_blocked[f] = false;
-        ReadIndexFile(f);
+        m_blockedWhy[f].clear();
+        QString error;
+        read[f] = ReadIndexFile(f, &original[f], &error);
+        if (read[f] == FileRead::Unreadable)
+            unreadable += "The device library index file " + IndexFilePath(f).toStdString() + " cannot be read (" +
+                          error.toStdString() + "). ";
     }
+    // The lists are made to hold together in any case, so that the windows can show them.
     RepairAfterLoad();
+    if (!unreadable.empty()) {
+        // Without one file the other cannot be told apart from damage: nothing is repaired,
+        // created or saved, so that the library is all there again once the file can be read.
+        for (int f = 0; f < kIndexFileCount; ++f) {
+            m_blocked[f] = true;
+            m_blockedWhy[f] = read[f] == FileRead::Unreadable ? "could not be read" : "could not be read with its partner";
+        }
+        Tell(0, unreadable + "The library is shown without it, the index files are left as they are, and the "
+                             "library cannot be changed until Druvon starts with both files readable.");
+        return 1;
+    }
+    for (int f = 0; f < kIndexFileCount; ++f) {
+        // An empty library: no records (the device file's second zero is never read).
+        if (read[f] == FileRead::Missing)
+            WriteIndexFile(f, QByteArray(8, '\0'));
+    }
+    SaveRepairs(original);
     return 1;
 }
 
-void CEDSLibManager::ReadIndexFile(int file)
+// Reads an index file whole through the reader that refuses anything but a regular file (a named
+// pipe would hold the start for good). Missing only when nothing at all stands at the path: a
+// symbolic link to nowhere is not replaced either.
+CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* bytes, QString* error)
 {
-    const QString path = IndexFolder() + QLatin1String(kIndexFileNames[file]);
-    if (!QFileInfo::exists(path)) {
-        // An empty library: no records (the device file's second zero is never read).
-        WriteIndexFile(file, QByteArray(8, '\0'));
-        return;
-    }
-    QFile f(path);
-    QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError) {
-        // Nothing was read, so nothing may replace the file.
-        m_blocked[file] = true;
-        Tell(0, "The device library index file " + path.toStdString() + " cannot be read (" +
-                    f.errorString().toStdString() + "). The library is shown without it and the file is left as it is.");
-        return;
-    }
+    const QString path = IndexFilePath(file);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return FileRead::Missing;
+    if (!plat::ReadRegularFile(path, bytes, error))
+        return FileRead::Unreadable;
     try {
-        plat::ArchiveReader r(bytes);
+        plat::ArchiveReader r(*bytes);
         if (file == kVendorTypeFile)
             LoadVendorTypeIndex(r);
         else
@@ -172,11 +212,12 @@ void CEDSLibManager::ReadIndexFile(int file)
         m_loadNotes.push_back(std::string(kIndexFileNames[file]) + " is damaged (" + e.what() +
                               "); the records before the damage were read");
     }
+    return FileRead::Read;
 }
 
-// Makes what was read hold together: bare EDS file names only, every device under a type and a
-// vendor of the library, indices by position. Files that were damaged or repaired are kept beside
-// themselves and written anew from what was read, and the user is told.
+// Makes what was read hold together, in the lists only: bare EDS file names only, every device
+// under a type and a vendor of the library, indices by position. What was changed is noted for
+// SaveRepairs.
 void CEDSLibManager::RepairAfterLoad()
 {
     const auto checkName = [this](LibraryDevice& d) {
@@ -218,46 +259,95 @@ void CEDSLibManager::RepairAfterLoad()
                                           [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
                              t);
     }
-    if (m_loadNotes.empty())
-        return;
-
-    std::string text = "The device library was damaged and has been repaired:";
-    for (const std::string& note : m_loadNotes)
-        text += "\n- " + note + ".";
-    for (int f = 0; f < kIndexFileCount; ++f) {
-        if (!(m_damaged[f] || m_repaired[f]) || m_blocked[f])
-            continue;
-        const QString kept = KeepAside(f);
-        if (kept.isEmpty()) {
-            m_blocked[f] = true;
-            text += "\nThe file " + std::string(kIndexFileNames[f]) +
-                    " could not be kept as it was, so it is left unchanged and the library's changes are not saved.";
-            continue;
-        }
-        text += "\nThe file " + std::string(kIndexFileNames[f]) + " as it was is kept as " + kept.toStdString() + ".";
-        if (f == kVendorTypeFile)
-            SaveVendorTypeIndex();
-        else
-            SaveDeviceIndex();
-    }
-    Tell(0, text);
 }
 
-// Renames a damaged index file to "<name>.damaged" (or "<name>.damaged-2" and so on when that is
-// taken); the new name, or empty when it cannot be renamed.
-QString CEDSLibManager::KeepAside(int file) const
+// Saves the repaired files. The file as it was is first copied beside itself, then the repaired
+// file replaces it whole; where either step fails, the file stays as it was under its own name,
+// the library refuses changes, and the user is told what happened.
+void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
 {
-    const QString path = IndexFolder() + QLatin1String(kIndexFileNames[file]);
+    if (m_loadNotes.empty())
+        return;
+    std::string outcome;
+    bool allSaved = true;
+    for (int f = 0; f < kIndexFileCount; ++f) {
+        if (!(m_damaged[f] || m_repaired[f]))
+            continue;
+        const std::string name = kIndexFileNames[f];
+        QString error;
+        const QString kept = KeepCopyAside(f, original[f], &error);
+        if (kept.isEmpty()) {
+            allSaved = false;
+            m_blocked[f] = true;
+            m_blockedWhy[f] = "could not be repaired";
+            outcome += "\nThe file " + name + " could not be kept as it was (" + error.toStdString() +
+                       "), so it is left unchanged and the library's changes are not saved.";
+            continue;
+        }
+        if (!plat::WriteFileAtomically(IndexFilePath(f), IndexBytes(f), &error)) {
+            QFile::remove(kept);
+            allSaved = false;
+            m_blocked[f] = true;
+            m_blockedWhy[f] = "could not be repaired";
+            outcome += "\nThe repaired file " + name + " could not be written (" + error.toStdString() +
+                       "), so " + name + " is left as it was and the library's changes are not saved.";
+            continue;
+        }
+        outcome += "\nThe file " + name + " as it was is kept as " + kept.toStdString() + ".";
+    }
+    std::string text = allSaved ? "The device library was damaged and has been repaired:"
+                                : "The device library is damaged, and its repair could not be saved:";
+    for (const std::string& note : m_loadNotes)
+        text += "\n- " + note + ".";
+    Tell(0, text + outcome);
+}
+
+// Writes a copy of the index file as it was read to "<name>.damaged" (or "<name>.damaged-2" and so
+// on when that is taken); the copy's path, or empty (with the reason) when it cannot be written
+// whole.
+QString CEDSLibManager::KeepCopyAside(int file, const QByteArray& original, QString* error) const
+{
+    const QString path = IndexFilePath(file);
     for (int n = 1; n <= 100; ++n) {
         const QString kept = path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        if (QFileInfo::exists(kept))
+        const QFileInfo info(kept);
+        if (info.exists() || info.isSymLink())
             continue;
-        return QFile::rename(path, kept) ? kept : QString();
+        return plat::WriteFileAtomically(kept, original, error) ? kept : QString();
     }
+    *error = QStringLiteral("every name for a copy is taken");
     return {};
 }
 
+bool CEDSLibManager::MayChange() const
+{
+    for (int f = 0; f < kIndexFileCount; ++f) {
+        if (m_blocked[f]) {
+            Tell(0, "The device library index file " + IndexFilePath(f).toStdString() + " " + m_blockedWhy[f] +
+                        " at start, so it is not overwritten: the library cannot be changed until Druvon is "
+                        "started again with its index files in order.");
+            return false;
+        }
+    }
+    return true;
+}
+
 int CEDSLibManager::SaveVendorTypeIndex()
+{
+    return WriteIndexFile(kVendorTypeFile, VendorTypeIndexBytes());
+}
+
+int CEDSLibManager::SaveDeviceIndex()
+{
+    return WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
+}
+
+QByteArray CEDSLibManager::IndexBytes(int file)
+{
+    return file == kVendorTypeFile ? VendorTypeIndexBytes() : DeviceIndexBytes();
+}
+
+QByteArray CEDSLibManager::VendorTypeIndexBytes()
 {
     for (size_t i = 0; i < m_types.size(); ++i)
         m_types[i]->index = int32_t(i);
@@ -275,10 +365,10 @@ int CEDSLibManager::SaveVendorTypeIndex()
         for (const LibraryDeviceType* t : v->deviceTypes)
             w.writeInt32(t->index);
     }
-    return WriteIndexFile(kVendorTypeFile, w.data());
+    return w.data();
 }
 
-int CEDSLibManager::SaveDeviceIndex()
+QByteArray CEDSLibManager::DeviceIndexBytes() const
 {
     plat::ArchiveWriter w;
     w.writeInt32(int32_t(m_devices.size()));
@@ -288,15 +378,15 @@ int CEDSLibManager::SaveDeviceIndex()
         for (const auto& r : d->revisions)
             WriteDeviceFields(w, *r);
     }
-    return WriteIndexFile(kDeviceIndexFile, w.data());
+    return w.data();
 }
 
 int CEDSLibManager::WriteIndexFile(int file, const QByteArray& bytes)
 {
-    const QString path = IndexFolder() + QLatin1String(kIndexFileNames[file]);
+    const QString path = IndexFilePath(file);
     if (m_blocked[file]) {
-        Tell(0, "The device library index file " + path.toStdString() +
-                    " could not be read at start, so it is not overwritten; this change of the library is not saved.");
+        Tell(0, "The device library index file " + path.toStdString() + " " + m_blockedWhy[file] +
+                    " at start, so it is not overwritten; this change of the library is not saved.");
         return 0;
     }
     QString error;

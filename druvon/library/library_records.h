@@ -5,6 +5,7 @@
 
 #include "quenlo/api/quenlo_records.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,11 @@ struct LibraryDevice {
     int32_t vendorIndex = 0;
     int32_t typeIndex = 0;
     std::vector<std::unique_ptr<LibraryDevice>> revisions;  // older revisions, newest first
+    // The product and catalog name fields as the device index file holds them. A name that fills
+    // all 40 bytes has no terminator, so the identity holds it cut to 39 bytes; while the
+    // identity's name is that cut name, saving writes these bytes back whole.
+    std::array<char, 40> indexProductName{};
+    std::array<char, 40> indexCatalogName{};
 };
 
 // How the network model finds devices in the library; the library store implements it, tests give

@@ -1,12 +1,14 @@
-// Where the device library lives. The installation folder holds it when its System/Index and
-// System/EDS folders are there and writable; otherwise (a system-wide installation, or a program
-// run from its build folder) it lives in the user's data folder, $XDG_DATA_HOME/Druvon (by default
-// ~/.local/share/Druvon), with the same layout.
+// Where the device library lives: always in the user's data folder, $XDG_DATA_HOME/Druvon (by
+// default ~/.local/share/Druvon), so that a new build or installation of the program never takes
+// a user's library with it. On the first start, when that folder holds no System folder yet, the
+// System folder that comes with the program (its index files and EDS files) seeds it; without
+// one, the library starts empty.
 #pragma once
 
 #include <QString>
 
-// The root folder to hand to CEDSLibManager. In the user's data folder, System/Index and
-// System/EDS are created when missing; when that fails the folder is still returned, and the
-// store's load reports the missing index folder.
-QString DefaultLibraryRoot(const QString& installFolder);
+// The root folder to hand to CEDSLibManager, with its System/Index and System/EDS folders made
+// (seeded on the first start from programFolder's System folder). The seed is laid out beside the
+// library and moved into place only once copied whole. When the library's folders cannot be made,
+// *problem says why (the root is returned all the same, and nothing half-copied stays).
+QString DefaultLibraryRoot(const QString& programFolder, QString* problem = nullptr);

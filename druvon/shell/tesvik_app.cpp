@@ -108,9 +108,15 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();
-    m_libraryDir = withSlash(DefaultLibraryRoot(m_programDir));
+    // The user's library; the program folder's System folder only seeds it on the first start.
+    QString libraryProblem;
+    m_libraryDir = withSlash(DefaultLibraryRoot(m_programDir, &libraryProblem));
     m_library = std::make_unique<CEDSLibManager>(m_libraryDir, static_cast<LibraryEvents*>(this));
-    m_library->Load();
+    if (libraryProblem.isEmpty())
+        m_library->Load();
+    else
+        plat::MessageBox(libraryProblem, plat::Buttons::Ok, plat::Icon::Information);
+    qCInfo(lcStartup, "device library: %s (%d devices)", qPrintable(m_libraryDir), int(m_library->Devices().size()));
 
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
     m_recent.load();

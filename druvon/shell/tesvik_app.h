@@ -63,7 +63,8 @@ public:
 
     // The folder of the executable, ending in '/'; any length.
     const QString& programDirectory() const { return m_programDir; }
-    // The folder that holds the device library ("System/Index/", "System/EDS/"), ending in '/'.
+    // The folder that holds the device library ("System/Index/", "System/EDS/"), ending in '/':
+    // the user's data folder's "Druvon/".
     const QString& libraryDirectory() const { return m_libraryDir; }
     CEDSLibManager& library() { return *m_library; }
     const DeviceImageLists& images() const { return m_images; }

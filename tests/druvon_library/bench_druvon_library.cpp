@@ -4,6 +4,9 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
+//   ParseLongLine: the registration check of a 10 MB file that is one Param entry of
+//                  "0,0,0,..." (five million values); time and memory grow with the file's length
+//                  alone, about 1 s.
 // The library's code is compiled into this program with optimisation, as a release build has it.
 // The program reports each median beside its target; it fails only when a case gives a wrong
 // result, never on a clock, so that a slow or busy machine does not fail ctest (label "bench").
@@ -89,6 +92,23 @@ void ParseDriveEds(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+void ParseLongLine(benchmark::State& state)
+{
+    std::string text = "[Params]\nParam1 = ";
+    text.reserve(10'000'000 + 32);
+    while (text.size() < 10'000'000)
+        text += "0,";
+    text += "0;\n";
+    for (auto _ : state) {
+        CEDSPraser parser;
+        if (RunEdsFileTest(parser, MakeEdsText(text)) != kEdsTestPassed || parser.paramClass.params.size() != 1) {
+            state.SkipWithError("the long line did not pass");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
 void LoadLibrary(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -104,6 +124,7 @@ void LoadLibrary(benchmark::State& state)
 
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ParseLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each case's median real time, in milliseconds.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -129,7 +150,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, double> targets = {{"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}};
+    const std::map<std::string, double> targets = {
+        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine", 1000.0}};
     for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 // What the store told the program.
 struct RecordedEvents : LibraryEvents {
@@ -121,4 +124,20 @@ inline QByteArray Name40(const char* s)
     QByteArray b(s);
     b.resize(40, '\0');
     return b;
+}
+
+// The folder's files, name by name, with their bytes in hex ("<folder>" or "<pipe>" for what is
+// no file).
+inline std::map<std::string, std::string> FilesOf(const QString& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        struct stat st {};
+        ::lstat(path.constData(), &st);
+        files[name.toStdString()] = S_ISDIR(st.st_mode)    ? "<folder>"
+                                    : S_ISFIFO(st.st_mode) ? "<pipe>"
+                                                           : readFile(folder + u'/' + name).toHex(' ').toStdString();
+    }
+    return files;
 }

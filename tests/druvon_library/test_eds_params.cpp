@@ -120,6 +120,23 @@ TEST(EdsParams, TrailingEmptyPositionsEndAtTheSemicolon)
     EXPECT_EQ(p.paramClass.params[1]->decimalPrecision, 1);
 }
 
+// Makers leave the default empty and end the entry where it would stand (",0,9,,;" or ",0,9,;"):
+// the default's position is reached, so the entry is complete, and the default holds no value.
+TEST(EdsParams, AnEmptyDefaultEndedBySemicolonIsAccepted)
+{
+    for (const char* ending : {",,;", ",;", ",,,,,,,;"}) {
+        CEDSPraser p;
+        ASSERT_TRUE(ParseParams(p, std::string("Param7 = 0,,,0,0xC6,1,\"Mode\",\"\",\"\",0,9") + ending +
+                                       "\nParam8 = 0,,,0,0xC6,1,\"Next\",\"\",\"\",0,9,4;\n"))
+            << ending << ": " << ErrorText(p);
+        ASSERT_EQ(p.paramClass.params.size(), 2u) << ending;
+        const EdsParam& q = *p.paramClass.params[0];
+        EXPECT_EQ(q.maximum.As<uint8_t>(), 9);
+        EXPECT_EQ(q.defaultValue.kind, kEdsEmpty) << ending;
+        EXPECT_EQ(p.paramClass.params[1]->defaultValue.As<uint8_t>(), 4);
+    }
+}
+
 // A token after the default that is neither ',' nor ';' ends the entry without error and is read
 // as the next entry's name.
 TEST(EdsParams, ATokenAfterTheDefaultStartsTheNextEntry)

@@ -3,6 +3,7 @@
 #include "library_test_support.h"
 
 #include "druvon/library/library_root.h"
+#include "druvon/library/library_seed.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -320,19 +321,106 @@ TEST(LibraryStore, WriteFailureIsReportedAndKeepsTheOldFile)
     EXPECT_NE(events.messages.back().second.find("cannot be written"), std::string::npos);
 }
 
-TEST(LibraryRoot, InstallFolderWhenWritableElseTheUsersDataFolder)
-{
-    LibraryFolder install;
-    EXPECT_EQ(DefaultLibraryRoot(install.root()), QDir(install.root()).absolutePath());
-
-    QTemporaryDir bare;
+// The user's data folder for a test, and the library root the program would take there.
+struct DataHome {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    const QString root = DefaultLibraryRoot(bare.path());
-    qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(root, home.path() + "/Druvon");
-    EXPECT_TRUE(QFileInfo(root + "/System/Index").isDir());
-    EXPECT_TRUE(QFileInfo(root + "/System/EDS").isDir());
+    DataHome() { qputenv("XDG_DATA_HOME", home.path().toLocal8Bit()); }
+    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
+    QString library() const { return home.path() + "/Druvon"; }
+    QStringList entries() const
+    {
+        return QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+// The library is the user's, in the data folder, even where the program folder holds a writable
+// library of its own: a new build folder or installation never takes the user's devices along.
+TEST(LibraryRoot, AlwaysTheUsersDataFolder)
+{
+    LibraryFolder program;
+    DataHome data;
+    QString problem = "unset";
+    EXPECT_EQ(DefaultLibraryRoot(program.root(), &problem), data.library());
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(QFileInfo(data.library() + "/System/Index").isDir());
+    EXPECT_TRUE(QFileInfo(data.library() + "/System/EDS").isDir());
+
+    QTemporaryDir bare;  // a program folder without a library to seed from
+    DataHome other;
+    EXPECT_EQ(DefaultLibraryRoot(bare.path()), other.library());
+    EXPECT_TRUE(QFileInfo(other.library() + "/System/Index").isDir());
+    EXPECT_TRUE(QDir(other.library() + "/System/EDS").isEmpty());
+}
+
+// The first start copies the program folder's System folder (index files and EDS files); later
+// starts leave the user's library alone, whatever the program folder holds then.
+TEST(LibraryRoot, TheProgramsSystemFolderSeedsTheFirstStartOnly)
+{
+    LibraryFolder program;
+    RecordedEvents events;
+    {
+        CEDSLibManager seed(program.root(), &events);
+        ASSERT_EQ(seed.Load(), 1);
+        writeFile(program.root() + "/System/EDS/a.eds", "$ EDS of KDN-16\n");
+        ASSERT_EQ(Register(seed, kIoBlock), 1);
+    }
+    DataHome data;
+    ASSERT_EQ(DefaultLibraryRoot(program.root()), data.library());
+    for (const char* file : {"/System/Index/vendtype.ind", "/System/Index/deviceindex.ind", "/System/EDS/a.eds"})
+        EXPECT_EQ(readFile(data.library() + file), readFile(program.root() + file)) << file;
+    EXPECT_EQ(data.entries(), QStringList{"Druvon"});  // nothing of the copying is left
+    CEDSLibManager user(data.library(), &events);
+    ASSERT_EQ(user.Load(), 1);
+    ASSERT_EQ(user.Devices().size(), 1u);
+    ASSERT_EQ(Register(user, kDrive42), 1);
+    const QByteArray devices = readFile(data.library() + "/System/Index/deviceindex.ind");
+
+    // The next start: the program's library has changed, the user's stays.
+    writeFile(program.root() + "/System/EDS/z.eds", "$ another\n");
+    ASSERT_EQ(DefaultLibraryRoot(program.root()), data.library());
+    EXPECT_EQ(readFile(data.library() + "/System/Index/deviceindex.ind"), devices);
+    EXPECT_FALSE(QFileInfo::exists(data.library() + "/System/EDS/z.eds"));
+    EXPECT_TRUE(events.messages.empty());
+}
+
+// The library that comes with the program: the maker's two gateways, registered from their EDS
+// files as the EDS wizard registers them, as masters, under the identities the program looks for.
+TEST(LibrarySeed, TheMakersGatewaysAreRegisteredAsMasters)
+{
+    using M = MakerDeviceNetIdentity;
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    for (const char* file : {"RQ720-HB-TE.eds", "RQ710-KV-TW.eds"}) {
+        std::string error;
+        ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/") + file, kSeedDeviceIcon, &error)) << error;
+        EXPECT_EQ(readFile(lib.EdsFolder() + file), readFile(QStringLiteral(SEED_EDS_DIR "/") + file));
+    }
+    EXPECT_EQ(DumpLibrary(lib), "T0 12 Communication Adapter\nV0 2620 Orvane Company [Communication Adapter;]\n"
+                                "D0 RQ710-KV-TW 1.2 RQ710-KV-TW.eds icon0 v0 t0\n"
+                                "D1 RQ720-HB-TE 1.2 RQ720-HB-TE.eds icon0 v0 t0\n");
+    const int32_t codes[] = {M::kGatewayProductCode, M::kModbusTcpProductCode};
+    for (size_t i = 0; i < 2; ++i) {
+        const LibraryDevice& d = *lib.Devices()[i];
+        EXPECT_EQ(d.master, 1);
+        EXPECT_EQ(d.identity.vendorId, M::kVendorId);
+        EXPECT_EQ(d.identity.deviceType, M::kGatewayDeviceType);
+        EXPECT_EQ(d.identity.productCode, codes[i]);
+        EXPECT_EQ(std::string(d.identity.catalogName), d.identity.productName);
+    }
+    // The Modbus TCP gateway is the one an upload looks for.
+    NodeIdentity uploaded = lib.Devices()[1]->identity;
+    uploaded.majorRevision = M::kUploadGatewayMajor;
+    uploaded.minorRevision = M::kUploadGatewayMinor;
+    EXPECT_EQ(lib.FindLibraryDevice(uploaded), lib.Devices()[1].get());
+
+    // Laying the library out again changes nothing.
+    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+    std::string error;
+    ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error));
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+    EXPECT_TRUE(events.messages.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The node-properties command of the running program opens the property window on the selected
 // node, and the document follows what the window did.
 #include "druvon_shell/shell_fixture.h"
+#include "druvon_wizard/library_shell.h"
 
 #include "druvon/library/lib_manager.h"
 #include "druvon/model/tesvik_doc.h"
@@ -12,16 +13,73 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class PropertyCommandTest : public QObject {
     Q_OBJECT
+    // The user's home of this run: the user's library (and settings) live below it.
+    QTemporaryDir m_home;
+
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
-        QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("System/Index"));
-        QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("System/EDS"));
+    }
+
+    // A first start offline: the library that comes with the program (laid out in this test's
+    // program folder as in the program's) holds the maker's two gateways, registered as masters.
+    // Either is placed from the library tree, and its property window reaches the scan list, the
+    // I/O mapping pages and the gateway's own pages.
+    void aFirstStartCanPlaceEitherGatewayAndReachItsPages_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QStringList>("gatewayPages");
+        QTest::newRow("Modbus TCP") << QStringLiteral("RQ720-HB-TE")
+                                    << QStringList{"Modbus TCP Parameter", "DeviceNet M/S"};
+        QTest::newRow("PROFINET") << QStringLiteral("RQ710-KV-TW")
+                                  << QStringList{"PROFINET Parameter", "DeviceNet parameter"};
+    }
+
+    void aFirstStartCanPlaceEitherGatewayAndReachItsPages()
+    {
+        QFETCH(QString, product);
+        QFETCH(QStringList, gatewayPages);
+        const QString library = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon";
+        QVERIFY(QDir(library).removeRecursively());
+        ShellFixture f;
+        QVERIFY(f.start());
+        QCOMPARE(f.app->libraryDirectory(), library + u'/');
+        CDeviceLibTree* tree = f.frame()->workspaceBar()->libraryTree();
+        select(tree, devicePath("Communication Adapter", product.toLatin1().constData()));
+        CommandTable& c = f.frame()->commands();
+        QVERIFY(c.run(cmd::AddToDiagram));
+        CTesvikDoc& doc = *f.app->document();
+        QCOMPARE(doc.Network().Nodes().size(), size_t(1));
+        CConfigNode* node = doc.Network().Nodes().front().get();
+        QVERIFY(node->IsMaster());
+        QCOMPARE(QString::fromStdString(node->name), product);
+        node->selected = 1;
+        doc.Network().RebuildSelectionFromFlags();
+        c.update();
+
+        QStringList tabs;
+        f.prompts.dialogHandlers.push_back([&](QDialog& d) {
+            auto& w = dynamic_cast<CProperty&>(d);
+            w.show();
+            for (int i = 0; i < w.sheet()->count(); ++i) {
+                w.sheet()->setCurrentIndex(i);  // each page opens
+                tabs << w.sheet()->tabText(i);
+            }
+            w.reject();
+            return w.result();
+        });
+        QVERIFY(c.run(cmd::NodeProperty));
+        QCOMPARE(tabs, QStringList({"General information", "Scan List", "Input", "Output"}) + gatewayPages);
+        QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.texts().join(u'\n')));
+        doc.SetModifiedFlag(false);
     }
 
     void propertiesOfTheSelectedNode()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The run command's start path: the program that scripts/run.sh starts, started here offscreen for a
-# few seconds; it must stay alive and show its main window, maximised, with the new network.
+# few seconds in a home of its own; it must stay alive and show its main window, maximised, with
+# the new network, and its first start must have copied the device library that comes with it.
 #   start_test.sh <repository root> <build folder>
 set -euo pipefail
 root=$1
@@ -29,4 +30,12 @@ done
 sleep 2
 kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; fail "$program ended by itself"; }
 grep -q 'main window shown: "Untitled - Druvon" maximised=1 visible=1' "$log" || { cat "$log" >&2; fail "no main window"; }
-echo "$relative started and shows its main window"
+# The first start copied the device library that comes with the program (the maker's gateways,
+# which the build lays out in the program folder) into the user's data folder.
+seed="$(dirname "$program")/System"
+for file in Index/vendtype.ind Index/deviceindex.ind EDS/RQ720-HB-TE.eds EDS/RQ710-KV-TW.eds; do
+  [ -s "$seed/$file" ] || fail "the build laid out no $seed/$file"
+  cmp -s "$seed/$file" "$XDG_DATA_HOME/Druvon/System/$file" || fail "the first start did not copy $file into $XDG_DATA_HOME/Druvon"
+done
+grep -q 'device library: '"$XDG_DATA_HOME"'/Druvon/ (2 devices)' "$log" || { cat "$log" >&2; fail "the library holds not the two gateways"; }
+echo "$relative started, shows its main window and has the device library that comes with it"

@@ -95,6 +95,7 @@ void shownTextsFit(QWidget* top)
 
 class DruvonShellTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_home;
 
     LibraryDevice m_devices[3] = {makeDevice("Gateway DN-PN", 100, 0), makeDevice("Motor Starter", 7, 7),
                                   makeDevice("Discrete I/O 16", 9, 2)};
@@ -118,23 +119,48 @@ class DruvonShellTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The user's home of this run: the user's library (and settings) live below it.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         // The wait for Halvex goes in shorter steps here.
         plat::SetPauseScale(0.2);
-        QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("System/Index"));
     }
 
-    void startsWithTheLibraryIndexCreated()
+    // The first start copies the library that comes with the program (the program folder's System
+    // folder, laid out as the build lays out the program's) into the user's data folder; from then
+    // on the library is the user's, kept from one start to the next.
+    void theFirstStartSeedsTheUsersLibrary()
     {
-        const QString index = QCoreApplication::applicationDirPath() + QStringLiteral("/System/Index/");
-        QFile::remove(index + QStringLiteral("vendtype.ind"));
-        QFile::remove(index + QStringLiteral("deviceindex.ind"));
+        const QString program = QCoreApplication::applicationDirPath() + u'/';
+        const QString library = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/";
+        QVERIFY(QDir(library).removeRecursively());
+        const char* const files[] = {"System/Index/vendtype.ind", "System/Index/deviceindex.ind",
+                                     "System/EDS/RQ720-HB-TE.eds", "System/EDS/RQ710-KV-TW.eds"};
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            QCOMPARE(f.app->programDirectory(), program);
+            QCOMPARE(f.app->libraryDirectory(), library);
+            for (const char* file : files) {
+                QVERIFY2(!readFile(program + file).isEmpty(), file);
+                QCOMPARE(readFile(library + file), readFile(program + file));
+            }
+            QCOMPARE(f.app->library().Devices().size(), size_t(2));
+            QVERIFY(f.prompts.messages.isEmpty());
+            QVERIFY(f.app->library().UnregisterDevice(f.app->library().Devices().front().get()));
+        }
         ShellFixture f;
         QVERIFY(f.start());
-        QCOMPARE(f.app->programDirectory(), QCoreApplication::applicationDirPath() + u'/');
-        QCOMPARE(f.app->libraryDirectory(), f.app->programDirectory());
-        QCOMPARE(readFile(index + QStringLiteral("vendtype.ind")), QByteArray(8, '\0'));
-        QCOMPARE(readFile(index + QStringLiteral("deviceindex.ind")), QByteArray(8, '\0'));
+        QCOMPARE(f.app->library().Devices().size(), size_t(1));
+        for (const char* file : files)
+            QVERIFY2(!readFile(program + file).isEmpty(), file);  // the program's library is only read
+    }
+
+    void startsWithItsImagesAndHistory()
+    {
+        ShellFixture f;
+        QVERIFY(f.start());
         QVERIFY(f.prompts.messages.isEmpty());
         QCOMPARE(f.frame()->windowTitle(), QStringLiteral("Untitled - Druvon"));
         // The icon lists keep their index contract.

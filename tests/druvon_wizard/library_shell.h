@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 // Folders a test run keeps for itself: settings and the per-user run-time folder.
 inline void UseTestUserFolders(QTemporaryDir& home)
 {
@@ -105,6 +107,29 @@ inline QTreeWidgetItem* ItemAt(const QTreeWidget* tree, const QStringList& path)
         at = found;
     }
     return at;
+}
+
+// The path of a device in the tree's device-type branch.
+inline QStringList devicePath(const char* type, const char* device)
+{
+    return {QStringLiteral("DeviceNet"), QStringLiteral("Device Type"), QLatin1String(type), QLatin1String(device)};
+}
+
+// A point on the item's text, where a user clicks it.
+inline QPoint middleOf(CDeviceLibTree* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    return QPoint(std::min(r.left() + 26, tree->viewport()->width() - 2), r.center().y());
+}
+
+// Clicks the item at the path, as a user selects it.
+inline void select(CDeviceLibTree* tree, const QStringList& path)
+{
+    QTreeWidgetItem* item = ItemAt(tree, path);
+    QVERIFY2(item, qPrintable(path.join(u'/')));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, middleOf(tree, item));
+    QCOMPARE(tree->selectedItem(), item);
 }
 
 // The index of the picture in the list, -1 when none is equal.

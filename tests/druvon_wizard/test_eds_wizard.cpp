@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -432,6 +435,55 @@ private slots:
         QFile::setPermissions(copy, QFile::ReadOwner);
         ViewEdsFile(kGatewayEds);
         QCOMPARE(readFile(copy), readFile(kGatewayEds));
+    }
+
+    // Removing the old copy never reaches through a symbolic link: the link goes and the file it
+    // named keeps its mode and its bytes; a link standing for the copy's folder keeps its folder's
+    // mode too.
+    void viewFileRemovesALinkNeverItsFile()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        QVERIFY(writeFile(victim, "keep me"));
+        QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner));
+        const QString copy = EdsViewCopyPath();
+        QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+        QFile::remove(copy);
+        QVERIFY(QFile::link(victim, copy));
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+
+        ViewEdsFile(kSensorEds);
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        QCOMPARE(readFile(copy), readFile(kSensorEds));
+        QCOMPARE(modeOf(victim), 0400);
+        QCOMPARE(readFile(victim), QByteArray("keep me"));
+
+        // The removal alone, of a link to a read-only file and of a link to nothing.
+        const QString link = elsewhere.filePath(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(victim, link));
+        QVERIFY(RemoveFileForced(link));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(modeOf(victim), 0400);
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("nothing")), link));
+        QVERIFY(RemoveFileForced(link));
+        QVERIFY(!QFileInfo(link).isSymLink());
+
+        // The copy's folder replaced by a link to a folder of someone else's mode.
+        const QString folder = QFileInfo(copy).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        const QString shared = elsewhere.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::link(shared, folder));
+        ViewEdsFile(kSensorEds);
+        QCOMPARE(modeOf(shared), 0755);
+        QVERIFY(QFile::remove(folder));
     }
 
     void loggingOutADeviceRemovesItAndItsFile()

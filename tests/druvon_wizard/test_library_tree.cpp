@@ -17,11 +17,6 @@ namespace {
 // Fills the library folder before the program starts.
 using Build = std::function<void(LibraryShell&)>;
 
-QStringList devicePath(const char* type, const char* device)
-{
-    return {QStringLiteral("DeviceNet"), QStringLiteral("Device Type"), QLatin1String(type), QLatin1String(device)};
-}
-
 // Right-clicks the tree at the item's middle (or at the point) as a user does: the press, then
 // the context menu request.
 void rightClick(CDeviceLibTree* tree, const QPoint& at)
@@ -32,21 +27,6 @@ void rightClick(CDeviceLibTree* tree, const QPoint& at)
     QApplication::sendEvent(tree->viewport(), &menu);
 }
 
-// A point on the item's text, where a user clicks it.
-QPoint middleOf(CDeviceLibTree* tree, QTreeWidgetItem* item)
-{
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(std::min(r.left() + 26, tree->viewport()->width() - 2), r.center().y());
-}
-
-void select(CDeviceLibTree* tree, const QStringList& path)
-{
-    QTreeWidgetItem* item = ItemAt(tree, path);
-    QVERIFY2(item, qPrintable(path.join(u'/')));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, middleOf(tree, item));
-    QCOMPARE(tree->selectedItem(), item);
-}
 
 }  // namespace
 

@@ -1,0 +1,35 @@
+#include "library_seed.h"
+
+#include "eds_file_test.h"
+#include "lib_manager.h"
+
+#include "platform/safe_file.h"
+
+#include <QFileInfo>
+
+bool RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* error)
+{
+    CEDSPraser parser;
+    EdsParseError parseError;
+    if (CheckEdsFile(edsPath, parser, &parseError) != kEdsTestPassed) {
+        *error = edsPath.toStdString() + ": " + EdsErrorText(parseError);
+        return false;
+    }
+    EdsWizardData r;
+    TakeRegistration(parser.deviceInfo, r);
+    r.device.iconIndex = icon;
+    const QString name = QFileInfo(edsPath).fileName();
+    QByteArray bytes;
+    QString why;
+    if (!plat::ReadRegularFile(edsPath, &bytes, &why) ||
+        !plat::WriteFileAtomically(library.EdsFolder() + name, bytes, &why)) {
+        *error = edsPath.toStdString() + " cannot be copied into the library: " + why.toStdString();
+        return false;
+    }
+    int32_t added = 0;
+    if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, name.toStdString())) {
+        *error = edsPath.toStdString() + " cannot be registered";
+        return false;
+    }
+    return true;
+}

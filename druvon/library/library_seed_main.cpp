@@ -1,0 +1,50 @@
+// druvon_library_seed FOLDER FILE.eds...: registers the devices of the EDS files in the device
+// library under FOLDER (its System/Index and System/EDS folders are made when missing), as the
+// build lays out the library that comes with the program. A library already there keeps its
+// devices. Messages of the library go to standard error; the exit status is 1 when a file cannot
+// be registered or an index file cannot be written.
+#include "lib_manager.h"
+#include "library_seed.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+struct ToStandardError : LibraryEvents {
+    bool told = false;
+    void Message(int, const std::string& text) override
+    {
+        std::fprintf(stderr, "druvon_library_seed: %s\n", text.c_str());
+        told = true;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: druvon_library_seed FOLDER FILE.eds...\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(root + QStringLiteral("/System/Index")) || !QDir().mkpath(root + QStringLiteral("/System/EDS"))) {
+        std::fprintf(stderr, "druvon_library_seed: the folders of %s cannot be made\n", argv[1]);
+        return 1;
+    }
+    ToStandardError events;
+    CEDSLibManager library(root, &events);
+    if (library.Load() != 1)
+        return 1;
+    events.told = false;  // what the load found is reported; only the registrations decide
+    for (int i = 2; i < argc; ++i) {
+        std::string error;
+        if (!RegisterSeedEdsFile(library, QString::fromLocal8Bit(argv[i]), kSeedDeviceIcon, &error)) {
+            std::fprintf(stderr, "druvon_library_seed: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return events.told ? 1 : 0;
+}
