@@ -161,6 +161,21 @@ bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, Ethernet
 bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block, EthernetBlockError* error,
                          SlotProblem* slotProblem)
 {
+    EthernetParamBlock b;
+    if (!ReadEthernetImage(image, size, &b, error))
+        return false;
+    if (const auto problem = b.FindSlotProblem()) {
+        setError(error, EthernetBlockError::BadSlot);
+        if (slotProblem)
+            *slotProblem = *problem;
+        return false;
+    }
+    *block = std::move(b);
+    return true;
+}
+
+bool ReadEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block, EthernetBlockError* error)
+{
     setError(error, EthernetBlockError::None);
     // Fixed part: frame bytes 3-34.
     if (!image || size < 32) {
@@ -181,12 +196,6 @@ bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* 
         const uint8_t* f = image + 32 + 8 * size_t(i);  // frame byte 35 + 8i
         for (int k = 0; k < 8; ++k)
             e[kFrameOrder[k]] = f[k];
-    }
-    if (const auto problem = b.FindSlotProblem()) {
-        setError(error, EthernetBlockError::BadSlot);
-        if (slotProblem)
-            *slotProblem = *problem;
-        return false;
     }
     *block = std::move(b);
     return true;

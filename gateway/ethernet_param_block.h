@@ -110,5 +110,9 @@ bool UnpackEthernetReply(const Bytes& reply, EthernetParamBlock* block, Ethernet
 // Same checks as the reply.
 bool UnpackEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block,
                          EthernetBlockError* error = nullptr, SlotProblem* slotProblem = nullptr);
+// The image as it stands, its slots unchecked (a reader that files module by module judges each
+// slot itself): false (ShortReply) only when the fixed part or a module lies past size.
+bool ReadEthernetImage(const uint8_t* image, size_t size, EthernetParamBlock* block,
+                       EthernetBlockError* error = nullptr);
 
 }  // namespace gw

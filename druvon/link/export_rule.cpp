@@ -9,7 +9,7 @@ LinkFamily FamilyOf(const LinkSelection& s)
 
 bool RestoresStationName(const LinkSelection& s, int result)
 {
-    return result == 1 && FamilyOf(s) == LinkFamily::EtherNet;
+    return result == 1 && s.linkMedium == 1 && s.gatewayModel != LinkSelection::kModbusTcpModel;
 }
 
 const QByteArray& BrowseAddress(const LinkSelection& s)

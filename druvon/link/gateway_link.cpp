@@ -2,7 +2,16 @@
 
 void QuenloGatewayLink::CloseLink(const LinkSelection& selection)
 {
-    const LinkCalls::Closed closed = LinkCalls(selection, m_calls).Disconnect();
+    restoreAfter(LinkCalls(selection, m_calls).Disconnect());
+}
+
+void QuenloGatewayLink::CloseLinkForConfigure(const LinkSelection& selection)
+{
+    restoreAfter(LinkCalls(selection, m_calls).DisconnectForConfigure());
+}
+
+void QuenloGatewayLink::restoreAfter(const LinkCalls::Closed& closed)
+{
     if (closed.restoreStationName && restoreStationName)
         restoreStationName();
 }

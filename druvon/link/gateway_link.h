@@ -15,6 +15,9 @@ public:
     // dialect) and, after a first-dialect link was closed, gives the PROFINET gateway back its
     // station name.
     virtual void CloseLink(const LinkSelection& selection) {}
+    // Configure's close: as CloseLink, but every Ethernet link goes with the first dialect's call,
+    // the Modbus TCP gateway's too (whose gateway has no station name to get back).
+    virtual void CloseLinkForConfigure(const LinkSelection& selection) { CloseLink(selection); }
     // Saves the scan list in the gateway (One-Click Save, Configure's offer).
     virtual void SaveScanList(const LinkSelection& selection) {}
 };
@@ -23,10 +26,12 @@ class QuenloGatewayLink : public GatewayLink {
 public:
     explicit QuenloGatewayLink(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
     void CloseLink(const LinkSelection& selection) override;
+    void CloseLinkForConfigure(const LinkSelection& selection) override;
     void SaveScanList(const LinkSelection& selection) override;
     // Gives the PROFINET gateway back the station name it had before the browse.
     std::function<void()> restoreStationName;
 
 private:
+    void restoreAfter(const LinkCalls::Closed& closed);
     const QuenloCalls& m_calls;
 };

@@ -50,6 +50,14 @@ LinkCalls::Closed LinkCalls::Disconnect() const
     return c;
 }
 
+LinkCalls::Closed LinkCalls::DisconnectForConfigure() const
+{
+    Closed c;
+    c.status = family() == LinkFamily::Serial ? m_calls.NetDisconnect(1) : m_calls.EtherNetDisconnect(1);
+    c.restoreStationName = RestoresStationName(m_selection, c.status);
+    return c;
+}
+
 int LinkCalls::ReadAttribute(_DNetPath path, _DNetVal* value) const
 {
     return pick(family(), m_calls.ReadParam, m_calls.EtherNetReadParam, m_calls.EtherNetReadParam2)(path, value);

@@ -56,6 +56,9 @@ public:
         bool restoreStationName = false;  // the caller gives the PROFINET gateway its name back
     };
     Closed Disconnect() const;
+    // Configure's close: every Ethernet link with the first dialect's call, the Modbus TCP
+    // model's included; the serial link as the rule says.
+    Closed DisconnectForConfigure() const;
 
     int ReadAttribute(_DNetPath path, _DNetVal* value) const;
     int WriteAttribute(_DNetPath path, _DNetVal* value) const;

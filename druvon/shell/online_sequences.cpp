@@ -28,12 +28,16 @@ bool SaveQuestion(OnlineContext& c)
     }
 }
 
-void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& browseLink)
+// configure: Configure's close, which says goodbye to every Ethernet gateway in the first
+// dialect, the Modbus TCP gateway included.
+void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& browseLink, bool configure = false)
 {
     document.online = 0;
     document.Network().ClearOnlineMarks();
-    // Configure too closes by the rule itself: a Modbus TCP link with its own dialect's goodbye.
-    browseLink.CloseLink(selection);
+    if (configure)
+        browseLink.CloseLinkForConfigure(selection);
+    else
+        browseLink.CloseLink(selection);
 }
 
 // The download's questions and results as the program's message boxes; the first OK to the
@@ -210,7 +214,7 @@ void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLin
             plat::Buttons::YesNoCancel);
         if (answer != plat::IDYES)
             return;
-        LeaveOnline(document, selection, browseLink);
+        LeaveOnline(document, selection, browseLink, true);
         redraw();
     }
     plat::MessageBoxCaptioned(caption,

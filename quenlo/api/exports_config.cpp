@@ -43,6 +43,15 @@ bool entriesUsable(tagSCANNODEINFO* const* entries, int count)
     return std::all_of(entries, entries + count, [](const tagSCANNODEINFO* e) { return e != nullptr; });
 }
 
+int pagesOf(int count) { return (count + gw::NodeTablePage::kEntries - 1) / gw::NodeTablePage::kEntries; }
+
+// A download's deadline: the 500 ms pause before the first reply, and the replies to the settings
+// frame, the scanner settings and each page.
+int downloadBudgetMs(int count)
+{
+    return count < 0 ? CallBudgetMs(0, 0) : CallBudgetMs(500, 2 + pagesOf(count));
+}
+
 // Sends the scanner settings and the node-table pages; the replies are judged by their first byte
 // and, in the second dialect, by the refusal status.
 int sendScanList(plat::ByteLink& link, Dialect dialect, tagSCANNODEINFO* const* entries, const tagDeviceNet& scanner,
@@ -54,15 +63,14 @@ int sendScanList(plat::ByteLink& link, Dialect dialect, tagSCANNODEINFO* const* 
         DropPending(link);  // what a gateway sent after an earlier reply is no answer to this frame
         if (!SendAll(link, frame))
             return -1;
-        ReadPlainReply(link, form, 20, &r);
+        ReadPlainReply(link, form, 20, &r, 0, LinkState::Instance().bound());
         if (dialect == Dialect::Second && r.size() >= 4 && r[3] == kStatusRefused)
             return -2;
         return !r.empty() && r[0] == command ? 0 : -1;
     };
     if (const int e = exchange(BuildScannerFrame(dialect, scanner, uint8_t(count)), GWCMD_WRITE_SCANNER))
         return e;
-    const int pages = (count + gw::NodeTablePage::kEntries - 1) / gw::NodeTablePage::kEntries;
-    for (int p = 1; p <= pages; ++p) {
+    for (int p = 1; p <= pagesOf(count); ++p) {
         if (const int e = exchange(BuildNodePage(dialect, entries, count, p), GWCMD_WRITE_NODE_PAGE))
             return e;
     }
@@ -79,7 +87,7 @@ bool modeQuery(plat::ByteLink& link, bool fourthByte, bool dontRoute, size_t nee
     if (!SendAll(link, q, dontRoute))
         return false;
     Pause(500);
-    ReadPlainReply(link, PlainForm::Dialect2, kModeReplySize, reply, need);
+    ReadPlainReply(link, PlainForm::Dialect2, kModeReplySize, reply, need, LinkState::Instance().bound());
     return true;
 }
 
@@ -152,14 +160,14 @@ extern "C" {
 int EtherNetConnect2(const char* gatewayIp)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(0, 0, true));
     return call.entered() && st.ConnectTcp(gatewayIp) ? 0 : -1;
 }
 
 int Disconnect(void)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(0, 0));
     if (!call.entered())
         return -1;
     if (st.kind() == LinkKind::Tcp)
@@ -170,7 +178,7 @@ int Disconnect(void)
 int EtherNetApply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagPROFIBUS* profinet, int count)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, downloadBudgetMs(count));
     if (!call.entered() || !scanner || !profinet || !entriesUsable(entries, count))
         return -1;
     plat::ByteLink* link = configLink(st);
@@ -179,7 +187,7 @@ int EtherNetApply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagPROFIBUS*
         return -1;
     Pause(500);
     Bytes r;
-    ReadPlainReply(*link, PlainForm::Short, 20, &r);
+    ReadPlainReply(*link, PlainForm::Short, 20, &r, 0, st.bound());
     if (r.empty() || r[0] != GWCMD_WRITE_ETHERNET)
         return -1;
     return sendScanList(*link, Dialect::First, entries, *scanner, count);
@@ -189,7 +197,7 @@ int EtherNet2Apply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTC
                    tagDeviceNetSlave*)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, downloadBudgetMs(count));
     if (!call.entered() || !scanner || !modbusTcp || !entriesUsable(entries, count))
         return -1;
     plat::ByteLink* link = configLink(st);
@@ -197,7 +205,7 @@ int EtherNet2Apply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTC
         return -1;
     Pause(500);
     Bytes r;
-    ReadPlainReply(*link, PlainForm::Dialect2, 16, &r);
+    ReadPlainReply(*link, PlainForm::Dialect2, 16, &r, 0, st.bound());
     switch (ReadStatusReply(r, GWCMD_WRITE_MODBUS_TCP)) {
     case StatusReply::Refused: return -2;
     case StatusReply::Bad: return -1;
@@ -208,7 +216,7 @@ int EtherNet2Apply(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTC
 
 int ViewModeModbus(tagDeviceNet*, tagDeviceNetSlave* slave)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(500, 1));
     const auto role = call.entered() && slave ? gatewayRole() : std::nullopt;
     if (!role)
         return -1;
@@ -218,7 +226,7 @@ int ViewModeModbus(tagDeviceNet*, tagDeviceNetSlave* slave)
 
 int ViewModeModbus2(void)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(500, 1));
     const auto role = call.entered() ? gatewayRole() : std::nullopt;
     return !role ? -1 : *role == 1 ? 1 : 0;
 }
@@ -226,21 +234,21 @@ int ViewModeModbus2(void)
 int SendEthernetSlavePack(tagModbusTCP* modbusTcp, tagDeviceNetSlave* slave)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(0, 1));
     if (!call.entered() || !modbusTcp || !slave)
         return -1;
     plat::ByteLink* link = configLink(st);
     if (!link || !SendAll(*link, BuildSlaveModeFrame(*modbusTcp, *slave), true))
         return -1;
     Bytes r;
-    ReadPlainReply(*link, PlainForm::Dialect2, 5, &r);
+    ReadPlainReply(*link, PlainForm::Dialect2, 5, &r, 0, st.bound());
     return ReadStatusReply(r, GWCMD_WRITE_SLAVE_MODE) == StatusReply::Accepted ? 0 : -1;
 }
 
 int SendEthernetMasterPack(tagModbusTCP* modbusTcp, tagDeviceNetSlave* slave)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(0, 1));
     if (!call.entered() || !modbusTcp || !slave)
         return -1;
     slave->slaveMode = 1;
@@ -248,7 +256,7 @@ int SendEthernetMasterPack(tagModbusTCP* modbusTcp, tagDeviceNetSlave* slave)
     if (!link || !SendAll(*link, BuildModbusTcpFrame(*modbusTcp, true), true))
         return -1;
     Bytes r;
-    ReadPlainReply(*link, PlainForm::Dialect2, 5, &r);
+    ReadPlainReply(*link, PlainForm::Dialect2, 5, &r, 0, st.bound());
     switch (ReadStatusReply(r, GWCMD_WRITE_MODBUS_TCP)) {
     case StatusReply::Refused: return -2;
     case StatusReply::Accepted: return 0;
@@ -260,7 +268,8 @@ int SendEthernetMasterPack(tagModbusTCP* modbusTcp, tagDeviceNetSlave* slave)
 int RemoteReset(void)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    // One reply per attempt; the user's time to answer is not the gateway's.
+    LinkState::Call call(st, CallBudgetMs(0, 1));
     if (!call.entered())
         return -1;
     // Each OK of the user starts a new attempt.
@@ -271,11 +280,12 @@ int RemoteReset(void)
         bool received = false;
         if (link) {
             SendAll(*link, {GWCMD_REMOTE_RESET, 0x02, 0x01, 0x38}, true);
-            received = ReadPlainReply(*link, PlainForm::Dialect2, 4, &r);
+            received = ReadPlainReply(*link, PlainForm::Dialect2, 4, &r, 0, st.bound());
         }
         r.resize(std::max<size_t>(r.size(), 4), 0);
         if (r[3] == kStatusRefused) {
             if (st.Ask(kResetRefusedText, QUENLO_PROMPT_OK_CANCEL) == QUENLO_ANSWER_OK) {
+                call.Renew(CallBudgetMs(2000, 1));
                 Pause(2000);
                 continue;
             }
@@ -291,7 +301,10 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
                   tagDeviceNetSlave* slave, const char* gatewayIp, void*)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    // A connect; the mode query (500 ms before its reply), the scanner and the Modbus TCP settings
+    // (500 ms before and after each reply) and, with at most 8 nodes, one page (500 ms before the
+    // request and before its reply): 3.5 s of pauses and four replies.
+    LinkState::Call call(st, CallBudgetMs(3500, 4, true));
     if (!call.entered() || !entries || !scanner || !modbusTcp || !slave || !st.ConnectTcp(gatewayIp))
         return -1;
     plat::ByteLink& link = *st.link(LinkKind::Tcp);
@@ -314,7 +327,7 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
         if (!SendAll(link, {command, 0x00, command}, true))
             return false;
         Pause(500);
-        ReadPlainReply(link, PlainForm::Dialect2, max, &r, need);
+        ReadPlainReply(link, PlainForm::Dialect2, max, &r, need, st.bound());
         Pause(500);
         return true;
     };
@@ -330,14 +343,14 @@ int EtherNeUpload(tagSCANNODEINFO** entries, tagDeviceNet* scanner, tagModbusTCP
         return -1;
     const int count = std::min<int>(scannerReply->nodeCount, kUploadNodeLimit);
     UploadEntries uploaded(entries);
-    const int pages = (count + gw::NodeTablePage::kEntries - 1) / gw::NodeTablePage::kEntries;
+    const int pages = pagesOf(count);
     for (int p = 1; p <= pages; ++p) {
         Pause(500);
         DropPending(link);
         if (!SendAll(link, gw::BuildReadNodePageRequest(pages, p), true))
             return -1;
         Pause(500);
-        ReadPlainReply(link, PlainForm::Dialect2, 1200, &r);
+        ReadPlainReply(link, PlainForm::Dialect2, 1200, &r, 0, st.bound());
         if (r.empty() || r[0] != GWCMD_READ_NODE_PAGE)
             return -1;
         const int first = (p - 1) * gw::NodeTablePage::kEntries;

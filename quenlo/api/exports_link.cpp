@@ -22,15 +22,17 @@ Bytes browseBody(int scannerMac, int baudIndex) { return {LINKCMD_BROWSE, uint8_
 int etherBrowse(Dialect dialect, const QuenloBrowseSink* sink, const char* ip, int scannerMac, int baudIndex, int model)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    // A connect, a second's pause, and the device-type and run-mode replies (the second dialect
+    // has no device-type query).
+    LinkState::Call call(st, CallBudgetMs(1000, dialect == Dialect::First ? 2 : 1, true));
     if (!call.entered() || !st.ConnectTcp(ip))
         return -1;
-    st.linkDialect = dialect;
     Pause(1000);
     plat::ByteLink& link = *st.link(LinkKind::Tcp);
     Bytes r;
     if (dialect == Dialect::First) {
-        if (!SendAll(link, gw::BuildQuery(GWCMD_DEVICE_TYPE)) || !ReadPlainReply(link, PlainForm::Short, 4, &r))
+        if (!SendAll(link, gw::BuildQuery(GWCMD_DEVICE_TYPE))
+            || !ReadPlainReply(link, PlainForm::Short, 4, &r, 0, st.bound()))
             return -1;
         const int type = gw::ReadDeviceTypeReply(r);
         if (type < 0)
@@ -38,7 +40,7 @@ int etherBrowse(Dialect dialect, const QuenloBrowseSink* sink, const char* ip, i
         st.deviceType = type;
         if ((type == kDeviceType100Profinet) != (model == kModelProfinet100))
             return -2;
-        if (!SendAll(link, gw::BuildQuery(GWCMD_RUN_MODE)) || !ReadPlainReply(link, PlainForm::Short, 4, &r)
+        if (!SendAll(link, gw::BuildQuery(GWCMD_RUN_MODE)) || !ReadPlainReply(link, PlainForm::Short, 4, &r, 0, st.bound())
             || r.size() < 3 || r[0] != GWCMD_RUN_MODE || r[1] != 0x01)
             return -1;
         if (r[2] == 1)
@@ -46,7 +48,7 @@ int etherBrowse(Dialect dialect, const QuenloBrowseSink* sink, const char* ip, i
     } else {
         // The run-mode query goes out with a fourth byte, 0.
         const Bytes query{GWCMD_RUN_MODE, 0x00, GWCMD_RUN_MODE, 0x00};
-        if (!SendAll(link, query) || !ReadPlainReply(link, PlainForm::Dialect2, 5, &r) || r.size() < 4
+        if (!SendAll(link, query) || !ReadPlainReply(link, PlainForm::Dialect2, 5, &r, 0, st.bound()) || r.size() < 4
             || r[0] != GWCMD_RUN_MODE || r[2] != 0x02)
             return -1;
         if (r[3] == 1)
@@ -64,7 +66,7 @@ int etherBrowse(Dialect dialect, const QuenloBrowseSink* sink, const char* ip, i
 int etherGoodbye(Dialect dialect)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(500, 0));
     if (!call.entered())
         return -1;
     plat::ByteLink* link = st.link(LinkKind::Tcp);
@@ -95,7 +97,7 @@ extern "C" {
 int NetBrowse(int, const QuenloBrowseSink* sink, int comIndex, int scannerMac, int baudIndex, int model)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(2000, 0));
     if (!call.entered() || !st.OpenSerial(comIndex))
         return -1;
     plat::SerialLink& line = *st.serial();
@@ -142,7 +144,7 @@ int SetCurrentLink(int) { return 0; }
 int NetDisconnect(int)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(500, 0));
     if (!call.entered())
         return -1;
     plat::SerialLink* line = st.serial();

@@ -100,7 +100,7 @@ int serialSend(plat::SerialLink& line, const Bytes& request)
 int serialInput(Op op, unsigned char mac, int* values, unsigned* count)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(100, 1));
     if (!call.entered() || !values || !count)
         return -1;
     plat::SerialLink* line = serialLine(st);
@@ -126,9 +126,17 @@ int serialInput(Op op, unsigned char mac, int* values, unsigned* count)
 
 // ---- TCP ----
 
+// What a browse leaves on the link once a request has taken it over: a node report, an empty
+// address or the end. No request is answered with those.
+bool isBrowseLeftover(const Bytes& body)
+{
+    return !body.empty() && (body[0] == LINKCMD_BROWSE || body[0] == LINKCMD_BROWSE_END);
+}
+
 // Sends the enciphered request on the TCP link and reads its reply: 0 with the reply's body (from
 // its command, which is checked), 20 when the request cannot be sent, -1 when no fitting reply
-// comes.
+// comes within the receive time-out. Reports of a cancelled browse that come before the reply
+// are passed over.
 int securedExchange(Dialect dialect, const Bytes& request, int waitMs, uint8_t replyCommand, Bytes* reply)
 {
     LinkState& st = LinkState::Instance();
@@ -141,16 +149,19 @@ int securedExchange(Dialect dialect, const Bytes& request, int waitMs, uint8_t r
     if (!SendAll(*link, BuildSecuredFrame(dialect, *st.cipher(), request)))
         return 20;
     Pause(waitMs);
-    Bytes frame;
-    if (!ReadSecuredReply(*link, &frame, &st.abandon())
-        || OpenSecuredFrame(*st.cipher(), frame, reply) != SecuredError::None)
-        return -1;
-    return reply->front() == replyCommand ? 0 : -1;
+    const plat::Deadline by = plat::DeadlineIn(kReceiveTimeoutMs);
+    for (;;) {
+        const SecuredRead r = ReadSecuredFrame(*link, by, kReplyStrayBytes, st.bound());
+        if (r.end != ReadEnd::Ok || !r.headerValid || OpenSecuredFrame(*st.cipher(), r.frame, reply) != SecuredError::None)
+            return -1;
+        if (!isBrowseLeftover(*reply))
+            return reply->front() == replyCommand ? 0 : -1;
+    }
 }
 
 int etherInput(Dialect dialect, Op op, unsigned char mac, int* values, unsigned* count)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(100, 1));
     if (!call.entered() || !values || !count)
         return -1;
     const uint8_t cmd = inputCommand(op);
@@ -170,7 +181,7 @@ int etherInput(Dialect dialect, Op op, unsigned char mac, int* values, unsigned*
 
 int etherOutput(Dialect dialect, unsigned char mac, const int* values, int count)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(100, 1));
     if (!call.entered() || count < 0 || count > 255 || (count > 0 && !values))
         return -1;
     Bytes request{LINKCMD_POLL_OUTPUT, mac, uint8_t(count)};
@@ -184,7 +195,7 @@ int etherOutput(Dialect dialect, unsigned char mac, const int* values, int count
 
 int etherAttribute(Dialect dialect, bool write, const _DNetPath& path, _DNetVal* value)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(write ? 500 : 0, 1));
     if (!call.entered() || !valueUsable(value))
         return -1;
     Bytes request{write ? uint8_t(LINKCMD_WRITE_ATTRIBUTE) : uint8_t(LINKCMD_READ_ATTRIBUTE)};
@@ -204,7 +215,7 @@ int etherAttribute(Dialect dialect, bool write, const _DNetPath& path, _DNetVal*
 
 int etherReadLength(Dialect dialect, const _DNetPath& path, _DNetVal* value)
 {
-    LinkState::Call call(LinkState::Instance());
+    LinkState::Call call(LinkState::Instance(), CallBudgetMs(0, 1));
     if (!call.entered() || !value)
         return -1;
     Bytes reply;
@@ -222,7 +233,7 @@ template <typename Save>
 int saveScanList(Save save)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(0, 1));
     if (!call.entered())
         return -1;
     return st.SettleBrowse() ? save(st) : 20;
@@ -234,12 +245,12 @@ int etherSaveScanList(LinkState& st)
     if (!link)
         return 0;  // nothing sent, nothing to read
     DropPending(*link);
-    // One export serves both TCP models: the frame goes in the dialect of the browse that opened
-    // the link (the Modbus TCP model takes no other LEN).
-    if (!SendAll(*link, BuildSecuredFrame(st.linkDialect, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
+    // One export serves both TCP models, in the first dialect's framing (LEN 0x10) whichever
+    // dialect the browse that opened the link spoke: that is the frame both gateways take.
+    if (!SendAll(*link, BuildSecuredFrame(Dialect::First, *st.cipher(), Bytes{LINKCMD_SAVE_SCAN_LIST})))
         return 20;
     Bytes reply;
-    ReadSecuredReply(*link, &reply);  // taken off the link, not interpreted
+    ReadSecuredReply(*link, &reply, st.bound());  // taken off the link, not interpreted
     return 0;
 }
 
@@ -269,7 +280,7 @@ int EtherNetGetCosInput2(int, unsigned char mac, int* values, unsigned* count)
 int SetPollOutput(int, unsigned char mac, int* values, int count)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(100, 1));
     if (!call.entered() || count < 0 || count > 255 || (count > 0 && !values))
         return -1;
     plat::SerialLink* line = serialLine(st);
@@ -304,7 +315,7 @@ int EtherNetSetPollOutput2(int, unsigned char mac, int* values, int count)
 int ReadParam(_DNetPath path, _DNetVal* value)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(2000, 1));
     if (!call.entered() || !valueUsable(value))
         return -1;
     plat::SerialLink* line = serialLine(st);
@@ -330,7 +341,7 @@ int ReadParam(_DNetPath path, _DNetVal* value)
 int WriteParam(_DNetPath path, _DNetVal* value)
 {
     LinkState& st = LinkState::Instance();
-    LinkState::Call call(st);
+    LinkState::Call call(st, CallBudgetMs(1000, 1));
     if (!call.entered() || !valueUsable(value) || value->length < 0 || value->length > 255
         || (value->length > 0 && !value->data))
         return -1;

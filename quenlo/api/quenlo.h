@@ -8,8 +8,8 @@
  *    1  link closed by EtherNetDisconnect or EtherNetDisconnect2
  *   -1  no link, a send or receive failed, no reply, or a reply that is not the expected one
  *       (also: a reply that claims more data than it carries, or whose data do not fit the
- *       caller's buffer; and a call made while another call of the library is still running,
- *       for instance from a timer during one of its pauses)
+ *       caller's buffer; a call that reached its deadline; and a call made while another call of
+ *       the library is still running, for instance from a timer during one of its pauses)
  *   -2  the device type does not belong to the chosen model, the gateway's mode differs from
  *       the configuration, the gateway refuses the settings in its current mode (status 0x0F),
  *       or the expected serial reply frame is not among the bytes received
@@ -34,6 +34,11 @@
  * order the gateway reported them, through that thread's Qt event loop (the thread must run one).
  * The library's pauses (100 ms to 2 s between a request and its reply) keep that loop turning:
  * windows repaint and timers fire, user input is thrown away.
+ *
+ * Waits: every reply must be whole within 10 s of the start of its wait, and every call has a
+ * deadline of its own, its pauses and one such wait per reply it reads (and a connect, where it
+ * connects) with a margin of 2 s: a gateway that answers a byte at a time holds a call no longer
+ * than one that does not answer.
  *
  * Records: the records passed by pointer are those of quenlo/api/quenlo_records.h (C++). They
  * belong to the caller, except as said at EtherNeUpload and for the browse records.
@@ -119,7 +124,9 @@ QUENLO_API int EtherNetBrowse(int unused, const QuenloBrowseSink* sink, const ch
                               int baudIndex, int model);
 QUENLO_API int EtherNetBrowse2(int unused, const QuenloBrowseSink* sink, const char* gatewayIp, int scannerMac,
                                int baudIndex, int model);
-/* No further sink call after it returns; the worker drains the gateway's remaining reports. */
+/* No further sink call after it returns. The worker reads on to the gateway's last report, until a
+ * request takes the link: the request does not wait for it, and passes over the reports still to
+ * come. Once done has been called, the link takes requests at once. */
 QUENLO_API int CancelNetBrowse(int unused);
 QUENLO_API int LinkBrowse(const QuenloBrowseSink* sink);
 QUENLO_API int CancelLinkBrowse(void);
@@ -155,8 +162,9 @@ QUENLO_API int EtherNetWriteParam(_DNetPath path, _DNetVal* value);
 QUENLO_API int EtherNetWriteParam2(_DNetPath path, _DNetVal* value);
 
 /* ---- Scan list and explicit messages ----
- * EtherNetSaveScanList serves both TCP models: its frame goes in the dialect of the browse that
- * opened the link. Both return 0 when no link is open (nothing is sent). */
+ * EtherNetSaveScanList serves both TCP models: its frame goes in the first dialect's framing
+ * whichever dialect the browse that opened the link spoke. Both return 0 when no link is open
+ * (nothing is sent). */
 QUENLO_API int SaveScanList(int unused);
 QUENLO_API int EtherNetSaveScanList(int unused);
 QUENLO_API int SendExpMsg(int a, unsigned b, _DNetPath path, _DNetVal request, _DNetVal reply, unsigned c);
@@ -203,8 +211,8 @@ QUENLO_API void QuenloSetPromptHandler(QuenloPromptHandler handler, void* contex
 
 /* A caller that runs a request on a thread of its own (so that its window stays responsive) may
  * give it up from its window's thread: the request that is running stops waiting for the
- * gateway's reply within 50 ms and returns -1. Only this function may be called meanwhile; it
- * does nothing when no request runs. */
+ * gateway's reply, and ends its pauses, within 50 ms and returns -1. Only this function may be
+ * called meanwhile; it does nothing when no request runs. */
 QUENLO_API void QuenloAbandonWait(void);
 
 /* Scales every pause of the library (1 as shipped; tests and benchmarks run it at 0). */

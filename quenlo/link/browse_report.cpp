@@ -5,6 +5,7 @@
 #include "quenlo/link/config_frames.h"
 
 #include <string>
+#include <vector>
 
 namespace quenlo {
 namespace {
@@ -145,13 +146,13 @@ bool ParseGatewayImage(BrowseNodeRecord* record, const uint8_t* image, size_t si
     if (size < kFixed)
         return false;
     gw::EthernetParamBlock block;
-    const bool modulesTaken = gw::UnpackEthernetImage(image, size, &block);
+    bool modulesTaken = gw::ReadEthernetImage(image, size, &block);
     if (!modulesTaken) {
         // The fixed part alone: the same image with no module.
         uint8_t fixed[kFixed];
         std::copy(image, image + kFixed, fixed);
         fixed[31] = 0;
-        gw::UnpackEthernetImage(fixed, kFixed, &block);
+        gw::ReadEthernetImage(fixed, kFixed, &block);
     }
     tagPROFIBUS& p = record->profinet;
     p.valid = 1;
@@ -169,28 +170,34 @@ bool ParseGatewayImage(BrowseNodeRecord* record, const uint8_t* image, size_t si
     t.nSlotCount = n + 1;
     if (t.nSlotCount > 1)
         t.bHasBlocks = 1;
-    if (!modulesTaken)
-        return true;
-    // First pass: the kind of each slot. The slots lie in 1..511 and are given once each (checked
-    // by the unpacking), so every index lies inside the tables.
-    const int modules = block.moduleCount();
+    // A slot beyond the tables puts the image outside its format: none of its modules is filed.
+    const int modules = modulesTaken ? block.moduleCount() : 0;
+    for (int i = 0; i < modules; ++i) {
+        if (block.module(i).slot >= uint32_t(ProfinetBlockTable::kEntries))
+            return true;
+    }
+    // First pass: the kind of each slot. A module of an unknown identifier, one in slot 0 (the
+    // download writes such a record of zeros for a slot of no kind) and one in a slot that an
+    // earlier module holds are each ignored on their own; the others are filed.
+    std::vector<int> filed;
+    std::vector<bool> held(ProfinetBlockTable::kEntries, false);
     t.nInputBlockCount = 0;
     t.nOutputBlockCount = 0;
     for (int i = 0; i < modules; ++i) {
         const gw::ModuleEntry m = block.module(i);
         const gw::ModuleKind k = gw::KindOfModuleId(m.moduleId);
-        if (k.kind == 0)
+        if (k.kind == 0 || m.slot == 0 || held[m.slot])
             continue;
+        held[m.slot] = true;
+        filed.push_back(i);
         t.SlotModuleType[m.slot] = k.kind;
         t.nInputBlockCount += ProfinetBlockTable::KindUsesInput(k.kind) ? 1 : 0;
         t.nOutputBlockCount += ProfinetBlockTable::KindUsesOutput(k.kind) ? 1 : 0;
     }
     // Second pass: each block goes to its index among the blocks of its direction in slot order.
-    for (int i = 0; i < modules; ++i) {
+    for (int i : filed) {
         const gw::ModuleEntry m = block.module(i);
         const gw::ModuleKind k = gw::KindOfModuleId(m.moduleId);
-        if (k.kind == 0)
-            continue;
         int in = 0, out = 0;
         for (uint32_t s = 0; s < m.slot; ++s) {
             in += ProfinetBlockTable::KindUsesInput(t.SlotModuleType[s]) ? 1 : 0;

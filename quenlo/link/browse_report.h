@@ -38,8 +38,10 @@ std::unique_ptr<BrowseNodeRecord> RecordOfSerialReport(const SerialReport& repor
 
 // Fills the record's PROFINET settings from the gateway's Ethernet parameter image (the Ethernet
 // parameter frame from its byte 3 on; size: the image bytes at hand). The addresses, totals and
-// IP assignment are taken when the fixed part is there; the data blocks only when every module
-// lies inside the image and their slots are 1..N. False when not even the fixed part is there.
+// IP assignment are taken when the fixed part is there; the data blocks when every module lies
+// inside the image and no slot lies beyond the tables. A module of an unknown identifier, in slot
+// 0 or in a slot an earlier module holds is ignored on its own. False when not even the fixed
+// part is there.
 bool ParseGatewayImage(BrowseNodeRecord* record, const uint8_t* image, size_t size);
 
 }  // namespace quenlo

@@ -112,15 +112,17 @@ void RunTcpBrowse(plat::Worker::Context& work, const std::shared_ptr<BrowseSessi
     BrowseLimit limit(max);
     int status = -1;  // until the gateway's end report
     for (;;) {
-        // Stray bytes before a frame's start are skipped for as long as the wait for it lasts.
-        SecuredRead r = ReadSecuredFrame(link, plat::DeadlineIn(kReceiveTimeoutMs), SIZE_MAX, &s->stop);
+        // Stray bytes before a frame's start are skipped for as long as the wait for it lasts; the
+        // whole report must come within the receive time-out.
+        SecuredRead r = ReadSecuredFrame(link, plat::DeadlineIn(kReceiveTimeoutMs), SIZE_MAX,
+                                         WaitBound{plat::Deadline::max(), &s->stop});
         if (r.end != ReadEnd::Ok)
             break;  // nothing for the receive time-out, the gateway closed, or the link is being closed
         if (!r.headerValid)
             continue;
-        // The first dialect's reports carry a sum; a frame whose sum is none of the forms a
-        // gateway writes was damaged on its way and is dropped.
-        if (dialect == Dialect::First && SumFormOf(r.frame.data(), r.frame.size()) == SecuredSum::None)
+        // The first dialect's reports carry a sum over the header and the ciphertext; a report
+        // whose sum is any other value (00 and a sum over the ciphertext alone included) is dropped.
+        if (dialect == Dialect::First && !SecuredSumRight(r.frame.data(), r.frame.size()))
             continue;
         Bytes body;
         if (OpenSecuredFrame(key, r.frame, &body) != SecuredError::None)

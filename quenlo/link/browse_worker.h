@@ -34,6 +34,8 @@ public:
 
     // Owner's thread only: after Detach no sink member is called again.
     void Detach() { m_detached = true; }
+    // Owner's thread only: cancelled, stopped, or its end delivered.
+    bool Detached() const { return m_detached; }
     void DeliverNode(BrowseNodeRecord* record);
     void DeliverEmpty(int mac);
     // status: 0 the gateway reported the end, -1 the browse ended without that report.

@@ -61,8 +61,8 @@ void LinkSettings::addError(const std::string& text)
     m_error += (m_error.empty() ? "" : " ") + text;
 }
 
-LinkSettings LinkSettings::From(const std::vector<std::string>& ports, const std::string& keyText,
-                                const std::string& ivText)
+LinkSettings LinkSettings::From(const std::vector<std::string>& ports, const std::optional<std::string>& keyText,
+                                const std::optional<std::string>& ivText)
 {
     LinkSettings s;
     for (const std::string& p : ports) {
@@ -77,16 +77,17 @@ LinkSettings LinkSettings::From(const std::vector<std::string>& ports, const std
     const CipherKey defaults = DefaultCipherKey();
     CipherKey k = defaults;
     bool ok = true;
-    const std::pair<const std::string*, std::pair<const char*, std::array<uint8_t, 16>*>> parts[] = {
+    const std::pair<const std::optional<std::string>*, std::pair<const char*, std::array<uint8_t, 16>*>> parts[] = {
         {&keyText, {kKeyName, &k.key}}, {&ivText, {kIvName, &k.iv}}};
     for (const auto& [text, target] : parts) {
-        if (text->empty())
+        if (*text && (*text)->empty())
             continue;  // not set: the default
-        const auto b = ParseCipherBlock(*text);
+        const auto b = *text ? ParseCipherBlock(**text) : std::nullopt;
         if (!b) {
             ok = false;
             s.addError("The setting " + std::string(target.first)
-                       + " must be 16 characters or 32 hexadecimal digits; no gateway link can be opened until it is corrected.");
+                       + " must be a text of 16 characters or 32 hexadecimal digits (in quotes when it holds a "
+                         "comma); no gateway link can be opened until it is corrected.");
             continue;
         }
         *target.second = *b;
@@ -105,10 +106,16 @@ LinkSettings LinkSettings::Load()
         for (const QString& p : file.value(QLatin1String(kPortsName)).toStringList())
             ports.push_back(p.trimmed().toStdString());
     }
-    // A value with a comma reads back as a list: its parts joined again are the text.
-    auto text = [&file](const char* name) {
+    // Absent: empty (the built-in value). Anything but a text that is not empty is no setting to
+    // use: another type (@Invalid(), @Variant(...), a number), or a list, which is what an unquoted
+    // comma makes of it (and the spaces after its commas are lost, so its text cannot be had back).
+    auto text = [&file](const char* name) -> std::optional<std::string> {
+        if (!file.contains(QLatin1String(name)))
+            return std::string();
         const QVariant v = file.value(QLatin1String(name));
-        return (v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString()).toStdString();
+        if (v.typeId() != QMetaType::QString || v.toString().isEmpty())
+            return std::nullopt;
+        return v.toString().toStdString();
     };
     return From(ports, text(kKeyName), text(kIvName));
 }

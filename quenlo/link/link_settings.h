@@ -3,9 +3,12 @@
 // in the settings file of the library (organisation and application "Quenlo", group "Link"):
 //   SerialPorts  the device names in index order (a list); by default /dev/ttyS0 .. /dev/ttyS7
 //                for indexes 0-7 and /dev/ttyUSB0 .. /dev/ttyUSB7 for 8-15
-//   CipherKey    16 characters taken as they are, or 32 hexadecimal digits
+//   CipherKey    a text: 16 characters taken as they are, or 32 hexadecimal digits (a text with a
+//                comma is written in quotes: unquoted, the file reads it as a list)
 //   CipherIv     the same forms
-// The key and vector are never logged or shown; a message about them names the setting only.
+// A key or vector setting that is absent gives the built-in pair; one that holds anything but a
+// well-formed text (another type, a list, an empty text) refuses every TCP link. The key and
+// vector are never logged or shown; a message about them names the setting only.
 #pragma once
 
 #include "quenlo/link/secured_frame.h"
@@ -41,9 +44,10 @@ public:
     // Why a setting cannot be used; empty when all can.
     const std::string& error() const { return m_error; }
 
-    // For tests and for settings given otherwise than by the file.
-    static LinkSettings From(const std::vector<std::string>& ports, const std::string& keyText,
-                             const std::string& ivText);
+    // For tests and for settings given otherwise than by the file. keyText, ivText: empty when the
+    // setting is absent (the built-in value), nullopt when it holds something other than a text.
+    static LinkSettings From(const std::vector<std::string>& ports, const std::optional<std::string>& keyText,
+                             const std::optional<std::string>& ivText);
 
 private:
     void addError(const std::string& text);

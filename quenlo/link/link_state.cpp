@@ -1,16 +1,13 @@
 #include "link_state.h"
 
 #include "gateway/gateway_frame.h"
-#include "platform/pause.h"
 #include "quenlo/link/link_io.h"
 
-#include <thread>
 
 namespace quenlo {
 namespace {
 
 constexpr int kSerialBaud = 115200;
-constexpr int kConnectTimeoutMs = 10000;
 
 }  // namespace
 
@@ -56,7 +53,6 @@ bool LinkState::ConnectTcp(const char* ip)
     if (tcp->Connect(address, gw::kServicePort, kConnectTimeoutMs) != plat::NetStatus::Ok)
         return false;
     m_cipher = settings.cipher();
-    linkDialect = Dialect::First;
     m_link = std::move(tcp);
     m_kind = LinkKind::Tcp;
     return true;
@@ -106,17 +102,14 @@ void LinkState::StopBrowse()
 bool LinkState::SettleBrowse()
 {
     if (!m_worker || !m_worker->Running())
-        return true;
-    if (!m_session->cancelled.load())
+        return true;  // what it posted is still delivered
+    // A worker whose end has been delivered is returning; a cancelled one would only read on to
+    // the gateway's last report, delivering nothing. Neither keeps the request waiting.
+    if (!m_session->Detached())
         return false;
-    plat::PauseUntil(
-        [this] {
-            if (!m_worker->Running())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return false;
-        },
-        5);
+    // The worker and its queue stay (this may run inside one of the worker's own deliveries): what
+    // it posted meanwhile is dropped by the detached session when it comes.
+    m_session->stop = true;
     m_worker->Join();
     return true;
 }

@@ -1,9 +1,9 @@
 // The library's state: the one link (serial line or TCP connection), the cipher pair loaded with
-// it, the device type learned by the last browse start, the running browse, and the host's prompt
-// handler. Every export reaches it through LinkState::Instance() on the caller's thread; the
-// browse worker touches only the link, and only while it runs (the caller's exports wait for a
-// cancelled worker, refuse to run beside a live one, and stop it before the link is closed or
-// replaced).
+// it, the device type learned by the last browse start, the running browse, the deadline of the
+// export that runs, and the host's prompt handler. Every export reaches it through
+// LinkState::Instance() on the caller's thread; the browse worker touches only the link, and only
+// while it runs (the caller's exports stop a cancelled or ended worker, refuse to run beside a live
+// one, and stop it before the link is closed or replaced).
 #pragma once
 
 #include "platform/net_socket.h"
@@ -11,6 +11,7 @@
 #include "platform/worker.h"
 #include "quenlo/api/quenlo.h"
 #include "quenlo/link/browse_worker.h"
+#include "quenlo/link/link_io.h"
 #include "quenlo/link/link_settings.h"
 
 #include <atomic>
@@ -22,16 +23,30 @@ namespace quenlo {
 
 enum class LinkKind { None, Serial, Tcp };
 
+// How long a connect to the gateway's service port may take.
+inline constexpr int kConnectTimeoutMs = 10000;
+
 class LinkState {
 public:
     static LinkState& Instance();
     ~LinkState();
 
-    // Marks an export as running; a second export entered meanwhile (from a timer during a
-    // pause, or another thread) sees entered() false and returns at once.
+    // Marks an export as running, with the deadline of the whole call budgetMs from now (see
+    // CallBudgetMs); a second export entered meanwhile (from a timer during a pause, or another
+    // thread) sees entered() false and returns at once.
     class Call {
     public:
-        explicit Call(LinkState& state) : m_state(state), m_entered(!state.m_busy.exchange(true)) {}
+        Call(LinkState& state, int budgetMs) : m_state(state), m_entered(!state.m_busy.exchange(true))
+        {
+            if (m_entered)
+                m_state.m_callEnd = plat::DeadlineIn(budgetMs);
+        }
+        // A new deadline for what follows (a repeated attempt after the user has answered).
+        void Renew(int budgetMs)
+        {
+            if (m_entered)
+                m_state.m_callEnd = plat::DeadlineIn(budgetMs);
+        }
         ~Call()
         {
             if (m_entered) {
@@ -56,6 +71,8 @@ public:
             m_abandon = true;
     }
     const std::atomic<bool>& abandon() const { return m_abandon; }
+    // What bounds the waits of the export that runs: its deadline, and the give-up flag.
+    WaitBound bound() const { return {m_callEnd, &m_abandon}; }
 
     LinkKind kind() const { return m_link && m_link->IsOpen() ? m_kind : LinkKind::None; }
     // The open link of that kind, or nullptr.
@@ -79,15 +96,14 @@ public:
     void CancelBrowse();
     // Ends a running browse now (before the link goes away): no further sink call.
     void StopBrowse();
-    // Before a request: waits for a cancelled worker to end (the window keeps painting). False
-    // when a browse that was not cancelled still runs: the link is the worker's.
+    // Before a request: a worker that was cancelled, or whose end has been delivered, is stopped
+    // now, and the link is the request's (the reports a cancelled browse leaves are the request's
+    // reader's to skip). False when a browse that was neither cancelled nor ended still runs: the
+    // link is the worker's.
     bool SettleBrowse();
 
     int deviceType = 0;
     int resetResult = 0;
-    // The dialect of the enciphered frames on the TCP link, as the browse that opened it spoke
-    // (the first until a second-dialect browse says otherwise).
-    Dialect linkDialect = Dialect::First;
 
     void SetPrompt(QuenloPromptHandler handler, void* context);
     // Asks the host; Cancel without a handler.
@@ -97,6 +113,7 @@ private:
     LinkState() = default;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_abandon{false};
+    plat::Deadline m_callEnd{};
     LinkKind m_kind = LinkKind::None;
     std::unique_ptr<plat::ByteLink> m_link;
     plat::SerialLink* m_serial = nullptr;

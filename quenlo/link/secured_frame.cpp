@@ -60,16 +60,9 @@ SecuredHeader ReadSecuredHeader(const uint8_t* header)
     return h;
 }
 
-SecuredSum SumFormOf(const uint8_t* frame, size_t size)
+bool SecuredSumRight(const uint8_t* frame, size_t size)
 {
-    if (size < 5)
-        return SecuredSum::None;
-    const uint8_t sum = frame[size - 1];
-    if (sum == Sum8(frame, size - 1))
-        return SecuredSum::Full;
-    if (sum == Sum8(frame + 3, size - 4))
-        return SecuredSum::CipherOnly;
-    return sum == 0 ? SecuredSum::Zero : SecuredSum::None;
+    return size >= 5 && frame[size - 1] == Sum8(frame, size - 1);
 }
 
 SecuredError OpenSecuredFrame(const CipherKey& key, const uint8_t* frame, size_t size, Bytes* body)

@@ -65,10 +65,8 @@ struct SecuredHeader {
 };
 SecuredHeader ReadSecuredHeader(const uint8_t* header);
 
-// Which sum a frame carries: over header and ciphertext (the frame's own rule), over the
-// ciphertext alone, or zero; None when it is none of these.
-enum class SecuredSum { Full, CipherOnly, Zero, None };
-SecuredSum SumFormOf(const uint8_t* frame, size_t size);
+// Whether a whole frame's last byte is its sum: the 8-bit sum of the header and the ciphertext.
+bool SecuredSumRight(const uint8_t* frame, size_t size);
 
 enum class SecuredError {
     None,

@@ -140,23 +140,32 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
 {
     const QuenloCalls calls = recordingCalls();
     struct Case {
+        bool configure;  // Configure's close
         int medium;
         int model;
         int result;
         const char* call;
         bool restore;
     } cases[] = {
-        {1, kModelRq710Kv, 1, "EtherNetDisconnect", true},
-        {1, kModelRq710Kv, 0, "EtherNetDisconnect", false},   // no link was open
-        {1, kModelRq720Hb, 1, "EtherNetDisconnect2", false},  // never after the second dialect's
-        {0, kModelRq710Kv, 1, "NetDisconnect", false},        // nor off the Ethernet path
+        {false, 1, kModelRq710Kv, 1, "EtherNetDisconnect", true},
+        {false, 1, kModelRq710Kv, 0, "EtherNetDisconnect", false},   // no link was open
+        {false, 1, kModelRq720Hb, 1, "EtherNetDisconnect2", false},  // never after the second dialect's
+        {false, 0, kModelRq710Kv, 1, "NetDisconnect", false},        // nor off the Ethernet path
+        // Configure closes every Ethernet link with the first dialect's call, the Modbus TCP
+        // gateway's too, whose gateway has no station name to get back.
+        {true, 1, kModelRq710Kv, 1, "EtherNetDisconnect", true},
+        {true, 1, kModelRq720Kv, 0, "EtherNetDisconnect", false},
+        {true, 1, kModelRq720Hb, 1, "EtherNetDisconnect", false},
+        {true, 0, kModelRq720Hb, 1, "NetDisconnect", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.medium) + " " + std::to_string(c.model) + " " + std::to_string(c.result));
+        SCOPED_TRACE(std::string(c.configure ? "Configure " : "") + std::to_string(c.medium) + " " +
+                     std::to_string(c.model) + " " + std::to_string(c.result));
         const LinkSelection s = selection(c.medium, c.model);
         g_calls.clear();
         g_disconnectResult = c.result;
-        const LinkCalls::Closed closed = LinkCalls(s, calls).Disconnect();
+        const LinkCalls link(s, calls);
+        const LinkCalls::Closed closed = c.configure ? link.DisconnectForConfigure() : link.Disconnect();
         ASSERT_EQ(g_calls.size(), 1u);
         EXPECT_EQ(g_calls[0], c.call);
         EXPECT_EQ(closed.restoreStationName, c.restore);
@@ -164,7 +173,12 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
         QuenloGatewayLink gateway(calls);
         int restored = 0;
         gateway.restoreStationName = [&restored] { ++restored; };
-        gateway.CloseLink(s);
+        g_calls.clear();
+        if (c.configure)
+            gateway.CloseLinkForConfigure(s);
+        else
+            gateway.CloseLink(s);
+        EXPECT_EQ(g_calls, std::vector<std::string>{c.call});
         EXPECT_EQ(restored, c.restore ? 1 : 0);
     }
     g_disconnectResult = 1;

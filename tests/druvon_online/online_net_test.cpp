@@ -643,6 +643,37 @@ private slots:
         QVERIFY(clock.elapsed() < 20000);
     }
 
+    // An upload whose reply claims more than it carries fails: the network stays as it was, and
+    // the program says so.
+    void anUploadOfALyingReplyKeepsTheNetwork_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        QTest::newRow("the page, 20 more") << QStringList{"--dn-fault", "lie-length:plain-16"};
+        QTest::newRow("the page, FFFF") << QStringList{"--dn-fault", "lie-length:plain-16", "--lie-length-to", "FFFF"};
+        QTest::newRow("the scanner settings, FFFF")
+            << QStringList{"--dn-fault", "lie-length:plain-17", "--lie-length-to", "FFFF"};
+        QTest::newRow("the mode reply, FFFF")
+            << QStringList{"--dn-fault", "lie-length:plain-33", "--lie-length-to", "FFFF"};
+    }
+    void anUploadOfALyingReplyKeepsTheNetwork()
+    {
+        QFETCH(QStringList, fault);
+        std::vector<std::string> args = GoldenNetwork(2);
+        for (const QString& a : fault)
+            args.push_back(a.toStdString());
+        QVERIFY(sim.Start(args, true));
+        RunningDruvon d;
+        QVERIFY(d.start());
+        d.add(devices::Drive(), 30);
+        d.doc().SetModifiedFlag(false);
+        d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
+        QVERIFY(d.run(cmd::UploadModbus));
+        QCOMPARE(d.prompts.texts(), QStringList{"Upload failed!"});
+        QCOMPARE(d.macs(), std::vector<int>{30});
+        QVERIFY(!d.doc().IsModified());
+        QVERIFY(!sim.LogLines({"fault=lie-length"}).empty());
+    }
+
     // Upload of the Modbus TCP gateway's configuration, then its Download, with the frames the
     // gateway logged.
     void uploadAndDownload()

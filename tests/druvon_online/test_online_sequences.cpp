@@ -180,10 +180,10 @@ private slots:
         QTest::newRow("serial, offer declined")
             << 3 << 0 << 0 << QList<int>{plat::IDNO} << QStringList{"[halvex]"} << 2 << 0;
         QTest::newRow("Ethernet: no offer") << 2 << 0 << 0 << QList<int>{} << QStringList{"[halvex]"} << 1 << 0;
-        // Online: the question, then the link closed by its own rule: the Modbus TCP gateway's
-        // link with the second dialect's goodbye, and no station name to give back.
+        // Online: the question, then every Ethernet link closed with the first dialect's goodbye,
+        // the Modbus TCP gateway's too, which has no station name to give back.
         QTest::newRow("online Modbus TCP") << 4 << 1 << 1 << QList<int>{plat::IDYES}
-                                           << QStringList{"EtherNetDisconnect2", "[redraw]", "[halvex]"} << 2 << 0;
+                                           << QStringList{"EtherNetDisconnect", "[redraw]", "[halvex]"} << 2 << 0;
         QTest::newRow("online PROFINET") << 2 << 1 << 1 << QList<int>{plat::IDYES}
                                          << QStringList{"EtherNetDisconnect", "RestoreStationName", "[redraw]",
                                                         "[halvex]"}

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -167,25 +168,34 @@ private slots:
         QVERIFY(gateway.calls.empty());
     }
 
-    // Only whole replies of a gateway's own shape are listed; without one, the search tells the
-    // user once per dialog.
+    // Replies of 16 to 37 bytes of a gateway's own shape are listed, a short one with the fields it
+    // holds; without one, the search tells the user once per dialog.
     void replyShapes_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("listed");
-        QTest::newRow("16 bytes") << QStringList{"--search-len", "16"} << false;
-        QTest::newRow("34 bytes") << QStringList{"--search-len", "34"} << false;
-        QTest::newRow("35 bytes") << QStringList{"--search-len", "35"} << true;
-        QTest::newRow("38 bytes") << QStringList{"--search-len", "38"} << false;
-        QTest::newRow("another marker") << QStringList{"--search-fault", "bad-marker"} << false;
-        QTest::newRow("any second byte") << QStringList{"--search-byte1", "7F"} << true;
-        QTest::newRow("silent") << QStringList{"--search-fault", "silent"} << false;
+        QTest::addColumn<QStringList>("row");  // serial number, IP address, MAC address, version
+        const QString serial = QStringLiteral("20240001");
+        const QString ip = QStringLiteral("10.77.0.2");
+        const QString mac = QStringLiteral("00-1b-2c-3d-4e-5f");
+        const QString version = QStringLiteral("1.2");
+        QTest::newRow("15 bytes") << QStringList{"--search-len", "15"} << false << QStringList{};
+        QTest::newRow("16 bytes") << QStringList{"--search-len", "16"} << true << QStringList{serial, "", "", ""};
+        QTest::newRow("23 bytes") << QStringList{"--search-len", "23"} << true << QStringList{serial, "", "", version};
+        QTest::newRow("34 bytes") << QStringList{"--search-len", "34"} << true << QStringList{serial, "", mac, version};
+        QTest::newRow("35 bytes") << QStringList{"--search-len", "35"} << true << QStringList{serial, ip, mac, version};
+        QTest::newRow("38 bytes") << QStringList{"--search-len", "38"} << false << QStringList{};
+        QTest::newRow("another marker") << QStringList{"--search-fault", "bad-marker"} << false << QStringList{};
+        QTest::newRow("any second byte") << QStringList{"--search-byte1", "7F"} << true
+                                         << QStringList{serial, ip, mac, version};
+        QTest::newRow("silent") << QStringList{"--search-fault", "silent"} << false << QStringList{};
     }
 
     void replyShapes()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, listed);
+        QFETCH(QStringList, row);
         std::vector<std::string> a = {"--dialect", "2"};
         for (const QString& s : args)
             a.push_back(s.toStdString());
@@ -199,6 +209,9 @@ private slots:
         QCOMPARE(s.list()->topLevelItemCount(), listed ? 1 : 0);
         if (listed) {
             QVERIFY(prompts.messages.isEmpty());
+            const QTreeWidgetItem* item = s.list()->topLevelItem(0);
+            QCOMPARE((QStringList{item->text(1), item->text(3), item->text(4), item->text(5)}), row);
+            QCOMPARE(item->text(2), QStringLiteral("RQ720-HB-TE"));
             return;
         }
         QCOMPARE(prompts.ids(), QList<int>{65181});

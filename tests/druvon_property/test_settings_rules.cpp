@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct IpRow {
@@ -128,17 +130,49 @@ TEST(GatewaySearchReply, ASerialNumberWithItsTopBitIsNegative)
     EXPECT_EQ(ParseGatewaySearchReply(r.data(), r.size())->serialNumber, "-2147483647");
 }
 
-// The reply's fields reach byte 34: a shorter datagram is not a whole reply, a longer one no reply.
-TEST(GatewaySearchReply, OnlyWholeRepliesOfTheirOwnShape)
+// A reply is 16 to 37 bytes long; a shorter one gives the fields that end within it and leaves
+// the others empty, and nothing past its end is read (the bytes there would show otherwise).
+TEST(GatewaySearchReply, RepliesOfSixteenToThirtySevenBytesWithTheFieldsTheyHold)
 {
     const struct {
         size_t length;
         bool accepted;
-    } lengths[] = {{15, false}, {16, false}, {34, false}, {35, true}, {36, true}, {37, true}, {38, false}, {68, false}};
+        const char* version;
+        const char* mac;
+        const char* ip;
+    } lengths[] = {
+        {15, false, "", "", ""},
+        {16, true, "", "", ""},
+        {22, true, "", "", ""},
+        {23, true, "2.11", "", ""},
+        {28, true, "2.11", "", ""},
+        {29, true, "2.11", "00-1b-2c-3d-4e-af", ""},
+        {34, true, "2.11", "00-1b-2c-3d-4e-af", ""},
+        {35, true, "2.11", "00-1b-2c-3d-4e-af", "10.77.0.2"},
+        {36, true, "2.11", "00-1b-2c-3d-4e-af", "10.77.0.2"},
+        {37, true, "2.11", "00-1b-2c-3d-4e-af", "10.77.0.2"},
+        {38, false, "", "", ""},
+        {68, false, "", "", ""},
+    };
     for (const auto& l : lengths) {
-        std::vector<uint8_t> r = kReply;
-        r.resize(l.length, 0x00);
-        EXPECT_EQ(ParseGatewaySearchReply(r.data(), r.size()).has_value(), l.accepted) << l.length;
+        SCOPED_TRACE(l.length);
+        // The datagram in a buffer of its own length, after which lie bytes that are no reply's.
+        std::vector<uint8_t> buffer = kReply;
+        buffer.resize(68, 0x00);
+        std::fill(buffer.begin() + long(l.length), buffer.end(), 0x77);
+        const auto f = ParseGatewaySearchReply(buffer.data(), l.length);
+        ASSERT_EQ(f.has_value(), l.accepted);
+        if (!f)
+            continue;
+        EXPECT_EQ(f->serialNumber, "20240929");
+        EXPECT_EQ(f->version, l.version);
+        EXPECT_EQ(f->macAddress, l.mac);
+        EXPECT_EQ(f->ipAddress, l.ip);
+        // Exactly the datagram, in memory that ends with it.
+        const std::vector<uint8_t> exact(buffer.begin(), buffer.begin() + long(l.length));
+        const auto g = ParseGatewaySearchReply(exact.data(), exact.size());
+        ASSERT_TRUE(g.has_value());
+        EXPECT_EQ(g->ipAddress, l.ip);
     }
     for (size_t at : {0, 2, 3, 4, 5, 6}) {
         std::vector<uint8_t> r = kReply;

@@ -146,8 +146,9 @@ TEST_F(Browse, EveryReplyFormOfTheGateway)
         std::vector<std::string> args;
         int dialect;
     } cases[] = {
-        {"sum over the ciphertext only", {"--sec-sum", "cipher"}, 1},
-        {"sum zero", {"--sec-sum", "zero"}, 1},
+        // The second dialect checks no sum: any form of it does.
+        {"sum over the ciphertext only, second dialect", {"--sec-sum", "cipher"}, 2},
+        {"sum zero, second dialect", {"--sec-sum", "zero"}, 2},
         {"LEN with the second dialect's form", {"--sec-len", "cipher+1"}, 1},
         {"LEN with the first dialect's form", {"--sec-len", "cipher"}, 2},
         {"empty reports padded to full length", {"--report-form", "full"}, 1},
@@ -188,6 +189,34 @@ TEST_F(Browse, DamagedReportsAreDroppedAndTheRestStillCome)
     }
 }
 
+// The first dialect's reports carry their sum over the header and the ciphertext: a report whose
+// sum is any other value is dropped, whatever that value, 00 and a sum over the ciphertext alone
+// included. Every report but the end has its sum made wrong; a report keeps it only where the
+// wrong value asked for happens to be the right one (the gateway's log says so).
+TEST_F(Browse, AFirstDialectReportWithAWrongSumIsDroppedWhateverTheSum)
+{
+    const char* const forms[] = {"+1", "+2", "+127", "+128", "+254", "+255", "cipher", "zero", "invert"};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "bad-sum:sec-01", "--bad-sum", form}));
+        BrowseRecorder r;
+        ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+        ASSERT_TRUE(r.WaitDone());
+        EXPECT_EQ(r.endStatus(), 0);
+        // What the golden network's reports say at the MAC ids whose sum stayed right.
+        std::string kept;
+        for (const std::string& line : sim.LogLines({"proto=sec report=", "sum=right"})) {
+            const std::string mac = std::to_string(std::stoi(line.substr(line.find("report=") + 7)));
+            const std::string golden = " " + GoldenBrowseTrace() + " ";
+            const bool node = golden.find(" N" + mac + " ") != std::string::npos;
+            kept += (kept.empty() ? "" : " ") + std::string(node ? "N" : "E") + mac;
+        }
+        EXPECT_EQ(sim.LogLines({"proto=sec report=", "fault=bad-sum"}).size(), 64u);
+        EXPECT_EQ(r.Trace(), kept.empty() ? "D" : kept + " D");
+        Disconnect();
+    }
+}
+
 TEST_F(Browse, ALyingLengthCostsReportsButTheBrowseEnds)
 {
     ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "lie-length:sec-01:5"}));
@@ -210,7 +239,7 @@ TEST_F(Browse, AGatewayThatClosesEndsTheBrowse)
     EXPECT_EQ(r.endStatus(), -1);
 }
 
-TEST_F(Browse, CancelStopsTheDeliveriesAndARequestWaitsForTheRest)
+TEST_F(Browse, CancelStopsTheDeliveriesAndARequestSkipsTheRest)
 {
     ASSERT_TRUE(StartSim({"--model", "92", "--browse-delay", "15"}));
     BrowseRecorder r;
@@ -218,8 +247,8 @@ TEST_F(Browse, CancelStopsTheDeliveriesAndARequestWaitsForTheRest)
     ASSERT_TRUE(r.WaitEvents(4));
     EXPECT_EQ(CancelNetBrowse(1), 0);
     const size_t seen = r.events.size();
-    // The next request waits until the worker has read the gateway's last report, then gets its
-    // own reply (not a left-over report).
+    // The next request takes the link; a gateway that answers it only after its last report gets
+    // its reply read all the same (the left-over reports are not taken for it).
     int values[QUENLO_MAX_IO_BYTES] = {};
     unsigned count = 0;
     EXPECT_EQ(EtherNetGetPollInput(1, 5, values, &count), 0);
@@ -231,6 +260,61 @@ TEST_F(Browse, CancelStopsTheDeliveriesAndARequestWaitsForTheRest)
     // A cancel with no browse running leaves nothing behind.
     EXPECT_EQ(CancelNetBrowse(1), 0);
     EXPECT_EQ(EtherNetGetPollInput(1, 5, values, &count), 0);
+}
+
+// A request after a cancel does not wait for the rest of the browse: a gateway that answers
+// between its reports has the reply read while its reports still go out.
+TEST_F(Browse, ARequestAfterACancelDoesNotWaitForTheRestOfTheBrowse)
+{
+    for (int dialect : {1, 2}) {
+        SCOPED_TRACE(dialect);
+        ASSERT_TRUE(StartSim({"--model", "92", "--browse-delay", "150", "--browse-replies", "between"}, dialect));
+        BrowseRecorder r;
+        ASSERT_EQ(dialect == 1 ? EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1) : EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4),
+                  0);
+        ASSERT_TRUE(r.WaitEvents(2));
+        EXPECT_EQ(CancelNetBrowse(1), 0);
+        int values[QUENLO_MAX_IO_BYTES] = {};
+        unsigned count = 0;
+        const int result = dialect == 1 ? EtherNetGetPollInput(1, 5, values, &count) : EtherNetGetPollInput2(1, 5, values, &count);
+        // The gateway's last report has not gone out yet.
+        EXPECT_TRUE(sim.LogLines({"sent=browse-end"}).empty());
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(count, 3u);
+        EXPECT_EQ(values[0], 0x0A);
+        // The next request, with more left-over reports come meanwhile, is answered too.
+        BrowseRecorder::Drain(300);
+        count = 0;
+        EXPECT_EQ(dialect == 1 ? EtherNetGetCosInput(1, 5, values, &count) : EtherNetGetCosInput2(1, 5, values, &count), 0);
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(r.Count(BrowseEvent::Done), 0);
+        Disconnect();
+    }
+}
+
+// Once the browse has delivered its end, the link takes a request at once: even one made from the
+// end's own delivery, while the worker that sent it may not have returned yet.
+TEST_F(Browse, ARequestMadeAsTheEndIsDeliveredIsTaken)
+{
+    ASSERT_TRUE(StartSim({"--model", "92"}));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        struct Context {
+            int result = 99;
+            unsigned count = 0;
+        } c;
+        QuenloBrowseSink sink{};
+        sink.context = &c;
+        sink.done = [](void* context, int) {
+            auto* c = static_cast<Context*>(context);
+            int values[QUENLO_MAX_IO_BYTES] = {};
+            c->result = EtherNetGetPollInput(1, 5, values, &c->count);
+        };
+        ASSERT_EQ(EtherNetBrowse(1, &sink, kLoopback, 0, 2, 1), 0);
+        ASSERT_TRUE(BrowseRecorder::RunUntil([&c] { return c.result != 99; }, 5000));
+        EXPECT_EQ(c.result, 0);
+        EXPECT_EQ(c.count, 3u);
+    }
 }
 
 TEST_F(Browse, DisconnectDuringABrowseEndsItWithoutAnotherDelivery)
@@ -274,6 +358,51 @@ TEST_F(Browse, TheCipherPairIsASetting)
     EXPECT_NE(std::string(text).find("Link/CipherKey"), std::string::npos);
     EXPECT_EQ(std::string(text).find("not-a-key-value"), std::string::npos);
     EXPECT_EQ(sim.LogLines({"proto=sec", "cmd="}).size(), 1u);  // only the first browse's request
+}
+
+// A key or vector setting that holds anything but a well-formed text refuses every link, and the
+// message names the setting, never the value: another type, a list (a comma without quotes, the
+// space after it lost), an empty text. The same text in quotes is a key like any other.
+TEST_F(Browse, ACipherSettingOfAnyOtherFormGivesNoLink)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--aes-key", "Kelvar,tekBrevan"}));
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        const char* setting;  // the setting the message names; nullptr: the link opens
+    } cases[] = {
+        {"the key as no value", "CipherKey=@Invalid()", "Link/CipherKey"},
+        {"the vector as no value", "CipherIv=@Invalid()", "Link/CipherIv"},
+        {"the key as another type", "CipherKey=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x10)", "Link/CipherKey"},
+        {"the key as a list", "CipherKey=Kelvar, tekBrevan", "Link/CipherKey"},
+        {"the key empty", "CipherKey=", "Link/CipherKey"},
+        {"the key with its comma in quotes", "CipherKey=\"Kelvar,tekBrevan\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLinkSettingsFile(c.lines);
+        char text[400] = {};
+        const int length = QuenloSettingsError(text, sizeof text);
+        if (!c.setting) {
+            EXPECT_EQ(length, 0) << text;
+            BrowseRecorder r;
+            ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+            ASSERT_TRUE(r.WaitDone());
+            EXPECT_EQ(r.Trace(), GoldenBrowseTrace());
+            Disconnect();
+            continue;
+        }
+        EXPECT_EQ(EtherNetConnect2(kLoopback), -1);
+        BrowseRecorder none;
+        EXPECT_EQ(EtherNetBrowse(1, &none.sink, kLoopback, 0, 2, 1), -1);
+        ASSERT_GT(length, 0);
+        EXPECT_NE(std::string(text).find(c.setting), std::string::npos) << text;
+        EXPECT_EQ(std::string(text).find("tekBrevan"), std::string::npos) << text;
+        EXPECT_EQ(std::string(text).find("Kelvar"), std::string::npos) << text;
+    }
+    // Nothing reached the gateway but the one browse with the quoted key.
+    EXPECT_EQ(sim.LogLines({"proto=sec", "cmd="}).size(), 1u);
+    ClearLinkSettings();
 }
 
 TEST_F(Browse, ANewBrowseReplacesTheLink)

@@ -5,6 +5,7 @@
 #include "devicenet_frames.h"
 #include "quenlo/link/browse_worker.h"
 #include "quenlo/link/link_settings.h"
+#include "quenlo/link/link_state.h"
 #include "quenlo_test_support.h"
 #include "support/pty_pair.h"
 
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -158,6 +160,30 @@ TEST_F(Worker, AFrameWithAWrongSumIsDroppedInTheFirstDialectOnly)
     EXPECT_EQ(recorder.Trace(), "E1 N9 D");
 }
 
+// Every wrong value of a first-dialect report's sum drops the report: 00, the sum over the
+// ciphertext alone and each other value but the right one. The reports as they should be still
+// come after them.
+TEST_F(Worker, AFirstDialectReportWithAnyWrongSumIsDropped)
+{
+    start(Dialect::First);
+    const Frame* reports[] = {&kGatewayReport1, &kEmptyReport1, &kSlaveReport1, &kUnlistedReport1};
+    for (const Frame* f : reports) {
+        for (int v = 0; v < 256; ++v) {
+            if (v == f->back())
+                continue;
+            Frame wrong = *f;
+            wrong.back() = uint8_t(v);
+            gateway->Write(wrong);
+        }
+    }
+    for (const Frame* f : reports)
+        gateway->Write(*f);
+    gateway->Write(kBrowseEnd1);
+    ASSERT_TRUE(recorder.WaitDone(10000));
+    EXPECT_EQ(recorder.Trace(), "N0 E1 N3 N9 D");
+    EXPECT_EQ(recorder.endStatus(), 0);
+}
+
 TEST_F(Worker, CancelStopsDeliveriesAndTheWorkerReadsOnToTheEnd)
 {
     start(Dialect::First);
@@ -274,6 +300,33 @@ TEST(SerialWorker, CancelEndsItWithoutTheEnd)
     b.pty.Write(kSerialBrowseEnd);
     BrowseRecorder::Drain(20);
     EXPECT_EQ(b.recorder.Trace(), "E1");
+}
+
+// Once a browse has delivered its end, the link takes a request at once, although the worker that
+// delivered it may not have returned yet (this one returns only when it is told to stop).
+TEST(LinkStateBrowse, TheLinkIsTheRequestsOnceTheEndIsDelivered)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    SetLinkSetting("Link/SerialPorts", QStringList{QString::fromStdString(pty.slave())});
+    LinkState& st = LinkState::Instance();
+    ASSERT_TRUE(st.OpenSerial(0));
+    BrowseRecorder recorder;
+    std::atomic<bool> toldToStop{false};
+    st.StartBrowse(&recorder.sink, [&toldToStop](plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s,
+                                                  plat::ByteLink&) {
+        work.Post([s] { s->DeliverDone(0); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!s->stop.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        toldToStop = s->stop.load();
+    });
+    ASSERT_TRUE(recorder.WaitDone());
+    EXPECT_TRUE(st.SettleBrowse());
+    EXPECT_TRUE(toldToStop.load());
+    EXPECT_EQ(st.kind(), LinkKind::Serial);
+    st.Close();
+    ClearLinkSettings();
 }
 
 }  // namespace

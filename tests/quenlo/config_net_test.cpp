@@ -4,7 +4,9 @@
 #include "quenlo_sim_fixture.h"
 #include "quenlo_test_records.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace quenlotest;
 
@@ -95,6 +97,41 @@ TEST_F(Config, FirstDialectDownloadRefusals)
     EXPECT_EQ(sim.LogLines({"cmd=18"}).size(), 1u);
     Disconnect();
     EXPECT_EQ(EtherNetApply(nullptr, &d, &p, 0), -1);  // no link
+}
+
+// A slot of no kind goes to the gateway as a record of zeros; a browse of the gateway that
+// holds that table gives the table back, every block in its slot.
+TEST_F(Config, ADownloadedTableComesBackWithTheBrowse)
+{
+    ASSERT_TRUE(connect({"--model", "92"}, 1));
+    tagPROFIBUS p = ThreeBlockProfinet();
+    ProfinetBlockTable& t = p.blocks;
+    // Slots 1 (8 in and out), 2 (no kind), 3 (4 in at 8), 4 (16 out at 8).
+    t.nSlotCount = 5;
+    t.SlotModuleType[2] = 0;
+    t.SlotModuleType[3] = kSlotInput;
+    t.SlotModuleType[4] = kSlotOutput;
+    tagDeviceNet d = ScannerSettings();
+    ASSERT_EQ(EtherNetApply(nullptr, &d, &p, 0), 0);
+    EXPECT_FALSE(Log({"store=ethernet modules=4"}).empty());
+    Disconnect();
+
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    const BrowseNodeRecord* gw = r.Node(0);
+    ASSERT_NE(gw, nullptr);
+    const ProfinetBlockTable& back = gw->profinet.blocks;
+    EXPECT_EQ(back.nSlotCount, 5);
+    EXPECT_EQ((std::vector<int>(back.SlotModuleType.begin(), back.SlotModuleType.begin() + 6)),
+              (std::vector<int>{0, kSlotInputOutput, 0, kSlotInput, kSlotOutput, 0}));
+    EXPECT_EQ(back.nInputBlockCount, 2);
+    EXPECT_EQ(back.nOutputBlockCount, 2);
+    EXPECT_EQ(back.InputBlockBytes, t.InputBlockBytes);
+    EXPECT_EQ(back.InputBlockBase, t.InputBlockBase);
+    EXPECT_EQ(back.OutputBlockBytes, t.OutputBlockBytes);
+    EXPECT_EQ(back.OutputBlockBase, t.OutputBlockBase);
+    EXPECT_EQ(gw->profinet.ipAddress, "192.168.0.20");
 }
 
 TEST_F(Config, SecondDialectDownloadAsTheGoldenFrames)
@@ -308,6 +345,93 @@ TEST_F(Config, UploadTakesEveryHeadOfTheModeReply)
         EXPECT_EQ(s.inputBytes, "8");
         EXPECT_EQ(s.outputBytes, "8");
     }
+}
+
+// A reply whose length field claims more than it carries is refused, whatever the call: the mode
+// query, each reply of the upload, the settings and role frames, the reset, the browse start's
+// run-mode query. (A reply may lack only its sum: see the status replies of four bytes.)
+TEST_F(Config, AReplyThatClaimsMoreThanItCarriesIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<int()> call;
+    } cases[] = {
+        {"mode query, 20 more", {"--dn-fault", "lie-length:plain-33"}, [] { return ViewModeModbus2(); }},
+        {"mode query, FFFF", {"--dn-fault", "lie-length:plain-33", "--lie-length-to", "FFFF"},
+         [] { return ViewModeModbus2(); }},
+        {"mode check, FFFF", {"--dn-fault", "lie-length:plain-33", "--lie-length-to", "FFFF"},
+         [] {
+             tagDeviceNetSlave s;
+             return ViewModeModbus(nullptr, &s);
+         }},
+        {"Modbus TCP settings", {"--dn-fault", "lie-length:plain-28"},
+         [] {
+             tagDeviceNet d = ScannerSettings();
+             tagModbusTCP m = ModbusTcpSettings();
+             return EtherNet2Apply(nullptr, &d, &m, 0, nullptr);
+         }},
+        {"slave-mode frame", {"--dn-fault", "lie-length:plain-34"},
+         [] {
+             tagModbusTCP m = ModbusTcpSettings();
+             tagDeviceNetSlave s;
+             return SendEthernetSlavePack(&m, &s);
+         }},
+        {"remote reset", {"--dn-fault", "lie-length:plain-35", "--lie-length-to", "0100"}, [] { return RemoteReset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(connect(c.args, 2));
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_FALSE(Log({"fault=lie-length"}).empty());
+        Disconnect();
+    }
+    // The upload: the mode reply, the scanner settings, the Modbus TCP settings or the page.
+    for (const char* command : {"plain-33", "plain-17", "plain-24", "plain-16"}) {
+        for (const char* to : {"", "FFFF"}) {
+            SCOPED_TRACE(std::string(command) + " " + to);
+            std::vector<std::string> args{"--dn-fault", std::string("lie-length:") + command};
+            if (*to)
+                args.insert(args.end(), {"--lie-length-to", to});
+            ASSERT_TRUE(StartSim(args, 2));
+            tagSCANNODEINFO* entries[64] = {};
+            tagDeviceNet d;
+            tagModbusTCP m;
+            tagDeviceNetSlave s;
+            EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), -1);
+            for (tagSCANNODEINFO* e : entries)
+                EXPECT_EQ(e, nullptr);
+            EXPECT_EQ(d.valid, 0);
+            Disconnect();
+        }
+    }
+    // The second dialect's browse start.
+    ASSERT_TRUE(StartSim({"--dn-fault", "lie-length:plain-06"}, 2));
+    BrowseRecorder r;
+    EXPECT_EQ(EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4), -1);
+    EXPECT_TRUE(Log({"proto=sec", "cmd=01"}, 0).empty());
+}
+
+// A gateway that trickles its reply a byte at a time holds a call no longer than its deadline:
+// the reply must be whole within the receive time-out, and the call fails.
+TEST_F(Config, ATricklingReplyEndsTheCallAtItsDeadline)
+{
+    ASSERT_TRUE(connect({"--dn-fault", "trickle:plain-33", "--trickle-gap", "300"}, 2));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ViewModeModbus2(), -1);  // 63 bytes, 19 s of trickle
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    Disconnect();
+
+    ASSERT_TRUE(StartSim({"--dn-fault", "trickle:plain-16", "--trickle-gap", "300"}, 2));
+    tagSCANNODEINFO* entries[64] = {};
+    tagDeviceNet d;
+    tagModbusTCP m;
+    tagDeviceNetSlave s;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), -1);  // a page of 69 s
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    for (tagSCANNODEINFO* e : entries)
+        EXPECT_EQ(e, nullptr);
 }
 
 TEST_F(Config, UploadOfASlaveAllocatesNothing)

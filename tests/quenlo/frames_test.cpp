@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using namespace devicenet_golden;
 using namespace quenlo;
 
@@ -67,7 +70,7 @@ TEST(SecuredFrame, BuildsTheGoldenRequestsAndReadsThemBack)
             Bytes body;
             EXPECT_EQ(OpenSecuredFrame(key, *g.frame[d], &body), SecuredError::None);
             EXPECT_EQ(body, BodyOf(*g.plain));
-            EXPECT_EQ(SumFormOf(g.frame[d]->data(), g.frame[d]->size()), SecuredSum::Full);
+            EXPECT_TRUE(SecuredSumRight(g.frame[d]->data(), g.frame[d]->size()));
         }
     }
 }
@@ -114,16 +117,22 @@ TEST(SecuredFrame, LengthsOfTheEdgeCases)
     EXPECT_TRUE(BuildSecuredFrame(Dialect::First, key, Bytes{}).empty());
 }
 
-TEST(SecuredFrame, SumForms)
+// The sum covers the header and the ciphertext; every other value of the sum byte is wrong, 00
+// and the sum over the ciphertext alone included.
+TEST(SecuredFrame, OnlyTheSumOverHeaderAndCiphertextIsRight)
 {
-    Frame f = kBrowseEnd1;
-    EXPECT_EQ(SumFormOf(f.data(), f.size()), SecuredSum::Full);
-    f.back() = Sum8(f.data() + 3, f.size() - 4);
-    EXPECT_EQ(SumFormOf(f.data(), f.size()), SecuredSum::CipherOnly);
-    f.back() = 0;
-    EXPECT_EQ(SumFormOf(f.data(), f.size()), SecuredSum::Zero);
-    f.back() = uint8_t(kBrowseEnd1.back() ^ 0xFF);
-    EXPECT_EQ(SumFormOf(f.data(), f.size()), SecuredSum::None);
+    for (const Frame* golden : {&kBrowseEnd1, &kGatewayReport1, &kSlaveReport1, &kEmptyReport1}) {
+        Frame f = *golden;
+        ASSERT_TRUE(SecuredSumRight(f.data(), f.size()));
+        const uint8_t right = f.back();
+        const uint8_t cipherOnly = Sum8(f.data() + 3, f.size() - 4);
+        ASSERT_NE(cipherOnly, right);
+        for (int v = 0; v < 256; ++v) {
+            f.back() = uint8_t(v);
+            EXPECT_EQ(SecuredSumRight(f.data(), f.size()), v == right) << v;
+        }
+    }
+    EXPECT_FALSE(SecuredSumRight(kBrowseEnd1.data(), 4));
 }
 
 struct SerialGolden {
@@ -330,21 +339,65 @@ TEST(BrowseReport, TheGatewaysImageAsItsDataBlocks)
     EXPECT_EQ(r1.profinet.blocks.SlotModuleType[9], 3);
     EXPECT_EQ(r1.profinet.blocks.nOutputBlockCount, 2);
     EXPECT_EQ(r1.profinet.blocks.OutputBlockBytes[1], 16);
-    // Slots outside the table, or given twice: the addresses are taken, the blocks are not.
-    for (const uint8_t slotHigh : {uint8_t(0x02), uint8_t(0x00)}) {
-        Bytes bad = kThreeBlockImage;
-        bad[32 + 8 * 3] = slotHigh;       // the fourth module in slot 512, or
-        bad[32 + 8 * 3 + 1] = 0x01;       // in slot 1, which the first module holds
-        BrowseNodeRecord r2;
-        ASSERT_TRUE(ParseGatewayImage(&r2, bad.data(), bad.size()));
-        EXPECT_EQ(r2.profinet.ipAddress, "192.168.0.20");
-        EXPECT_EQ(r2.profinet.blocks.nInputBlockCount, 0);
-        EXPECT_EQ(r2.profinet.blocks.SlotModuleType[1], 0);
-    }
+    // A slot outside the table: the addresses are taken, the blocks are not.
+    Bytes outside = kThreeBlockImage;
+    outside[32 + 8 * 3] = 0x02;  // the fourth module in slot 512
+    outside[32 + 8 * 3 + 1] = 0x00;
+    BrowseNodeRecord r2;
+    ASSERT_TRUE(ParseGatewayImage(&r2, outside.data(), outside.size()));
+    EXPECT_EQ(r2.profinet.ipAddress, "192.168.0.20");
+    EXPECT_EQ(r2.profinet.blocks.nInputBlockCount, 0);
+    EXPECT_EQ(r2.profinet.blocks.SlotModuleType[1], 0);
     // Not even the fixed part.
     BrowseNodeRecord r3;
     EXPECT_FALSE(ParseGatewayImage(&r3, kThreeBlockImage.data(), 31));
     EXPECT_EQ(r3.profinet.valid, 0);
+}
+
+// A module in slot 0 (the record of zeros the download writes for a slot of no kind, or one with
+// an identifier) and a module whose slot an earlier one holds are each ignored on their own: the
+// other modules are filed as if they were not there.
+TEST(BrowseReport, ModulesInSlotZeroOrInAHeldSlotAreIgnoredAlone)
+{
+    struct Case {
+        const char* name;
+        std::array<uint8_t, 8> fourth;  // the module put in place of the fourth (ident 1003)
+    } cases[] = {
+        {"a record of zeros", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"slot 0 with an identifier", {0x00, 0x00, 0x03, 0xE8 + 2, 0x00, 0x40, 0x00, 0x00}},  // 1002
+        {"slot 1 again", {0x00, 0x01, 0x03, 0xE8 + 2, 0x00, 0x40, 0x00, 0x00}},
+        {"slot 3 again", {0x00, 0x03, 0x0B, 0xB8 + 1, 0x00, 0x40, 0x00, 0x40}},  // 3001
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = kThreeBlockImage;
+        std::copy(c.fourth.begin(), c.fourth.end(), image.begin() + 32 + 8 * 3);
+        BrowseNodeRecord r;
+        ASSERT_TRUE(ParseGatewayImage(&r, image.data(), image.size()));
+        const ProfinetBlockTable& t = r.profinet.blocks;
+        EXPECT_EQ(t.nSlotCount, 5);
+        EXPECT_EQ((std::vector<int>{t.SlotModuleType[0], t.SlotModuleType[1], t.SlotModuleType[2], t.SlotModuleType[3],
+                                    t.SlotModuleType[4]}),
+                  (std::vector<int>{0, 1, 2, 3, 0}));
+        EXPECT_EQ(t.nInputBlockCount, 2);
+        EXPECT_EQ(t.nOutputBlockCount, 2);
+        EXPECT_EQ((std::vector<int>{t.InputBlockBytes[0], t.InputBlockBytes[1], t.InputBlockBytes[2]}),
+                  (std::vector<int>{8, 4, 0}));
+        EXPECT_EQ((std::vector<int>{t.InputBlockBase[0], t.InputBlockBase[1]}), (std::vector<int>{0, 8}));
+        EXPECT_EQ((std::vector<int>{t.OutputBlockBytes[0], t.OutputBlockBytes[1], t.OutputBlockBytes[2]}),
+                  (std::vector<int>{8, 16, 0}));
+        EXPECT_EQ((std::vector<int>{t.OutputBlockBase[0], t.OutputBlockBase[1]}), (std::vector<int>{0, 8}));
+    }
+    // The zero record ahead of the others, as a download of a table whose first slot has no kind
+    // writes it: the blocks keep their slots.
+    Bytes first = kThreeBlockImage;
+    std::rotate(first.begin() + 32, first.begin() + 32 + 8 * 3, first.begin() + 32 + 8 * 4);
+    std::fill(first.begin() + 32, first.begin() + 40, 0x00);
+    BrowseNodeRecord r;
+    ASSERT_TRUE(ParseGatewayImage(&r, first.data(), first.size()));
+    EXPECT_EQ(r.profinet.blocks.nInputBlockCount, 2);
+    EXPECT_EQ(r.profinet.blocks.SlotModuleType[3], 3);
+    EXPECT_EQ(r.profinet.blocks.OutputBlockBytes[1], 16);
 }
 
 TEST(ConfigFrames, TheFirstDialectsEthernetFrame)

@@ -120,7 +120,8 @@ TEST(HostileReplies, GatewayImagesThatLie)
     EXPECT_TRUE(ParseGatewayImage(&r, image.data(), image.size()));
     EXPECT_EQ(r.profinet.blocks.nInputBlockCount, 0);
     EXPECT_EQ(r.profinet.blocks.nSlotCount, 256);  // what the gateway said, no block taken
-    // Slots outside the tables, slot 0, and a slot given twice.
+    // Slots outside the tables, slot 0, and a slot given twice: never a block written past the
+    // tables.
     for (uint16_t slot : {uint16_t(0), uint16_t(512), uint16_t(0xFFFF)}) {
         Bytes one(40, 0);
         one[31] = 1;
@@ -141,7 +142,8 @@ TEST(HostileReplies, GatewayImagesThatLie)
     }
     BrowseNodeRecord y;
     EXPECT_TRUE(ParseGatewayImage(&y, twice.data(), twice.size()));
-    EXPECT_EQ(y.profinet.blocks.nInputBlockCount, 0);
+    EXPECT_EQ(y.profinet.blocks.nInputBlockCount, 1);  // the second module in slot 1 is ignored
+    EXPECT_EQ(y.profinet.blocks.InputBlockBytes[1], 0);
 }
 
 TEST(HostileReplies, CountsThatLie)

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -113,6 +114,15 @@ inline void SetLinkSetting(const char* key, const QVariant& value)
     else
         s.remove(QLatin1String(key));
     s.sync();
+}
+// The library's settings file written as a person might write it: these lines in its group
+// "Link", nothing else.
+inline void WriteLinkSettingsFile(const QByteArray& linkLines)
+{
+    const QString path = QSettings(QSettings::UserScope, QStringLiteral("Quenlo"), QStringLiteral("Quenlo")).fileName();
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[Link]\n" + linkLines + "\n");
 }
 inline void ClearLinkSettings()
 {

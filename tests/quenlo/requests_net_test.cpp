@@ -161,13 +161,17 @@ TEST_P(Requests, FaultsOnTheReply)
     }
 }
 
+// A request's reply is not judged by its sum. (The link is opened without a browse: a first-dialect
+// browse drops every report whose sum is not right.)
 TEST_P(Requests, ReplyFormsOfTheGateway)
 {
     const std::vector<std::string> forms[] = {
-        {"--sec-sum", "zero"}, {"--sec-len", dialect() == 1 ? "cipher+1" : "cipher"}, {"--write-reply", "empty"}};
+        {"--sec-sum", "zero"}, {"--sec-sum", "cipher"}, {"--sec-len", dialect() == 1 ? "cipher+1" : "cipher"},
+        {"--write-reply", "empty"}};
     for (const auto& form : forms) {
-        SCOPED_TRACE(form[1]);
-        open(form);
+        SCOPED_TRACE(form[0] + " " + form[1]);
+        ASSERT_TRUE(StartSim(form, dialect()));
+        ASSERT_EQ(EtherNetConnect2(kLoopback), 0);
         int values[QUENLO_MAX_IO_BYTES] = {};
         unsigned count = 0;
         EXPECT_EQ(pollInput(5, values, &count), 0);
@@ -209,6 +213,21 @@ TEST_P(Requests, ASilentGatewayIsAFailureAfterTheTimeOut)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readLen({3, 0, 0, 0}, &len), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
+// A gateway that trickles its reply a byte at a time holds a request no longer than its deadline.
+TEST_P(Requests, ATricklingReplyEndsTheRequestAtItsDeadline)
+{
+    if (dialect() == 1)
+        GTEST_SKIP() << "the wait is the same in both dialects: once is enough";
+    // A node whose poll input of 100 bytes makes a reply of 116 bytes: 35 s of trickle.
+    open({"--dn-node", "mac=40,in=" + std::string(200, 'A'), "--dn-fault", "trickle:sec-06:1", "--trickle-gap", "300"});
+    int values[QUENLO_MAX_IO_BYTES] = {};
+    unsigned count = 99;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pollInput(40, values, &count), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(count, 99u);
 }
 
 // A request run on a thread of the caller's: while it waits for a silent gateway, the caller's
@@ -277,7 +296,9 @@ TEST_P(Requests, AClosedLinkIsNeverWrittenAgain)
 INSTANTIATE_TEST_SUITE_P(Dialects, Requests, ::testing::Values(1, 2),
                          [](const auto& info) { return "Dialect" + std::to_string(info.param); });
 
-TEST_F(SimFixture, TheScanListSaveGoesInTheDialectOfTheLink)
+// Both models take the scan-list save in the first dialect's framing, whichever dialect the
+// browse spoke.
+TEST_F(SimFixture, TheScanListSaveGoesInTheFirstDialectsFramingOnEveryLink)
 {
     for (int dialect : {1, 2}) {
         SCOPED_TRACE(dialect);
@@ -288,7 +309,8 @@ TEST_F(SimFixture, TheScanListSaveGoesInTheDialectOfTheLink)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(EtherNetSaveScanList(1), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // answered, not timed out
-        EXPECT_FALSE(Log({"proto=sec", "cmd=15", dialect == 1 ? "len-field=0010" : "len-field=0011", "len=ok", "sum=ok"}).empty());
+        EXPECT_FALSE(Log({"proto=sec", "cmd=15", "len-field=0010", "len=ok", "sum=ok"}).empty());
+        EXPECT_TRUE(sim.LogLines({"proto=sec", "cmd=15", "len-field=0011"}).empty());
         Disconnect();
     }
 }

@@ -208,7 +208,7 @@ Bytes DeviceNetSide::dialect2Reply(const Bytes& q, uint32_t kinds)
     }
     if (lieLength && r.size() >= 3) {
         const bool summed = r.size() > 3 && r.back() == Sum(r.data(), r.size() - 1);
-        const uint16_t l = uint16_t(Be16(&r[1]) + 20);
+        const uint16_t l = ctx.dn.lieLengthTo >= 0 ? uint16_t(ctx.dn.lieLengthTo) : uint16_t(Be16(&r[1]) + 20);
         r[1] = uint8_t(l >> 8);
         r[2] = uint8_t(l);
         if (summed)

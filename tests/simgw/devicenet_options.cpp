@@ -30,6 +30,7 @@ const char kDnUsage[] =
     "  --dn-net FILE          a network file: lines \"node SPEC\" or \"gateway SPEC\"; '#' starts a comment\n"
     "  --browse-delay MS      slow browse: a pause before each node report (0)\n"
     "  --split-gap MS         pause between the pieces of a split reply (10)\n"
+    "  --trickle-gap MS       pause between the bytes of a trickling reply (450)\n"
     "Reply forms where the frames leave a choice:\n"
     "  --sec-sum full|cipher|zero      sum of an enciphered reply: over header and ciphertext (full), over the\n"
     "                                  ciphertext only, or 0\n"
@@ -37,6 +38,8 @@ const char kDnUsage[] =
     "  --report-form exact|full        an empty address or a node in no scan list reported in its own length\n"
     "                                  (exact) or padded with zeros to a full node report\n"
     "  --after-end stay|close          after the end-of-browse frame: keep the connection or close it (stay)\n"
+    "  --browse-replies behind|between a request that comes while a browse's reports are still going out is\n"
+    "                                  answered after the last of them (behind), or at once, between them\n"
     "  --status-tail zero|sum|none     second dialect command/length/status replies: a fifth byte 0 (zero; the\n"
     "                                  remote reset's reply stays 4 bytes), a fifth byte with the sum, or 4 bytes\n"
     "  --mode-reply-tail sum|zero      byte 62 of the 63-byte mode and Modbus TCP settings replies (sum)\n"
@@ -61,10 +64,16 @@ const char kDnUsage[] =
     "  --search-serial N --search-mac MAC --search-fw MAJOR.MINOR --search-byte1 HEX\n"
     "  --search-fault silent|bad-marker\n"
     "Faults:\n"
-    "  --dn-fault KIND:TARGET[:N]   KIND silence, short, split, lie-length, lie-pl, lie-count, bad-sum, bad-cipher,\n"
-    "                         wrong-cmd, close, noise (00 55 FD before the reply); TARGET plain-XX, sec-XX or ser-XX (XX the request's command in hex,\n"
+    "  --dn-fault KIND:TARGET[:N]   KIND silence, short, split, trickle, lie-length, lie-pl, lie-count, bad-sum,\n"
+    "                         bad-cipher, wrong-cmd, close, noise (00 55 FD before the reply); TARGET plain-XX, sec-XX or ser-XX (XX the request's command in hex,\n"
     "                         or *; sec-01 and ser-01 are the node reports, sec-99 and ser-99 the end of the browse);\n"
-    "                         N: only the Nth request of the command (for node reports: the report of MAC id N)\n"
+    "                         N: only the Nth request of the command (for node reports: the report of MAC id N);\n"
+    "                         trickle sends the reply one byte at a time, --trickle-gap apart\n"
+    "  --bad-sum invert|+N|cipher|zero   what a wrong sum of an enciphered frame (bad-sum) holds: the right sum\n"
+    "                         inverted (invert), the right sum plus N (1..255), the sum over the ciphertext\n"
+    "                         alone, or 00 (when 00 is the right sum, the frame keeps it: the log says sum=right)\n"
+    "  --lie-length-to HEX    a lying length field of a second-dialect plain reply (lie-length) says this\n"
+    "                         (0..FFFF) instead of 20 more than the reply holds\n"
     "  --refuse HEX[:N]       answer this second-dialect command with status 0F (refused in the current mode), the\n"
     "                         first N times or always\n";
 
@@ -253,7 +262,7 @@ DnFault parseFault(const std::string& text)
         {"silence", kFaultSilence}, {"short", kFaultShort}, {"split", kFaultSplit},
         {"lie-length", kFaultLieLength}, {"lie-pl", kFaultLiePl}, {"lie-count", kFaultLieCount},
         {"bad-sum", kFaultBadSum}, {"bad-cipher", kFaultBadCipher}, {"wrong-cmd", kFaultWrongCmd},
-        {"close", kFaultClose}, {"noise", kFaultNoise}};
+        {"close", kFaultClose}, {"noise", kFaultNoise}, {"trickle", kFaultTrickle}};
     const auto parts = split(text, ':');
     if (parts.size() < 2 || parts.size() > 3 || !kinds.count(parts[0]))
         throw std::runtime_error("bad fault " + text + " (KIND:TARGET[:N])");
@@ -357,7 +366,7 @@ int ParseDevicenetOption(int argc, char** argv, int i, DnOptions* o)
     }
     static const char* const withValue[] = {
         "--dialect", "--aes-key", "--aes-iv", "--dn-gateway", "--dn-node", "--dn-net", "--browse-delay",
-        "--split-gap", "--sec-sum", "--sec-len", "--report-form", "--after-end", "--status-tail",
+        "--split-gap", "--trickle-gap", "--bad-sum", "--lie-length-to", "--sec-sum", "--sec-len", "--report-form", "--after-end", "--browse-replies", "--status-tail",
         "--mode-reply-tail", "--mode-reply-head", "--settings-reply", "--poll-absent", "--slave-role-byte", "--write-reply", "--save-reply", "--goodbye", "--serial-tail",
         "--serial-poll-flag", "--pty-link", "--pty-initial", "--search-len", "--search-reply-port",
         "--search-serial", "--search-mac", "--search-fw", "--search-byte1", "--search-fault", "--dn-fault",
@@ -391,6 +400,18 @@ int ParseDevicenetOption(int argc, char** argv, int i, DnOptions* o)
     } else if (a == "--dn-net") ReadNetworkFile(v, o);
     else if (a == "--browse-delay") o->browseDelayMs = int(parseNumber(v, 60000));
     else if (a == "--split-gap") o->splitGapMs = int(parseNumber(v, 10000));
+    else if (a == "--trickle-gap") o->trickleGapMs = int(parseNumber(v, 10000));
+    else if (a == "--bad-sum") {
+        if (v == "invert") o->badSum = {DnBadSum::Form::Invert, 0};
+        else if (v == "cipher") o->badSum = {DnBadSum::Form::CipherOnly, 0};
+        else if (v == "zero") o->badSum = {DnBadSum::Form::Zero, 0};
+        else if (v.size() > 1 && v[0] == '+') {
+            const uint32_t n = parseNumber(v.substr(1), 255);
+            if (n == 0)
+                throw std::runtime_error("--bad-sum +N takes 1..255");
+            o->badSum = {DnBadSum::Form::Add, uint8_t(n)};
+        } else throw std::runtime_error("bad --bad-sum " + v + " (invert, +N, cipher, zero)");
+    } else if (a == "--lie-length-to") o->lieLengthTo = int(parseHexNumber(v, 0xFFFF));
     else if (a == "--sec-sum") {
         if (v == "full") o->secSum = DnOptions::SecSum::Full;
         else if (v == "cipher") o->secSum = DnOptions::SecSum::Cipher;
@@ -403,6 +424,7 @@ int ParseDevicenetOption(int argc, char** argv, int i, DnOptions* o)
         else throw std::runtime_error("bad --sec-len " + v);
     } else if (a == "--report-form") o->fullReports = parseChoice(v, "full", "exact");
     else if (a == "--after-end") o->closeAfterEnd = parseChoice(v, "close", "stay");
+    else if (a == "--browse-replies") o->repliesBetweenReports = parseChoice(v, "between", "behind");
     else if (a == "--status-tail") o->statusTail = parseTail(v);
     else if (a == "--mode-reply-tail") o->modeReplySum = parseChoice(v, "sum", "zero");
     else if (a == "--mode-reply-head") {

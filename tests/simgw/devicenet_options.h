@@ -37,6 +37,15 @@ enum DnFaultKind : uint32_t {
     kFaultWrongCmd = 1u << 8,   // another command byte in the reply
     kFaultClose = 1u << 9,      // the connection (or the serial line) closed instead of the reply
     kFaultNoise = 1u << 10,     // three stray bytes (00 55 FD) before the reply
+    kFaultTrickle = 1u << 11,   // the reply one byte at a time, --trickle-gap apart
+};
+
+// What a wrong sum (kFaultBadSum) of an enciphered frame holds: the right sum with its bits
+// inverted, the right sum plus a number (mod 256: every wrong value, 00 included, for some
+// frame), the sum over the ciphertext alone, or 00.
+struct DnBadSum {
+    enum class Form { Invert, Add, CipherOnly, Zero } form = Form::Invert;
+    uint8_t add = 0;  // Add: 1..255
 };
 
 struct DnFault {
@@ -120,12 +129,16 @@ struct DnOptions {
     std::vector<DnNode> nodes;
     int browseDelayMs = 0;
     int splitGapMs = 10;
+    int trickleGapMs = 450;
+    DnBadSum badSum;
+    int lieLengthTo = -1;  // -1: a lying length field says 20 more than the reply holds; else this value
 
     // Reply forms where the frames leave a choice.
     enum class SecSum { Full, Cipher, Zero } secSum = SecSum::Full;
     enum class SecLen { Auto, Cipher, CipherPlusOne } secLen = SecLen::Auto;
     bool fullReports = false;
     bool closeAfterEnd = false;
+    bool repliesBetweenReports = false;  // a request during a browse answered at once, between its reports
     DnTail statusTail = DnTail::Zero;
     bool modeReplySum = true;
     enum class ModeHead { Length, Zero, Status } modeReplyHead = ModeHead::Length;

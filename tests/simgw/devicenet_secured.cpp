@@ -49,7 +49,11 @@ void appendAttribute(Bytes& reply, const AttributeReply& a, bool lie)
 DnTake DeviceNetSide::handleSecured(int fd, const Bytes& frame, int number)
 {
     DnContext& ctx = m_ctx;
-    const SecuredRequest r = ReadSecured(frame, ctx.dn.dialect, ctx.dn.key, ctx.dn.iv);
+    SecuredRequest r = ReadSecured(frame, ctx.dn.dialect, ctx.dn.key, ctx.dn.iv);
+    // The Modbus TCP model takes the scan-list save and the goodbye in the first dialect's framing
+    // as well: the save goes that way to both models, and so does the goodbye of Configure.
+    if (ctx.dn.dialect == 2 && !r.lenOk && r.cipherOk && (r.body[0] == 0x15 || r.body[0] == 0x03))
+        r.lenOk = r.lenField == frame.size() - 4;
     const char* params = r.cipherOk ? checkParams(r.body) : "-";
     ctx.log.Line("proto=sec dialect=%d n=%d cmd=%s len-field=%04X len=%s sum=%s cipher=%s%s pl=%zu params=%s plain=%s bytes=%s",
                  ctx.dn.dialect, number, r.cipherOk ? Hex(r.body.data(), 1).c_str() : "-", r.lenField,
@@ -141,7 +145,8 @@ DnTake DeviceNetSide::handleSecured(int fd, const Bytes& frame, int number)
         reply[0] ^= 0x01;
     if (kinds)
         ctx.log.Line("proto=sec n=%d reply=%02X fault=%s", number, reply[0], DnFaults::Names(kinds).c_str());
-    ctx.Queue(fd, BuildSecured(reply, ctx.dn.key, ctx.dn.iv, {ctx.dn.dialect, ctx.dn.secLen, ctx.dn.secSum}, kinds), kinds);
+    ctx.Queue(fd, BuildSecured(reply, ctx.dn.key, ctx.dn.iv, {ctx.dn.dialect, ctx.dn.secLen, ctx.dn.secSum, ctx.dn.badSum}, kinds),
+              kinds, 0, !ctx.dn.repliesBetweenReports);
     return DnTake::Done;
 }
 
@@ -149,7 +154,7 @@ void DeviceNetSide::browse(int fd, const Bytes& q, int number)
 {
     DnContext& ctx = m_ctx;
     const GatewayReportData gw = ctx.ReportData();
-    const SecuredForm form{ctx.dn.dialect, ctx.dn.secLen, ctx.dn.secSum};
+    const SecuredForm form{ctx.dn.dialect, ctx.dn.secLen, ctx.dn.secSum, ctx.dn.badSum};
     if (const auto hidden = ctx.network.HiddenSlave(gw.address))
         ctx.log.Line("proto=sec action=browse hidden=%d (the gateway's own address)", *hidden);
     int nodes = 0;
@@ -159,9 +164,12 @@ void DeviceNetSide::browse(int fd, const Bytes& q, int number)
         nodes += report[2] == 0x00 ? 1 : 0;
         if (kinds & kFaultWrongCmd)
             report[0] ^= 0x01;
+        bool sumRight = true;
+        Bytes frame = BuildSecured(report, ctx.dn.key, ctx.dn.iv, form, kinds, &sumRight);
         if (kinds)
-            ctx.log.Line("proto=sec report=%d fault=%s", mac, DnFaults::Names(kinds).c_str());
-        ctx.Queue(fd, BuildSecured(report, ctx.dn.key, ctx.dn.iv, form, kinds), kinds, ctx.dn.browseDelayMs);
+            ctx.log.Line("proto=sec report=%d fault=%s sum=%s", mac, DnFaults::Names(kinds).c_str(),
+                         sumRight ? "right" : "wrong");
+        ctx.Queue(fd, std::move(frame), kinds, ctx.dn.browseDelayMs);
         if (kinds & kFaultClose) {
             ctx.log.Line("proto=sec action=browse scanner=%d baud=%d gateway=%d closed-at=%d", q[1], q[2], gw.address, mac);
             return;
@@ -171,7 +179,7 @@ void DeviceNetSide::browse(int fd, const Bytes& q, int number)
     Bytes end{0x99};
     if (kinds & kFaultWrongCmd)
         end[0] ^= 0x01;
-    ctx.Queue(fd, BuildSecured(end, ctx.dn.key, ctx.dn.iv, form, kinds), kinds);
+    ctx.Queue(fd, BuildSecured(end, ctx.dn.key, ctx.dn.iv, form, kinds), kinds, 0, true, "proto=sec sent=browse-end");
     if (ctx.dn.closeAfterEnd && !(kinds & kFaultClose))
         ctx.Queue(fd, {}, kFaultClose);
     ctx.log.Line("proto=sec action=browse scanner=%d baud=%d gateway=%d reports=64 nodes=%d end=%s", q[1], q[2],

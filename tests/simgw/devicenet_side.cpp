@@ -121,14 +121,14 @@ GatewayReportData DnContext::ReportData() const
     return r;
 }
 
-void DnContext::Queue(int fd, Bytes frame, uint32_t kinds, int delayMs)
+void DnContext::Queue(int fd, Bytes frame, uint32_t kinds, int delayMs, bool behind, std::string sentNote)
 {
     const auto now = Clock::now();
     auto& last = cursor[fd];
-    auto at = std::max(now, last) + std::chrono::milliseconds(delayMs);
+    auto at = (behind ? std::max(now, last) : now) + std::chrono::milliseconds(delayMs);
     if (kinds & kFaultClose) {
         scheduled.push_back({at, fd, {}, true});
-        last = at;
+        last = std::max(last, at);
         return;
     }
     if (kinds & kFaultSilence)
@@ -137,16 +137,21 @@ void DnContext::Queue(int fd, Bytes frame, uint32_t kinds, int delayMs)
         frame.resize(std::max<size_t>(1, frame.size() / 2));
     if (kinds & kFaultNoise)
         frame.insert(frame.begin(), {0x00, 0x55, 0xFD});
-    if (kinds & kFaultSplit) {
-        for (size_t i = 0; i < frame.size(); i += 2) {
+    if (kinds & (kFaultSplit | kFaultTrickle)) {
+        const bool trickle = kinds & kFaultTrickle;
+        const size_t piece = trickle ? 1 : 2;
+        const auto gap = std::chrono::milliseconds(trickle ? dn.trickleGapMs : dn.splitGapMs);
+        for (size_t i = 0; i < frame.size(); i += piece) {
             if (i > 0)
-                at += std::chrono::milliseconds(dn.splitGapMs);
-            scheduled.push_back({at, fd, Bytes(frame.begin() + long(i), frame.begin() + long(std::min(i + 2, frame.size())))});
+                at += gap;
+            scheduled.push_back(
+                {at, fd, Bytes(frame.begin() + long(i), frame.begin() + long(std::min(i + piece, frame.size())))});
         }
+        scheduled.back().sentNote = std::move(sentNote);
     } else {
-        scheduled.push_back({at, fd, std::move(frame)});
+        scheduled.push_back({at, fd, std::move(frame), false, std::move(sentNote)});
     }
-    last = at;
+    last = std::max(last, at);
 }
 
 void DnContext::Cancel(int fd)

@@ -55,9 +55,10 @@ struct DnContext {
 
     int GatewayAddress() const;
     GatewayReportData ReportData() const;
-    // Queues frame on fd behind what is queued there already, after delayMs; cut short, split,
-    // left out or replaced by a close as the fault bits say.
-    void Queue(int fd, Bytes frame, uint32_t faults, int delayMs = 0);
+    // Queues frame on fd behind what is queued there already (behind false: at once, between
+    // what is queued), after delayMs; cut short, split, trickled, left out or replaced by a close
+    // as the fault bits say. sentNote: logged once its last byte has gone out.
+    void Queue(int fd, Bytes frame, uint32_t faults, int delayMs = 0, bool behind = true, std::string sentNote = {});
     // Drops what is queued on fd (a goodbye ends a browse).
     void Cancel(int fd);
 

@@ -35,7 +35,8 @@ std::string Hex(const uint8_t* p, size_t n)
     return s;
 }
 
-Bytes BuildSecured(const Bytes& body, const Block16& key, const Block16& iv, const SecuredForm& form, uint32_t damage)
+Bytes BuildSecured(const Bytes& body, const Block16& key, const Block16& iv, const SecuredForm& form, uint32_t damage,
+                   bool* sumRight)
 {
     const size_t pl = body.size();
     const size_t l = (pl + 2 + 15) / 16 * 16;
@@ -61,7 +62,18 @@ Bytes BuildSecured(const Bytes& body, const Block16& key, const Block16& iv, con
     case DnOptions::SecSum::Cipher: sum = Sum(cipher.data(), cipher.size()); break;
     case DnOptions::SecSum::Zero: sum = 0; break;
     }
-    f.push_back((damage & kFaultBadSum) ? uint8_t(sum ^ 0xFF) : sum);
+    if (damage & kFaultBadSum) {
+        const uint8_t right = Sum(f.data(), f.size());
+        switch (form.badSum.form) {
+        case DnBadSum::Form::Invert: sum = uint8_t(sum ^ 0xFF); break;
+        case DnBadSum::Form::Add: sum = uint8_t(right + form.badSum.add); break;
+        case DnBadSum::Form::CipherOnly: sum = Sum(cipher.data(), cipher.size()); break;
+        case DnBadSum::Form::Zero: sum = 0; break;
+        }
+    }
+    f.push_back(sum);
+    if (sumRight)
+        *sumRight = sum == Sum(f.data(), f.size() - 1);
     return f;
 }
 

@@ -18,12 +18,15 @@ struct SecuredForm {
     int dialect = 1;
     DnOptions::SecLen len = DnOptions::SecLen::Auto;
     DnOptions::SecSum sum = DnOptions::SecSum::Full;
+    DnBadSum badSum;  // what the sum becomes when the frame is damaged with kFaultBadSum
 };
 
 // Builds a frame carrying body (command and parameters). The damage bits of DnFaultKind that
 // concern the frame itself (lie-length, lie-pl, bad-cipher, bad-sum) are applied here.
+// *sumRight (when given): whether the frame's last byte is still its right sum (a sum of 00
+// asked for where 00 is the right sum).
 Bytes BuildSecured(const Bytes& body, const Block16& key, const Block16& iv, const SecuredForm& form,
-                   uint32_t damage = 0);
+                   uint32_t damage = 0, bool* sumRight = nullptr);
 
 // Size of the request frame at the start of buf (which begins with 0D): 0 while the header is
 // incomplete, -1 when LEN fits neither dialect (not 16k or 16k + 1, or beyond 1400).

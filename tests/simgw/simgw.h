@@ -85,6 +85,7 @@ struct Scheduled {
     int fd = -1;
     Bytes bytes;
     bool close = false;
+    std::string sentNote;  // logged once the bytes have gone out (TCP), when not empty
 };
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error);

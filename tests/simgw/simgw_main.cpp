@@ -589,6 +589,8 @@ int run(Options& o)
                         dropClient(c);
                     } else {
                         sendTcp(c.fd, s.bytes);
+                        if (!s.sentNote.empty())
+                            log.Line("%s", s.sentNote.c_str());
                     }
                 }
             }

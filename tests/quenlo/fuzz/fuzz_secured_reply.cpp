@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (r.end != ReadEnd::Ok)
                 break;
             Bytes body;
-            SumFormOf(r.frame.data(), r.frame.size());
+            SecuredSumRight(r.frame.data(), r.frame.size());
             if (r.headerValid && OpenSecuredFrame(key, r.frame, &body) == SecuredError::None)
                 readBody(body);
         }
