@@ -3,13 +3,11 @@
 // that had not begun to wait when the wait was given up still ends; one wait at a time; a quick
 // answer shows nothing; the request's results and questions reach the windows' thread.
 #include "platform/modal_wait.h"
+#include "support/wait_watch.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -48,23 +46,6 @@ struct SilentDevice {
     }
 };
 
-// A window that counts its paintings.
-class Painted : public QWidget {
-public:
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
-QDialog* ShownWaitWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(plat::ModalWait::kWindowName) && w->isVisible())
-            return qobject_cast<QDialog*>(w);
-    return nullptr;
-}
-
 // Runs step on the windows' thread every 10 ms while it lives (that is, during a wait too).
 struct Ticker {
     QTimer timer;
@@ -82,57 +63,37 @@ class ModalWaitTest : public QObject {
 private slots:
     void givingUpASilentRequest_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("Cancel") << QStringLiteral("cancel");
-        QTest::newRow("Escape") << QStringLiteral("escape");
-        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel") << int(WaitWatch::GiveUp::Cancel);
+        QTest::newRow("Escape") << int(WaitWatch::GiveUp::Escape);
+        QTest::newRow("close box") << int(WaitWatch::GiveUp::CloseBox);
     }
     void givingUpASilentRequest()
     {
-        QFETCH(QString, how);
-        Painted parent;
+        QFETCH(int, how);
+        QWidget parent;
         parent.resize(200, 100);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         SilentDevice device;
         plat::ModalWait wait(&parent, QStringLiteral("Waiting for the device..."), [&] { device.Abandon(); });
-
-        int paintsBefore = -1;
-        bool grabbed = false;
-        QElapsedTimer clock;
+        WaitWatch watch(&parent, WaitWatch::GiveUp(how));
+        QWidget* windowParent = nullptr;
         Ticker ticker([&] {
-            parent.update();
-            QDialog* w = ShownWaitWindow();
-            if (w == nullptr || clock.isValid())
-                return;
-            // The wait shows, with its text, over the window that waits.
-            if (paintsBefore < 0) {
-                paintsBefore = parent.paints;
-                return;
-            }
-            if (parent.paints == paintsBefore)
-                return;  // not painted again yet
-            grabbed = !w->grab().isNull();
-            QCOMPARE(w->parentWidget(), &parent);
-            clock.start();
-            if (how == QLatin1String("cancel")) {
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-            } else if (how == QLatin1String("escape")) {
-                QTest::keyClick(w, Qt::Key_Escape);
-            } else {
-                w->close();
-            }
+            if (QDialog* w = WaitWatch::WaitWindow())
+                windowParent = w->parentWidget();
         });
         const int r = wait.Call([&] { return device.Request(); });
-        QVERIFY(clock.isValid());
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        // The wait showed over the window that waits, which painted meanwhile.
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QCOMPARE(windowParent, &parent);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
         QCOMPARE(r, -1);
         QVERIFY(device.returned);
         QVERIFY(wait.Cancelled());
         QVERIFY(!wait.Waiting());
-        QVERIFY(grabbed);
-        QVERIFY(parent.paints > paintsBefore);
-        QCOMPARE(ShownWaitWindow(), nullptr);
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
     }
 
     // Without a window of its own: the caller's window gives the wait up; an abandon that came
@@ -148,7 +109,7 @@ private slots:
         QCOMPARE(wait.Call([&] { return device.Request(); }), -1);
         QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(device.abandons >= 2);
-        QCOMPARE(ShownWaitWindow(), nullptr);
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
     }
 
     // The job's results reach this thread during the wait, in order, and it ends when asked to.
@@ -175,7 +136,7 @@ private slots:
     {
         plat::ModalWait wait(nullptr, QStringLiteral("Waiting..."), [] {});
         bool shown = false;
-        Ticker ticker([&] { shown = shown || ShownWaitWindow() != nullptr; });
+        Ticker ticker([&] { shown = shown || WaitWatch::WaitWindow() != nullptr; });
         QCOMPARE(wait.Call([] { return 7; }), 7);
         QVERIFY(!shown);
         QVERIFY(!wait.Cancelled());

@@ -19,7 +19,7 @@
 
 class WaitWatch : public QObject {
 public:
-    enum class GiveUp { Cancel, Escape, CloseBox, Not };
+    enum class GiveUp { Cancel, Escape, CloseBox };
 
     explicit WaitWatch(QWidget* waiting, GiveUp how = GiveUp::Cancel) : m_waiting(waiting), m_how(how)
     {
@@ -79,7 +79,6 @@ private:
         painted = true;
         grabbed = !w->grab().isNull();
         switch (m_how) {
-        case GiveUp::Not: return;
         case GiveUp::Cancel:
             givenUp.start();
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
