@@ -82,7 +82,8 @@ public:
     // network is full.
     int AddLibraryDevice(const LibraryDevice& device);
     // Merges one node reported by a network browse. The record's identity names are rewritten
-    // from the library; nothing of the record is kept. 0 when the MAC id lies outside 0..63.
+    // from the library; nothing of the record is kept. 0 when the MAC id lies outside 0..63, or
+    // when a new node would be needed and the network already holds 64.
     int MergeScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link);
     // Builds the Modbus TCP gateway and its slaves from an upload; the caller has emptied the
     // network. The master takes the entries it keeps out of the array. 0 (nothing built) when

@@ -209,14 +209,17 @@ int CTesvikDoc::AddLibraryDevice(const LibraryDevice& device)
     return added;
 }
 
-void CTesvikDoc::AddScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link)
+int CTesvikDoc::AddScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link)
 {
-    m_network.MergeScannedDevice(record, link);
+    // A report the merge refused (no MAC id, no room left) changed nothing: nothing to show or save.
+    if (m_network.MergeScannedDevice(record, link) == 0)
+        return 0;
     UpdateAllViews();
     SetModifiedFlag(true);
     emit outputMessage(kOutputDeviceEvent, QStringLiteral("Scan to device with address %1: %2")
                                                .arg(record.macId)
                                                .arg(ShownText(record.identity.productName)));
+    return 1;
 }
 
 void CTesvikDoc::RelinkLibrary(const LibraryDevice& device)

@@ -90,7 +90,9 @@ public:
 
     // Glue for the device library and the network scan.
     int AddLibraryDevice(const LibraryDevice& device);
-    void AddScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link);
+    // Merges a node the browse reported: 1, or 0 when the merge refused it (the document is then
+    // unchanged: no redraw, no output line, not modified).
+    int AddScannedDevice(BrowseNodeRecord& record, const EthernetInterfaceChoice& link);
     void RelinkLibrary(const LibraryDevice& device);
 
 signals:

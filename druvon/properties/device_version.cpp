@@ -1,5 +1,6 @@
 #include "device_version.h"
 
+#include "gateway_wait.h"
 #include "page_form.h"
 
 #include "platform/prompt.h"
@@ -31,26 +32,27 @@ CDeviceVersion::CDeviceVersion(GatewayCalls& link, QWidget* parent) : QDialog(pa
     layout->addWidget(buttons);
 }
 
-void CDeviceVersion::showEvent(QShowEvent* event)
+void CDeviceVersion::setVisible(bool visible)
 {
-    if (!m_initialised)
+    if (visible && !m_initialised)
         OnInitDialog();
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void CDeviceVersion::OnInitDialog()
 {
     m_initialised = true;
-    if (m_link.EtherNetConnect2(ipAddress.toLatin1().toStdString()) != 0) {
-        m_link.Disconnect();
+    WaitingGatewayCalls link(m_link, parentWidget());
+    if (link.EtherNetConnect2(ipAddress.toLatin1().toStdString()) != 0) {
+        link.Disconnect();
         plat::MessageBoxId(kTextReadFailed);
     } else {
-        const int role = m_link.ViewModeModbus2();
+        const int role = link.ViewModeModbus2();
         if (role < 0)
             plat::MessageBoxId(kTextReadFailed);
         else
             m_role->setText(plat::Text(role == 1 ? kTextSlave : kTextMaster));
-        m_link.Disconnect();
+        link.Disconnect();
     }
     m_serial->setText(serialNumber);
     m_version->setText(version);

@@ -20,12 +20,12 @@ public:
     QString macAddress;
 
     // Connects to the gateway, asks its DeviceNet role and closes the connection again, then shows
-    // the texts. Runs once, when the dialog is first shown.
+    // the texts. Runs once, before the dialog first shows: each call waits over the window below
+    // (which keeps painting; Cancel gives the call up), and the dialog opens with the answer.
     void OnInitDialog();
     QLineEdit* roleField() const { return m_role; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     GatewayCalls& m_link;

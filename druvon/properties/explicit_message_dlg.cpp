@@ -1,6 +1,7 @@
 #include "explicit_message_dlg.h"
 
 #include "explicit_message_rules.h"
+#include "gateway_wait.h"
 
 #include "platform/prompt.h"
 #include "platform/texts.h"
@@ -222,9 +223,10 @@ void CSendExplicitMessage::OnSend()
             plat::MessageBoxId(value.errorId);
             return;
         }
-        result = m_link.WriteAttribute(path, value.bytes.data(), int(value.bytes.size()), reply);
+        result = LinkWait(this, m_link).Call(
+            [&] { return m_link.WriteAttribute(path, value.bytes.data(), int(value.bytes.size()), reply); });
     } else {
-        result = m_link.ReadAttribute(path, reply);
+        result = LinkWait(this, m_link).Call([&] { return m_link.ReadAttribute(path, reply); });
     }
     if (result != linkresult::kOk) {
         m_reply->setPlainText(plat::Text(kAbnormal));

@@ -31,6 +31,9 @@ public:
     virtual int Disconnect() = 0;
     // Goodbye and close of the browse link in the second dialect.
     virtual int EtherNetDisconnect2() = 0;
+    // A call that runs on a worker thread (while its window waits) stops waiting for the gateway's
+    // reply and fails. Called from the window's thread; nothing when no call runs.
+    virtual void AbandonWait() {}
 };
 
 // What the program has before the link library joins: no link is ever open, every call fails at

@@ -1,6 +1,7 @@
 #include "live_io_dialogs.h"
 #include "mapping_widgets.h"
 
+#include "gateway_wait.h"
 #include "link_messages.h"
 #include "live_io_rules.h"
 #include "property_io.h"
@@ -191,18 +192,19 @@ CDlgOutData::CDlgOutData(DeviceLink& link, int nodeMac, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CDlgOutData::showEvent(QShowEvent* event)
+void CDlgOutData::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    if (!m_initialised)
+    if (visible && !m_initialised)
         OnInitDialog();
+    QDialog::setVisible(visible);
 }
 
 void CDlgOutData::OnInitDialog()
 {
     m_initialised = true;
     AttributeData reply;
-    const int result = m_link.ReadIoLength(live_io::OutputLengthPath(m_mac), reply);
+    const int result = LinkWait(parentWidget(), m_link).Call(
+        [&] { return m_link.ReadIoLength(live_io::OutputLengthPath(m_mac), reply); });
     if (linkresult::IsAttributeError(result)) {
         plat::MessageBox(DeviceRefusalText(result));
         return;
@@ -231,7 +233,7 @@ void CDlgOutData::OnOutput()
     }
     if (bytes.bytes.empty())
         return;  // white space only
-    const int result = m_link.SetPollOutput(m_mac, bytes.bytes);
+    const int result = LinkWait(this, m_link).Call([&] { return m_link.SetPollOutput(m_mac, bytes.bytes); });
     plat::MessageBoxId(result == 0 ? kOutputDone : kOutputRefused);
 }
 

@@ -65,12 +65,14 @@ class CDlgOutData : public QDialog {
 public:
     CDlgOutData(DeviceLink& link, int nodeMac, QWidget* parent = nullptr);
 
-    // Asks the gateway for the node's polled output length (once, when the dialog first shows).
+    // Asks the gateway for the node's polled output length, once, before the dialog first shows:
+    // the window below waits for the answer (it keeps painting; Cancel gives the request up), and
+    // the dialog opens laid out, with the length.
     void OnInitDialog();
+    // Sends the typed bytes, the dialog waiting for the gateway's status.
     void OnOutput();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     DeviceLink& m_link;

@@ -1,6 +1,7 @@
 #include "property_param.h"
 
 #include "device_link.h"
+#include "gateway_wait.h"
 #include "link_messages.h"
 #include "mapping_widgets.h"
 #include "param_editors.h"
@@ -19,6 +20,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -62,6 +67,16 @@ QPushButton* PageButton(QWidget* parent, const char* text, const char* name)
     auto* button = new QPushButton(QLatin1String(text), parent);
     button->setObjectName(QLatin1String(name));
     return button;
+}
+
+// The pause after each read of an "All" upload, on the wait's worker; a Cancel ends it early.
+void PauseBetweenReads(const plat::Worker::Context& work)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end =
+        Clock::now() + std::chrono::milliseconds(int(CPropertyParam::kUploadPauseMs * plat::PauseScale()));
+    while (!work.StopRequested() && Clock::now() < end)
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(5), end - Clock::now()));
 }
 
 // The parameter named in messages about it.
@@ -204,66 +219,83 @@ void CPropertyParam::OnModeChange()
     UpdateButtons();
 }
 
-bool CPropertyParam::UploadParam(EdsParam& param, int row)
-{
-    const auto path = DecodeLinkPath(param.linkPath, m_node ? m_node->macId : 0);
-    if (!path)
-        return true;  // a parameter without an attribute is not read
-    AttributeData reply;
-    int result = m_link->ReadAttribute(*path, reply);
-    if (AllMode())
-        plat::Pause(kUploadPauseMs);
-    // Over Ethernet a read that got no answer is tried once more at once.
-    if (result == linkresult::kNoReply && !m_link->SerialPath()) {
-        reply = AttributeData{};
-        result = m_link->ReadAttribute(*path, reply);
-    }
-    if (linkresult::IsAttributeError(result)) {
-        plat::MessageBox(ParamName(param) + QStringLiteral(":\n") + DeviceRefusalText(result));
-        return false;
-    }
-    if (result != linkresult::kOk) {
-        plat::MessageBoxId(kMasterSilent);
-        return false;
-    }
-    if (!StoreReplyBytes(param, reply)) {
-        plat::MessageBox(QStringLiteral("%1:\nThe device answered with %2 bytes; the value needs %3.")
-                             .arg(ParamName(param))
-                             .arg(reply.length)
-                             .arg(ValueByteCount(ParamValueKind(param))));
-        return false;
-    }
-    UpdateRowValue(row, param);
-    return true;
-}
-
 void CPropertyParam::OnUpload()
 {
     if (m_busy || m_link == nullptr)
         return;
-    if (!AllMode()) {
+    const bool all = AllMode();
+    std::vector<std::pair<int, EdsParam*>> rows;
+    if (all) {
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+            if (EdsParam* param = RowParam(m_list->topLevelItem(row)))
+                rows.emplace_back(row, param);
+    } else {
         int row = -1;
-        if (EdsParam* param = SelectedParam(&row)) {
-            m_busy = true;
-            UploadParam(*param, row);
-            m_busy = false;
-        }
-        return;
+        EdsParam* param = SelectedParam(&row);
+        if (param == nullptr)
+            return;
+        rows.emplace_back(row, param);
     }
     m_busy = true;
-    UpdateButtons();
-    m_status->setText(plat::Text(kUploading));
-    m_status->show();
-    layout()->activate();  // the line has its room before the first read holds the window
-    bool whole = true;
-    for (int row = 0; row < m_list->topLevelItemCount() && whole; ++row)
-        if (EdsParam* param = RowParam(m_list->topLevelItem(row)))
-            whole = UploadParam(*param, row);
-    if (whole)
+    if (all) {
+        UpdateButtons();
+        m_status->setText(plat::Text(kUploading));
+        m_status->show();
+    }
+    // The reads, their pauses and the one repeat over Ethernet run on the wait's worker: the window
+    // keeps painting, shows each value as it comes, and its Cancel gives the upload up there. The
+    // page's controls take no input meanwhile.
+    DeviceLink& link = *m_link;
+    const int mac = m_node ? m_node->macId : 0;
+    const bool serial = link.SerialPath();
+    std::optional<UploadFailure> failure;
+    LinkWait(this, link).Run([&](plat::Worker::Context& work) {
+        for (const auto& [row, param] : rows) {
+            const auto path = DecodeLinkPath(param->linkPath, mac);
+            if (!path)
+                continue;  // a parameter without an attribute is not read
+            if (work.StopRequested()) {
+                failure = UploadFailure{param, linkresult::kNoReply, 0};
+                return;
+            }
+            AttributeData reply;
+            int result = link.ReadAttribute(*path, reply);
+            if (all)
+                PauseBetweenReads(work);
+            // Over Ethernet a read that got no answer is tried once more at once, unless the user
+            // gave the upload up.
+            if (result == linkresult::kNoReply && !serial && !work.StopRequested()) {
+                reply = AttributeData{};
+                result = link.ReadAttribute(*path, reply);
+            }
+            if (result != linkresult::kOk || !StoreReplyBytes(*param, reply)) {
+                failure = UploadFailure{param, result, reply.length};
+                return;
+            }
+            work.Post([this, row = row, param = param] { UpdateRowValue(row, *param); });
+        }
+    });
+    if (failure)
+        ShowUploadFailure(*failure);
+    else if (all)
         plat::MessageBoxId(kAllUploaded);
     m_status->hide();
     m_busy = false;
     UpdateButtons();
+}
+
+void CPropertyParam::ShowUploadFailure(const UploadFailure& failure)
+{
+    const EdsParam& param = *failure.param;
+    if (linkresult::IsAttributeError(failure.result))
+        plat::MessageBox(ParamName(param) + QStringLiteral(":\n") + DeviceRefusalText(failure.result));
+    else if (failure.result != linkresult::kOk)
+        plat::MessageBoxId(kMasterSilent);
+    else
+        plat::MessageBox(QStringLiteral("%1:\nThe device answered with %2 bytes; the value needs %3.")
+                             .arg(ParamName(param))
+                             .arg(failure.replyLength)
+                             .arg(ValueByteCount(ParamValueKind(param))));
 }
 
 void CPropertyParam::OnDownLoad()
@@ -286,7 +318,8 @@ void CPropertyParam::OnDownLoad()
     }
     m_busy = true;
     AttributeData reply;
-    const int result = m_link->WriteAttribute(*path, bytes->bytes.data(), bytes->length, reply);
+    const int result = LinkWait(this, *m_link).Call(
+        [&] { return m_link->WriteAttribute(*path, bytes->bytes.data(), bytes->length, reply); });
     m_busy = false;
     if (result == linkresult::kOk)
         plat::MessageBoxId(kDownloadDone);

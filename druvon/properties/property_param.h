@@ -59,8 +59,13 @@ private:
     EdsParam* SelectedParam(int* row = nullptr) const;
     bool AllMode() const;
     bool Online() const;
-    // Reads one parameter's value from the device; false after telling the user why it failed.
-    bool UploadParam(EdsParam& param, int row);
+    // Why an upload stopped: the parameter, the read's result, and the length of its reply.
+    struct UploadFailure {
+        EdsParam* param = nullptr;
+        int result = 0;
+        int replyLength = 0;
+    };
+    void ShowUploadFailure(const UploadFailure& failure);
 
     CConfigNode* m_node = nullptr;
     CEDSPraser* m_parser = nullptr;

@@ -1,6 +1,7 @@
 #include "property_window.h"
 
 #include "apply_download.h"
+#include "gateway_wait.h"
 #include "live_io_dialogs.h"
 #include "mapping_sheet.h"
 #include "property_devicenet.h"
@@ -321,7 +322,9 @@ void CProperty::OnApply()
     WindowMessages messages;
     NoGatewayLink none;
     GatewayCalls& link = m_env.gateway ? *m_env.gateway : static_cast<GatewayCalls&>(none);
-    ApplyDownload download(link, messages, *m_env.link, m_env.document->online, network);
+    // Each call waits for the gateway over this window, which keeps painting; Cancel gives it up.
+    WaitingGatewayCalls waiting(link, this);
+    ApplyDownload download(waiting, messages, *m_env.link, m_env.document->online, network);
     download.runGatewaySearch = [this, &link] {
         SearchModbusGateway search(*m_env.link, link, this);
         return plat::ExecDialog(search) == plat::IDOK;

@@ -53,3 +53,8 @@ int QuenloGatewayCalls::EtherNetDisconnect2()
 {
     return ::EtherNetDisconnect2(1);
 }
+
+void QuenloGatewayCalls::AbandonWait()
+{
+    QuenloAbandonWait();
+}

@@ -17,4 +17,5 @@ public:
     int EtherNetConnect2(const std::string& ip) override;
     int Disconnect() override;
     int EtherNetDisconnect2() override;
+    void AbandonWait() override;
 };

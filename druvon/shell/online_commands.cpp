@@ -2,6 +2,7 @@
 
 #include "access_path_dlg.h"
 #include "druvon/model/tesvik_doc.h"
+#include "druvon/properties/gateway_wait.h"
 #include "druvon/properties/search_modbus_gateway.h"
 #include "main_frame.h"
 #include "node_unmatch_dlg.h"
@@ -12,18 +13,16 @@
 
 DruvonOnlineCommands::DruvonOnlineCommands(CTesvikApp& app, CTesvikView& view) : m_app(app), m_view(view) {}
 
-OnlineContext DruvonOnlineCommands::Context()
-{
-    return {m_view.document(), m_app.linkSelection(), m_app.gatewayCalls(), m_app.uploadCall(), m_app.gatewayLink(),
-            *this};
-}
-
 void DruvonOnlineCommands::Run(void (*command)(OnlineContext&))
 {
     const plat::ReentryGuard guard(m_running);
     if (!guard.entered())
         return;
-    OnlineContext c = Context();
+    // The upload and the configuration calls wait for the gateway over the main window, which
+    // keeps painting; Cancel gives a call up as if the gateway had not answered.
+    WaitingGatewayCalls calls(m_app.gatewayCalls(), m_app.mainFrame());
+    WaitingUpload upload(m_app.uploadCall(), m_app.mainFrame());
+    OnlineContext c{m_view.document(), m_app.linkSelection(), calls, upload, m_app.gatewayLink(), *this};
     command(c);
 }
 

@@ -20,7 +20,6 @@ public:
     void ResolveNodeMismatch(CConfigNode& node) override;
 
 private:
-    OnlineContext Context();
     // Runs a command unless another one runs.
     void Run(void (*command)(OnlineContext&));
     // OnlineHost.

@@ -1,5 +1,6 @@
 #include "online_link.h"
 
+#include "druvon/properties/gateway_wait.h"
 #include "quenlo/api/quenlo.h"
 
 int QuenloUpload::EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
@@ -11,4 +12,20 @@ int QuenloUpload::EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNe
     for (int i = 0; i < kMacSlots; ++i)
         entries[size_t(i)].reset(raw[i]);
     return r;
+}
+
+void QuenloUpload::AbandonWait()
+{
+    QuenloAbandonWait();
+}
+
+WaitingUpload::WaitingUpload(UploadCall& upload, QWidget* window)
+    : m_upload(upload), m_wait(window, GatewayWaitText(), [&upload] { upload.AbandonWait(); })
+{
+}
+
+int WaitingUpload::EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
+                                 tagDeviceNetSlave* slave, const std::string& gatewayIp)
+{
+    return m_wait.Call([&] { return m_upload.EtherNeUpload(entries, deviceNet, modbusTcp, slave, gatewayIp); });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "druvon/model/config_manager.h"
+#include "platform/modal_wait.h"
 #include "search_steps.h"
 
 #include <string>
@@ -16,6 +17,9 @@ public:
     // whatever the result.
     virtual int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
                               tagDeviceNetSlave* slave, const std::string& gatewayIp) = 0;
+    // The upload, running on a worker while its window waits, stops waiting for the gateway and
+    // fails. From the window's thread; nothing when no upload runs.
+    virtual void AbandonWait() {}
 };
 
 // The upload through the link library (libquenlo.so).
@@ -23,6 +27,21 @@ class QuenloUpload : public UploadCall {
 public:
     int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
                       tagDeviceNetSlave* slave, const std::string& gatewayIp) override;
+    void AbandonWait() override;
+};
+
+// The upload waited for over a window (plat::ModalWait): it keeps painting, says that it waits,
+// and its Cancel gives the upload up, which then fails.
+class WaitingUpload : public UploadCall {
+public:
+    WaitingUpload(UploadCall& upload, QWidget* window);
+    int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
+                      tagDeviceNetSlave* slave, const std::string& gatewayIp) override;
+    void AbandonWait() override { m_wait.Cancel(); }
+
+private:
+    UploadCall& m_upload;
+    plat::ModalWait m_wait;
 };
 
 // The steps on the picked PROFINET gateway: the temporary station name before a browse, its own

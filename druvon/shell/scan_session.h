@@ -8,9 +8,12 @@
 
 #include "druvon/link/link_calls.h"
 #include "online_link.h"
+#include "platform/modal_wait.h"
+#include "platform/worker.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 class CTesvikDoc;
@@ -45,10 +48,14 @@ public:
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
 
-    // Starts the browse (nothing when cancelled before). Blocks while the start talks to the
-    // gateway; the windows keep painting. Returns the state it leaves.
+    // Starts the browse (nothing when cancelled before) and returns the state it leaves. The start
+    // talks to the gateway on the session's worker while this thread waits for it: the windows
+    // keep painting and the scan dialog takes its Cancel, which gives the start up (the browse
+    // opened meanwhile is cancelled; a start that fails for it ends as any failed start, without
+    // its message). The worker then hands the browse's reports to this thread until the end.
     State Start();
-    // Ends the browse: no report reaches the document afterwards.
+    // Ends the browse: no report reaches the document afterwards. During the start, it gives the
+    // start up.
     void Cancel();
     // Runs the end of a browse whose link ended before its end report, if that is still to come:
     // the link closed, the PROFINET gateway's name given back, the document offline, the user told.
@@ -66,11 +73,25 @@ public:
     // Called once when the state leaves Running or a start fails (not for a cancel). A link that
     // ended early is reported after the library's end call has returned.
     std::function<void(State)> ended;
+    // Makes the link library's request under way give up (the start's, when the user cancels it).
+    std::function<void()> abandonWait = [] { QuenloAbandonWait(); };
 
 private:
+    // The library's sink: it calls on the thread that started the browse (the worker's), and each
+    // report is handled on the session's thread, in order.
     static void OnNode(void* context, BrowseNodeRecord* record);
     static void OnEmpty(void* context, int macId);
     static void OnDone(void* context, int status);
+    void OnSessionThread(std::function<void()> call);
+    void TakeNode(BrowseNodeRecord& record);
+    void TakeEmpty(int macId);
+    void TakeDone(int status);
+    // On the worker, after a start that opened the browse: turns its event loop, which delivers
+    // the browse's reports, until the browse has ended or the session stops it (then it cancels
+    // the browse there).
+    void ServeBrowse(plat::Worker::Context& work);
+    // Stops the worker (which cancels a browse that has not ended) and waits for it.
+    void EndBrowse();
     void Report(int mac, bool found);
     // Closes the link after a failed start, restores a PROFINET gateway's name, goes offline and
     // tells the user.
@@ -89,4 +110,14 @@ private:
     bool m_reported = false;
     bool m_lastFound = false;
     int m_merged = 0;
+    bool m_starting = false;
+    std::atomic<bool> m_browseEnded{false};
+    plat::ModalWait m_wait{[this] {
+        if (abandonWait)
+            abandonWait();
+    }};
+    // The reports on their way to the session's thread.
+    plat::OwnerQueue m_reports;
+    // Declared last: it is joined before what it touches goes away.
+    plat::Worker m_browser;
 };

@@ -12,6 +12,7 @@
 #include "druvon/model/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
+#include "platform/modal_wait.h"
 #include "platform/prompt.h"
 #include "platform/texts.h"
 
@@ -38,11 +39,15 @@ QString withSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The link library's questions (its remote reset) go through the program's message boxes.
+// The link library's questions (its remote reset) go through the program's message boxes, on the
+// windows' thread: the reset runs on a worker while its window waits.
 int askForLinkLibrary(void*, const char* text, int buttons)
 {
-    const int answer = plat::MessageBox(QString::fromLatin1(text),
-                                        buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
+    int answer = plat::IDCANCEL;
+    plat::RunOnWindowThread([&] {
+        answer = plat::MessageBox(QString::fromLatin1(text),
+                                  buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
+    });
     return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
 }
 

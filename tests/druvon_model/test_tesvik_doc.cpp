@@ -323,6 +323,51 @@ private slots:
         QVERIFY(!doc.CanRegisterAgain());
     }
 
+    // A report the merge refuses (a MAC id outside 0..63, or a new node in a network that holds 64
+    // already) leaves the document as it was: no output line, no redraw, not modified.
+    void aRefusedScanReportChangesNothing_data()
+    {
+        QTest::addColumn<int>("mac");
+        QTest::addColumn<bool>("fullNetwork");
+        QTest::newRow("MAC id 64") << 64 << false;
+        QTest::newRow("MAC id -1") << -1 << false;
+        QTest::newRow("no room for a new node") << 7 << true;
+    }
+    void aRefusedScanReportChangesNothing()
+    {
+        QFETCH(int, mac);
+        QFETCH(bool, fullNetwork);
+        ScriptedPrompts prompts;
+        CTesvikDoc doc(&library);
+        if (fullNetwork) {
+            // 64 nodes, two of them sharing MAC id 0 (a pasted file can hold that): id 7 is free.
+            CConfigManager& net = doc.Network();
+            for (int i = 0; i < 64; ++i) {
+                CConfigNode* n = net.AppendNode(net.CreateNode(kNodeSlave));
+                n->macId = i == 7 ? 0 : i;
+            }
+            net.RebuildAddressIndex();
+        }
+        doc.SetModifiedFlag(false);
+        const size_t nodes = doc.Network().Nodes().size();
+        QSignalSpy output(&doc, &CTesvikDoc::outputMessage);
+        QSignalSpy redraw(&doc, &CTesvikDoc::redrawRequested);
+        BrowseNodeRecord scanned;
+        scanned.macId = mac;
+        scanned.identity = Identity(7, 7, 7, 1, 0);
+        QCOMPARE(doc.AddScannedDevice(scanned, {}), 0);
+        QCOMPARE(output.count(), 0);
+        QCOMPARE(redraw.count(), 0);
+        QVERIFY(!doc.IsModified());
+        QCOMPARE(doc.Network().Nodes().size(), nodes);
+        // A report the merge takes is shown as ever.
+        scanned.macId = 3;
+        QCOMPARE(doc.AddScannedDevice(scanned, {}), 1);
+        QCOMPARE(output.count(), 1);
+        QVERIFY(redraw.count() > 0);
+        QVERIFY(doc.IsModified());
+    }
+
     void drawingProbedAtAFewPixels()
     {
         CTesvikDoc doc(&library);

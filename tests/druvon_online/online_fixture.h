@@ -124,6 +124,8 @@ public:
 
     // Records the call and answers it from its queue, as every scripted call does.
     int Take(const std::string& logged, const std::string& key = {}) { return take(logged, key); }
+    // The configuration calls and the upload share the link and its abandon.
+    void AbandonWait() override { ScriptedLink::AbandonWait(); }
 
 private:
     int Browse(const QuenloBrowseSink* s, const std::string& logged, const std::string& key)

@@ -674,6 +674,39 @@ private slots:
         QVERIFY(!sim.LogLines({"fault=lie-length"}).empty());
     }
 
+    // A restart the gateway refuses in its current switch setting: the link library asks the user,
+    // from the request's worker, and the question is shown on the windows' thread; after OK the
+    // second attempt restarts the gateway.
+    void aRefusedRestartIsAskedOnTheWindowsThread()
+    {
+        std::vector<std::string> args = GoldenNetwork(2);
+        args.insert(args.end(), {"--refuse", "35:1"});
+        QVERIFY(sim.Start(args, true));
+        RunningDruvon d;
+        QVERIFY(d.start());
+        d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
+        QVERIFY(d.run(cmd::UploadModbus));
+        CConfigNodeMaster* master = nullptr;
+        for (const auto& n : d.doc().Network().Nodes())
+            if (n->IsMaster())
+                master = static_cast<CConfigNodeMaster*>(n.get());
+        QVERIFY(master);
+        d.prompts.messages.clear();
+        d.select(master->macId);
+        d.frame()->commands().update();
+        d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
+        d.prompts.messageAnswers = {plat::IDOK, plat::IDOK, plat::IDOK, plat::IDOK, plat::IDOK};
+        QVERIFY(d.run(cmd::Download));
+        const QStringList texts = d.prompts.texts();
+        QCOMPARE(texts.size(), 5);
+        QVERIFY2(texts[3].startsWith(QStringLiteral("The current mode cannot restart the device remotely")),
+                 qPrintable(texts[3]));
+        QCOMPARE(texts.back(), plat::Text(65232));
+        for (const AskedMessage& m : d.prompts.messages)
+            QVERIFY2(m.onWindowThread, qPrintable(m.text));
+        QCOMPARE(sim.LogLines({"action=reset"}).size(), size_t(1));
+    }
+
     // Upload of the Modbus TCP gateway's configuration, then its Download, with the frames the
     // gateway logged.
     void uploadAndDownload()

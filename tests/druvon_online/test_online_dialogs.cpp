@@ -19,7 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -415,6 +417,77 @@ private slots:
         QCOMPARE(ToList(f.calls()), beforeStart ? QStringList{} : started);
         // Still online: the link stays for the user's Disconnect.
         QCOMPARE(f.doc.online, 1);
+    }
+
+    // A gateway that does not answer the browse's start: while the start waits for it the dialog
+    // keeps painting and animating, and its Cancel (Escape, the close box) gives the start up at
+    // once: the window closes, and the start ends as a failed one does (link closed, offline),
+    // without its message.
+    void theStartWaitsForASilentGateway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    void theStartWaitsForASilentGateway()
+    {
+        QFETCH(QString, how);
+        OnlineFixture f;
+        f.Path(4);
+        f.doc.online = 1;
+        f.link.silent = {"EtherNetBrowse2"};
+        CScanningNetWork dialog(f.doc, f.selection, f.link.table, f.steps);
+        dialog.session().abandonWait = [&f] { f.link.AbandonWait(); };
+        dialog.m_nStartDelayMs = 0;
+        dialog.m_nFrameMs = 20;
+        int paints = 0;
+        struct PaintCount : QObject {
+            int& n;
+            explicit PaintCount(int& count) : n(count) {}
+            bool eventFilter(QObject*, QEvent* e) override { return n += e->type() == QEvent::Paint, false; }
+        } counter(paints);
+        dialog.installEventFilter(&counter);
+        QElapsedTimer clock;
+        qint64 ended = -1;
+        QObject::connect(&f.doc, &CTesvikDoc::redrawRequested, [&] {
+            if (clock.isValid() && ended < 0)
+                ended = clock.elapsed();
+        });
+        int paintsAtStart = -1;
+        bool grabbed = false;
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            dialog.update();
+            // The start has run for a few frames of the animation: it waits for the gateway.
+            if (clock.isValid() || dialog.m_nFrame < 3)
+                return;
+            if (paintsAtStart < 0)
+                paintsAtStart = paints;
+            if (paints == paintsAtStart)
+                return;
+            grabbed = !dialog.grab().isNull();
+            clock.start();
+            if (how == QLatin1String("cancel"))
+                QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            QVERIFY(!dialog.isVisible());
+        });
+        step.start(10);
+        dialog.show();  // the start, the wait and the cancel all come in the loop below
+        QTRY_VERIFY_WITH_TIMEOUT(ended >= 0, 15000);
+        QVERIFY2(ended < 500, qPrintable(QString::number(ended)));
+        QVERIFY(grabbed);
+        QVERIFY(f.link.abandons > 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.session().state(), ScanSession::State::Cancelled);
+        QCOMPARE(ToList(f.calls()),
+                 (QStringList{"EtherNetBrowse2(10.0.0.4,mac0,baud2,model4)", "EtherNetDisconnect2"}));
+        QVERIFY(f.prompts.messages.isEmpty());
+        QCOMPARE(f.doc.online, 0);
     }
 
     void aFailedStartClosesTheScanDialog()

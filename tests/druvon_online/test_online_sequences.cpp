@@ -5,7 +5,9 @@
 #include "online_fixture.h"
 
 #include "druvon/properties/apply_download.h"
+#include "druvon/properties/gateway_wait.h"
 #include "platform/texts.h"
+#include "support/wait_watch.h"
 
 #include <QTest>
 
@@ -409,6 +411,69 @@ private slots:
         QCOMPARE(master->deviceNet.explicitPacketTimeout, std::string("250"));
         QCOMPARE(master->deviceNet.baudRate, 1);
         QCOMPARE(f.link.sentCount, 0);
+    }
+
+    // Upload and Download with a gateway that does not answer one call, each call waited for over
+    // the main window as the program waits for it: the window keeps painting, the wait's window
+    // shows, and Cancel gives the call up at once; the command ends as after that call's failure.
+    void uploadAndDownloadWaitForASilentGateway_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QString>("silent");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QList<int>>("texts");  // 0: a literal text
+        const QStringList roles{"[search]", "EtherNetConnect2(10.0.0.4)", "ViewModeModbus"};
+        QTest::newRow("upload") << true << QStringList{} << "EtherNeUpload"
+                                << QStringList{"[search]", "EtherNeUpload(10.0.0.4)", "Disconnect"} << QList<int>{0};
+        QTest::newRow("download: the connect")
+            << false << QStringList{} << "EtherNetConnect2"
+            << QStringList{"[search]", "EtherNetConnect2(10.0.0.4)", "Disconnect"}
+            << QList<int>{kTextDownloadQuestion, kTextDownloadFailed};
+        QTest::newRow("download: the mode query") << false << QStringList{} << "ViewModeModbus"
+                                                  << roles + QStringList{"Disconnect"}
+                                                  << QList<int>{kTextDownloadQuestion, kTextDownloadFailed};
+        QTest::newRow("download: the role switch")
+            << false << QStringList{"ViewModeModbus=-2"} << "SendEthernetSlavePack"
+            << roles + QStringList{"SendEthernetSlavePack", "Disconnect"}
+            << QList<int>{kTextDownloadQuestion, kTextSwitchToMaster, kTextDownloadFailed};
+        QTest::newRow("download: the restart")
+            << false << QStringList{} << "RemoteReset" << roles + QStringList{"EtherNet2Apply", "RemoteReset", "Disconnect"}
+            << QList<int>{kTextDownloadQuestion, kTextDownloadSucceeded, kTextRestartQuestion, kTextRestartFailed};
+    }
+    void uploadAndDownloadWaitForASilentGateway()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QStringList, results);
+        QFETCH(QString, silent);
+        QFETCH(QStringList, calls);
+        QFETCH(QList<int>, texts);
+        OnlineFixture f;
+        f.Path(4);
+        auto* master = static_cast<CConfigNodeMaster*>(f.Add(devices::ModbusGateway(), 0));
+        master->modbusTcp.ipAddress = "10.0.0.4";
+        f.Add(devices::Valve(), 3, 0);
+        f.Select(master);
+        Answer(f.link, results);
+        f.link.silent = {silent.toStdString()};
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WaitingGatewayCalls waitingCalls(f.link, &window);
+        WaitingUpload waitingUpload(f.link, &window);
+        OnlineContext c{f.doc, f.selection, waitingCalls, waitingUpload, f.closer, f.host};
+        WaitWatch watch(&window);
+        if (upload)
+            UploadCommand(c);
+        else
+            DownloadCommand(c);
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500, qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(f.link.abandons > 0);
+        QCOMPARE(ToList(f.calls()), calls);
+        QCOMPARE(f.prompts.ids(), texts);
+        QCOMPARE(f.doc.Network().Nodes().size(), size_t(2));  // nothing replaced
     }
 
     void theGatewayConditionWantsTheModbusTcpMaster()

@@ -254,15 +254,15 @@ private slots:
             QCOMPARE(session.Start(), State::Cancelled);
             QVERIFY(f.calls().empty());
         }
-        // During (a timer of the window fires in one of the start's pauses): the browse the start
-        // opened is cancelled as soon as it returns.
+        // During (the user cancels while the start talks to the gateway on the session's worker and
+        // the window waits for it): the browse the start opened is cancelled as soon as it returns.
         {
             OnlineFixture f;
             f.Path(4);
             ScanSession session(f.doc, f.selection, f.link.table, f.steps);
             f.link.during = [&session](const std::string& call) {
                 if (call.rfind("EtherNetBrowse2", 0) == 0)
-                    session.Cancel();
+                    QMetaObject::invokeMethod(qApp, [&session] { session.Cancel(); }, Qt::BlockingQueuedConnection);
             };
             QCOMPARE(session.Start(), State::Cancelled);
             QCOMPARE(ToList(f.calls()),

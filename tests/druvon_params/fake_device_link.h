@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -42,8 +43,9 @@ public:
     std::vector<int> input;  // data of each input call; none when empty
     int callMs = 0;          // how long each call keeps the caller waiting, with events held back
     // A call that waits for the gateway until AbandonWait gives it up (as a silent gateway's does),
-    // then fails.
+    // then fails: every call, or every call from the one with this index (0 the first) on.
     bool silent = false;
+    size_t silentFrom = SIZE_MAX;
     std::vector<LinkCall> calls;
     // When each call of calls began.
     std::vector<std::chrono::steady_clock::time_point> callTimes;
@@ -110,7 +112,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             calls.push_back(std::move(call));
             callTimes.push_back(std::chrono::steady_clock::now());
-            waitForAbandon = silent;
+            waitForAbandon = silent || calls.size() > silentFrom;
             m_abandoned = false;
         }
         if (callMs > 0) {

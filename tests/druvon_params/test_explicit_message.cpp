@@ -7,6 +7,7 @@
 #include "platform/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_watch.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -73,6 +74,44 @@ private slots:
         d.dialog.resize(d.dialog.sizeHint());
         screens::keep(&d.dialog, "params_explicit_message");
         screens::textsFit(&d.dialog);
+    }
+
+    // A device that does not answer: while the request waits the dialog keeps painting and the
+    // wait's window shows over it; Cancel, Escape or its close box give the request up at once, and
+    // the reply shows "Abnormal" as for any failure. The dialog stays for another request.
+    void sendWaitsForASilentDevice_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("giveUp");
+        QTest::newRow("Get, Cancel") << false << int(WaitWatch::GiveUp::Cancel);
+        QTest::newRow("Set, Escape") << true << int(WaitWatch::GiveUp::Escape);
+        QTest::newRow("Get, close box") << false << int(WaitWatch::GiveUp::CloseBox);
+    }
+    void sendWaitsForASilentDevice()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, giveUp);
+        Dialog d;
+        if (write) {
+            d.Choose("serviceList", 1);
+            d.Type("valueField", QStringLiteral("01 02"));
+        }
+        d.link.silent = true;
+        WaitWatch watch(&d.dialog, WaitWatch::GiveUp(giveUp));
+        d.Send();
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QCOMPARE(d.link.CallCount(), size_t(1));
+        QCOMPARE(d.link.calls[0].what, std::string(write ? "write" : "read"));
+        QCOMPARE(d.Reply(), plat::Text(65189));
+        QVERIFY(d.dialog.isVisible());
+        // The next request goes out as ever.
+        d.link.silent = false;
+        d.link.attributes[{1, 0, 0}] = {0x3C};
+        d.link.writeAnswer = std::vector<uint8_t>{0x3C};
+        d.Send();
+        QCOMPARE(d.Reply(), QStringLiteral("3c "));
     }
 
     void classListAddressesItsClass()

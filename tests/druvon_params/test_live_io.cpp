@@ -11,6 +11,7 @@
 #include "platform/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_watch.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -34,6 +36,27 @@ void Click(QWidget& w, const char* name)
 {
     QTest::mouseClick(w.findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
 }
+
+// Whether a window is on the screen only as it is laid out: not shown at all, or shown (exposed)
+// at the size of its layout.
+bool NotHalfShown(const QWidget& w)
+{
+    if (!w.isVisible())
+        return true;
+    const QWindow* handle = w.windowHandle();
+    return handle != nullptr && handle->isExposed() && handle->size() == w.size();
+}
+
+// The user at the message boxes, who also looks at a window each time one shows.
+struct LookingPrompts : ScriptedPrompts {
+    const QWidget* window = nullptr;
+    QList<bool> laidOut;
+    int message(int id, const QString& text, plat::Buttons buttons, plat::Icon icon) override
+    {
+        laidOut.append(window != nullptr && NotHalfShown(*window));
+        return ScriptedPrompts::message(id, text, buttons, icon);
+    }
+};
 
 }  // namespace
 
@@ -212,6 +235,83 @@ private slots:
         d.hide();
         d.show();  // showing again asks nothing more
         QCOMPARE(link.calls.size(), size_t(1));
+    }
+
+    // The output dialog opens laid out: its length query, and the message of a failed one, come
+    // before the window shows, never while it stands on the screen unexposed or at another size;
+    // then it shows with its controls in place.
+    void theOutputDialogOpensLaidOut_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::newRow("answered") << 0 << QList<int>{};
+        QTest::newRow("the master is silent") << -1 << QList<int>{65015};
+    }
+    void theOutputDialogOpensLaidOut()
+    {
+        QFETCH(int, result);
+        QFETCH(QList<int>, messages);
+        FakeDeviceLink link;
+        link.ioLength = 4;
+        link.results = {result};
+        LookingPrompts prompts;
+        CDlgOutData d(link, 7);
+        prompts.window = &d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(link.calls.size(), size_t(1));
+        QCOMPARE(prompts.ids(), messages);
+        QCOMPARE(prompts.laidOut, QList<bool>(messages.size(), true));
+        QVERIFY(NotHalfShown(d));
+        QVERIFY(d.width() >= d.minimumSizeHint().width() && d.height() >= d.minimumSizeHint().height());
+        for (const char* name : {"outputButton", "cancelButton", "lengthField", "valuesField"}) {
+            auto* control = d.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(control->isVisible() && d.rect().contains(control->geometry()), name);
+        }
+        QCOMPARE(Text(d, "lengthField"), result == 0 ? QStringLiteral("4") : QString());
+    }
+
+    // A gateway that does not answer the length query or the output: the window that waits keeps
+    // painting (the I/O Data page's while the dialog is still to open, the dialog's for an output)
+    // and the wait's window shows over it; Cancel gives the request up at once, with the message
+    // of its failure.
+    void outputWaitsForASilentGateway_data()
+    {
+        QTest::addColumn<bool>("silentLength");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::newRow("length query") << true << QList<int>{65015};
+        QTest::newRow("output") << false << QList<int>{65014};
+    }
+    void outputWaitsForASilentGateway()
+    {
+        QFETCH(bool, silentLength);
+        QFETCH(QList<int>, messages);
+        FakeDeviceLink link;
+        link.ioLength = 3;
+        link.silent = silentLength;
+        ScriptedPrompts prompts;
+        QWidget page;  // the I/O Data page that opens the dialog
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        CDlgOutData d(link, 7, &page);
+        std::unique_ptr<WaitWatch> watch;
+        if (silentLength)
+            watch = std::make_unique<WaitWatch>(&page);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        if (!silentLength) {
+            watch = std::make_unique<WaitWatch>(&d);
+            d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->setPlainText(QStringLiteral("1 2"));
+            link.silent = true;
+            Click(d, "outputButton");
+        }
+        QVERIFY(watch->shown && watch->painted && watch->grabbed);
+        QVERIFY2(watch->SinceGivenUp() >= 0 && watch->SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch->SinceGivenUp())));
+        QCOMPARE(prompts.ids(), messages);
+        QVERIFY(d.isVisible());
+        QCOMPARE(Text(d, "lengthField"), silentLength ? QString() : QStringLiteral("3"));
     }
 
     void output_data()

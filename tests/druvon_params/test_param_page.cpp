@@ -8,6 +8,7 @@
 #include "platform/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_watch.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -278,6 +279,50 @@ private slots:
         QVERIFY(at[2] - at[1] >= milliseconds(600));
         QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));
         QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Fast"));
+    }
+
+    // A device that stops answering: while a read or the write waits, the property window keeps
+    // painting and the wait's window shows over it; Cancel gives the request up at once, with no
+    // repeat of the read, and the page ends as after a read or write that failed.
+    void uploadAndDownloadWaitForASilentDevice_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("silentFrom");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("message");
+        QTest::addColumn<QString>("ramp");
+        QTest::newRow("Upload single") << false << false << 0 << 1 << 65160 << QStringLiteral("250  s");
+        QTest::newRow("Upload All, silent at the second")
+            << true << false << 1 << 2 << 65160 << QStringLiteral("300  s");
+        QTest::newRow("DownLoad") << false << true << 0 << 1 << 65163 << QStringLiteral("250  s");
+    }
+    void uploadAndDownloadWaitForASilentDevice()
+    {
+        QFETCH(bool, all);
+        QFETCH(bool, download);
+        QFETCH(int, silentFrom);
+        QFETCH(int, calls);
+        QFETCH(int, message);
+        QFETCH(QString, ramp);
+        ParamsFixture f;
+        ScriptedPrompts prompts;
+        f.link.attributes[{15, 1, 1}] = {0x2C, 0x01};  // 300
+        f.link.silentFrom = size_t(silentFrom);
+        f.SelectRow(kRampRow);
+        if (all)
+            f.SetMode(1);
+        WaitWatch watch(&f.window);
+        f.Click(download ? "downloadButton" : "uploadButton");
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QCOMPARE(int(f.link.CallCount()), calls);
+        QCOMPARE(prompts.ids(), QList<int>{message});
+        QCOMPARE(f.RowValue(kRampRow), ramp);
+        QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Medium"));
+        QVERIFY(!f.page->findChild<QLabel*>(QStringLiteral("uploadStatus"))->isVisible());
+        QVERIFY(f.Button("uploadButton")->isEnabled());
     }
 
     void downloadWritesTheCurrentValue()

@@ -13,6 +13,7 @@
 #include "platform/texts.h"
 #include "quenlo/api/quenlo.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_watch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,6 +217,77 @@ private slots:
         send();
         QCOMPARE(reply(), QStringLiteral("Abnormal"));
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // A gateway that does not answer attribute reads, through the link library: the explicit
+    // message and the parameter upload wait for it over their window, which keeps painting, and
+    // Cancel gives the read up at once (QuenloAbandonWait). The read is not repeated, the window
+    // shows the failure, and the link takes the next request as ever.
+    void aSilentGatewayIsGivenUpAtOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("parameterPage");
+        for (const char* dialect : {"dialect 1", "dialect 2"}) {
+            QTest::addRow("explicit message, %s", dialect) << QString::fromLatin1(dialect) << false;
+            QTest::addRow("parameter upload, %s", dialect) << QString::fromLatin1(dialect) << true;
+        }
+    }
+    void aSilentGatewayIsGivenUpAtOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, parameterPage);
+        QVERIFY2(Open(path, {"--dn-fault", "silence:sec-0E"}), "the simulated gateway or the browse did not start");
+        ScriptedPrompts prompts;
+        const std::vector<std::string> reads = {"action=read-attribute", "mac=9"};
+        const std::vector<std::string> writes = {"action=write-attribute", "mac=9", "result=ok"};
+        if (parameterPage) {
+            ParamsFixture f(kDriveParams);
+            f.page->SetLink(link.get());
+            f.page->UpdateButtons();
+            f.SelectRow(0);
+            WaitWatch watch(&f.window);
+            f.Click("uploadButton");
+            QVERIFY(watch.shown && watch.painted && watch.grabbed);
+            QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                     qPrintable(QString::number(watch.SinceGivenUp())));
+            QCOMPARE(prompts.ids(), QList<int>{65160});
+            QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
+            // The write goes out on the same link.
+            f.Click("downloadButton");
+            QCOMPARE(prompts.ids(), (QList<int>{65160, 65164}));
+        } else {
+            CSendExplicitMessage d(*link, 9);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            const auto send = [&] {
+                QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("sendButton")), Qt::LeftButton);
+            };
+            const auto reply = [&] { return d.findChild<QPlainTextEdit*>(QStringLiteral("replyField"))->toPlainText(); };
+            WaitWatch watch(&d);
+            send();
+            QVERIFY(watch.shown && watch.painted && watch.grabbed);
+            QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                     qPrintable(QString::number(watch.SinceGivenUp())));
+            QCOMPARE(reply(), QStringLiteral("Abnormal"));
+            // A write goes out on the same link: class 0x0F, instance 2, attribute 1, the value 03.
+            const auto type = [&](const char* name, const char* text) {
+                auto* field = d.findChild<QLineEdit*>(QLatin1String(name));
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, QLatin1String(text));
+                QTest::keyClick(field, Qt::Key_Tab);
+            };
+            d.findChild<QComboBox*>(QStringLiteral("serviceList"))->setCurrentIndex(1);
+            d.findChild<QComboBox*>(QStringLiteral("classList"))->setCurrentIndex(14);
+            emit d.findChild<QComboBox*>(QStringLiteral("classList"))->activated(14);
+            type("instanceField", "02");
+            type("attributeField", "01");
+            type("valueField", "03");
+            send();
+            QCOMPARE(reply(), QStringLiteral("03 "));
+        }
+        QVERIFY(sim.WaitForLog(writes, 2000));
+        QCOMPARE(LogCount(reads), size_t(1));  // given up, not read again
     }
 
     void livePollInput_data() { AddPaths(); }

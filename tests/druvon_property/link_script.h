@@ -4,10 +4,16 @@
 
 #include "druvon/properties/gateway_calls.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ScriptedLink : public GatewayCalls {
@@ -17,8 +23,18 @@ public:
     // What the downloads were given.
     std::vector<int> sentMacIds;
     int sentCount = -1;
-    // Runs inside a call, before it returns (a test may look at the window meanwhile).
+    // Runs inside a call, before it returns (on the thread that makes the call).
     std::function<void(const std::string& call)> during;
+    // Calls (by their key) that wait for a gateway that does not answer, until AbandonWait gives
+    // them up (or the link's 10 s time-out passes), and then fail with -1.
+    std::set<std::string> silent;
+    std::atomic<int> abandons{0};
+
+    void AbandonWait() override
+    {
+        ++abandons;
+        m_abandoned = true;
+    }
 
     void answer(const std::string& call, std::initializer_list<int> values)
     {
@@ -55,6 +71,8 @@ public:
     int EtherNetDisconnect2() override { return take("EtherNetDisconnect2"); }
 
 protected:
+    std::atomic<bool> m_abandoned{false};
+
     void keep(tagSCANNODEINFO** entries, int count)
     {
         sentCount = count;
@@ -67,6 +85,15 @@ protected:
         calls.push_back(logged);
         if (during)
             during(logged);
+        if (silent.count(key.empty() ? logged : key) > 0) {
+            // As the link library does, an abandon before the call began to wait is forgotten.
+            m_abandoned = false;
+            QElapsedTimer t;
+            t.start();
+            while (!m_abandoned && t.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return -1;
+        }
         std::deque<int>& q = results[key.empty() ? logged : key];
         if (q.empty())
             return 0;

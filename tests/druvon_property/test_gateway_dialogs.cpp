@@ -2,6 +2,8 @@
 // family) and the slave's EDS file page with its "Open...".
 #include "window_fixture.h"
 
+#include "support/wait_watch.h"
+
 #include "druvon/properties/device_version.h"
 #include "druvon/properties/network_dialogs.h"
 #include "druvon/properties/property_eds_file.h"
@@ -74,6 +76,44 @@ private slots:
         QCOMPARE(FieldOf(&d, "version")->text(), QStringLiteral("1.2"));
         QCOMPARE(FieldOf(&d, "ip")->text(), QStringLiteral("10.77.0.2"));
         QCOMPARE(FieldOf(&d, "mac")->text(), QStringLiteral("00-1b-2c-3d-4e-5f"));
+    }
+
+    // A gateway that does not answer the connect or the mode query: before the dialog opens, the
+    // window below it keeps painting while the call waits, the wait's window shows, and Cancel gives
+    // the call up at once; the dialog then opens as after that call's failure.
+    void deviceVersionWaitsForASilentGateway_data()
+    {
+        QTest::addColumn<QString>("silent");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("connect") << "EtherNetConnect2" << QStringList{"EtherNetConnect2(10.77.0.2)", "Disconnect"};
+        QTest::newRow("mode query") << "ViewModeModbus2"
+                                    << QStringList{"EtherNetConnect2(10.77.0.2)", "ViewModeModbus2", "Disconnect"};
+    }
+    void deviceVersionWaitsForASilentGateway()
+    {
+        QFETCH(QString, silent);
+        QFETCH(QStringList, calls);
+        ScriptedPrompts prompts;
+        ScriptedLink link;
+        link.silent = {silent.toStdString()};
+        QWidget search;  // the gateway search, which opens the dialog
+        search.resize(300, 200);
+        search.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&search));
+        CDeviceVersion d(link, &search);
+        d.ipAddress = QStringLiteral("10.77.0.2");
+        WaitWatch watch(&search);
+        d.show();
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.roleField()->text(), QString());
+        QCOMPARE(prompts.ids(), QList<int>{65237});
+        QStringList made;
+        for (const auto& c : link.calls)
+            made << QString::fromStdString(c);
+        QCOMPARE(made, calls);
     }
 
     void networkPropertyAlwaysChoosesTheGatewayInterface()

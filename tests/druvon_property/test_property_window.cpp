@@ -3,6 +3,8 @@
 // keep the window open.
 #include "window_fixture.h"
 
+#include "support/wait_watch.h"
+
 #include "druvon/properties/property_general.h"
 #include "druvon/properties/property_profinet.h"
 
@@ -19,6 +21,14 @@ namespace {
 QLineEdit* FieldOf(QWidget* page, const char* name)
 {
     return page->findChild<QLineEdit*>(QLatin1String(name));
+}
+
+QStringList ToList(const std::vector<std::string>& v)
+{
+    QStringList out;
+    for (const auto& s : v)
+        out << QString::fromStdString(s);
+    return out;
 }
 
 // The slaves' poll, strobe and change-of-state bytes of the fixture's three slaves.
@@ -576,6 +586,78 @@ private slots:
         // The Modbus TCP gateway got its scanner settings before its first download.
         QCOMPARE(f.master->deviceNet.explicitPacketTimeout, std::string("250"));
         QCOMPARE(f.master->deviceNet.nodeAddress, std::string("0"));
+    }
+
+    // A gateway that does not answer one of Apply's calls: while the call waits the window keeps
+    // painting and the wait's window shows over it; Cancel, Escape or its close box give the call up
+    // at once, and Apply goes on as after that call's failure.
+    void applyWaitsForASilentGateway_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QStringList>("answers");  // "call=result" of the calls before the silent one
+        QTest::addColumn<QString>("silent");
+        QTest::addColumn<int>("giveUp");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::addColumn<int>("onlineAfter");
+        const int cancel = int(WaitWatch::GiveUp::Cancel);
+        const int escape = int(WaitWatch::GiveUp::Escape);
+        const int closeBox = int(WaitWatch::GiveUp::CloseBox);
+        QTest::newRow("PROFINET gateway's download")
+            << false << true << QStringList{} << "EtherNetApply" << cancel << QStringList{"EtherNetApply"}
+            << QList<int>{65144} << 1;
+        QTest::newRow("mode query") << true << true << QStringList{} << "ViewModeModbus" << escape
+                                    << QStringList{"ViewModeModbus"} << QList<int>{65245, 65144} << 1;
+        QTest::newRow("role switch")
+            << true << true << QStringList{"ViewModeModbus=-2"} << "SendEthernetSlavePack" << closeBox
+            << QStringList{"ViewModeModbus", "SendEthernetSlavePack"} << QList<int>{65245, 65227, 65144} << 1;
+        QTest::newRow("restart after the role switch")
+            << true << true << QStringList{"ViewModeModbus=-2"} << "RemoteReset" << cancel
+            << QStringList{"ViewModeModbus", "SendEthernetSlavePack", "RemoteReset", "EtherNetDisconnect2",
+                           "Disconnect"}
+            << QList<int>{65245, 65227, 65248} << 0;
+        QTest::newRow("configuration download")
+            << true << true << QStringList{} << "EtherNet2Apply" << cancel
+            << QStringList{"ViewModeModbus", "EtherNet2Apply"} << QList<int>{65245, 65144} << 1;
+        QTest::newRow("offline: the connect")
+            << true << false << QStringList{} << "EtherNetConnect2" << cancel
+            << QStringList{"EtherNetConnect2(10.77.0.2)", "Disconnect"} << QList<int>{65250, 65163} << 0;
+    }
+    void applyWaitsForASilentGateway()
+    {
+        QFETCH(bool, modbusTcp);
+        QFETCH(bool, online);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, silent);
+        QFETCH(int, giveUp);
+        QFETCH(QStringList, calls);
+        QFETCH(QList<int>, messages);
+        QFETCH(int, onlineAfter);
+        WindowFixture f(modbusTcp ? MakerDeviceNetIdentity::kModbusTcpProductCode
+                                  : MakerDeviceNetIdentity::kGatewayProductCode);
+        if (online)
+            f.GoOnline(modbusTcp ? 4 : 1);
+        f.link.modbusGatewayIp = "10.77.0.2";
+        if (!modbusTcp)
+            GiveProfinetBlocks(f.master, kSlaveInputBytes, kSlaveOutputBytes);
+        for (const QString& a : answers)
+            f.gateway.answer(a.section(u'=', 0, 0).toStdString(), {a.section(u'=', 1).toInt()});
+        f.gateway.silent = {silent.toStdString()};
+        auto w = f.Open(f.master);
+        f.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Accepted); });  // the search
+        WaitWatch watch(w.get(), WaitWatch::GiveUp(giveUp));
+        Press(*w, "apply");
+        QVERIFY(watch.shown);
+        QVERIFY(watch.painted);
+        QVERIFY(watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500, qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(f.gateway.abandons > 0);
+        QCOMPARE(ToList(f.gateway.calls), calls);
+        QCOMPARE(f.prompts.ids(), messages);
+        QCOMPARE(f.document->online, onlineAfter);
+        QVERIFY(w->isVisible());
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
     }
 
     void applyOnASlaveDoesNothing()

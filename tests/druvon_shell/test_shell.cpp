@@ -3,6 +3,9 @@
 // and closing with unsaved changes.
 #include "shell_fixture.h"
 
+#include "druvon_property/link_script.h"
+#include "support/wait_watch.h"
+
 #include "druvon/shell/about_dlg.h"
 #include "druvon/shell/command_table.h"
 #include "druvon/shell/commands.h"
@@ -477,6 +480,42 @@ private slots:
         QCOMPARE(f.link->calls, started ? QStringList{"close"} : QStringList{});
         QCOMPARE(f.prompts.messages.size(), started ? 3 : 2);
         QFile::remove(halvex);
+    }
+
+    // Upload from a gateway that does not answer: the main window keeps painting while the upload
+    // waits, the wait's window shows over it, and Cancel gives the upload up at once: it failed,
+    // its connection is closed and the network stays.
+    void uploadWaitsForTheGatewayOverTheMainWindow()
+    {
+        struct SilentUpload : UploadCall {
+            std::atomic<bool> abandoned{false};
+            int EtherNeUpload(UploadedEntries&, tagDeviceNet*, tagModbusTCP*, tagDeviceNetSlave*,
+                              const std::string&) override
+            {
+                QElapsedTimer t;
+                t.start();
+                while (!abandoned && t.elapsed() < 10000)
+                    QThread::msleep(1);
+                return -1;
+            }
+            void AbandonWait() override { abandoned = true; }
+        } upload;
+        ScriptedLink calls;
+        ShellFixture f;
+        QVERIFY(f.start());
+        f.app->setLinkCalls(LinkedQuenloCalls(), calls, upload);
+        addNodes(f, 2);
+        f.app->document()->SetModifiedFlag(false);
+        f.app->linkSelection().modbusGatewayIp = "10.0.0.4";
+        f.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Accepted); });  // the search
+        WaitWatch watch(f.frame());
+        QVERIFY(f.frame()->commands().run(cmd::UploadModbus));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QCOMPARE(f.prompts.texts(), QStringList{"Upload failed!"});
+        QCOMPARE(calls.calls, std::vector<std::string>{"Disconnect"});
+        QCOMPARE(nodesOf(f).size(), size_t(2));
     }
 
     void sendExplicitMessageGoesToTheSelectedNodeWhileOnline()

@@ -4,10 +4,12 @@
 
 #include "platform/prompt.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <deque>
 #include <functional>
@@ -17,6 +19,7 @@ struct AskedMessage {
     QString text;
     plat::Buttons buttons;
     QString caption = {};  // the box's own caption, or the program's
+    bool onWindowThread = true;  // asked on the application's thread, as a message box must be
 };
 
 class ScriptedPrompts : public plat::PromptScript {
@@ -55,7 +58,8 @@ public:
 
     int message(int textId, const QString& text, plat::Buttons buttons, plat::Icon) override
     {
-        messages.append({textId, text, buttons, plat::ShownCaption()});
+        messages.append({textId, text, buttons, plat::ShownCaption(),
+                         QThread::currentThread() == QCoreApplication::instance()->thread()});
         if (!messageAnswers.empty()) {
             const int a = messageAnswers.front();
             messageAnswers.pop_front();

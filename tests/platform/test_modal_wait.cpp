@@ -1,0 +1,188 @@
+// The modal wait for a device's answer: a request that does not answer keeps the windows painting,
+// its window shows and gives the wait up at once by Cancel, Escape or the close box; a request
+// that had not begun to wait when the wait was given up still ends; one wait at a time; a quick
+// answer shows nothing; the request's results and questions reach the windows' thread.
+#include "platform/modal_wait.h"
+#include "support/wait_watch.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A request that waits for an answer that never comes, until it is abandoned (or 10 s pass, as
+// a link's time-out would end it). Like the link library, it forgets an abandon that came before
+// it began to wait.
+struct SilentDevice {
+    std::atomic<bool> abandoned{false};
+    std::atomic<int> abandons{0};
+    std::atomic<bool> returned{false};
+    int startMs = 0;  // time the request takes before it waits
+
+    void Abandon()
+    {
+        ++abandons;
+        abandoned = true;
+    }
+    int Request()
+    {
+        if (startMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(startMs));
+        abandoned = false;
+        QElapsedTimer t;
+        t.start();
+        while (!abandoned && t.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        returned = true;
+        return -1;
+    }
+};
+
+// Runs step on the windows' thread every 10 ms while it lives (that is, during a wait too).
+struct Ticker {
+    QTimer timer;
+    explicit Ticker(std::function<void()> step)
+    {
+        QObject::connect(&timer, &QTimer::timeout, std::move(step));
+        timer.start(10);
+    }
+};
+
+}  // namespace
+
+class ModalWaitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void givingUpASilentRequest_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel") << int(WaitWatch::GiveUp::Cancel);
+        QTest::newRow("Escape") << int(WaitWatch::GiveUp::Escape);
+        QTest::newRow("close box") << int(WaitWatch::GiveUp::CloseBox);
+    }
+    void givingUpASilentRequest()
+    {
+        QFETCH(int, how);
+        QWidget parent;
+        parent.resize(200, 100);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        SilentDevice device;
+        plat::ModalWait wait(&parent, QStringLiteral("Waiting for the device..."), [&] { device.Abandon(); });
+        WaitWatch watch(&parent, WaitWatch::GiveUp(how));
+        QWidget* windowParent = nullptr;
+        Ticker ticker([&] {
+            if (QDialog* w = WaitWatch::WaitWindow())
+                windowParent = w->parentWidget();
+        });
+        const int r = wait.Call([&] { return device.Request(); });
+        // The wait showed over the window that waits, which painted meanwhile.
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QCOMPARE(windowParent, &parent);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QCOMPARE(r, -1);
+        QVERIFY(device.returned);
+        QVERIFY(wait.Cancelled());
+        QVERIFY(!wait.Waiting());
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
+    }
+
+    // Without a window of its own: the caller's window gives the wait up; an abandon that came
+    // before the request began to wait is made again until it ends.
+    void givingUpBeforeTheRequestWaits()
+    {
+        SilentDevice device;
+        device.startMs = 50;
+        plat::ModalWait wait([&] { device.Abandon(); });
+        QTimer::singleShot(0, [&] { wait.Cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(wait.Call([&] { return device.Request(); }), -1);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(device.abandons >= 2);
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
+    }
+
+    // The job's results reach this thread during the wait, in order, and it ends when asked to.
+    void resultsArriveDuringTheWait()
+    {
+        plat::ModalWait wait([] {});
+        QList<int> seen;
+        Ticker ticker([&] {
+            if (seen.size() == 3)
+                wait.Cancel();
+        });
+        wait.Run([&](plat::Worker::Context& work) {
+            for (int i = 1; i <= 3; ++i)
+                work.Post([&seen, i] { seen.append(i); });
+            while (!work.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QCOMPARE(seen, (QList<int>{1, 2, 3}));
+        QVERIFY(wait.Cancelled());
+    }
+
+    // A quick answer: its result, and no window.
+    void aQuickAnswerShowsNothing()
+    {
+        plat::ModalWait wait(nullptr, QStringLiteral("Waiting..."), [] {});
+        bool shown = false;
+        Ticker ticker([&] { shown = shown || WaitWatch::WaitWindow() != nullptr; });
+        QCOMPARE(wait.Call([] { return 7; }), 7);
+        QVERIFY(!shown);
+        QVERIFY(!wait.Cancelled());
+    }
+
+    // One wait at a time: a request asked for during another's wait is not run.
+    void oneWaitAtATime()
+    {
+        plat::ModalWait first([] {});
+        plat::ModalWait second([] {});
+        int secondResult = 0;
+        bool secondRan = false;
+        bool secondWaited = true;
+        Ticker ticker([&] {
+            if (first.Waiting() && secondResult == 0) {
+                secondResult = second.Call([&] { return secondRan = true, 0; });
+                secondWaited = second.Until([] { return true; });
+                first.Cancel();
+            }
+        });
+        first.Run([](plat::Worker::Context& work) {
+            while (!work.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QCOMPARE(secondResult, -1);
+        QVERIFY(!secondRan);
+        QVERIFY(!secondWaited);
+    }
+
+    // A request that must ask the user asks on the windows' thread and goes on with the answer.
+    void askingFromTheRequest()
+    {
+        plat::ModalWait wait([] {});
+        QThread* asked = nullptr;
+        const int r = wait.Call([&] {
+            int answer = 0;
+            plat::RunOnWindowThread([&] {
+                asked = QThread::currentThread();
+                answer = 5;
+            });
+            return answer;
+        });
+        QCOMPARE(r, 5);
+        QCOMPARE(asked, qApp->thread());
+    }
+};
+
+QTEST_MAIN(ModalWaitTest)
+#include "test_modal_wait.moc"
