@@ -1,6 +1,7 @@
 #include "ethernet_param_block.h"
 #include "gateway/byte_order.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gw {
@@ -125,14 +126,14 @@ std::optional<SlotProblem> EthernetParamBlock::FindSlotProblem() const
 Bytes PackEthernetFrame(const EthernetParamBlock& block, const std::array<uint8_t, 6>& mac)
 {
     const int n = block.moduleCount();
-    if (n > EthernetParamBlock::kMaxModules)
+    if (n < 0 || n > EthernetParamBlock::kMaxModules)
         return {};
     const auto& b = block.bytes();
     Bytes payload(32 + 8 * size_t(n), 0);
-    std::memcpy(payload.data(), b.data() + 16, 24);  // frame bytes 3-26
-    std::memcpy(payload.data() + 24, mac.data(), 6);  // frame bytes 27-32
-    payload[30] = b[15];                               // frame byte 33
-    payload[31] = uint8_t(n);                          // frame byte 34
+    std::copy_n(b.begin() + 16, 24, payload.begin());  // frame bytes 3-26
+    std::copy(mac.begin(), mac.end(), payload.begin() + 24);  // frame bytes 27-32
+    payload[30] = b[15];                                // frame byte 33
+    payload[31] = uint8_t(n);                           // frame byte 34
     for (int i = 0; i < n; ++i) {
         const uint8_t* e = b.data() + EthernetParamBlock::kHeaderSize + size_t(i) * ModuleEntry::kSize;
         uint8_t* f = payload.data() + 32 + 8 * size_t(i);

@@ -6,7 +6,10 @@ namespace {
 // FE command body sum FD, the sum over command and body.
 Bytes summed(uint8_t command, const Bytes& body)
 {
-    Bytes f{kSerialStart, command};
+    Bytes f;
+    f.reserve(body.size() + 4);
+    f.push_back(kSerialStart);
+    f.push_back(command);
     f.insert(f.end(), body.begin(), body.end());
     f.push_back(Sum8(f.data() + 1, f.size() - 1));
     f.push_back(kSerialEnd);

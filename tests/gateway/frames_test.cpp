@@ -135,9 +135,9 @@ TEST(EthernetParamBlock, TwoModulesBuildPackAndReadBack)
 
     // The same layout from byte 3 on, inside a longer report of the gateway: read alike; cut
     // inside the second module record, refused.
-    Bytes report(21, 0xEE);
-    report.insert(report.end(), kTwoModuleFrame.begin() + 3, kTwoModuleFrame.end() - 1);
-    report.insert(report.end(), 7, 0xEE);
+    const Bytes layout(kTwoModuleFrame.begin() + 3, kTwoModuleFrame.end() - 1);
+    Bytes report(21 + layout.size() + 7, 0xEE);
+    std::copy(layout.begin(), layout.end(), report.begin() + 21);
     gw::EthernetParamBlock image;
     ASSERT_TRUE(gw::UnpackEthernetImage(report.data() + 21, report.size() - 21, &image));
     EXPECT_EQ(image.bytes(), expectedBlock);

@@ -171,8 +171,8 @@ TEST_F(Worker, AFirstDialectReportWithAnyWrongSumIsDropped)
         for (int v = 0; v < 256; ++v) {
             if (v == f->back())
                 continue;
-            Frame wrong = *f;
-            wrong.back() = uint8_t(v);
+            Frame wrong(f->begin(), f->end() - 1);
+            wrong.push_back(uint8_t(v));
             gateway->Write(wrong);
         }
     }

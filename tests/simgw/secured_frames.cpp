@@ -54,8 +54,11 @@ Bytes BuildSecured(const Bytes& body, const Block16& key, const Block16& iv, con
         len = l + 1;
     if (damage & kFaultLieLength)
         len += 16;
-    Bytes f{0x0D, uint8_t(len >> 8), uint8_t(len)};
-    f.insert(f.end(), cipher.begin(), cipher.end());
+    Bytes f(3 + cipher.size());
+    f[0] = 0x0D;
+    f[1] = uint8_t(len >> 8);
+    f[2] = uint8_t(len);
+    std::copy(cipher.begin(), cipher.end(), f.begin() + 3);
     uint8_t sum = 0;
     switch (form.sum) {
     case DnOptions::SecSum::Full: sum = Sum(f.data(), f.size()); break;

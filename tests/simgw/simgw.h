@@ -81,6 +81,10 @@ struct Options {
 // A frame to send later: to a TCP client or the serial line, or a DCP frame (fd -1); with close
 // set, the connection or line is closed at that moment instead.
 struct Scheduled {
+    Scheduled(Clock::time_point when, int fd, Bytes bytes, bool close = false, std::string sentNote = {})
+        : when(when), fd(fd), bytes(std::move(bytes)), close(close), sentNote(std::move(sentNote))
+    {
+    }
     Clock::time_point when;
     int fd = -1;
     Bytes bytes;
