@@ -2,10 +2,13 @@
 # The run command's start path: the program that scripts/run.sh starts, started here offscreen for a
 # few seconds in a home of its own; it must stay alive and show its main window, maximised, with
 # the new network, and its first start must have copied the device library that comes with it.
-#   start_test.sh <repository root> <build folder>
+# With --installed, the same program as the install rules lay it out, in a folder moved after the
+# install: the folder must need nothing from the build tree.
+#   start_test.sh <repository root> <build folder> [--installed]
 set -euo pipefail
 root=$1
 build=$2
+installed=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # run.sh names its program below its build folder as "$PWD/build/<path>".
@@ -16,6 +19,17 @@ program="$build/$relative"
 [ -x "$program" ] || fail "$program was not built"
 
 home=$(mktemp -d)
+if [ "$installed" = "--installed" ]; then
+  cmake --install "$build" --prefix "$home/installed" >/dev/null || fail "cmake --install failed"
+  mv "$home/installed" "$home/moved"
+  program="$home/moved/$(basename "$program")"
+  for lib in libquenlo.so libsobrel.so; do
+    ldd "$program" | grep -q "$lib => $home/moved/$lib" ||
+      { ldd "$program" >&2; fail "the moved program does not take $lib from its own folder"; }
+  done
+  [ -x "$home/moved/Halvex" ] || fail "Halvex was not installed beside Druvon"
+  [ -f "$home/moved/OrvaneCompany.png" ] || fail "the logo was not installed"
+fi
 log="$home/stderr.log"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -38,4 +52,4 @@ for file in Index/vendtype.ind Index/deviceindex.ind EDS/RQ720-HB-TE.eds EDS/RQ7
   cmp -s "$seed/$file" "$XDG_DATA_HOME/Druvon/System/$file" || fail "the first start did not copy $file into $XDG_DATA_HOME/Druvon"
 done
 grep -q 'device library: '"$XDG_DATA_HOME"'/Druvon/ (2 devices)' "$log" || { cat "$log" >&2; fail "the library holds not the two gateways"; }
-echo "$relative started, shows its main window and has the device library that comes with it"
+echo "$program started, shows its main window and has the device library that comes with it"
