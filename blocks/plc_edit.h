@@ -6,7 +6,7 @@
 #pragma once
 
 #include "block_flavour.h"
-#include "profinet_block_table.h"
+#include "records/profinet_block_table.h"
 
 #include <QDialog>
 

@@ -167,7 +167,7 @@ void tree_drag::BuildModuleTree()
     m_pressedItem = nullptr;
     m_tree->clear();
     for (int i = 0; i < 3; ++i) {
-        auto* r = new QTreeWidgetItem(m_tree, QStringList(QString::fromLatin1(ProfinetBlockTable::KindName(kRootKinds[i]))));
+        auto* r = new QTreeWidgetItem(m_tree, QStringList(QString::fromLatin1(BlockKindName(kRootKinds[i]))));
         r->setData(0, Qt::UserRole, kRootData[i]);
         r->setIcon(0, rootIcon);
         m_roots[i] = r;
@@ -192,7 +192,7 @@ void tree_drag::writeSlotRow(int row, int kind, int size, int inputBase, int out
     if (row >= m_grid->rowCount())
         m_grid->setRowCountKeep(row + 1);
     setCell(row, 0, QString::number(row));
-    setCell(row, 1, QString::fromLatin1(ProfinetBlockTable::ModuleText(kind, size)));
+    setCell(row, 1, QString::fromLatin1(BlockModuleText(kind, size)));
     if (ProfinetBlockTable::KindUsesInput(kind))
         setCell(row, 2, QString::number(inputBase));
     if (ProfinetBlockTable::KindUsesOutput(kind))
@@ -257,7 +257,7 @@ void tree_drag::AddBlockOfItem(QTreeWidgetItem* item)
         return;
     }
     QTreeWidgetItem* parent = item ? item->parent() : nullptr;
-    const int kind = parent ? ProfinetBlockTable::KindOfName(parent->text(0).toLatin1()) : 0;
+    const int kind = parent ? BlockKindOfName(parent->text(0).toLatin1()) : 0;
     if (kind == 0) {
         // A root (or nothing) was picked: nothing to add.
         refreshHost();
@@ -265,7 +265,7 @@ void tree_drag::AddBlockOfItem(QTreeWidgetItem* item)
     }
     const int size = plat::NumberOfText(item->text(0));
     const ProfinetBlockTable::Added added =
-        t.AddBlock(kind, size, *m_binding.inputTotal, *m_binding.outputTotal, m_nByteLimit);
+        AddBlock(t, kind, size, *m_binding.inputTotal, *m_binding.outputTotal, m_nByteLimit);
     switch (added.result) {
     case ProfinetBlockTable::AddResult::Added: break;
     case ProfinetBlockTable::AddResult::InputLimit: message(m_flavour.inputLimitTextId); return;
@@ -297,7 +297,7 @@ void tree_drag::OnClickTree()
         return;
     QTreeWidgetItem* parent = item->parent();
     const auto names = [&](int kind) {
-        const QString name = QString::fromLatin1(ProfinetBlockTable::KindName(kind));
+        const QString name = QString::fromLatin1(BlockKindName(kind));
         return item->text(0) == name || (parent && parent->text(0) == name);
     };
     int id = 0;
@@ -343,7 +343,7 @@ void tree_drag::DeleteSelectedBlock()
         return;
     ProfinetBlockTable& t = *m_binding.table;
     const int before = t.nSlotCount;
-    t.RemoveRow(m_nClickedRow, *m_binding.inputTotal, *m_binding.outputTotal);
+    RemoveBlockRow(t, m_nClickedRow, *m_binding.inputTotal, *m_binding.outputTotal);
     m_grid->clearCells();
     RebuildGrid();
     if (t.nSlotCount != before)

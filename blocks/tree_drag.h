@@ -6,7 +6,7 @@
 #pragma once
 
 #include "block_flavour.h"
-#include "profinet_block_table.h"
+#include "block_table_ops.h"
 #include "tree_x_ctrl.h"
 
 #include <QDialog>

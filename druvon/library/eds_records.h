@@ -3,7 +3,7 @@
 // enumerations and groups. Texts are raw 8-bit bytes as the file holds them.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/node_identity.h"
 
 #include <array>
 #include <cstdint>

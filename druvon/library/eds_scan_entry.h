@@ -5,7 +5,7 @@
 
 #include "eds_records.h"
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/scan_list_records.h"
 
 #include <QString>
 

@@ -8,6 +8,7 @@
 #include "node_records.h"
 
 #include "platform/prompt.h"
+#include "records/browse_node_record.h"
 
 #include <QByteArray>
 #include <QRect>

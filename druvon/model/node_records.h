@@ -5,7 +5,8 @@
 
 #include "druvon/library/library_records.h"
 #include "platform/texts.h"
-#include "quenlo/api/quenlo_records.h"
+#include "records/gateway_settings.h"
+#include "records/scan_list_records.h"
 
 #include <QPoint>
 #include <QString>

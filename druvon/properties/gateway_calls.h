@@ -7,7 +7,8 @@
 #pragma once
 
 #include "druvon/link/link_selection.h"
-#include "quenlo/api/quenlo_records.h"
+#include "records/gateway_settings.h"
+#include "records/scan_list_records.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // touched, whatever their sign or size.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/scan_list_records.h"
 
 #include <cstdint>
 #include <span>

@@ -4,7 +4,7 @@
 // its pages make.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/scan_list_records.h"
 
 #include <memory>
 #include <string>

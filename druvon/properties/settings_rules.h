@@ -3,7 +3,7 @@
 // block gets when a page first shows it, and the adapter-mode dialog's lists.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/gateway_settings.h"
 
 #include <array>
 #include <string>

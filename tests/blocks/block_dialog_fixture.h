@@ -56,7 +56,7 @@ struct BlockTarget {
         return druvon ? DruvonBlockFlavour(DruvonTexts()) : HalvexBlockFlavour(plat::ProgramTexts(), variant);
     }
     // Blocks already in the table before the dialog opens.
-    void add(int kind, int size) { table().AddBlock(kind, size, inputTotal(), outputTotal()); }
+    void add(int kind, int size) { AddBlock(table(), kind, size, inputTotal(), outputTotal()); }
 };
 
 class CaptionedPrompts : public ScriptedPrompts {

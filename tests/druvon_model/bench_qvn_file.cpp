@@ -2,6 +2,7 @@
 // drawing it. Run by hand: bench_druvon_model (with QT_QPA_PLATFORM=offscreen).
 #include "fake_library.h"
 
+#include "blocks/block_table_ops.h"
 #include "druvon/model/diagram_images.h"
 #include "druvon/model/tesvik_doc.h"
 #include "platform/prompt.h"
@@ -30,7 +31,7 @@ void FillFullNetwork(CConfigManager& net, const FakeLibrary& library)
         SetDeviceNetDefaults(m.deviceNet, mac);
         QByteArray in = "0", out = "0";
         for (int b = 0; b < ProfinetBlockTable::kMaxDialogBlocks; ++b)
-            m.profinet.blocks.AddBlock(kSlotInputOutput, 8, in, out, 1 << 20);
+            AddBlock(m.profinet.blocks, kSlotInputOutput, 8, in, out, 1 << 20);
         m.profinet.inputBytes = in.toStdString();
         m.profinet.outputBytes = out.toStdString();
         for (int slot = 0; slot < kMacSlots; ++slot) {

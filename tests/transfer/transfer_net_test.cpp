@@ -3,6 +3,7 @@
 // UDP query and the TCP service are real. Pauses are scaled to zero.
 #include "transfer_fixture.h"
 
+#include "blocks/block_table_ops.h"
 #include "halvex/gateway/transfer_rules.h"
 #include "platform/pause.h"
 
@@ -657,11 +658,11 @@ TEST_F(TransferNet, SeventeenNodesGoAndComeBack)
     f.gateway = "10.1.0.1";
     f.dns1 = "10.0.0.53";
     f.dns2 = "10.0.0.54";
-    ASSERT_EQ(out.blocks.AddBlock(kSlotInputOutput, 64, f.inputBytes, f.outputBytes).result,
+    ASSERT_EQ(AddBlock(out.blocks, kSlotInputOutput, 64, f.inputBytes, f.outputBytes).result,
               ProfinetBlockTable::AddResult::Added);
-    ASSERT_EQ(out.blocks.AddBlock(kSlotInput, 8, f.inputBytes, f.outputBytes).result,
+    ASSERT_EQ(AddBlock(out.blocks, kSlotInput, 8, f.inputBytes, f.outputBytes).result,
               ProfinetBlockTable::AddResult::Added);
-    ASSERT_EQ(out.blocks.AddBlock(kSlotOutput, 16, f.inputBytes, f.outputBytes).result,
+    ASSERT_EQ(AddBlock(out.blocks, kSlotOutput, 16, f.inputBytes, f.outputBytes).result,
               ProfinetBlockTable::AddResult::Added);
     ScannerSettings& s = out.live.config.scanner;
     s.baudRate = "125K";

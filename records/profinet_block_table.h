@@ -1,13 +1,15 @@
 // The PROFINET data blocks of one gateway: each block lies in a numbered slot and is an input
 // block, an output block, or both with one size. Shared by both programs: Halvex keeps one table
 // for the process, Druvon one per gateway node inside its PROFINET record. The byte totals are
-// decimal texts kept beside the table by its owner.
+// decimal texts kept beside the table by its owner; the operations that change the table and the
+// totals together are the data-block code's (blocks/block_table_ops.h). The layout is stored raw
+// and copied to the wire, so it must not change.
 #pragma once
 
-#include <QByteArray>
-
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Kinds of a slot.
 enum SlotKind : int32_t {
@@ -36,7 +38,8 @@ struct ProfinetBlockTable {
     std::array<int32_t, kEntries> SlotModuleType{};
     int32_t nSlotCount = 1;
 
-    // InvalidBlock: a kind other than 1..3 or a size below 1; nothing is changed.
+    // What adding a block came to. InvalidBlock: a kind other than 1..3 or a size below 1; nothing
+    // is changed.
     enum class AddResult { Added, InputLimit, OutputLimit, TableFull, InvalidBlock };
     struct Added {
         AddResult result = AddResult::Added;
@@ -45,12 +48,6 @@ struct ProfinetBlockTable {
         int outputBase = -1;  // base of the new output block, -1 when the kind has none
     };
 
-    // Adds a block of kind 1..3 and size bytes in a new last slot, or refuses when a total would
-    // pass the limit. Refused adds change nothing but bHasBlocks. TableFull: the table has no
-    // room for another slot or block (only a table from a file or an upload can get there).
-    Added AddBlock(int kind, int size, QByteArray& inputTotal, QByteArray& outputTotal, int limit = kByteLimit);
-    // Removes the block of slot row r (1-based); later blocks move down with their bases unchanged.
-    void RemoveRow(int row, QByteArray& inputTotal, QByteArray& outputTotal);
     // Index of the row's block among the blocks of the direction: the number of rows before it
     // whose kind uses the direction.
     int BlockIndexOfRow(int row, BlockDirection direction) const;
@@ -63,21 +60,18 @@ struct ProfinetBlockTable {
 
     static bool KindUsesInput(int kind) { return kind == kSlotInputOutput || kind == kSlotInput; }
     static bool KindUsesOutput(int kind) { return kind == kSlotInputOutput || kind == kSlotOutput; }
-    // "input+output", "input", "output"; empty for any other kind.
-    static QByteArray KindName(int kind);
-    // The kind a tree root or grid cell names, 0 for any other text.
-    static int KindOfName(const QByteArray& name);
-    // The module text of a slot: the kind's name, "-", the size and "byte" ("input-16byte").
-    static QByteArray ModuleText(int kind, int size);
 };
-
-// What the dialogs edit: a block table and the two byte totals its owner keeps beside it (the
-// FIELDBUS byte counts in Halvex, the node's PROFINET record in Druvon). The dialogs neither own
-// nor free any of the three.
-struct ProfinetBlockBinding {
-    ProfinetBlockTable* table = nullptr;
-    QByteArray* inputTotal = nullptr;
-    QByteArray* outputTotal = nullptr;
-
-    bool isValid() const { return table && inputTotal && outputTotal; }
-};
+static_assert(sizeof(ProfinetBlockTable) == 10264, "ProfinetBlockTable is stored raw");
+static_assert(offsetof(ProfinetBlockTable, InputBlockBytes) == 2048 &&
+                  offsetof(ProfinetBlockTable, OutputBlockBase) == 4096 &&
+                  offsetof(ProfinetBlockTable, OutputBlockBytes) == 6144 &&
+                  offsetof(ProfinetBlockTable, nInputBlockCount) == 8192 &&
+                  offsetof(ProfinetBlockTable, nOutputBlockCount) == 8196 &&
+                  offsetof(ProfinetBlockTable, bHasBlocks) == 8200 &&
+                  offsetof(ProfinetBlockTable, nEditInputBlock) == 8204 &&
+                  offsetof(ProfinetBlockTable, nEditOutputBlock) == 8208 &&
+                  offsetof(ProfinetBlockTable, SlotModuleType) == 8212 &&
+                  offsetof(ProfinetBlockTable, nSlotCount) == 10260,
+              "ProfinetBlockTable layout");
+static_assert(std::is_trivially_copyable_v<ProfinetBlockTable> && std::is_standard_layout_v<ProfinetBlockTable>,
+              "ProfinetBlockTable is copied as bytes");
