@@ -1,6 +1,6 @@
 #include "block_table_ops.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 

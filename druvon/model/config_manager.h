@@ -7,7 +7,7 @@
 #include "diagram_layout.h"
 #include "node_records.h"
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 #include "records/browse_node_record.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "druvon/library/library_records.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 #include "records/gateway_settings.h"
 #include "records/scan_list_records.h"
 

@@ -5,9 +5,9 @@
 #include "support/scripted_prompts.h"
 
 #include "blocks/profibus_record.h"
-#include "blocks/tree_drag.h"
-#include "platform/flex_grid.h"
-#include "platform/texts.h"
+#include "blocks_ui/tree_drag.h"
+#include "platform/ui/flex_grid.h"
+#include "platform/core/texts.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "block_dialog_fixture.h"
 
 #include "blocks/block_table_ops.h"
-#include "blocks/plc_edit.h"
+#include "blocks_ui/plc_edit.h"
 #include "blocks/plc_edit_texts.h"
 #include "halvex/config/config_document.h"
 #include "halvex/config/live_config.h"

@@ -6,7 +6,7 @@
 #include "blocks/block_table_ops.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <QFile>
 
