@@ -8,7 +8,7 @@
 #include "gateway_calls.h"
 
 #include "druvon/model/config_manager.h"
-#include "platform/ui/prompt.h"
+#include "platform/core/prompt_types.h"
 
 #include <functional>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "gateway/gateway_identity.h"
 #include "gateway/gateway_link.h"
 #include "platform/core/pause.h"
-#include "platform/ui/prompt.h"
+#include "platform/core/prompt_types.h"
 
 #include <QString>
 

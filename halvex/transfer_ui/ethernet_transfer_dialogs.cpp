@@ -4,6 +4,7 @@
 #include "halvex/config/config_document.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/core/texts.h"
+#include "platform/ui/prompt.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -3,6 +3,8 @@
 // asked.
 #pragma once
 
+#include "platform/core/prompt_types.h"
+
 #include <QString>
 
 class QDialog;
@@ -11,12 +13,6 @@ class QWidget;
 namespace plat {
 
 class StringTable;
-
-// Results, as the framework's message boxes return them.
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
-
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class Icon { None, Information, Warning, Critical, Question };
 
 // The caption of every message box (the program's application name).
 void SetPromptCaption(const QString& caption);
