@@ -1,6 +1,6 @@
 #include "mapped_commands_check.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 MappedFit CheckMappedCommandsFit(const ProfinetBlockTable& table, const std::vector<MappedCommand>& commands)
 {

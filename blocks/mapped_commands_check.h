@@ -4,7 +4,7 @@
 // change-of-state output), so each direction is measured against its own blocks.
 #pragma once
 
-#include "profinet_block_table.h"
+#include "records/profinet_block_table.h"
 
 #include <QByteArray>
 

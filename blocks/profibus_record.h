@@ -3,8 +3,9 @@
 // edit them as QByteArray, so a binding holds copies for one run of a dialog and writes them back.
 #pragma once
 
-#include "profinet_block_table.h"
-#include "quenlo/api/quenlo_records.h"
+#include "block_table_ops.h"
+
+#include "records/gateway_settings.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 #include "arp_probe.h"
 #include "gateway/byte_order.h"
 
-#include "platform/byte_link.h"
-#include "platform/raw_ethernet.h"
+#include "platform/net/byte_link.h"
+#include "platform/net/raw_ethernet.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the other raw frames.
 #pragma once
 
-#include "platform/net_adapters.h"
+#include "platform/net/net_adapters.h"
 
 #include <cstdint>
 #include <string>

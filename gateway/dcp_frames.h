@@ -5,8 +5,8 @@
 #pragma once
 
 #include "gateway/gateway_identity.h"
-#include "platform/net_adapters.h"
-#include "platform/net_socket.h"
+#include "platform/net/net_adapters.h"
+#include "platform/net/net_socket.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gateway/dcp_frames.h"
-#include "platform/raw_ethernet.h"
+#include "platform/net/raw_ethernet.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "dcp_steps.h"
 
 #include "gateway/arp_probe.h"
-#include "platform/pause.h"
-#include "platform/raw_ethernet.h"
+#include "platform/core/pause.h"
+#include "platform/net/raw_ethernet.h"
 
 #include <arpa/inet.h>
 

@@ -1,7 +1,7 @@
 #include "device_query.h"
 
 #include "gateway/byte_order.h"
-#include "platform/pause.h"
+#include "platform/core/pause.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // nothing.
 #pragma once
 
-#include "platform/net_socket.h"
+#include "platform/net/net_socket.h"
 
 #include <array>
 #include <cstdint>

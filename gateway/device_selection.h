@@ -7,7 +7,7 @@
 
 #include "gateway/dcp_search.h"
 #include "gateway/device_query.h"
-#include "platform/net_adapters.h"
+#include "platform/net/net_adapters.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "gateway_identity.h"
 
-#include "platform/profile.h"
+#include "platform/core/profile.h"
 
 namespace gw {
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gateway/gateway_frame.h"
-#include "platform/net_socket.h"
+#include "platform/net/net_socket.h"
 
 #include <memory>
 

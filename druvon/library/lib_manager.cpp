@@ -3,7 +3,7 @@
 // the look-ups by identity. The index files are read and written in library_index_files.cpp.
 #include "lib_manager.h"
 
-#include "library_texts.h"
+#include "druvon/eds/library_texts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 
 #include "library_records.h"
 
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <QString>
 

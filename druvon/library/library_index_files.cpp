@@ -7,9 +7,9 @@
 // 32-bit little-endian, texts archive strings, names 40 raw bytes.
 #include "lib_manager.h"
 
-#include "library_texts.h"
+#include "druvon/eds/library_texts.h"
 
-#include "platform/safe_file.h"
+#include "platform/core/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // it is.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/node_identity.h"
 
 #include <array>
 #include <cstdint>

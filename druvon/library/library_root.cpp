@@ -1,6 +1,6 @@
 #include "library_root.h"
 
-#include "platform/safe_file.h"
+#include "platform/core/safe_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,11 @@
 #include "library_seed.h"
 
-#include "eds_file_test.h"
+#include "eds_registration.h"
 #include "lib_manager.h"
 
-#include "platform/safe_file.h"
+#include "druvon/eds/eds_file_test.h"
+
+#include "platform/core/safe_file.h"
 
 #include <QFileInfo>
 

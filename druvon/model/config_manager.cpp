@@ -1,7 +1,7 @@
 #include "config_manager.h"
 
-#include "platform/archive.h"
-#include "platform/texts.h"
+#include "platform/core/archive.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 

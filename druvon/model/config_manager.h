@@ -7,7 +7,8 @@
 #include "diagram_layout.h"
 #include "node_records.h"
 
-#include "platform/prompt.h"
+#include "platform/core/prompt_types.h"
+#include "records/browse_node_record.h"
 
 #include <QByteArray>
 #include <QRect>

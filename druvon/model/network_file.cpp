@@ -3,7 +3,7 @@
 // its record.
 #include "config_manager.h"
 
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "node_records.h"
 
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <QByteArray>
 

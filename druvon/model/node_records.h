@@ -4,8 +4,9 @@
 #pragma once
 
 #include "druvon/library/library_records.h"
-#include "platform/texts.h"
-#include "quenlo/api/quenlo_records.h"
+#include "platform/core/texts.h"
+#include "records/gateway_settings.h"
+#include "records/scan_list_records.h"
 
 #include <QPoint>
 #include <QString>

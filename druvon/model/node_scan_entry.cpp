@@ -2,7 +2,7 @@
 // library's.
 #include "node_records.h"
 
-#include "druvon/library/eds_scan_entry.h"
+#include "druvon/eds/eds_scan_entry.h"
 #include "druvon/library/lib_manager.h"
 
 int CConfigNode::BuildScanEntryFromEds(tagSCANNODEINFO* entry, const CEDSLibManager& library, QString* fileError) const

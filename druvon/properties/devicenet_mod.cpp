@@ -1,11 +1,11 @@
 #include "devicenet_mod.h"
 
-#include "page_form.h"
-#include "settings_rules.h"
+#include "druvon/forms/page_form.h"
+#include "druvon/property_rules/settings_rules.h"
 
 #include "druvon/model/node_records.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

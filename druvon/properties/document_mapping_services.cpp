@@ -1,9 +1,9 @@
 #include "document_mapping_services.h"
 
 #include "druvon/library/lib_manager.h"
-#include "druvon/model/tesvik_doc.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "druvon/document/tesvik_doc.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 int DocumentMappingServices::BuildScanEntryFromEds(const CConfigNode& node, tagSCANNODEINFO& entry)
 {

@@ -1,10 +1,10 @@
 #include "explicit_message_dlg.h"
 
-#include "explicit_message_rules.h"
-#include "gateway_wait.h"
+#include "druvon/params/explicit_message_rules.h"
+#include "druvon/forms/gateway_wait.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QComboBox>
 #include <QEvent>

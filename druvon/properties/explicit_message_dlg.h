@@ -3,7 +3,7 @@
 // Message" command runs it on the selected node (RunSendExplicitMessage).
 #pragma once
 
-#include "device_link.h"
+#include "druvon/params/device_link.h"
 
 #include <QDialog>
 

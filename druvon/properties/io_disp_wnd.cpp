@@ -1,6 +1,6 @@
 #include "io_disp_wnd.h"
 
-#include "mapping_rules.h"
+#include "druvon/mapping/mapping_rules.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // scan list afresh, so what the page changes shows at the next repaint.
 #pragma once
 
-#include "io_allocator.h"
-#include "io_table_geometry.h"
+#include "druvon/mapping/io_allocator.h"
+#include "druvon/mapping/io_table_geometry.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>

@@ -1,9 +1,9 @@
 #include "io_map_dialogs.h"
 
-#include "connection_checks.h"
-#include "mapping_rules.h"
+#include "druvon/mapping/connection_checks.h"
+#include "druvon/mapping/mapping_rules.h"
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // into the working entry and checks the position.
 #pragma once
 
-#include "quenlo/api/quenlo_records.h"
+#include "records/scan_list_records.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "io_param_setting.h"
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

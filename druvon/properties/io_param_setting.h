@@ -3,7 +3,7 @@
 // of the slave's EDS file. It never writes into the entry; its caller applies the values on OK.
 #pragma once
 
-#include "connection_checks.h"
+#include "druvon/mapping/connection_checks.h"
 
 #include <QDialog>
 

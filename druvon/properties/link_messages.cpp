@@ -1,6 +1,6 @@
 #include "link_messages.h"
 
-#include "device_link.h"
+#include "druvon/params/device_link.h"
 
 QString DeviceRefusalText(int result)
 {

@@ -1,13 +1,13 @@
 #include "live_io_dialogs.h"
 #include "mapping_widgets.h"
 
-#include "gateway_wait.h"
+#include "druvon/forms/gateway_wait.h"
 #include "link_messages.h"
-#include "live_io_rules.h"
+#include "druvon/params/live_io_rules.h"
 #include "property_io.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,9 +3,9 @@
 // node's polled output length and writes polled output bytes typed in hexadecimal.
 #pragma once
 
-#include "device_link.h"
+#include "druvon/params/device_link.h"
 
-#include "platform/worker.h"
+#include "platform/core/worker.h"
 
 #include <QDialog>
 #include <QString>

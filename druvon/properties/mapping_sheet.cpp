@@ -1,6 +1,6 @@
 #include "mapping_sheet.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 CConfigNode* MappingSheet::NodeAt(int mac) const
 {

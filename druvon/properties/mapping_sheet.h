@@ -5,8 +5,8 @@
 // document's Delete command and its merge of a scanned device).
 #pragma once
 
-#include "io_allocator.h"
-#include "scan_list_rules.h"
+#include "druvon/mapping/io_allocator.h"
+#include "druvon/mapping/scan_list_rules.h"
 
 #include "druvon/model/config_manager.h"
 

@@ -1,6 +1,6 @@
 #include "mapping_widgets.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "network_dialogs.h"
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

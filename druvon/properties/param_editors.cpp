@@ -1,10 +1,10 @@
 #include "param_editors.h"
 
-#include "param_values.h"
+#include "druvon/params/param_values.h"
 
-#include "druvon/library/eds_value.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "druvon/eds/eds_value.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 // means the parameter's current value was changed.
 #pragma once
 
-#include "druvon/library/eds_records.h"
+#include "druvon/eds/eds_records.h"
 
 #include <QDialog>
 

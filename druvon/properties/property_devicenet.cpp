@@ -1,10 +1,10 @@
 #include "property_devicenet.h"
 
 #include "devicenet_mod.h"
-#include "settings_rules.h"
+#include "druvon/property_rules/settings_rules.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

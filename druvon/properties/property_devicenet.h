@@ -4,7 +4,7 @@
 // with Clear, the number of command resends; the other fields are shown only.
 #pragma once
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 #include "property_environment.h"
 
 class QVBoxLayout;

@@ -1,9 +1,9 @@
 #include "property_eds_file.h"
 
-#include "druvon/library/eds_parser.h"
+#include "druvon/eds/eds_parser.h"
 #include "druvon/library/lib_manager.h"
-#include "platform/prompt.h"
-#include "platform/safe_file.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/safe_file.h"
 
 #include <QDir>
 #include <QFile>

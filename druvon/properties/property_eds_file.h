@@ -3,7 +3,7 @@
 // runtime folder, never in the program's folder.
 #pragma once
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 #include "property_environment.h"
 
 class CEDSPraser;

@@ -4,8 +4,8 @@
 // pages, the display scale and the device icons.
 #pragma once
 
-#include "device_link.h"
-#include "gateway_calls.h"
+#include "druvon/params/device_link.h"
+#include "druvon/property_rules/gateway_calls.h"
 
 #include <QPixmap>
 

@@ -1,13 +1,13 @@
 #include "property_general.h"
 
 #include "mapping_sheet.h"
-#include "settings_rules.h"
+#include "druvon/property_rules/settings_rules.h"
 
 #include "druvon/library/lib_manager.h"
-#include "druvon/model/tesvik_doc.h"
-#include "platform/prompt.h"
-#include "platform/text_format.h"
-#include "platform/texts.h"
+#include "druvon/document/tesvik_doc.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/text_format.h"
+#include "platform/core/texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,9 +4,9 @@
 // when the device took it.
 #pragma once
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 #include "property_environment.h"
-#include "working_scan_list.h"
+#include "druvon/property_rules/working_scan_list.h"
 
 #include <QSpinBox>
 

@@ -2,9 +2,9 @@
 
 #include "mapping_widgets.h"
 
-#include "druvon/library/eds_parser.h"
+#include "druvon/eds/eds_parser.h"
 #include "druvon/model/node_records.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,11 +2,11 @@
 
 #include "io_disp_wnd.h"
 #include "io_map_dialogs.h"
-#include "mapping_rules.h"
+#include "druvon/mapping/mapping_rules.h"
 #include "mapping_widgets.h"
 #include "property_scan_list.h"
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "property_modbus_tcp.h"
 
-#include "apply_download.h"
-#include "settings_rules.h"
+#include "druvon/property_rules/apply_download.h"
+#include "druvon/property_rules/settings_rules.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QVBoxLayout>
 

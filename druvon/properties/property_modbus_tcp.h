@@ -3,7 +3,7 @@
 // mask and gateway; a text that is no usable address falls back to the field's default.
 #pragma once
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 #include "property_environment.h"
 
 class CPropertyModbusTCP : public PropertyPage {

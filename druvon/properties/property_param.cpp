@@ -1,17 +1,17 @@
 #include "property_param.h"
 
-#include "device_link.h"
-#include "gateway_wait.h"
+#include "druvon/params/device_link.h"
+#include "druvon/forms/gateway_wait.h"
 #include "link_messages.h"
 #include "mapping_widgets.h"
 #include "param_editors.h"
-#include "param_values.h"
+#include "druvon/params/param_values.h"
 
-#include "druvon/library/eds_parser.h"
+#include "druvon/eds/eds_parser.h"
 #include "druvon/model/node_records.h"
-#include "platform/pause.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/core/pause.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "property_profinet.h"
 
-#include "settings_rules.h"
+#include "druvon/property_rules/settings_rules.h"
 
-#include "blocks/block_flavour.h"
+#include "blocks_ui/block_flavour.h"
 #include "blocks/profibus_record.h"
-#include "blocks/tree_drag.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "blocks_ui/tree_drag.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // the data-block dialog on the gateway's record.
 #pragma once
 
-#include "page_form.h"
+#include "druvon/forms/page_form.h"
 #include "property_environment.h"
 
 class CPropertyProfibus : public PropertyPage {

@@ -1,10 +1,10 @@
 #include "property_scan_list.h"
 
-#include "connection_checks.h"
+#include "druvon/mapping/connection_checks.h"
 #include "io_param_setting.h"
 #include "mapping_widgets.h"
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

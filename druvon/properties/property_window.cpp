@@ -1,7 +1,7 @@
 #include "property_window.h"
 
-#include "apply_download.h"
-#include "gateway_wait.h"
+#include "druvon/property_rules/apply_download.h"
+#include "druvon/forms/gateway_wait.h"
 #include "live_io_dialogs.h"
 #include "mapping_sheet.h"
 #include "property_devicenet.h"
@@ -13,12 +13,12 @@
 #include "property_param.h"
 #include "property_profinet.h"
 #include "property_scan_list.h"
-#include "search_modbus_gateway.h"
+#include "druvon/discovery_ui/search_modbus_gateway.h"
 
 #include "druvon/library/lib_manager.h"
-#include "druvon/model/tesvik_doc.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "druvon/document/tesvik_doc.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QFile>
 #include <QHBoxLayout>

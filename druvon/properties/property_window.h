@@ -7,10 +7,10 @@
 #pragma once
 
 #include "property_environment.h"
-#include "scan_list_rules.h"
-#include "working_scan_list.h"
+#include "druvon/mapping/scan_list_rules.h"
+#include "druvon/property_rules/working_scan_list.h"
 
-#include "druvon/library/eds_parser.h"
+#include "druvon/eds/eds_parser.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 // of the call; the replies land in the caller's records, bounded by their size.
 #pragma once
 
-#include "device_link.h"
+#include "druvon/params/device_link.h"
 
 #include "druvon/link/link_calls.h"
 

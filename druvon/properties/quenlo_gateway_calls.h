@@ -2,7 +2,7 @@
 // questions, which the library asks itself, go through the handler the application gives it.
 #pragma once
 
-#include "gateway_calls.h"
+#include "druvon/property_rules/gateway_calls.h"
 
 class QuenloGatewayCalls : public GatewayCalls {
 public:

@@ -1,7 +1,7 @@
 #include "access_path_dlg.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "command_table.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // Command ids of Druvon's menus, tool bar, accelerators and context menus (with the framework's
-// own, which platform/frame_commands.h holds).
+// own, which platform/ui/frame_commands.h holds).
 #pragma once
 
-#include "platform/frame_commands.h"
+#include "platform/ui/frame_commands.h"
 
 namespace cmd {
 enum : int {

@@ -3,7 +3,7 @@
 // tree's ten fixed images first, then device icon i at index i + 10.
 #pragma once
 
-#include "druvon/model/diagram_images.h"
+#include "druvon/document/diagram_images.h"
 
 #include <QList>
 #include <QPixmap>

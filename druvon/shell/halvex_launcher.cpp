@@ -1,6 +1,6 @@
 #include "halvex_launcher.h"
 
-#include "platform/pause.h"
+#include "platform/core/pause.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "interface_settings_dlg.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 #include "quenlo/api/quenlo.h"
 
 #include <QComboBox>

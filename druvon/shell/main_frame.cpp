@@ -6,11 +6,11 @@
 #include "tesvik_app.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
-#include "druvon/library/device_lib_tree.h"
-#include "druvon/model/tesvik_doc.h"
-#include "platform/prompt.h"
-#include "platform/status_panes.h"
-#include "platform/texts.h"
+#include "druvon/library_ui/device_lib_tree.h"
+#include "druvon/document/tesvik_doc.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/status_panes.h"
+#include "platform/core/texts.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "command_table.h"
-#include "druvon/library/library_actions.h"
+#include "druvon/library_ui/library_actions.h"
 
 #include <QMainWindow>
 

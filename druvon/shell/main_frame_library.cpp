@@ -7,13 +7,13 @@
 #include "tesvik_app.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
-#include "druvon/library/device_lib_tree.h"
-#include "druvon/library/device_search_dlg.h"
-#include "druvon/library/eds_wizard.h"
-#include "druvon/library/icon_list_dlg.h"
-#include "platform/text_format.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "druvon/library_ui/device_lib_tree.h"
+#include "druvon/library_ui/device_search_dlg.h"
+#include "druvon/library_ui/eds_wizard.h"
+#include "druvon/library_ui/icon_list_dlg.h"
+#include "platform/core/text_format.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QMenu>
 #include <QRandomGenerator>

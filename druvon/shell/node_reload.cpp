@@ -1,7 +1,7 @@
 #include "node_reload.h"
 
 #include "druvon/library/lib_manager.h"
-#include "druvon/model/tesvik_doc.h"
+#include "druvon/document/tesvik_doc.h"
 
 #include <cstring>
 #include <string>

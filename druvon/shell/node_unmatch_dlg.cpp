@@ -1,8 +1,8 @@
 #include "node_unmatch_dlg.h"
 
 #include "node_reload.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QApplication>
 #include <QButtonGroup>

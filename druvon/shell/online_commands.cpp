@@ -1,13 +1,13 @@
 #include "online_commands.h"
 
 #include "access_path_dlg.h"
-#include "druvon/model/tesvik_doc.h"
-#include "druvon/properties/gateway_wait.h"
-#include "druvon/properties/search_modbus_gateway.h"
+#include "druvon/document/tesvik_doc.h"
+#include "druvon/forms/gateway_wait.h"
+#include "druvon/discovery_ui/search_modbus_gateway.h"
 #include "main_frame.h"
 #include "node_unmatch_dlg.h"
-#include "platform/pause.h"
-#include "platform/prompt.h"
+#include "platform/core/pause.h"
+#include "platform/ui/prompt.h"
 #include "scan_dlg.h"
 #include "tesvik_app.h"
 

@@ -1,6 +1,6 @@
 #include "online_link.h"
 
-#include "druvon/properties/gateway_wait.h"
+#include "druvon/forms/gateway_wait.h"
 #include "quenlo/api/quenlo.h"
 
 int QuenloUpload::EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,

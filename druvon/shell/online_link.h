@@ -1,11 +1,12 @@
 // What the online commands ask of the link beside the export rule's calls (druvon/link) and the
-// configuration calls (druvon/properties/gateway_calls.h): the Modbus TCP gateway's configuration
-// upload, and the steps on the picked PROFINET gateway around a browse of its network.
+// configuration calls (druvon/property_rules/gateway_calls.h): the Modbus TCP gateway's
+// configuration upload, and the steps on the picked PROFINET gateway around a browse of its
+// network.
 #pragma once
 
 #include "druvon/model/config_manager.h"
-#include "platform/modal_wait.h"
-#include "search_steps.h"
+#include "platform/ui/modal_wait.h"
+#include "druvon/discovery_ui/search_steps.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #include "online_sequences.h"
 
-#include "druvon/model/tesvik_doc.h"
-#include "druvon/properties/apply_download.h"
+#include "druvon/document/tesvik_doc.h"
+#include "druvon/property_rules/apply_download.h"
 #include "druvon/properties/mapping_sheet.h"
-#include "platform/prompt.h"
-#include "platform/text_format.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/text_format.h"
+#include "platform/core/texts.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 // Halvex itself) an OnlineHost gives.
 #pragma once
 
-#include "druvon/properties/gateway_calls.h"
+#include "druvon/property_rules/gateway_calls.h"
 #include "druvon/link/gateway_link.h"
 #include "online_link.h"
 #include "scan_session.h"

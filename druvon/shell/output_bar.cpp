@@ -1,7 +1,7 @@
 #include "output_bar.h"
 
 #include "device_images.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

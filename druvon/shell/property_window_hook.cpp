@@ -6,10 +6,10 @@
 #include "main_frame.h"
 #include "node_unmatch_dlg.h"
 
-#include "druvon/model/tesvik_doc.h"
+#include "druvon/document/tesvik_doc.h"
 #include "druvon/properties/document_mapping_services.h"
 #include "druvon/properties/property_window.h"
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "scan_dlg.h"
 
 #include "online_sequences.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "scan_session.h"
 
-#include "druvon/model/tesvik_doc.h"
-#include "platform/pause.h"
-#include "platform/prompt.h"
+#include "druvon/document/tesvik_doc.h"
+#include "platform/core/pause.h"
+#include "platform/ui/prompt.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -8,8 +8,8 @@
 
 #include "druvon/link/link_calls.h"
 #include "online_link.h"
-#include "platform/modal_wait.h"
-#include "platform/worker.h"
+#include "platform/ui/modal_wait.h"
+#include "platform/core/worker.h"
 
 #include <QObject>
 

@@ -1,20 +1,20 @@
 #include "tesvik_app.h"
 
 #include "about_dlg.h"
-#include "druvon/properties/search_modbus_gateway.h"
+#include "druvon/discovery_ui/search_modbus_gateway.h"
 #include "online_commands.h"
-#include "search_dlg.h"
-#include "set_ip_name_dlg.h"
+#include "druvon/discovery_ui/search_dlg.h"
+#include "druvon/discovery_ui/set_ip_name_dlg.h"
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/quenlo_device_link.h"
-#include "druvon/model/tesvik_doc.h"
+#include "druvon/document/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
-#include "platform/modal_wait.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/modal_wait.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,20 +4,20 @@
 #pragma once
 
 #include "device_images.h"
-#include "druvon/properties/device_link.h"
+#include "druvon/params/device_link.h"
 #include "druvon/library/lib_manager.h"
 #include "access_path_dlg.h"
-#include "druvon/library/library_images.h"
-#include "druvon/library/library_search.h"
+#include "druvon/library_ui/library_images.h"
+#include "druvon/library_ui/library_search.h"
 #include "druvon/link/link_calls.h"
-#include "druvon/properties/gateway_calls.h"
+#include "druvon/property_rules/gateway_calls.h"
 #include "druvon/properties/quenlo_gateway_calls.h"
 #include "gateway/device_selection.h"
 #include "link_selection.h"
 #include "online_link.h"
 #include "output_bar.h"
-#include "platform/profile.h"
-#include "search_steps.h"
+#include "platform/core/profile.h"
+#include "druvon/discovery_ui/search_steps.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -4,13 +4,13 @@
 #include "commands.h"
 #include "halvex_launcher.h"
 #include "main_frame.h"
-#include "druvon/library/device_lib_tree.h"
+#include "druvon/library_ui/device_lib_tree.h"
 #include "druvon/properties/network_dialogs.h"
 #include "online_sequences.h"
-#include "druvon/model/tesvik_doc.h"
+#include "druvon/document/tesvik_doc.h"
 #include "tesvik_app.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

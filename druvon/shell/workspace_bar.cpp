@@ -1,6 +1,6 @@
 #include "workspace_bar.h"
 
-#include "druvon/library/device_lib_tree.h"
+#include "druvon/library_ui/device_lib_tree.h"
 
 CWorkspaceBar::CWorkspaceBar(const QString& title, QWidget* parent) : QDockWidget(title, parent)
 {

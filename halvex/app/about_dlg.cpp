@@ -1,6 +1,6 @@
 #include "about_dlg.h"
 
-#include "platform/about_box.h"
+#include "platform/ui/about_box.h"
 
 #include <QCoreApplication>
 

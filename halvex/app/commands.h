@@ -1,8 +1,8 @@
 // Command ids of Halvex's menus, tool bar and context menu (with the framework's own, which
-// platform/frame_commands.h holds).
+// platform/ui/frame_commands.h holds).
 #pragma once
 
-#include "platform/frame_commands.h"
+#include "platform/ui/frame_commands.h"
 
 namespace cmd {
 enum : int {

@@ -3,9 +3,9 @@
 #include "commands.h"
 #include "main_frame.h"
 #include "modbus_config_doc.h"
-#include "halvex/gateway/select_device.h"
-#include "halvex/gateway/set_ip_name.h"
-#include "platform/prompt.h"
+#include "halvex/gateway_ui/select_device.h"
+#include "halvex/gateway_ui/set_ip_name.h"
+#include "platform/ui/prompt.h"
 
 // ---- Assign Ethernet parameters and View device information ----
 

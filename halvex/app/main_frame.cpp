@@ -8,9 +8,9 @@
 #include "toolbar_icons.h"
 #include "halvex/ui/mapping_type_dialog.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/prompt.h"
-#include "platform/status_panes.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/status_panes.h"
+#include "platform/core/texts.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "modbus_config_doc.h"
 #include "halvex/config/mapping.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 void CMainFrame::OnRecalculateMappedAddress()
 {

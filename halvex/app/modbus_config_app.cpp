@@ -5,8 +5,8 @@
 #include "modbus_config_doc.h"
 #include "halvex/config/live_config.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QApplication>
 #include <QStatusBar>

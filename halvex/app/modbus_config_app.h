@@ -2,7 +2,7 @@
 #pragma once
 
 #include "gateway/device_selection.h"
-#include "platform/profile.h"
+#include "platform/core/profile.h"
 
 #include <QObject>
 #include <QStringList>

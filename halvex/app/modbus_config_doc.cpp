@@ -1,10 +1,10 @@
 #include "modbus_config_doc.h"
 
 #include "halvex/config/chg_file.h"
-#include "platform/archive.h"
-#include "platform/prompt.h"
-#include "platform/safe_file.h"
-#include "platform/texts.h"
+#include "platform/core/archive.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/safe_file.h"
+#include "platform/core/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "save_prompt.h"
 
 #include "modbus_config_doc.h"
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,12 +5,12 @@
 #include "commands.h"
 #include "main_frame.h"
 #include "modbus_config_doc.h"
-#include "halvex/gateway/ethernet_transfer_dialogs.h"
-#include "halvex/gateway/select_device.h"
-#include "halvex/gateway/select_device_steps.h"
+#include "halvex/transfer_ui/ethernet_transfer_dialogs.h"
+#include "halvex/gateway_ui/select_device.h"
+#include "halvex/gateway_ui/select_device_steps.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/pause.h"
-#include "platform/prompt.h"
+#include "platform/core/pause.h"
+#include "platform/ui/prompt.h"
 
 namespace {
 

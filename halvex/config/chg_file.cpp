@@ -1,6 +1,6 @@
 #include "chg_file.h"
 
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "config_document.h"
 
 #include "mapping.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 void ConfigDocument::UpdateAreaLimits()
 {

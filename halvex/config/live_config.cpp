@@ -1,7 +1,7 @@
 #include "live_config.h"
 
 #include "chg_file.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "mapping.h"
 
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "node_editing.h"
 
 #include "live_config.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "parameter_edits.h"
 
 #include "live_config.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "records.h"
 
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // or a limit is tested.
 #pragma once
 
-#include "blocks/profinet_block_table.h"
+#include "records/profinet_block_table.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 #include "block_records.h"
 
 #include "halvex/config/chg_file.h"
-#include "platform/net_socket.h"
-#include "platform/texts.h"
+#include "platform/net/net_socket.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "gateway_texts.h"
 
 #include "gateway/device_selection.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 
 #include "modbus_config_view.h"
 
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

@@ -3,8 +3,8 @@
 #include "in_place_combo.h"
 
 #include "halvex/config/chg_file.h"
-#include "blocks/dialog_units.h"
-#include "platform/texts.h"
+#include "blocks_ui/dialog_units.h"
+#include "platform/core/texts.h"
 
 #include <QComboBox>
 #include <QHeaderView>

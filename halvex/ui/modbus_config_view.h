@@ -3,7 +3,7 @@
 #pragma once
 
 #include "halvex/config/config_document.h"
-#include "platform/flex_grid.h"
+#include "platform/ui/flex_grid.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "profinet_config.h"
 
-#include "blocks/tree_drag.h"
+#include "blocks_ui/tree_drag.h"
 #include "halvex/config/config_document.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "report.h"
 
 #include "halvex/config/live_config.h"
-#include "platform/safe_file.h"
-#include "platform/texts.h"
+#include "platform/core/safe_file.h"
+#include "platform/core/texts.h"
 
 #include <QFile>
 

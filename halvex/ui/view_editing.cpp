@@ -5,8 +5,8 @@
 #include "profinet_config.h"
 
 #include "halvex/config/parameter_edits.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>

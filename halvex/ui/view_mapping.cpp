@@ -4,8 +4,8 @@
 
 #include "report.h"
 #include "halvex/config/mapping.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 int CModbusConfigView::CheckCosOnlyNodes()
 {

@@ -4,8 +4,8 @@
 #include "modbus_config_view.h"
 
 #include "halvex/config/node_editing.h"
-#include "platform/prompt.h"
-#include "platform/texts.h"
+#include "platform/ui/prompt.h"
+#include "platform/core/texts.h"
 
 #include <QTreeWidget>
 

@@ -2,7 +2,7 @@
 // within the time-out, the pauses, and reading what the serial line has queued.
 #pragma once
 
-#include "platform/pause.h"
+#include "platform/core/pause.h"
 #include "quenlo/link/link_io.h"
 #include "quenlo/link/link_state.h"
 

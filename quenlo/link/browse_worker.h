@@ -5,8 +5,8 @@
 // taken for the reply to a later request.
 #pragma once
 
-#include "platform/byte_link.h"
-#include "platform/worker.h"
+#include "platform/net/byte_link.h"
+#include "platform/core/worker.h"
 #include "quenlo/api/quenlo.h"
 #include "quenlo/link/secured_frame.h"
 

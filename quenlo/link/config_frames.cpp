@@ -3,7 +3,7 @@
 
 #include "gateway/devicenet_param_block.h"
 #include "gateway/ethernet_param_block.h"
-#include "platform/net_socket.h"
+#include "platform/net/net_socket.h"
 
 #include <cctype>
 #include <climits>

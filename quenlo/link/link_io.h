@@ -5,7 +5,7 @@
 // stop flag is raised.
 #pragma once
 
-#include "platform/byte_link.h"
+#include "platform/net/byte_link.h"
 #include "quenlo/link/secured_frame.h"
 
 #include <atomic>

@@ -6,9 +6,9 @@
 // one, and stop it before the link is closed or replaced).
 #pragma once
 
-#include "platform/net_socket.h"
-#include "platform/serial_link.h"
-#include "platform/worker.h"
+#include "platform/net/net_socket.h"
+#include "platform/net/serial_link.h"
+#include "platform/core/worker.h"
 #include "quenlo/api/quenlo.h"
 #include "quenlo/link/browse_worker.h"
 #include "quenlo/link/link_io.h"

@@ -5,9 +5,9 @@
 #include "support/scripted_prompts.h"
 
 #include "blocks/profibus_record.h"
-#include "blocks/tree_drag.h"
-#include "platform/flex_grid.h"
-#include "platform/texts.h"
+#include "blocks_ui/tree_drag.h"
+#include "platform/ui/flex_grid.h"
+#include "platform/core/texts.h"
 
 #include <QApplication>
 #include <QTest>
@@ -56,7 +56,7 @@ struct BlockTarget {
         return druvon ? DruvonBlockFlavour(DruvonTexts()) : HalvexBlockFlavour(plat::ProgramTexts(), variant);
     }
     // Blocks already in the table before the dialog opens.
-    void add(int kind, int size) { table().AddBlock(kind, size, inputTotal(), outputTotal()); }
+    void add(int kind, int size) { AddBlock(table(), kind, size, inputTotal(), outputTotal()); }
 };
 
 class CaptionedPrompts : public ScriptedPrompts {

@@ -4,7 +4,7 @@
 #include "block_dialog_fixture.h"
 #include "support/screens.h"
 
-#include "blocks/plc_edit.h"
+#include "blocks_ui/plc_edit.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

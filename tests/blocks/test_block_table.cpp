@@ -1,5 +1,5 @@
 // The block table as tables of operations and the contents they must leave.
-#include "blocks/profinet_block_table.h"
+#include "blocks/block_table_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST_P(BlockTableOps, LeaveTheExpectedContents)
         switch (op.what) {
         case Op::Add: {
             const int before = t.nSlotCount;
-            const auto r = t.AddBlock(op.a, op.b, inTotal, outTotal);
+            const auto r = AddBlock(t, op.a, op.b, inTotal, outTotal);
             EXPECT_EQ(r.result, op.expect) << "add kind " << op.a << " size " << op.b;
             if (r.result == AddResult::Added) {
                 EXPECT_EQ(r.row, before);
@@ -108,7 +108,7 @@ TEST_P(BlockTableOps, LeaveTheExpectedContents)
             }
             break;
         }
-        case Op::Remove: t.RemoveRow(op.a, inTotal, outTotal); break;
+        case Op::Remove: RemoveBlockRow(t, op.a, inTotal, outTotal); break;
         case Op::Totals:
             inTotal = op.in;
             outTotal = op.out;
@@ -160,7 +160,7 @@ TEST(BlockTable, BlockIndexCountsEarlierRowsOfTheDirection)
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
     for (int kind : {kSlotInput, kSlotInputOutput, kSlotOutput, kSlotInputOutput})
-        t.AddBlock(kind, 1, inTotal, outTotal);
+        AddBlock(t, kind, 1, inTotal, outTotal);
     EXPECT_EQ(t.BlockIndexOfRow(4, BlockDirection::Input), 2);
     EXPECT_EQ(t.BlockIndexOfRow(4, BlockDirection::Output), 2);
     EXPECT_EQ(t.BlockIndexOfRow(0, BlockDirection::Input), 0);
@@ -170,9 +170,9 @@ TEST(BlockTable, RemovedBlocksLeaveNoTraceAtTheEnd)
 {
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
-    t.AddBlock(kSlotInputOutput, 8, inTotal, outTotal);
-    t.AddBlock(kSlotInputOutput, 4, inTotal, outTotal);
-    t.RemoveRow(1, inTotal, outTotal);
+    AddBlock(t, kSlotInputOutput, 8, inTotal, outTotal);
+    AddBlock(t, kSlotInputOutput, 4, inTotal, outTotal);
+    RemoveBlockRow(t, 1, inTotal, outTotal);
     EXPECT_EQ(t.InputBlockBase[0], 264);
     EXPECT_EQ(t.InputBlockBase[1], 0);
     EXPECT_EQ(t.OutputBlockBase[1], 0);
@@ -186,20 +186,20 @@ TEST(BlockTable, FullTablesRefuseBeforeWriting)
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
     t.nSlotCount = ProfinetBlockTable::kEntries;
-    EXPECT_EQ(t.AddBlock(kSlotInput, 1, inTotal, outTotal).result, AddResult::TableFull);
+    EXPECT_EQ(AddBlock(t, kSlotInput, 1, inTotal, outTotal).result, AddResult::TableFull);
     EXPECT_EQ(t.bHasBlocks, 0);
 
     ProfinetBlockTable u;
     u.nInputBlockCount = ProfinetBlockTable::kEntries;
     u.nSlotCount = 2;
     u.SlotModuleType[1] = kSlotInput;
-    EXPECT_EQ(u.AddBlock(kSlotInputOutput, 1, inTotal, outTotal).result, AddResult::TableFull);
-    EXPECT_EQ(u.AddBlock(kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
+    EXPECT_EQ(AddBlock(u, kSlotInputOutput, 1, inTotal, outTotal).result, AddResult::TableFull);
+    EXPECT_EQ(AddBlock(u, kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
     EXPECT_EQ(u.nSlotCount, 3);
 
     ProfinetBlockTable v;
     v.nSlotCount = ProfinetBlockTable::kEntries - 1;
-    EXPECT_EQ(v.AddBlock(kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
+    EXPECT_EQ(AddBlock(v, kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
     EXPECT_EQ(v.nSlotCount, ProfinetBlockTable::kEntries);
 }
 
@@ -209,7 +209,7 @@ TEST(BlockTable, TableItselfTakesMoreThanThirtyTwoBlocks)
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
     for (int k = 0; k < 40; ++k)
-        ASSERT_EQ(t.AddBlock(kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
+        ASSERT_EQ(AddBlock(t, kSlotOutput, 1, inTotal, outTotal).result, AddResult::Added);
     EXPECT_EQ(t.nSlotCount, 41);
     EXPECT_EQ(t.OutputBlockBase[39], 256 + 39);
 }
@@ -219,9 +219,9 @@ TEST(BlockTable, NextBaseAfterAHugeBaseWraps)
 {
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
-    t.AddBlock(kSlotInput, 8, inTotal, outTotal);
+    AddBlock(t, kSlotInput, 8, inTotal, outTotal);
     t.InputBlockBase[0] = INT_MAX;
-    const auto r = t.AddBlock(kSlotInput, 8, inTotal, outTotal);
+    const auto r = AddBlock(t, kSlotInput, 8, inTotal, outTotal);
     EXPECT_EQ(r.inputBase, INT_MIN + 7);
 }
 
@@ -229,8 +229,8 @@ TEST(BlockTable, ResetEmptiesTablesButKeepsFlagAndEditIndexes)
 {
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
-    t.AddBlock(kSlotInputOutput, 8, inTotal, outTotal);
-    t.AddBlock(kSlotOutput, 8, inTotal, outTotal);
+    AddBlock(t, kSlotInputOutput, 8, inTotal, outTotal);
+    AddBlock(t, kSlotOutput, 8, inTotal, outTotal);
     t.nEditInputBlock = 3;
     t.nEditOutputBlock = 4;
     t.Reset();
@@ -249,14 +249,14 @@ TEST(BlockTable, ResetEmptiesTablesButKeepsFlagAndEditIndexes)
 
 TEST(BlockTable, NamesOfKindsAndModules)
 {
-    EXPECT_EQ(ProfinetBlockTable::ModuleText(kSlotInputOutput, 16), "input+output-16byte");
-    EXPECT_EQ(ProfinetBlockTable::ModuleText(kSlotInput, 4), "input-4byte");
-    EXPECT_EQ(ProfinetBlockTable::ModuleText(kSlotOutput, 256), "output-256byte");
-    EXPECT_EQ(ProfinetBlockTable::KindOfName("input+output"), kSlotInputOutput);
-    EXPECT_EQ(ProfinetBlockTable::KindOfName("input"), kSlotInput);
-    EXPECT_EQ(ProfinetBlockTable::KindOfName("output"), kSlotOutput);
-    EXPECT_EQ(ProfinetBlockTable::KindOfName("16byte"), 0);
-    EXPECT_EQ(ProfinetBlockTable::KindOfName("Input"), 0);
+    EXPECT_EQ(BlockModuleText(kSlotInputOutput, 16), "input+output-16byte");
+    EXPECT_EQ(BlockModuleText(kSlotInput, 4), "input-4byte");
+    EXPECT_EQ(BlockModuleText(kSlotOutput, 256), "output-256byte");
+    EXPECT_EQ(BlockKindOfName("input+output"), kSlotInputOutput);
+    EXPECT_EQ(BlockKindOfName("input"), kSlotInput);
+    EXPECT_EQ(BlockKindOfName("output"), kSlotOutput);
+    EXPECT_EQ(BlockKindOfName("16byte"), 0);
+    EXPECT_EQ(BlockKindOfName("Input"), 0);
 }
 
 }  // namespace

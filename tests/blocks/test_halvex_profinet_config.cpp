@@ -3,7 +3,8 @@
 // follows each change at once, and the area limits follow the totals afterwards.
 #include "block_dialog_fixture.h"
 
-#include "blocks/plc_edit.h"
+#include "blocks/block_table_ops.h"
+#include "blocks_ui/plc_edit.h"
 #include "blocks/plc_edit_texts.h"
 #include "halvex/config/config_document.h"
 #include "halvex/config/live_config.h"
@@ -126,7 +127,7 @@ private slots:
     void deletingAndEditingMarkTheDocumentChanged()
     {
         QFETCH(bool, edit);
-        doc->ProfinetBlocks().AddBlock(kSlotOutput, 32, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        AddBlock(doc->ProfinetBlocks(), kSlotOutput, 32, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         ScriptedPrompts prompts;
         onDialog<tree_drag>(prompts, [&](tree_drag& d) {
             if (edit) {
@@ -157,8 +158,8 @@ private slots:
     // A row clicked in one opening of the dialog is not deleted by a Delete in the next one.
     void clickedRowIsForgottenBetweenOpenings()
     {
-        doc->ProfinetBlocks().AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
-        doc->ProfinetBlocks().AddBlock(kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        AddBlock(doc->ProfinetBlocks(), kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        AddBlock(doc->ProfinetBlocks(), kSlotInput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         ScriptedPrompts prompts;
         onDialog<tree_drag>(prompts, [](tree_drag& d) { clickCell(d.grid(), 2); });
         onDialog<tree_drag>(prompts, [](tree_drag& d) {
@@ -189,8 +190,8 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        doc->ProfinetBlocks().AddBlock(kSlotInput, 16, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
-        doc->ProfinetBlocks().AddBlock(kSlotOutput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        AddBlock(doc->ProfinetBlocks(), kSlotInput, 16, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
+        AddBlock(doc->ProfinetBlocks(), kSlotOutput, 8, view->fieldbus().inputBytes, view->fieldbus().outputBytes);
         addCommand(view->config(), type.constData(), "0", bytes.constData());
         CaptionedPrompts prompts;
         bool closed = false;

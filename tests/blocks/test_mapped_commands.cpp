@@ -1,5 +1,6 @@
 // The base-address editor's OK test in Halvex: every mapped command ends inside the blocks of its
 // own direction, whatever its kind of connection.
+#include "blocks/block_table_ops.h"
 #include "blocks/mapped_commands_check.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ ProfinetBlockTable tableOf(const std::vector<int>& in, const std::vector<int>& o
     ProfinetBlockTable t;
     QByteArray inTotal = "0", outTotal = "0";
     for (int s : in)
-        t.AddBlock(kSlotInput, s, inTotal, outTotal);
+        AddBlock(t, kSlotInput, s, inTotal, outTotal);
     for (int s : out)
-        t.AddBlock(kSlotOutput, s, inTotal, outTotal);
+        AddBlock(t, kSlotOutput, s, inTotal, outTotal);
     return t;
 }
 

@@ -2,7 +2,7 @@
 // addresses it stores, and the OK test of Halvex per direction.
 #include "block_dialog_fixture.h"
 
-#include "blocks/plc_edit.h"
+#include "blocks_ui/plc_edit.h"
 #include "blocks/plc_edit_texts.h"
 
 #include <QComboBox>

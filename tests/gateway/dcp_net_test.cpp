@@ -1,7 +1,7 @@
 // DCP across a veth pair (netns_run.sh --veth): this side searches and assigns, the simulated
 // gateway answers in the peer namespace.
 #include "gateway/dcp_search.h"
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "gateway/ethernet_param_block.h"
 #include "gateway/gateway_link.h"
 #include "gateway/node_table_page.h"
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 
 #include <gtest/gtest.h>
 

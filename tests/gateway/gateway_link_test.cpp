@@ -1,7 +1,7 @@
 // The first-dialect link over a byte link that is not TCP: a serial line on a pseudo-terminal pair,
 // with the test playing the gateway on the master end.
 #include "gateway/gateway_link.h"
-#include "platform/serial_link.h"
+#include "platform/net/serial_link.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>

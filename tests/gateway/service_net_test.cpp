@@ -4,7 +4,7 @@
 #include "gateway/device_query.h"
 #include "gateway/gateway_link.h"
 #include "halvex/gateway/block_records.h"
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // configuration there is.
 #pragma once
 
+#include "blocks/block_table_ops.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
 
@@ -80,7 +81,7 @@ struct FullConfiguration : DocumentConfig {
         }
         QByteArray in = "0", out = "0";
         for (int k = 0; k < 511; ++k)
-            blocks.AddBlock(1 + k % 3, 1, in, out, 1 << 30);
+            AddBlock(blocks, 1 + k % 3, 1, in, out, 1 << 30);
         live.fieldbus.inputBytes = in;
         live.fieldbus.outputBytes = out;
     }

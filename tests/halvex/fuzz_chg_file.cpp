@@ -8,8 +8,8 @@
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
 #include "halvex/config/mapping.h"
-#include "platform/archive.h"
-#include "platform/texts.h"
+#include "platform/core/archive.h"
+#include "platform/core/texts.h"
 
 #include "support/fuzz_patch.h"
 

@@ -3,9 +3,10 @@
 #include "chg_fixtures.h"
 #include "document_fixtures.h"
 
+#include "blocks/block_table_ops.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <QFile>
 
@@ -282,7 +283,7 @@ TEST(ChgFile, SlotCountZeroIsTheEmptyTable)
     EXPECT_EQ(blocks.nSlotCount, 1);
     EXPECT_EQ(blocks.bHasBlocks, 0);
     QByteArray in = "0", out = "0";
-    const auto added = blocks.AddBlock(kSlotInput, 8, in, out);
+    const auto added = AddBlock(blocks, kSlotInput, 8, in, out);
     EXPECT_EQ(added.result, ProfinetBlockTable::AddResult::Added);
     EXPECT_EQ(added.row, 1);
     EXPECT_EQ(blocks.nSlotCount, 2);

@@ -12,7 +12,7 @@
 #include "halvex/app/save_prompt.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/ui/modbus_config_view.h"
-#include "platform/flex_grid.h"
+#include "platform/ui/flex_grid.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "document_fixtures.h"
 #include "support/files.h"
 
+#include "blocks/block_table_ops.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/live_config.h"
 #include "halvex/config/mapping.h"
@@ -184,7 +185,7 @@ TEST(Report, AdapterConfiguration)
     addCommand(c, "3", "16", "4", "kept", "No swap");
     // A block in the table but byte totals of 0: the module sheet keeps only its headings.
     QByteArray in = "0", out = "0";
-    l->blocks.AddBlock(kSlotInput, 8, in, out);
+    AddBlock(l->blocks, kSlotInput, 8, in, out);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("adapter.xlsx"));
     ASSERT_EQ(WriteReportWorkbook(path, l->live.fieldbus, c, l->blocks), QString());

@@ -3,7 +3,7 @@
 #include "view_harness.h"
 
 #include "halvex/config/node_editing.h"
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The archive codec: string-length forms at their boundaries, object headers, and damaged input.
-#include "platform/archive.h"
+#include "platform/core/archive.h"
 
 #include <gtest/gtest.h>
 

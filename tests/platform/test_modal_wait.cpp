@@ -2,7 +2,7 @@
 // its window shows and gives the wait up at once by Cancel, Escape or the close box; a request
 // that had not begun to wait when the wait was given up still ends; one wait at a time; a quick
 // answer shows nothing; the request's results and questions reach the windows' thread.
-#include "platform/modal_wait.h"
+#include "platform/ui/modal_wait.h"
 #include "support/wait_watch.h"
 
 #include <QApplication>

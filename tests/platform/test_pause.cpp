@@ -1,6 +1,6 @@
 // The pause of the paced gateway exchanges lasts its whole length, also the long ones for which a
 // coarse timer would fire early.
-#include "platform/pause.h"
+#include "platform/core/pause.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // Writing files so that a failure leaves the old file whole.
-#include "platform/safe_file.h"
+#include "platform/core/safe_file.h"
 #include "support/files.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The serial byte link over a pseudo-terminal pair: the test holds the master end and plays the
 // device; the link opens the slave end as its line.
-#include "platform/serial_link.h"
+#include "platform/net/serial_link.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The rule by which configuration texts are read as numbers, the canonical-number test, and the
 // code page in which texts are shown and typed.
-#include "platform/texts.h"
+#include "platform/core/texts.h"
 
 #include <gtest/gtest.h>
 

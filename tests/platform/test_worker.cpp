@@ -1,6 +1,6 @@
 // The worker helper: results reach the owner's thread in order, a stop ends the job, and nothing
 // of a worker runs after it has gone.
-#include "platform/worker.h"
+#include "platform/core/worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "quenlo_test_support.h"
 #include "support/pty_pair.h"
 
-#include "platform/serial_link.h"
+#include "platform/net/serial_link.h"
 
 #include <gtest/gtest.h>
 

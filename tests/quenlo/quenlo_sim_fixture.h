@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quenlo_test_support.h"
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 
 #include <string>
 #include <vector>

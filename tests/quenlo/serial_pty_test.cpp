@@ -3,7 +3,7 @@
 // a line that answers, lies or stays silent; the port table of the settings; the goodbye.
 #include "quenlo_test_records.h"
 #include "quenlo_test_support.h"
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 
 using namespace quenlotest;
 

@@ -12,7 +12,7 @@
 // ending in Plain is the plaintext the frame carries.
 //
 // The replies are those of the simulated gateway started with
-//   --dn-net tests/simgw_devicenet/golden_network.txt
+//   --dn-net tests/simgw/devicenet/golden_network.txt
 // (dialect 1: also no other option; dialect 2: --dialect 2; the serial line: --model 69), in its
 // default reply forms.
 #pragma once

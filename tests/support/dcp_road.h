@@ -3,14 +3,14 @@
 // namespace of the veth harness. Every wait is bounded.
 #pragma once
 
-#include "simgw_process.h"
+#include "support/simgw_process.h"
 #include "support/scripted_prompts.h"
 
 #include "gateway/dcp_frames.h"
 #include "gateway/device_selection.h"
-#include "platform/pause.h"
-#include "platform/raw_ethernet.h"
-#include "platform/texts.h"
+#include "platform/core/pause.h"
+#include "platform/net/raw_ethernet.h"
+#include "platform/core/texts.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>

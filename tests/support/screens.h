@@ -3,7 +3,7 @@
 // A failed check returns from its helper only; the test goes on and is marked failed.
 #pragma once
 
-#include "platform/flex_grid.h"
+#include "platform/ui/flex_grid.h"
 
 #include <QAbstractButton>
 #include <QDir>

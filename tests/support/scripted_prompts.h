@@ -2,7 +2,7 @@
 // queue (or a default), and records what was asked.
 #pragma once
 
-#include "platform/prompt.h"
+#include "platform/ui/prompt.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 // box), and the clock starts; the test reads it when the command has returned.
 #pragma once
 
-#include "platform/modal_wait.h"
+#include "platform/ui/modal_wait.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 //   {"outcome": "error", "message": "..", "line": ..}
 // Exit status 0 on pass, 1 on error (an empty file included), 2 when the file cannot be read. Texts are the file's 8-bit
 // bytes taken as Latin-1.
-#include "druvon/library/eds_file_test.h"
+#include "druvon/eds/eds_file_test.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // sizes the input chooses and report the link closed once they are used up (so no read waits).
 #pragma once
 
-#include "platform/byte_link.h"
+#include "platform/net/byte_link.h"
 
 #include <algorithm>
 #include <cstring>

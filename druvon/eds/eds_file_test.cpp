@@ -1,0 +1,63 @@
+#include "eds_file_test.h"
+
+#include "library_texts.h"
+
+#include "platform/core/safe_file.h"
+
+bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error)
+{
+    QByteArray bytes;
+    if (!plat::ReadRegularFile(path, &bytes, error))
+        return false;
+    *text = MakeEdsText(std::string_view(bytes.constData(), size_t(bytes.size())));
+    *length = size_t(bytes.size());
+    return true;
+}
+
+std::string EdsErrorText(const EdsParseError& error)
+{
+    std::string text = LibraryText(65004);
+    const size_t line = text.find("%d");
+    if (line != std::string::npos)
+        text.replace(line, 2, std::to_string(error.line));
+    const size_t message = text.find("%s");
+    if (message != std::string::npos)
+        text.replace(message, 2, error.message);
+    return text;
+}
+
+EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text)
+{
+    parser.Reset();
+    parser.SetText(std::move(text));
+    if (!parser.Tokenize())
+        return kEdsTestTokenize;
+    if (!parser.ParseFile())
+        return kEdsTestFile;
+    if (!parser.ParseDevice())
+        return kEdsTestDevice;
+    if (!parser.ParseIoInfo())
+        return kEdsTestIoInfo;
+    if (!parser.ParseAll())
+        return kEdsTestParams;
+    return kEdsTestPassed;
+}
+
+EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error)
+{
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    QString readError;
+    if (!ReadEdsFile(path, &text, &length, &readError)) {
+        *error = {"The EDS file cannot be read: " + readError.toStdString(), 0};
+        return kEdsTestRead;
+    }
+    if (length == 0) {
+        *error = {"The EDS file is empty.", 0};
+        return kEdsTestEmpty;
+    }
+    const EdsTestStep step = RunEdsFileTest(parser, std::move(text));
+    if (step != kEdsTestPassed)
+        *error = parser.GetError();
+    return step;
+}

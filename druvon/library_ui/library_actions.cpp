@@ -1,0 +1,149 @@
+#include "library_actions.h"
+
+#include "druvon/library/lib_manager.h"
+#include "platform/core/text_format.h"
+
+#include "platform/ui/prompt.h"
+#include "platform/core/safe_file.h"
+#include "platform/core/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies a file to a new one in one piece; false, with the reason, when the source cannot be
+// read or is not a regular file, the target exists or cannot be written whole.
+bool CopyToNewFile(const QString& from, const QString& to, QString* error)
+{
+    if (QFileInfo::exists(to)) {
+        *error = QStringLiteral("The file exists");
+        return false;
+    }
+    QByteArray bytes;
+    return plat::ReadRegularFile(from, &bytes, error) && plat::WriteFileAtomically(to, bytes, error);
+}
+
+}  // namespace
+
+QString NewEdsFileName(const EdsFileNameSource& s)
+{
+    const int r1 = s.random(), r2 = s.random(), r3 = s.random(), r4 = s.random();
+    const QDate d = s.now.date();
+    const QTime t = s.now.time();
+    return QStringLiteral("%1%2%3-%4%5%6-%7-%8%9.eds")
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.hour())
+        .arg(t.minute())
+        .arg(t.second())
+        .arg(s.elapsedMs)
+        .arg(r4 * 100 + r2 % 100)
+        .arg(r3 % (r1 % 100 + 1));
+}
+
+// Removing a name needs only the folder's write permission here, so a file's read-only mark does
+// not stand in the way, and its mode is left alone: changing it would reach through a symbolic
+// link to the file it names, or through a second hard link to another name's file. A symbolic
+// link is removed itself, never what it names.
+bool RemoveFileForced(const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
+}
+
+bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QString& newFileName,
+                       LibraryWindows& windows)
+{
+    const QString target = library.EdsFolder() + newFileName;
+    QString error;
+    if (!CopyToNewFile(r.edsPath, target, &error)) {
+        plat::MessageBoxCaptioned(plat::Text(65072),
+                              plat::FormatTextId(65096, {QDir::toNativeSeparators(r.edsPath),
+                                                   QDir::toNativeSeparators(target), error}),
+                              plat::Buttons::Ok, plat::Icon::Information);
+        return false;
+    }
+    int32_t added = 0;
+    if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, newFileName.toStdString())) {
+        RemoveFileForced(target);
+        return false;
+    }
+    const QString product = plat::FromRaw(r.device.identity.productName);
+    if (!added) {
+        RemoveFileForced(target);
+        plat::MessageBox(plat::FormatTextId(65097, {product}));
+        return false;
+    }
+    windows.OutputMessage(kLibraryEventKind,
+                          plat::FormatTextId(65098, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
+    windows.ClearFindResults();
+    return true;
+}
+
+bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, LibraryWindows& windows)
+{
+    if (!device)
+        return false;
+    // The record goes away with the registration: take what is shown of it first.
+    const QString edsFile = library.EdsFilePath(*device);
+    const QString product = plat::FromRaw(device->identity.productName);
+    if (!library.UnregisterDevice(device))
+        return false;
+    RemoveFileForced(edsFile);
+    windows.ClearFindResults();
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65099, {product}));
+    return true;
+}
+
+void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows)
+{
+    if (!device || !library.MayChange())
+        return;
+    device->iconIndex = icon;
+    windows.RefreshTree();
+    windows.RepaintView();
+    library.SaveDeviceIndex();
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65100, {plat::FromRaw(device->identity.productName)}));
+    windows.ClearFindResults();
+}
+
+QString EdsViewCopyPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return folder + QStringLiteral("/Druvon/tempedsfiletoopen.txt");
+}
+
+void ViewEdsFile(const QString& edsPath)
+{
+    const QString copy = EdsViewCopyPath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(copy).absolutePath());
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    // The folder is the user's own; a symbolic link standing in its place keeps its target's mode.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRWXU);
+        ::close(fd);
+    }
+    RemoveFileForced(copy);
+    QString error;
+    if (CopyToNewFile(edsPath, copy, &error))
+        plat::OpenExternal(copy);
+}

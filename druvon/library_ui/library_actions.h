@@ -1,0 +1,62 @@
+// What the library commands do once the user has chosen: register a device from its EDS file,
+// log a device out of the library, give a device another icon, and open a copy of an EDS file for
+// reading. The EDS wizard's Finish and the library tree's commands share them.
+#pragma once
+
+#include "druvon/library/eds_wizard_data.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class CEDSLibManager;
+
+// The windows that follow a library change.
+class LibraryWindows {
+public:
+    virtual ~LibraryWindows() = default;
+    // A line in the output bar's message log.
+    virtual void OutputMessage(int kind, const QString& text) = 0;
+    // The output bar's Find tab is emptied: its rows stand for tree items that may be gone.
+    virtual void ClearFindResults() = 0;
+    // The library tree is rebuilt from the library.
+    virtual void RefreshTree() = 0;
+    // The network view is drawn again (its node pictures use the library's icons).
+    virtual void RepaintView() = 0;
+};
+
+// The kind of output line the library commands write.
+inline constexpr int kLibraryEventKind = 2;
+
+// What a new EDS file name is made of: the local time, the milliseconds since the program
+// started and four pseudo-random numbers from 0 to 32767, drawn in turn.
+struct EdsFileNameSource {
+    QDateTime now;
+    qint64 elapsedMs = 0;
+    std::function<int()> random;
+};
+// "<year><month><day>-<hour><minute><second>-<elapsed>-<r4*100 + r2%100><r3 % (r1%100 + 1)>.eds"
+QString NewEdsFileName(const EdsFileNameSource& source);
+
+// Copies the EDS file into the library's EDS folder under the new name (never over an existing
+// file) and registers the device. Reports the outcome; true when the device was added.
+bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& registration, const QString& newFileName,
+                       LibraryWindows& windows);
+
+// Removes the device (or revision) from the library and deletes its EDS file; a file that cannot
+// be deleted is left. False when the library does not hold the record.
+bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, LibraryWindows& windows);
+
+// Gives the device another icon and saves the device index.
+void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows);
+
+// Deletes a file whose read-only mark may be set, leaving its mode alone; a symbolic link is
+// deleted itself, never the file it names. False when something is still there.
+bool RemoveFileForced(const QString& path);
+
+// The per-user place of the copy of an EDS file opened for reading, with a ".txt" name so that
+// the desktop opens it in a text editor.
+QString EdsViewCopyPath();
+// Replaces that copy with the EDS file and asks the desktop to open it; failures are ignored.
+void ViewEdsFile(const QString& edsPath);

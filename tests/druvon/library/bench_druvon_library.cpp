@@ -1,0 +1,164 @@
+// How fast the device library's plain code is where users wait for it:
+//   ParseDriveEds: the registration check (lexer and every section reader) of a 115 KB drive EDS
+//                  with 100 parameters and 40 enumerated ones; about 2 ms is where users stop
+//                  noticing it.
+//   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
+//                  start-up; about 100 ms.
+//   ParseLongLine: the registration check of a 10 MB file that is one Param entry of
+//                  "0,0,0,..." (five million values); time and memory grow with the file's length
+//                  alone, about 1 s.
+// The library's code is compiled into this program with optimisation, as a release build has it.
+// The program reports each median beside its target; it fails only when a case gives a wrong
+// result, never on a clock, so that a slow or busy machine does not fail ctest (label "bench").
+// It runs each case for a short, bounded time.
+#include "druvon/eds/eds_file_test.h"
+#include "druvon/library/lib_manager.h"
+#include "platform/core/safe_file.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+QByteArray Le32(uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(b, 4);
+}
+
+QByteArray Text(const std::string& s)
+{
+    return char(s.size()) + QByteArray::fromStdString(s);
+}
+
+QByteArray Name40(const std::string& s)
+{
+    QByteArray b = QByteArray::fromStdString(s);
+    b.resize(40, '\0');
+    return b;
+}
+
+// 20 device types, 50 vendors and 1,000 devices, every fourth with two older revisions.
+void WriteLibraryOf1000(const QString& root)
+{
+    QDir(root).mkpath(QStringLiteral("System/Index"));
+    QByteArray types = Le32(20);
+    for (int t = 0; t < 20; ++t)
+        types += Le32(uint32_t(t + 1)) + Text("Device type " + std::to_string(100 + t));
+    types += Le32(50);
+    for (int v = 0; v < 50; ++v)
+        types += Le32(uint32_t(1000 + v)) + Text("Vendor " + std::to_string(100 + v)) + Le32(1) + Le32(uint32_t(v % 20));
+    const auto record = [](int d, int minor) {
+        return Text("2024" + std::to_string(d) + "-" + std::to_string(minor) + ".eds") + Le32(uint32_t(d % 36)) +
+               QByteArray(1, '\0') + Le32(uint32_t(1000 + d % 50)) + Le32(uint32_t(d % 50 % 20 + 1)) +
+               Le32(uint32_t(d)) + Le32(1) + Le32(uint32_t(minor)) + Name40("Product " + std::to_string(10000 + d)) +
+               Name40("CAT-" + std::to_string(d)) + Le32(uint32_t(d % 50)) + Le32(uint32_t(d % 50 % 20));
+    };
+    QByteArray devices = Le32(1000);
+    for (int d = 0; d < 1000; ++d) {
+        const int revisions = d % 4 == 0 ? 2 : 0;
+        devices += record(d, 9) + Le32(uint32_t(revisions));
+        for (int r = 0; r < revisions; ++r)
+            devices += record(d, 8 - r);
+    }
+    QString error;
+    plat::WriteFileAtomically(root + "/System/Index/vendtype.ind", types, &error);
+    plat::WriteFileAtomically(root + "/System/Index/deviceindex.ind", devices, &error);
+}
+
+void ParseDriveEds(benchmark::State& state)
+{
+    QFile f(QStringLiteral(EDS_FIXTURES "/ac_drive_lf_110k.eds"));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    for (auto _ : state) {
+        CEDSPraser parser;
+        if (RunEdsFileTest(parser, MakeEdsText(std::string_view(bytes.constData(), size_t(bytes.size())))) !=
+                kEdsTestPassed ||
+            parser.paramClass.params.size() != 100) {
+            state.SkipWithError("the drive EDS did not pass");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void ParseLongLine(benchmark::State& state)
+{
+    std::string text = "[Params]\nParam1 = ";
+    text.reserve(10'000'000 + 32);
+    while (text.size() < 10'000'000)
+        text += "0,";
+    text += "0;\n";
+    for (auto _ : state) {
+        CEDSPraser parser;
+        if (RunEdsFileTest(parser, MakeEdsText(text)) != kEdsTestPassed || parser.paramClass.params.size() != 1) {
+            state.SkipWithError("the long line did not pass");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
+void LoadLibrary(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    WriteLibraryOf1000(dir.path());
+    for (auto _ : state) {
+        CEDSLibManager lib(dir.path());
+        if (lib.Load() != 1 || lib.Devices().size() != 1000) {
+            state.SkipWithError("the library did not load");
+            break;
+        }
+    }
+}
+
+BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ParseLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Keeps each case's median real time, in milliseconds.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    bool failed = false;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                failed = true;
+            if (r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, double> targets = {
+        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine", 1000.0}};
+    for (const auto& [name, target] : targets) {
+        const auto it = reporter.medians.find(name);
+        if (it == reporter.medians.end())
+            continue;  // filtered out
+        std::printf("%s: median %.3f ms (target %.0f ms%s)\n", name.c_str(), it->second, target,
+                    it->second <= target ? "" : ", over it on this machine");
+    }
+    benchmark::Shutdown();
+    return reporter.failed ? 1 : 0;
+}

@@ -1,0 +1,426 @@
+// The device library store: loading and creating the index files, registration with revisions,
+// removal with promotion, purging, the look-ups, and the index files' bytes.
+#include "support/library_test_support.h"
+
+#include "druvon/library/library_root.h"
+#include "druvon/library/library_seed.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const DeviceSpec kIoBlock{7, "General Purpose Discrete I/O", 417, "Kessler Automation", 16, 1, 5, "KDN-16", "KDN-16-8I8O", "a.eds", 3};
+const DeviceSpec kDrive42{2, "AC Drive", 2620, "Orsteg", 550, 4, 2, "VF-550", "VF550-DN", "b.eds", 7};
+const DeviceSpec kDrive41{2, "AC Drive", 2620, "Orsteg", 550, 4, 1, "VF-550", "VF550-DN", "c.eds", 8};
+
+TEST(LibraryStore, StartWithoutIndexFilesCreatesThemEmpty)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    {
+        CEDSLibManager lib(folder.root(), &events);
+        EXPECT_EQ(lib.Load(), 1);
+        EXPECT_TRUE(lib.Devices().empty());
+    }
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")), QByteArray(8, '\0'));
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), QByteArray(8, '\0'));
+    CEDSLibManager again(folder.root(), &events);
+    EXPECT_EQ(again.Load(), 1);
+    EXPECT_TRUE(again.DeviceTypes().empty());
+    EXPECT_TRUE(events.messages.empty());
+}
+
+TEST(LibraryStore, MissingIndexFolderIsReported)
+{
+    QTemporaryDir dir;
+    RecordedEvents events;
+    CEDSLibManager lib(dir.path(), &events);
+    EXPECT_EQ(lib.Load(), 0);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].first, 65032);
+    EXPECT_EQ(events.messages[0].second, "The system path is wrong, please contact us!");
+}
+
+// The index files after a known registration sequence, field by field.
+TEST(LibraryStore, IndexFileBytes)
+{
+    LibraryFolder folder;
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kIoBlock), 1);
+    ASSERT_EQ(Register(lib, kDrive42), 1);
+    ASSERT_EQ(Register(lib, kDrive41), 1);
+
+    const QByteArray vendtype = Le32(2)                               // device types
+                                + Le32(2) + Text("AC Drive")          // type 0: code, name
+                                + Le32(7) + Text("General Purpose Discrete I/O")  // type 1
+                                + Le32(2)                             // vendors
+                                + Le32(417) + Text("Kessler Automation")  // vendor 0: code, name
+                                + Le32(1) + Le32(1)                   //   one type: type 1
+                                + Le32(2620) + Text("Orsteg")         // vendor 1
+                                + Le32(1) + Le32(0);                  //   one type: type 0
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")).toHex(' '), vendtype.toHex(' '));
+
+    const QByteArray deviceindex = Le32(2)                            // devices
+                                   + Text("a.eds")                    // KDN-16: EDS file
+                                   + Le32(3) + QByteArray(1, '\0')    //   icon, master
+                                   + Le32(417) + Le32(7) + Le32(16)   //   vendor id, device type, product code
+                                   + Le32(1) + Le32(5)                //   major, minor revision
+                                   + Name40("KDN-16") + Name40("KDN-16-8I8O")  // product, catalog name
+                                   + Le32(0) + Le32(1)                //   vendor index, type index
+                                   + Le32(0)                          //   revisions
+                                   + Text("b.eds")                    // VF-550 4.2
+                                   + Le32(7) + QByteArray(1, '\0')
+                                   + Le32(2620) + Le32(2) + Le32(550)
+                                   + Le32(4) + Le32(2)
+                                   + Name40("VF-550") + Name40("VF550-DN")
+                                   + Le32(1) + Le32(0)
+                                   + Le32(1)                          //   one revision:
+                                   + Text("c.eds")                    //   VF-550 4.1
+                                   + Le32(8) + QByteArray(1, '\0')
+                                   + Le32(2620) + Le32(2) + Le32(550)
+                                   + Le32(4) + Le32(1)
+                                   + Name40("VF-550") + Name40("VF550-DN")
+                                   + Le32(1) + Le32(0);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")).toHex(' '), deviceindex.toHex(' '));
+
+    // Loaded again, the library is the same, and saving it again writes the same bytes.
+    CEDSLibManager again(folder.root());
+    ASSERT_EQ(again.Load(), 1);
+    EXPECT_EQ(DumpLibrary(again), DumpLibrary(lib));
+    ASSERT_EQ(again.SaveVendorTypeIndex(), 1);
+    ASSERT_EQ(again.SaveDeviceIndex(), 1);
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")), vendtype);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), deviceindex);
+}
+
+struct Step {
+    enum { Add, Remove } what;
+    DeviceSpec spec;   // for Remove: identity of the record to remove (a device or a revision)
+    int added;         // expected added flag (Add)
+};
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::string library;  // DumpLibrary afterwards
+};
+
+class Sequences : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(Sequences, LeaveTheLibraryAsExpected)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    for (const Step& s : GetParam().steps) {
+        if (s.what == Step::Add) {
+            EXPECT_EQ(Register(lib, s.spec), s.added) << s.spec.productName;
+        } else {
+            auto* record = const_cast<LibraryDevice*>(lib.FindDevice(IdentityOf(s.spec)));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(lib.UnregisterDevice(record), 1);
+        }
+    }
+    EXPECT_EQ(DumpLibrary(lib), GetParam().library);
+    // The files hold what the lists hold.
+    CEDSLibManager reloaded(folder.root());
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(DumpLibrary(reloaded), GetParam().library);
+}
+
+DeviceSpec Revision(DeviceSpec s, int major, int minor, const char* eds, int icon)
+{
+    s.major = major;
+    s.minor = minor;
+    s.edsFile = eds;
+    s.icon = icon;
+    return s;
+}
+
+const DeviceSpec kValve{27, "Pneumatic Valve", 100, "Alpha Pneumatik", 5, 1, 1, "Valve Block", "VB-1", "v11.eds", 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, Sequences,
+    ::testing::Values(
+        SequenceCase{"NewVendorAndType",
+                     {{Step::Add, kValve, 1}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.1 v11.eds icon1 v0 t0\n"},
+        // A newer revision becomes the device record (with its file and icon); 1.1 keeps its own.
+        SequenceCase{"NewerRevision",
+                     {{Step::Add, kValve, 1}, {Step::Add, Revision(kValve, 1, 2, "v12.eds", 2), 1}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.2 v12.eds icon2 v0 t0\n  D0 Valve Block 1.1 v11.eds icon1 v0 t0\n"},
+        // An older revision goes after the newer ones.
+        SequenceCase{"OlderRevisions",
+                     {{Step::Add, kValve, 1},
+                      {Step::Add, Revision(kValve, 1, 3, "v13.eds", 3), 1},
+                      {Step::Add, Revision(kValve, 1, 0, "v10.eds", 0), 1},
+                      {Step::Add, Revision(kValve, 1, 2, "v12.eds", 2), 1}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.3 v13.eds icon3 v0 t0\n  D0 Valve Block 1.2 v12.eds icon2 v0 t0\n"
+                     "  D1 Valve Block 1.1 v11.eds icon1 v0 t0\n  D2 Valve Block 1.0 v10.eds icon0 v0 t0\n"},
+        // The same identity and revision again, as device or as revision: not added.
+        SequenceCase{"SameRevisionAgain",
+                     {{Step::Add, kValve, 1},
+                      {Step::Add, Revision(kValve, 1, 0, "v10.eds", 0), 1},
+                      {Step::Add, Revision(kValve, 1, 1, "other.eds", 9), 0},
+                      {Step::Add, Revision(kValve, 1, 0, "other.eds", 9), 0}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.1 v11.eds icon1 v0 t0\n  D0 Valve Block 1.0 v10.eds icon0 v0 t0\n"},
+        // Removing a device with revisions makes its newest revision the device record.
+        SequenceCase{"RemovePromotesTheNewestRevision",
+                     {{Step::Add, kValve, 1},
+                      {Step::Add, Revision(kValve, 1, 3, "v13.eds", 3), 1},
+                      {Step::Add, Revision(kValve, 1, 0, "v10.eds", 0), 1},
+                      {Step::Remove, Revision(kValve, 1, 3, "", 0), 0}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.1 v11.eds icon1 v0 t0\n  D0 Valve Block 1.0 v10.eds icon0 v0 t0\n"},
+        SequenceCase{"RemoveARevision",
+                     {{Step::Add, kValve, 1},
+                      {Step::Add, Revision(kValve, 1, 0, "v10.eds", 0), 1},
+                      {Step::Remove, Revision(kValve, 1, 0, "", 0), 0}},
+                     "T0 27 Pneumatic Valve\nV0 100 Alpha Pneumatik [Pneumatic Valve;]\n"
+                     "D0 Valve Block 1.1 v11.eds icon1 v0 t0\n"},
+        // Removing the last device of a vendor removes the vendor and every type no device uses.
+        SequenceCase{"RemoveLastDeviceOfAVendor",
+                     {{Step::Add, kIoBlock, 1}, {Step::Add, kDrive42, 1}, {Step::Remove, kDrive42, 0}},
+                     "T0 7 General Purpose Discrete I/O\nV0 417 Kessler Automation [General Purpose Discrete I/O;]\n"
+                     "D0 KDN-16 1.5 a.eds icon3 v0 t0\n"},
+        // Types, vendors and devices in name order, without regard to case.
+        SequenceCase{"NameOrder",
+                     {{Step::Add, {9, "motor", 5, "zeta", 1, 1, 0, "b-unit", "", "1.eds", 0}, 1},
+                      {Step::Add, {8, "Alpha type", 6, "Beta", 2, 1, 0, "A-unit", "", "2.eds", 0}, 1},
+                      {Step::Add, {10, "Motor", 6, "Beta", 3, 1, 0, "C-unit", "", "3.eds", 0}, 1}},
+                     "T0 8 Alpha type\nT1 9 motor\nT2 10 Motor\nV0 6 Beta [Alpha type;Motor;]\nV1 5 zeta [motor;]\n"
+                     "D0 A-unit 1.0 2.eds icon0 v0 t0\nD1 b-unit 1.0 1.eds icon0 v1 t1\nD2 C-unit 1.0 3.eds icon0 v0 t2\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LibraryStore, SameProductNameOfAnotherVendorIsRegisteredWithAMessage)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kValve), 1);
+    EXPECT_TRUE(events.messages.empty());
+    DeviceSpec other = kValve;
+    other.vendorCode = 200;
+    other.vendorName = "Beta Fluidtechnik";
+    other.productName = "valve block";
+    ASSERT_EQ(Register(lib, other), 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].first, 65034);
+    EXPECT_EQ(events.messages[0].second, "The device has the same name as a device from one of the other companies.");
+    ASSERT_EQ(lib.Devices().size(), 2u);
+    EXPECT_STREQ(lib.Devices()[0]->identity.productName, "valve block");  // before the equal name
+}
+
+TEST(LibraryStore, RegisteringTheSameRevisionAgainChangesNoFile)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kValve), 1);
+    const QByteArray vendtype = readFile(folder.index("vendtype.ind"));
+    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+    const QDateTime written = QFileInfo(folder.index("deviceindex.ind")).lastModified();
+    const int changed = events.changed;
+    EXPECT_EQ(Register(lib, Revision(kValve, 1, 1, "again.eds", 5)), 0);
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")), vendtype);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+    EXPECT_EQ(QFileInfo(folder.index("deviceindex.ind")).lastModified(), written);
+    EXPECT_EQ(events.changed, changed);
+}
+
+// After a registration every node without a library record looks up again: when the new revision
+// took the device record's place, nodes waiting for it find the device record.
+TEST(LibraryStore, RegistrationAsksForARelinkAndTheNewRevisionIsFound)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kValve), 1);
+    const LibraryDevice* device = lib.Devices()[0].get();
+    const int relinks = events.relinks;
+    const DeviceSpec newer = Revision(kValve, 2, 0, "v20.eds", 4);
+    ASSERT_EQ(Register(lib, newer), 1);
+    EXPECT_EQ(events.relinks, relinks + 1);
+    EXPECT_EQ(lib.FindLibraryDevice(IdentityOf(newer)), device);
+    EXPECT_EQ(lib.FindLibraryDevice(IdentityOf(kValve)), device);  // an older revision: the main record
+    EXPECT_EQ(lib.FindDevice(IdentityOf(kValve)), device->revisions[0].get());
+    EXPECT_EQ(lib.FindDevice(IdentityOf(Revision(kValve, 3, 0, "", 0))), nullptr);
+    EXPECT_EQ(lib.EdsFilePath(*device), folder.root() + "/System/EDS/v20.eds");
+}
+
+TEST(LibraryStore, UnregisterTellsBeforeFreeingAndRefusesAForeignRecord)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kValve), 1);
+    LibraryDevice foreign;
+    EXPECT_EQ(lib.UnregisterDevice(&foreign), 0);
+    EXPECT_TRUE(events.removed.empty());
+    EXPECT_EQ(lib.UnregisterDevice(lib.Devices()[0].get()), 1);
+    EXPECT_EQ(events.removed, std::vector<std::string>{"Valve Block"});
+    EXPECT_TRUE(lib.Vendors().empty());
+    EXPECT_TRUE(lib.DeviceTypes().empty());
+}
+
+TEST(LibraryStore, OnlyBareEdsFileNames)
+{
+    EXPECT_TRUE(IsBareFileName("2024115-93012-17-4203.eds"));
+    for (const char* bad : {"", ".", "..", "../x.eds", "/etc/passwd", "sub/x.eds", "..\\..\\x.eds"})
+        EXPECT_FALSE(IsBareFileName(bad)) << bad;
+    EXPECT_FALSE(IsBareFileName(std::string("a\0b", 3)));
+
+    LibraryFolder folder;
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    DeviceSpec s = kValve;
+    s.edsFile = "../escape.eds";
+    EXPECT_EQ(Register(lib, s), -1);
+    EXPECT_TRUE(lib.Devices().empty());
+    LibraryDevice d;
+    d.edsFileName = "../../etc/passwd";
+    EXPECT_TRUE(lib.EdsFilePath(d).isEmpty());
+}
+
+TEST(LibraryStore, CompareNames)
+{
+    EXPECT_EQ(CompareNames("Motor", "motor"), 0);
+    EXPECT_LT(CompareNames("Motor", "Motors"), 0);
+    EXPECT_GT(CompareNames("b", "A"), 0);
+    EXPECT_LT(CompareNames("\xC4rger", "Aerger"), 0);  // bytes of 0x80 and above sort first
+    EXPECT_LT(CompareNames("", "a"), 0);
+}
+
+TEST(LibraryStore, WriteFailureIsReportedAndKeepsTheOldFile)
+{
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(Register(lib, kIoBlock), 1);
+    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+    {
+        FileSizeLimit limit(64);
+        EXPECT_EQ(Register(lib, kDrive42), 1);
+    }
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+    ASSERT_FALSE(events.messages.empty());
+    EXPECT_NE(events.messages.back().second.find("cannot be written"), std::string::npos);
+}
+
+// The user's data folder for a test, and the library root the program would take there.
+struct DataHome {
+    QTemporaryDir home;
+    DataHome() { qputenv("XDG_DATA_HOME", home.path().toLocal8Bit()); }
+    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
+    QString library() const { return home.path() + "/Druvon"; }
+    QStringList entries() const
+    {
+        return QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+// The library is the user's, in the data folder, even where the program folder holds a writable
+// library of its own: a new build folder or installation never takes the user's devices along.
+TEST(LibraryRoot, AlwaysTheUsersDataFolder)
+{
+    LibraryFolder program;
+    DataHome data;
+    QString problem = "unset";
+    EXPECT_EQ(DefaultLibraryRoot(program.root(), &problem), data.library());
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(QFileInfo(data.library() + "/System/Index").isDir());
+    EXPECT_TRUE(QFileInfo(data.library() + "/System/EDS").isDir());
+
+    QTemporaryDir bare;  // a program folder without a library to seed from
+    DataHome other;
+    EXPECT_EQ(DefaultLibraryRoot(bare.path()), other.library());
+    EXPECT_TRUE(QFileInfo(other.library() + "/System/Index").isDir());
+    EXPECT_TRUE(QDir(other.library() + "/System/EDS").isEmpty());
+}
+
+// The first start copies the program folder's System folder (index files and EDS files); later
+// starts leave the user's library alone, whatever the program folder holds then.
+TEST(LibraryRoot, TheProgramsSystemFolderSeedsTheFirstStartOnly)
+{
+    LibraryFolder program;
+    RecordedEvents events;
+    {
+        CEDSLibManager seed(program.root(), &events);
+        ASSERT_EQ(seed.Load(), 1);
+        writeFile(program.root() + "/System/EDS/a.eds", "$ EDS of KDN-16\n");
+        ASSERT_EQ(Register(seed, kIoBlock), 1);
+    }
+    DataHome data;
+    ASSERT_EQ(DefaultLibraryRoot(program.root()), data.library());
+    for (const char* file : {"/System/Index/vendtype.ind", "/System/Index/deviceindex.ind", "/System/EDS/a.eds"})
+        EXPECT_EQ(readFile(data.library() + file), readFile(program.root() + file)) << file;
+    EXPECT_EQ(data.entries(), QStringList{"Druvon"});  // nothing of the copying is left
+    CEDSLibManager user(data.library(), &events);
+    ASSERT_EQ(user.Load(), 1);
+    ASSERT_EQ(user.Devices().size(), 1u);
+    ASSERT_EQ(Register(user, kDrive42), 1);
+    const QByteArray devices = readFile(data.library() + "/System/Index/deviceindex.ind");
+
+    // The next start: the program's library has changed, the user's stays.
+    writeFile(program.root() + "/System/EDS/z.eds", "$ another\n");
+    ASSERT_EQ(DefaultLibraryRoot(program.root()), data.library());
+    EXPECT_EQ(readFile(data.library() + "/System/Index/deviceindex.ind"), devices);
+    EXPECT_FALSE(QFileInfo::exists(data.library() + "/System/EDS/z.eds"));
+    EXPECT_TRUE(events.messages.empty());
+}
+
+// The library that comes with the program: the maker's two gateways, registered from their EDS
+// files as the EDS wizard registers them, as masters, under the identities the program looks for.
+TEST(LibrarySeed, TheMakersGatewaysAreRegisteredAsMasters)
+{
+    using M = MakerDeviceNetIdentity;
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    for (const char* file : {"RQ720-HB-TE.eds", "RQ710-KV-TW.eds"}) {
+        std::string error;
+        ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/") + file, kSeedDeviceIcon, &error)) << error;
+        EXPECT_EQ(readFile(lib.EdsFolder() + file), readFile(QStringLiteral(SEED_EDS_DIR "/") + file));
+    }
+    EXPECT_EQ(DumpLibrary(lib), "T0 12 Communication Adapter\nV0 2620 Orvane Company [Communication Adapter;]\n"
+                                "D0 RQ710-KV-TW 1.2 RQ710-KV-TW.eds icon0 v0 t0\n"
+                                "D1 RQ720-HB-TE 1.2 RQ720-HB-TE.eds icon0 v0 t0\n");
+    const int32_t codes[] = {M::kGatewayProductCode, M::kModbusTcpProductCode};
+    for (size_t i = 0; i < 2; ++i) {
+        const LibraryDevice& d = *lib.Devices()[i];
+        EXPECT_EQ(d.master, 1);
+        EXPECT_EQ(d.identity.vendorId, M::kVendorId);
+        EXPECT_EQ(d.identity.deviceType, M::kGatewayDeviceType);
+        EXPECT_EQ(d.identity.productCode, codes[i]);
+        EXPECT_EQ(std::string(d.identity.catalogName), d.identity.productName);
+    }
+    // The Modbus TCP gateway is the one an upload looks for.
+    NodeIdentity uploaded = lib.Devices()[1]->identity;
+    uploaded.majorRevision = M::kUploadGatewayMajor;
+    uploaded.minorRevision = M::kUploadGatewayMinor;
+    EXPECT_EQ(lib.FindLibraryDevice(uploaded), lib.Devices()[1].get());
+
+    // Laying the library out again changes nothing.
+    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+    std::string error;
+    ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error));
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+    EXPECT_TRUE(events.messages.empty());
+}
+
+}  // namespace

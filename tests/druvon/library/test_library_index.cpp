@@ -1,0 +1,364 @@
+// Index files that are damaged or do not hold together: reported, kept beside themselves, never
+// overwritten unseen, and repaired so that the library can be used.
+#include "support/library_test_support.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// One device record of "deviceindex.ind" without its revision count.
+QByteArray DeviceFields(const char* eds, int32_t vendorId, int32_t type, int32_t code, const char* name,
+                        int32_t vendorIndex, int32_t typeIndex)
+{
+    return Text(eds)                                   // EDS file name
+           + Le32(0) + QByteArray(1, '\0')             // icon, master
+           + Le32(uint32_t(vendorId)) + Le32(uint32_t(type)) + Le32(uint32_t(code))  // identity
+           + Le32(1) + Le32(0)                         // revision 1.0
+           + Name40(name) + Name40("")                 // product and catalog name
+           + Le32(uint32_t(vendorIndex)) + Le32(uint32_t(typeIndex));
+}
+
+// Two types (2 "AC Drive", 7 "Discrete I/O") and two vendors (417 and 2620, each with one type).
+QByteArray TwoVendors(uint32_t secondVendorsType = 0)
+{
+    return Le32(2) + Le32(2) + Text("AC Drive") + Le32(7) + Text("Discrete I/O")  //
+           + Le32(2)                                                              //
+           + Le32(417) + Text("Kessler") + Le32(1) + Le32(1)                      //
+           + Le32(2620) + Text("Orsteg") + Le32(1) + Le32(secondVendorsType);
+}
+
+QByteArray ThreeDevices()
+{
+    return Le32(3)                                                             //
+           + DeviceFields("a.eds", 417, 7, 16, "KDN-16", 0, 1) + Le32(0)      //
+           + DeviceFields("b.eds", 417, 7, 32, "KDN-32", 0, 1) + Le32(0)      //
+           + DeviceFields("c.eds", 2620, 2, 550, "VF-550", 1, 0) + Le32(0);
+}
+
+struct Loaded {
+    LibraryFolder folder;
+    RecordedEvents events;
+    std::unique_ptr<CEDSLibManager> lib;
+
+    Loaded(const QByteArray& vendtype, const QByteArray& devices)
+    {
+        writeFile(folder.index("vendtype.ind"), vendtype);
+        writeFile(folder.index("deviceindex.ind"), devices);
+        lib = std::make_unique<CEDSLibManager>(folder.root(), &events);
+        EXPECT_EQ(lib->Load(), 1);
+    }
+    std::string Messages() const
+    {
+        std::string all;
+        for (const auto& m : events.messages)
+            all += m.second + "\n";
+        return all;
+    }
+    // A second load of the same folder: what the next start sees.
+    std::string Reloaded(std::string* messages = nullptr) const
+    {
+        RecordedEvents e;
+        CEDSLibManager again(folder.root(), &e);
+        again.Load();
+        if (messages)
+            *messages = e.messages.empty() ? "" : e.messages[0].second;
+        return DumpLibrary(again);
+    }
+};
+
+TEST(LibraryIndex, WellFormedFilesLoadWithoutMessages)
+{
+    Loaded l(TwoVendors(), ThreeDevices());
+    EXPECT_EQ(l.Messages(), "");
+    EXPECT_EQ(DumpLibrary(*l.lib), "T0 2 AC Drive\nT1 7 Discrete I/O\nV0 417 Kessler [Discrete I/O;]\nV1 2620 Orsteg [AC Drive;]\n"
+                                   "D0 KDN-16 1.0 a.eds icon0 v0 t1\nD1 KDN-32 1.0 b.eds icon0 v0 t1\n"
+                                   "D2 VF-550 1.0 c.eds icon0 v1 t0\n");
+}
+
+TEST(LibraryIndex, TruncatedFileKeepsWhatWasReadAndTheDamagedFile)
+{
+    QByteArray devices = ThreeDevices();
+    devices.chop(60);  // inside the third device
+    Loaded l(TwoVendors(), devices);
+    EXPECT_EQ(l.lib->Devices().size(), 2u);
+    const std::string messages = l.Messages();
+    EXPECT_NE(messages.find("deviceindex.ind is damaged"), std::string::npos) << messages;
+    const QString kept = l.folder.index("deviceindex.ind.damaged");
+    EXPECT_NE(messages.find(kept.toStdString()), std::string::npos) << messages;
+    EXPECT_EQ(readFile(kept), devices);  // the damaged file as it was
+    // The index now holds what was read; the next start reads it without a message.
+    std::string again;
+    EXPECT_EQ(l.Reloaded(&again), DumpLibrary(*l.lib));
+    EXPECT_EQ(again, "");
+}
+
+TEST(LibraryIndex, ASecondDamagedFileIsKeptUnderAnotherName)
+{
+    LibraryFolder folder;
+    writeFile(folder.index("deviceindex.ind.damaged"), "earlier");
+    writeFile(folder.index("vendtype.ind"), TwoVendors());
+    writeFile(folder.index("deviceindex.ind"), ThreeDevices().left(30));
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind.damaged")), "earlier");
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind.damaged-2")), ThreeDevices().left(30));
+}
+
+// Counts the file cannot hold are refused at once, without allocating for them.
+TEST(LibraryIndex, LyingCountsAreDamage)
+{
+    const QByteArray lying[] = {
+        Le32(0x7FFFFFFF) + Le32(0),                                    // types
+        Le32(0) + Le32(0x7FFFFFFF),                                    // vendors
+        Le32(0) + Le32(1) + Le32(5) + Text("V") + Le32(0x40000000),    // type references
+        Le32(0xFFFFFFFF) + Le32(0),                                    // negative
+    };
+    for (const QByteArray& vendtype : lying) {
+        Loaded l(vendtype, Le32(0) + Le32(0));
+        EXPECT_NE(l.Messages().find("vendtype.ind is damaged"), std::string::npos) << l.Messages();
+    }
+    Loaded l(TwoVendors(), Le32(1) + DeviceFields("a.eds", 417, 7, 16, "KDN-16", 0, 1) + Le32(0x7FFFFFFF));
+    EXPECT_NE(l.Messages().find("deviceindex.ind is damaged"), std::string::npos);
+    EXPECT_TRUE(l.lib->Devices().empty());
+}
+
+// Indices that do not match the codes are renumbered; a device whose vendor or type the library
+// lacks, and a vendor's reference to a type that is not there, are dropped and reported; a vendor
+// lists the types of its devices again.
+TEST(LibraryIndex, InconsistentRecordsAreRepaired)
+{
+    const QByteArray devices = Le32(3)                                                 //
+                               + DeviceFields("a.eds", 417, 7, 16, "KDN-16", 5, 9) + Le32(0)   // wrong indices
+                               + DeviceFields("x.eds", 999, 7, 1, "Orphan", 0, 1) + Le32(0)     // unknown vendor
+                               + DeviceFields("c.eds", 2620, 2, 550, "VF-550", 1, 0) + Le32(0);
+    Loaded l(TwoVendors(99), devices);
+    EXPECT_EQ(DumpLibrary(*l.lib), "T0 2 AC Drive\nT1 7 Discrete I/O\nV0 417 Kessler [Discrete I/O;]\nV1 2620 Orsteg [AC Drive;]\n"
+                                   "D0 KDN-16 1.0 a.eds icon0 v0 t1\nD1 VF-550 1.0 c.eds icon0 v1 t0\n");
+    const std::string messages = l.Messages();
+    EXPECT_NE(messages.find("vendor \"Orsteg\" named a device type that is not in the file"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("device \"Orphan\" is removed: its vendor is not in vendtype.ind"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("vendor \"Orsteg\" did not list the device type \"AC Drive\""), std::string::npos)
+        << messages;
+    EXPECT_TRUE(QFileInfo::exists(l.folder.index("vendtype.ind.damaged")));
+    EXPECT_TRUE(QFileInfo::exists(l.folder.index("deviceindex.ind.damaged")));
+    std::string again;
+    EXPECT_EQ(l.Reloaded(&again), DumpLibrary(*l.lib));
+    EXPECT_EQ(again, "");
+}
+
+// An EDS file name from the index is used to read and to delete a file: only a bare name of the
+// EDS folder is taken.
+TEST(LibraryIndex, EdsFileNamesOutsideTheEdsFolderAreDropped)
+{
+    const QByteArray devices = Le32(1) + DeviceFields("../../../etc/passwd", 417, 7, 16, "KDN-16", 0, 1)  //
+                               + Le32(1) + DeviceFields("/tmp/x.eds", 417, 7, 16, "KDN-16", 0, 1);
+    Loaded l(TwoVendors(), devices);
+    const LibraryDevice& d = *l.lib->Devices()[0];
+    EXPECT_EQ(d.edsFileName, "");
+    EXPECT_EQ(d.revisions[0]->edsFileName, "");
+    EXPECT_TRUE(l.lib->EdsFilePath(d).isEmpty());
+    EXPECT_NE(l.Messages().find("which is not a file of the EDS folder"), std::string::npos) << l.Messages();
+}
+
+// An index file that cannot be read is never replaced: changes are refused with a message.
+TEST(LibraryIndex, UnreadableFileIsNeverOverwritten)
+{
+    LibraryFolder folder;
+    QDir().mkpath(folder.index("vendtype.ind"));  // a folder where the file should be
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_NE(events.messages[0].second.find("cannot be read"), std::string::npos);
+    const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+    EXPECT_EQ(Register(lib, valve), -1);  // refused, and the lists stay as they are
+    EXPECT_TRUE(lib.Devices().empty());
+    EXPECT_TRUE(QFileInfo(folder.index("vendtype.ind")).isDir());
+    ASSERT_GE(events.messages.size(), 2u);
+    EXPECT_NE(events.messages[1].second.find("is not overwritten"), std::string::npos);
+}
+
+// What a start with an obstructed index file did, seen from a child process (as an ordinary user
+// where the obstruction is a mode that the super-user would read through).
+struct ObstructedStart {
+    std::string messages;  // every message, one after another
+    int devices = -1;
+    int registered = 0;    // Register's result
+};
+
+enum class Obstruction { NamedPipe, Folder, NoPermission };
+
+void Obstruct(Obstruction how, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (how == Obstruction::NoPermission) {
+        ASSERT_EQ(::chmod(name.constData(), 0), 0);
+        return;
+    }
+    ASSERT_EQ(::unlink(name.constData()), 0);
+    ASSERT_EQ(how == Obstruction::NamedPipe ? ::mkfifo(name.constData(), 0644) : ::mkdir(name.constData(), 0755), 0);
+}
+
+// Starts the library in a child process. A reader that opens the named pipe and waits for a
+// writer is let go (the parent opens the pipe for writing while the child waits in its open), so
+// that a start that would hang shows what it does instead.
+ObstructedStart StartAsUser(const LibraryFolder& folder, Obstruction how, const QString& obstructed)
+{
+    if (how == Obstruction::NoPermission && ::geteuid() == 0) {
+        // The super-user reads any file: the start runs as nobody, who owns the library.
+        for (QDirIterator it(folder.root(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
+        EXPECT_EQ(::chown(QFile::encodeName(folder.root()).constData(), 65534, 65534), 0);
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (how == Obstruction::NoPermission && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        RecordedEvents events;
+        CEDSLibManager lib(folder.root(), &events);
+        lib.Load();
+        const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+        std::string report = std::to_string(lib.Devices().size()) + "\n" + std::to_string(Register(lib, valve)) + "\n";
+        for (const auto& m : events.messages)
+            report += m.second + "\n";
+        for (size_t done = 0; done < report.size();) {
+            const ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
+            if (n <= 0)
+                ::_exit(4);
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    const QByteArray pipePath = QFile::encodeName(obstructed);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (how == Obstruction::NamedPipe) {
+            const int fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::usleep(1000);
+    }
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(n));
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    ObstructedStart r;
+    const size_t first = report.find('\n');
+    const size_t second = report.find('\n', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return r;
+    r.devices = std::stoi(report.substr(0, first));
+    r.registered = std::stoi(report.substr(first + 1, second - first - 1));
+    r.messages = report.substr(second + 1);
+    return r;
+}
+
+struct ObstructedCase {
+    const char* name;
+    Obstruction how;
+    const char* file;
+    const char* reason;  // what the message says of the file
+};
+
+void PrintTo(const ObstructedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ObstructedIndexFile : public ::testing::TestWithParam<ObstructedCase> {};
+
+// Whichever index file cannot be read, and however: the start does not wait for it, nothing on
+// disk changes (the other file is not "repaired" into an empty library), changes are refused with
+// a message, and once the file can be read again the whole library is back.
+TEST_P(ObstructedIndexFile, ChangesNothingAndRefusesChanges)
+{
+    const ObstructedCase& c = GetParam();
+    LibraryFolder folder;
+    writeFile(folder.index("vendtype.ind"), TwoVendors());
+    writeFile(folder.index("deviceindex.ind"), ThreeDevices());
+    const QString obstructed = folder.index(c.file);
+    Obstruct(c.how, obstructed);
+    const std::map<std::string, std::string> before = FilesOf(folder.root() + "/System/Index");
+
+    const ObstructedStart start = StartAsUser(folder, c.how, obstructed);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
+    EXPECT_EQ(start.registered, -1);
+    EXPECT_NE(start.messages.find(obstructed.toStdString() + " cannot be read (" + c.reason), std::string::npos)
+        << start.messages;
+    EXPECT_NE(start.messages.find("cannot be changed"), std::string::npos) << start.messages;
+    EXPECT_NE(start.messages.find("is not overwritten"), std::string::npos) << start.messages;
+    EXPECT_EQ(start.messages.find("repaired"), std::string::npos) << start.messages;
+
+    // The file mended: the library is all there, without a message.
+    const QByteArray name = QFile::encodeName(obstructed);
+    if (c.how == Obstruction::NoPermission) {
+        ::chmod(name.constData(), 0644);
+    } else {
+        c.how == Obstruction::Folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        writeFile(obstructed, QByteArray(c.file) == "vendtype.ind" ? TwoVendors() : ThreeDevices());
+    }
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_EQ(lib.Devices().size(), 3u);
+    EXPECT_TRUE(events.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, ObstructedIndexFile,
+    ::testing::Values(ObstructedCase{"PipeForTypes", Obstruction::NamedPipe, "vendtype.ind", "This is a named pipe"},
+                      ObstructedCase{"PipeForDevices", Obstruction::NamedPipe, "deviceindex.ind", "This is a named pipe"},
+                      ObstructedCase{"FolderForTypes", Obstruction::Folder, "vendtype.ind", "This is a folder"},
+                      ObstructedCase{"FolderForDevices", Obstruction::Folder, "deviceindex.ind", "This is a folder"},
+                      ObstructedCase{"ModeZeroTypes", Obstruction::NoPermission, "vendtype.ind", "Permission denied"},
+                      ObstructedCase{"ModeZeroDevices", Obstruction::NoPermission, "deviceindex.ind", "Permission denied"}),
+    [](const auto& info) { return info.param.name; });
+
+// A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save
+// writes the 40 bytes back as they were.
+TEST(LibraryIndex, FortyByteNamesKeepTheirLastByte)
+{
+    const char* const full = "Valve Terminal Block DN 32-Channel VTB-X";  // 40 bytes
+    ASSERT_EQ(std::strlen(full), 40u);
+    const QByteArray devices = Le32(1) + Text("a.eds") + Le32(0) + QByteArray(1, '\0') + Le32(417) + Le32(7) +
+                               Le32(16) + Le32(1) + Le32(0) + QByteArray(full, 40) + QByteArray("VTB-X-32-DN-CATALOGUE-NUMBER-01234567890", 40) +
+                               Le32(0) + Le32(1) + Le32(0);
+    Loaded l(TwoVendors(), devices);
+    ASSERT_EQ(l.Messages(), "");
+    LibraryDevice& d = *l.lib->Devices()[0];
+    EXPECT_EQ(std::string(d.identity.productName), std::string(full, 39));
+    // Any save of the device index: here an icon change.
+    d.iconIndex = 5;
+    ASSERT_EQ(l.lib->SaveDeviceIndex(), 1);
+    QByteArray expected = devices;
+    expected.replace(4 + 6, 4, Le32(5));  // the icon, after the count and the EDS file name
+    EXPECT_EQ(readFile(l.folder.index("deviceindex.ind")), expected);
+
+    // A name changed in the record is written as the record holds it.
+    SetIdentityName(d.identity.productName, "VTB-X");
+    ASSERT_EQ(l.lib->SaveDeviceIndex(), 1);
+    EXPECT_EQ(readFile(l.folder.index("deviceindex.ind")).mid(4 + 6 + 4 + 1 + 20, 40), Name40("VTB-X"));
+}
+
+}  // namespace

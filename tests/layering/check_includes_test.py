@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The layering check on a small tree (fixture/) whose faults are known: it must name each of them,
+in a build folder with a code model and in one configured only once (no model yet), and pass the
+same tree once every target links what it includes."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "fixture")
+CHECK = os.path.join(HERE, "check_includes.py")
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+GENERATOR = os.environ.get("CMAKE_GENERATOR", "Ninja")
+
+EXPECTED = [
+    "app/fixture.h:4: includes widgets/prompt.h of widgets, which app does not link",
+    "ordered/main.cpp:1: includes widgets/prompt.h of widgets, which ordered does not link",
+    "plain/rules.h:4: includes widgets/prompt.h of widgets, which plain does not link",
+    "twins/common.h: its folder holds the libraries twin_a and twin_b, and none of them lists it",
+]
+
+
+def configure(build, *options, query=True):
+    if query:
+        os.makedirs(os.path.join(build, ".cmake", "api", "v1", "query"))
+        open(os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2"), "w").close()
+    run = subprocess.run([CMAKE, "-S", FIXTURE, "-B", build, "-G", GENERATOR, *options],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if run.returncode != 0:
+        raise AssertionError("the fixture does not configure:\n" + run.stdout)
+
+
+def check(build):
+    run = subprocess.run([sys.executable, CHECK, "--source", FIXTURE, "--build", build, "--cmake", CMAKE,
+                          "--exempt", "support"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return run.returncode, run.stdout.splitlines(), run.stderr
+
+
+class LayeringCheck(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+        self.addCleanup(self.work.cleanup)
+
+    def test_names_every_include_of_a_library_that_is_not_linked(self):
+        build = os.path.join(self.work.name, "model")
+        configure(build)
+        code, lines, err = check(build)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(lines[:-1], EXPECTED)
+
+    def test_a_build_folder_without_a_code_model_gets_one_of_its_own(self):
+        build = os.path.join(self.work.name, "first")
+        configure(build, query=False)
+        self.assertFalse(os.path.isdir(os.path.join(build, ".cmake", "api", "v1", "reply")))
+        code, lines, err = check(build)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(lines[:-1], EXPECTED)
+
+    def test_passes_once_every_target_links_what_it_includes(self):
+        build = os.path.join(self.work.name, "linked")
+        configure(build, "-DFIXTURE_LINKED=ON")
+        code, lines, err = check(build)
+        self.assertEqual(code, 0, "\n".join(lines) + err)
+        self.assertEqual(len(lines), 1)
+        self.assertRegex(lines[0], r"^\d+ targets, \d+ includes of the project's headers")
+
+    def test_a_folder_that_is_no_build_folder_is_refused(self):
+        code, lines, err = check(self.work.name)
+        self.assertEqual(code, 2)
+        self.assertIn("not a configured build folder", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
