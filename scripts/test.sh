@@ -1,30 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through ctest:
-#  1. the whole project (programs, libraries, widget tests, simulated gateway, network-namespace tests);
-#  2. the plain code (codecs, file readers, cipher, protocol parsers) again under AddressSanitizer
-#     and UndefinedBehaviorSanitizer;
-#  3. the fuzz targets, built with clang's libFuzzer, optimised and under the sanitizers, each run
-#     from its seed corpus for a short bounded time;
-#  4. the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets are built.
+# Installs what is missing, builds everything and runs every test through ctest, in three builds
+# under build-tests/, none of which builds a target another one builds the same way:
+#  1. debug: the whole project with GCC (Debug, warnings as errors): the programs, the libraries,
+#     the widget tests headless, the simulated gateway, the network-namespace tests. The tests of
+#     the plain code are left to the second build, which runs them under the sanitizers.
+#  2. sanitize: the plain code (codecs, file readers, cipher, protocol code) with clang under
+#     AddressSanitizer and UndefinedBehaviorSanitizer, and with libFuzzer's coverage hooks: its
+#     tests, then the fuzz targets, each from its seed corpus for a short bounded time.
+#  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets.
+# Debug information is line tables only (-g1): enough for every report and backtrace, and the
+# builds take markedly less time than with full debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-
+out=build-tests
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# Each build folder asks CMake for its code model before its first configure, so that the layering
+# check (tests/layering) reads it without configuring a copy of its own.
+configure() {
+  local dir=$1
+  shift
+  mkdir -p "$dir/.cmake/api/v1/query"
+  touch "$dir/.cmake/api/v1/query/codemodel-v2"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 "$@"
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=ON -DHALVEX_PLAIN_ONLY=ON
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+configure "$out/debug" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_TESTS=OFF
+cmake --build "$out/debug" -j "$jobs"
+ctest --test-dir "$out/debug" --output-on-failure -j "$jobs" --timeout 300
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVEX_FUZZ=ON -DHALVEX_PLAIN_ONLY=ON
-cmake --build build-fuzz -j "$jobs"
-ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs" --timeout 300
+CC=clang CXX=clang++ configure "$out/sanitize" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_FUZZ=ON
+cmake --build "$out/sanitize" -j "$jobs"
+ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -LE fuzz
+ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -L fuzz
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON -DHALVEX_PLAIN_ONLY=ON
-cmake --build build-tsan -j "$jobs" --target quenlo_browse_worker_test quenlo_browse_net_test simgw
-ctest --test-dir build-tsan --output-on-failure -L tsan -j "$jobs" --timeout 300
+configure "$out/tsan" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_TSAN=ON
+cmake --build "$out/tsan" -j "$jobs" --target quenlo_browse_worker_test quenlo_browse_net_test simgw
+ctest --test-dir "$out/tsan" --output-on-failure -L tsan -j "$jobs" --timeout 300
