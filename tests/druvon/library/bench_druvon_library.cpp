@@ -7,7 +7,8 @@
 //   ParseLongLine: the registration check of a 10 MB file that is one Param entry of
 //                  "0,0,0,..." (five million values); time and memory grow with the file's length
 //                  alone, about 1 s.
-// The library's code is compiled into this program with optimisation, as a release build has it.
+// It links the library as the build compiled it: the figures of a Debug build are well above a
+// release build's, so compare them with the targets in an optimised build (RelWithDebInfo).
 // The program reports each median beside its target; it fails only when a case gives a wrong
 // result, never on a clock, so that a slow or busy machine does not fail ctest (label "bench").
 // It runs each case for a short, bounded time.
