@@ -1,7 +1,7 @@
 // The link selection state's rule: for every medium and model, the call each operation makes, with
 // the state's parameters; the operations that leave the rule; the station name given back after
 // a disconnect; and the shell's gateway link over it. A recording table stands in for the library.
-#include "druvon/link/gateway_link.h"
+#include "druvon/link/shell_link.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
         EXPECT_EQ(g_calls[0], c.call);
         EXPECT_EQ(closed.restoreStationName, c.restore);
         // The shell's gateway link does the same and calls its hook when the name goes back.
-        QuenloGatewayLink gateway(calls);
+        QuenloShellLink gateway(calls);
         int restored = 0;
         gateway.restoreStationName = [&restored] { ++restored; };
         g_calls.clear();

@@ -487,23 +487,11 @@ private slots:
     // its connection is closed and the network stays.
     void uploadWaitsForTheGatewayOverTheMainWindow()
     {
-        struct SilentUpload : UploadCall {
-            std::atomic<bool> abandoned{false};
-            int EtherNeUpload(UploadedEntries&, tagDeviceNet*, tagModbusTCP*, tagDeviceNetSlave*,
-                              const std::string&) override
-            {
-                QElapsedTimer t;
-                t.start();
-                while (!abandoned && t.elapsed() < 10000)
-                    QThread::msleep(1);
-                return -1;
-            }
-            void AbandonWait() override { abandoned = true; }
-        } upload;
-        ScriptedLink calls;
+        QuenloScript library;
+        library.silent = {"EtherNeUpload"};
         ShellFixture f;
         QVERIFY(f.start());
-        f.app->setLinkCalls(LinkedQuenloCalls(), calls, upload);
+        f.app->setQuenloCalls(library.table);
         addNodes(f, 2);
         f.app->document()->SetModifiedFlag(false);
         f.app->linkSelection().modbusGatewayIp = "10.0.0.4";
@@ -514,7 +502,7 @@ private slots:
         QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
                  qPrintable(QString::number(watch.SinceGivenUp())));
         QCOMPARE(f.prompts.texts(), QStringList{"Upload failed!"});
-        QCOMPARE(calls.calls, std::vector<std::string>{"Disconnect"});
+        QCOMPARE(library.calls, (std::vector<std::string>{"EtherNeUpload(10.0.0.4)", "Disconnect"}));
         QCOMPARE(nodesOf(f).size(), size_t(2));
     }
 
