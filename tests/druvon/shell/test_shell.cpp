@@ -656,6 +656,54 @@ private slots:
         QCOMPARE(f.prompts.texts(), QStringList{"Do you want to save all the device parameters currently searched?"});
     }
 
+    // One-Click Save to a gateway that does not answer: the save waits over the main window, which
+    // keeps painting while the wait's window shows over it, and Cancel gives the save up at once.
+    void oneClickSaveWaitsForTheGatewayOverTheMainWindow()
+    {
+        QuenloScript library;
+        library.silent = {"EtherNetSaveScanList"};
+        ShellFixture f;
+        QVERIFY(f.start());
+        f.app->setQuenloCalls(library.table);
+        f.app->linkSelection().linkMedium = 1;
+        f.app->linkSelection().gatewayModel = kModelRq710Kv;
+        f.app->linkSelection().oneClickSaveDone = 0;
+        WaitWatch watch(f.frame());
+        QVERIFY(f.frame()->commands().run(cmd::OneClickSave));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(library.abandons > 0);
+        QCOMPARE(library.calls, std::vector<std::string>{"EtherNetSaveScanList"});
+        QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
+    }
+
+    // Configure while online, to a gateway that does not answer its goodbye: the goodbye waits over
+    // the main window, which keeps painting, and Cancel gives it up at once; Configure goes on
+    // offline (here to the message that Halvex is missing).
+    void configuresGoodbyeWaitsForTheGatewayOverTheMainWindow()
+    {
+        QuenloScript library;
+        library.silent = {"EtherNetDisconnect"};
+        ShellFixture f;
+        QVERIFY(f.start());
+        QFile::remove(HalvexProgramPath(f.app->programDirectory()));
+        f.app->setQuenloCalls(library.table);
+        f.app->linkSelection().linkMedium = 1;
+        f.app->linkSelection().gatewayModel = kModelRq710Kv;
+        f.app->document()->online = 1;
+        f.prompts.messageAnswers = {plat::IDYES};
+        WaitWatch watch(f.frame());
+        QVERIFY(f.frame()->commands().run(cmd::Configure));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(library.abandons > 0);
+        QCOMPARE(library.calls, std::vector<std::string>{"EtherNetDisconnect"});
+        QCOMPARE(f.app->document()->online, 0);
+        QVERIFY(f.prompts.messages.last().text.contains(QStringLiteral("Halvex was not found")));
+    }
+
     void startWithAFileCopyPasteSaveAndReopen()
     {
         QTemporaryDir dir;
