@@ -184,6 +184,33 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
     g_disconnectResult = 1;
 }
 
+// The scan list's save and Configure's goodbye run through the shell's wait, each as one request
+// whose result the wait returns; the plain close does not wait, and the station name goes back
+// after the wait, on the caller's side.
+TEST(ExportRule, TheSaveAndConfiguresGoodbyeRunThroughTheWait)
+{
+    const QuenloCalls calls = recordingCalls();
+    const LinkSelection s = selection(1, kModelRq710Kv);
+    QuenloShellLink link(calls);
+    std::vector<std::string> seen;  // the calls and the waits, in order
+    link.waitFor = [&seen](const std::function<int()>& request) {
+        seen.push_back("wait");
+        const int r = request();
+        seen.insert(seen.end(), g_calls.begin(), g_calls.end());
+        g_calls.clear();
+        return r;
+    };
+    link.restoreStationName = [] { g_calls.push_back("restore"); };
+    g_calls.clear();
+    g_disconnectResult = 1;
+    link.SaveScanList(s);
+    link.CloseLinkForConfigure(s);
+    link.CloseLink(s);
+    seen.insert(seen.end(), g_calls.begin(), g_calls.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait", "EtherNetSaveScanList", "wait", "EtherNetDisconnect", "restore",
+                                              "EtherNetDisconnect", "restore"}));
+}
+
 TEST(ExportRule, TheStatesDefaults)
 {
     const LinkSelection fresh;
