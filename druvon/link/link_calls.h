@@ -1,14 +1,17 @@
-// The link library's calls as Druvon makes them: each operation picks its family by the link
-// selection state at the moment of the call (export_rule.h) and passes the state's parameters.
-// The calls go through a table of the library's functions, so that a test can stand in for the
-// library.
+// The link library's calls as Druvon makes them. Every call Druvon makes into libquenlo.so goes
+// through one table of the library's functions (QuenloCalls), so that a test can stand in for the
+// library in one place. LinkCalls picks the family of the browse, disconnect, attribute, I/O and
+// scan-list calls by the link selection state at the moment of the call (export_rule.h) and passes
+// the state's parameters; the configuration calls, the upload and the library's own functions are
+// called from the table as they are.
 #pragma once
 
 #include "druvon/link/export_rule.h"
 #include "quenlo/api/quenlo.h"
 
-// The functions of libquenlo.so that the rule chooses among.
+// The functions of libquenlo.so that Druvon uses, each under its export's name.
 struct QuenloCalls {
+    // The export rule's families (serial, first and second Ethernet dialect).
     int (*NetBrowse)(int, const QuenloBrowseSink*, int, int, int, int);
     int (*EtherNetBrowse)(int, const QuenloBrowseSink*, const char*, int, int, int);
     int (*EtherNetBrowse2)(int, const QuenloBrowseSink*, const char*, int, int, int);
@@ -35,6 +38,22 @@ struct QuenloCalls {
     int (*EtherNetSetPollOutput2)(int, unsigned char, int*, int);
     int (*SaveScanList)(int);
     int (*EtherNetSaveScanList)(int);
+    // The configuration transfer, mode and reset (plain TCP frames), and the upload.
+    int (*EtherNetConnect2)(const char*);
+    int (*Disconnect)();
+    int (*EtherNetApply)(tagSCANNODEINFO**, tagDeviceNet*, tagPROFIBUS*, int);
+    int (*EtherNet2Apply)(tagSCANNODEINFO**, tagDeviceNet*, tagModbusTCP*, int, tagDeviceNetSlave*);
+    int (*ViewModeModbus)(tagDeviceNet*, tagDeviceNetSlave*);
+    int (*ViewModeModbus2)();
+    int (*SendEthernetSlavePack)(tagModbusTCP*, tagDeviceNetSlave*);
+    int (*SendEthernetMasterPack)(tagModbusTCP*, tagDeviceNetSlave*);
+    int (*RemoteReset)();
+    int (*EtherNeUpload)(tagSCANNODEINFO**, tagDeviceNet*, tagModbusTCP*, int, tagDeviceNetSlave*, const char*, void*);
+    // The library's own: its questions' handler, the abandon of a request under way, the serial
+    // ports' device names.
+    void (*QuenloSetPromptHandler)(QuenloPromptHandler, void*);
+    void (*QuenloAbandonWait)();
+    int (*QuenloSerialPortName)(int, char*, int);
 };
 
 // The library's own functions.
@@ -67,6 +86,8 @@ public:
     int ReadCosInput(unsigned char mac, int* values, unsigned* count) const;
     int WritePollOutput(unsigned char mac, int* values, int count) const;
     int SaveScanList() const;
+    // Gives up the request under way (from the window's thread; nothing when none runs).
+    void AbandonWait() const { m_calls.QuenloAbandonWait(); }
 
 private:
     LinkFamily family() const { return FamilyOf(m_selection); }

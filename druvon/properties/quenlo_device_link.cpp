@@ -82,5 +82,5 @@ int QuenloDeviceLink::SetPollOutput(int mac, const std::vector<uint8_t>& bytes)
 
 void QuenloDeviceLink::AbandonWait()
 {
-    QuenloAbandonWait();
+    m_calls.AbandonWait();
 }

@@ -2,7 +2,6 @@
 
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
-#include "quenlo/api/quenlo.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,12 +53,12 @@ bool LeftByUser(QEvent* event)
 
 }  // namespace
 
-std::vector<SerialPortChoice> AvailableSerialPorts()
+std::vector<SerialPortChoice> AvailableSerialPorts(const QuenloCalls& calls)
 {
     std::vector<SerialPortChoice> ports;
     for (int index = 0; index < kSerialPortSlots; ++index) {
         char device[256] = {};
-        if (QuenloSerialPortName(index, device, int(sizeof device)) <= 0)
+        if (calls.QuenloSerialPortName(index, device, int(sizeof device)) <= 0)
             continue;
         const QString path = QString::fromLocal8Bit(device);
         if (QFileInfo::exists(path))

@@ -20,7 +20,7 @@ struct SerialPortChoice {
     QString device;
 };
 // The ports of the link library's table whose device exists on this machine, in index order.
-std::vector<SerialPortChoice> AvailableSerialPorts();
+std::vector<SerialPortChoice> AvailableSerialPorts(const QuenloCalls& calls = LinkedQuenloCalls());
 
 // The node address in an address field: its value when it is one of 0..63, else -1.
 int NodeAddressOfText(const QString& text);

@@ -342,7 +342,7 @@ void CMainFrame::OnOneClickSave()
         return;
     LinkSelection& link = m_app.linkSelection();
     link.oneClickSaveDone = 1;
-    m_app.gatewayLink().SaveScanList(link);
+    m_app.shellLink().SaveScanList(link);
 }
 
 void CMainFrame::OnHelpContent()
@@ -357,7 +357,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_app.gatewayLink().CloseLink(m_app.linkSelection());
+    m_app.shellLink().CloseLink(m_app.linkSelection());
     event->accept();
 }
 

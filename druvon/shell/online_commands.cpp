@@ -22,7 +22,7 @@ void DruvonOnlineCommands::Run(void (*command)(OnlineContext&))
     // keeps painting; Cancel gives a call up as if the gateway had not answered.
     WaitingGatewayCalls calls(m_app.gatewayCalls(), m_app.mainFrame());
     WaitingUpload upload(m_app.uploadCall(), m_app.mainFrame());
-    OnlineContext c{m_view.document(), m_app.linkSelection(), calls, upload, m_app.gatewayLink(), *this};
+    OnlineContext c{m_view.document(), m_app.linkSelection(), calls, upload, m_app.shellLink(), *this};
     command(c);
 }
 

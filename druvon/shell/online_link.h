@@ -4,6 +4,7 @@
 // network.
 #pragma once
 
+#include "druvon/link/link_calls.h"
 #include "druvon/model/config_manager.h"
 #include "platform/ui/modal_wait.h"
 #include "druvon/discovery_ui/search_steps.h"
@@ -23,12 +24,16 @@ public:
     virtual void AbandonWait() {}
 };
 
-// The upload through the link library (libquenlo.so).
+// The upload through the link library's table.
 class QuenloUpload : public UploadCall {
 public:
+    explicit QuenloUpload(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
     int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
                       tagDeviceNetSlave* slave, const std::string& gatewayIp) override;
-    void AbandonWait() override;
+    void AbandonWait() override { m_calls.QuenloAbandonWait(); }
+
+private:
+    const QuenloCalls& m_calls;
 };
 
 // The upload waited for over a window (plat::ModalWait): it keeps painting, says that it waits,

@@ -30,7 +30,7 @@ bool SaveQuestion(OnlineContext& c)
 
 // configure: Configure's close, which says goodbye to every Ethernet gateway in the first
 // dialect, the Modbus TCP gateway included.
-void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, GatewayLink& browseLink, bool configure = false)
+void LeaveOnline(CTesvikDoc& document, LinkSelection& selection, ShellLink& browseLink, bool configure = false)
 {
     document.online = 0;
     document.Network().ClearOnlineMarks();
@@ -190,7 +190,7 @@ void DownloadCommand(OnlineContext& c)
     download.Download(gateway, true, std::move(send));
 }
 
-void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLink& browseLink,
+void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, ShellLink& browseLink,
                       const std::function<void()>& redraw, const std::function<void()>& runHalvex)
 {
     const QString caption = QString::fromLatin1(kCaption);

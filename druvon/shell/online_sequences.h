@@ -6,7 +6,7 @@
 #pragma once
 
 #include "druvon/property_rules/gateway_calls.h"
-#include "druvon/link/gateway_link.h"
+#include "druvon/link/shell_link.h"
 #include "online_link.h"
 #include "scan_session.h"
 
@@ -55,7 +55,7 @@ struct OnlineContext {
     LinkSelection& selection;
     GatewayCalls& calls;      // the configuration calls (Download, the upload's close)
     UploadCall& upload;
-    GatewayLink& browseLink;  // closes the browse link and saves the scan list by the rule
+    ShellLink& browseLink;  // closes the browse link and saves the scan list by the rule
     OnlineHost& host;
 };
 
@@ -70,7 +70,7 @@ void UploadCommand(OnlineContext& c);
 void DownloadCommand(OnlineContext& c);
 // Configure: the offer to save the scan list, the question before an online network is left,
 // then its standby notice and Halvex (runHalvex, as OnlineHost::RunHalvex).
-void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, GatewayLink& browseLink,
+void ConfigureCommand(CTesvikDoc& document, LinkSelection& selection, ShellLink& browseLink,
                       const std::function<void()>& redraw, const std::function<void()>& runHalvex);
 
 // Upload from the node's menu and Download: the first selected node is the Modbus TCP gateway.

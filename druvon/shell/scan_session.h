@@ -74,7 +74,7 @@ public:
     // ended early is reported after the library's end call has returned.
     std::function<void(State)> ended;
     // Makes the link library's request under way give up (the start's, when the user cancels it).
-    std::function<void()> abandonWait = [] { QuenloAbandonWait(); };
+    std::function<void()> abandonWait = [this] { m_link.AbandonWait(); };
 
 private:
     // The library's sink: it calls on the thread that started the browse (the worker's), and each

@@ -8,6 +8,7 @@
 #include "main_frame.h"
 #include "druvon/library/library_root.h"
 #include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/forms/gateway_wait.h"
 #include "druvon/properties/quenlo_device_link.h"
 #include "druvon/document/tesvik_doc.h"
 #include "tesvik_view.h"
@@ -53,10 +54,10 @@ int askForLinkLibrary(void*, const char* text, int buttons)
 
 }  // namespace
 
-CTesvikApp::CTesvikApp() : m_deviceLink(std::make_unique<QuenloDeviceLink>(m_link))
+CTesvikApp::CTesvikApp()
 {
     m_started.start();
-    makeGatewayLink();
+    makeLinks();
     m_pathDialogs.modbusSearch = [this](QWidget* parent, bool infoMode) {
         SearchModbusGateway search(m_link, *m_calls, parent);
         search.m_bInfoMode = infoMode ? 1 : 0;
@@ -72,19 +73,25 @@ CTesvikApp::CTesvikApp() : m_deviceLink(std::make_unique<QuenloDeviceLink>(m_lin
     };
 }
 
-void CTesvikApp::makeGatewayLink()
+void CTesvikApp::makeLinks()
 {
-    auto link = std::make_unique<QuenloGatewayLink>(*m_quenloCalls);
+    const QuenloCalls& table = *m_quenloCalls;
+    m_calls = std::make_unique<QuenloGatewayCalls>(table);
+    m_upload = std::make_unique<QuenloUpload>(table);
+    m_deviceLink = std::make_unique<QuenloDeviceLink>(m_link, table);
+    auto link = std::make_unique<QuenloShellLink>(table);
     link->restoreStationName = [this] { m_steps->RestoreStationName(); };
-    m_gatewayLink = std::move(link);
+    link->waitFor = [this, &table](const std::function<int()>& request) {
+        plat::ModalWait wait(m_frame.get(), GatewayWaitText(), [&table] { table.QuenloAbandonWait(); });
+        return wait.Call(request);
+    };
+    m_shellLink = std::move(link);
 }
 
-void CTesvikApp::setLinkCalls(const QuenloCalls& table, GatewayCalls& calls, UploadCall& upload)
+void CTesvikApp::setQuenloCalls(const QuenloCalls& table)
 {
     m_quenloCalls = &table;
-    m_calls = &calls;
-    m_upload = &upload;
-    makeGatewayLink();
+    makeLinks();
 }
 
 void CTesvikApp::setProfinetSteps(ProfinetSteps& steps)
@@ -109,7 +116,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));
-    QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
+    m_quenloCalls->QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();

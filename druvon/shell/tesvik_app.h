@@ -11,7 +11,7 @@
 #include "druvon/library_ui/library_search.h"
 #include "druvon/link/link_calls.h"
 #include "druvon/property_rules/gateway_calls.h"
-#include "druvon/properties/quenlo_gateway_calls.h"
+#include "druvon/property_rules/quenlo_gateway_calls.h"
 #include "gateway/device_selection.h"
 #include "link_selection.h"
 #include "online_link.h"
@@ -85,17 +85,20 @@ public:
     SearchSteps& gatewaySearch() { return m_gatewaySearch; }
     // The link as the online commands use it: the export rule's calls (browse, cancel,
     // disconnect, scan-list save) through the library's table, the configuration calls, the
-    // upload, and the steps on a picked PROFINET gateway (gatewaySearch()'s). gatewayLink()
-    // closes the browse link by the rule and then gives the PROFINET gateway its name back.
+    // upload, and the steps on a picked PROFINET gateway (gatewaySearch()'s). shellLink() closes
+    // the browse link by the rule and then gives the PROFINET gateway its name back; its scan-list
+    // save and Configure's goodbye wait for the gateway over the main window. Every one of them
+    // calls the library through quenloCalls().
     const QuenloCalls& quenloCalls() const { return *m_quenloCalls; }
     GatewayCalls& gatewayCalls() { return *m_calls; }
     UploadCall& uploadCall() { return *m_upload; }
     ProfinetSteps& profinetSteps() { return *m_steps; }
-    GatewayLink& gatewayLink() { return *m_gatewayLink; }
-    // Stand-ins (tests): not owned; the gateway link is made anew over the table.
-    void setLinkCalls(const QuenloCalls& table, GatewayCalls& calls, UploadCall& upload);
+    ShellLink& shellLink() { return *m_shellLink; }
+    // Stand-ins (tests): the library's table (not owned), over which the configuration calls, the
+    // upload, the device link and the shell link are made anew; the PROFINET steps; the shell link.
+    void setQuenloCalls(const QuenloCalls& table);
     void setProfinetSteps(ProfinetSteps& steps);
-    void setGatewayLink(std::unique_ptr<GatewayLink> link) { m_gatewayLink = std::move(link); }
+    void setShellLink(std::unique_ptr<ShellLink> link) { m_shellLink = std::move(link); }
     // The dialogs the access path opens (the gateway searches, the IP and name assignment).
     AccessPathDialogs& accessPathDialogs() { return m_pathDialogs; }
     // The link as the property pages and the node dialogs use it (attributes, live I/O), and the
@@ -119,8 +122,9 @@ private:
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;
     void newDocument();
-    // The browse link's closer over the library's table, with the station-name restore.
-    void makeGatewayLink();
+    // The link's adapters over the library's table; the shell link with the station-name restore
+    // and its waits over the main window.
+    void makeLinks();
 
     QString m_programDir;
     QString m_libraryDir;
@@ -134,13 +138,11 @@ private:
     gw::DeviceSelection m_deviceSelection;
     SearchSteps m_gatewaySearch{m_deviceSelection, m_link};
     SearchStepsOnline m_searchSteps{m_gatewaySearch};
-    QuenloGatewayCalls m_quenloGatewayCalls;
-    QuenloUpload m_quenloUpload;
     const QuenloCalls* m_quenloCalls = &LinkedQuenloCalls();
-    GatewayCalls* m_calls = &m_quenloGatewayCalls;
-    UploadCall* m_upload = &m_quenloUpload;
+    std::unique_ptr<GatewayCalls> m_calls;
+    std::unique_ptr<UploadCall> m_upload;
     ProfinetSteps* m_steps = &m_searchSteps;
-    std::unique_ptr<GatewayLink> m_gatewayLink;
+    std::unique_ptr<ShellLink> m_shellLink;
     AccessPathDialogs m_pathDialogs;
     std::unique_ptr<DeviceLink> m_deviceLink;
     LiveInputData m_liveInput;

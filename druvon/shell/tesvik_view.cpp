@@ -236,7 +236,7 @@ void CTesvikView::OnInitialUpdate()
     document().ResetViewState();
     // A link left open by the previous network is closed when another one takes its place.
     if (++m_initialUpdates > 1)
-        m_app.gatewayLink().CloseLink(m_app.linkSelection());
+        m_app.shellLink().CloseLink(m_app.linkSelection());
     m_pressedMac = -1;
     verticalScrollBar()->setValue(0);
     Redraw();
@@ -436,7 +436,7 @@ void CTesvikView::OnNetworkProperty()
 
 void CTesvikView::OnConfigure()
 {
-    ConfigureCommand(document(), m_app.linkSelection(), m_app.gatewayLink(), [this] { Redraw(); },
+    ConfigureCommand(document(), m_app.linkSelection(), m_app.shellLink(), [this] { Redraw(); },
                      [this] { RunHalvex(); });
 }
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 // Records what the shell asked of the gateway link.
-struct RecordingLink : GatewayLink {
+struct RecordingLink : ShellLink {
     QStringList calls;
     void CloseLink(const LinkSelection&) override { calls.append(QStringLiteral("close")); }
     void SaveScanList(const LinkSelection&) override { calls.append(QStringLiteral("save scan list")); }
@@ -32,7 +32,7 @@ struct ShellFixture {
     {
         auto recording = std::make_unique<RecordingLink>();
         link = recording.get();
-        app->setGatewayLink(std::move(recording));
+        app->setShellLink(std::move(recording));
         if (!app->InitInstance(arguments))
             return false;
         frame()->resize(1000, 700);

@@ -1,7 +1,7 @@
 // The link selection state's rule: for every medium and model, the call each operation makes, with
 // the state's parameters; the operations that leave the rule; the station name given back after
 // a disconnect; and the shell's gateway link over it. A recording table stands in for the library.
-#include "druvon/link/gateway_link.h"
+#include "druvon/link/shell_link.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
         EXPECT_EQ(g_calls[0], c.call);
         EXPECT_EQ(closed.restoreStationName, c.restore);
         // The shell's gateway link does the same and calls its hook when the name goes back.
-        QuenloGatewayLink gateway(calls);
+        QuenloShellLink gateway(calls);
         int restored = 0;
         gateway.restoreStationName = [&restored] { ++restored; };
         g_calls.clear();
@@ -182,6 +182,33 @@ TEST(ExportRule, StationNameGivenBackAfterADisconnect)
         EXPECT_EQ(restored, c.restore ? 1 : 0);
     }
     g_disconnectResult = 1;
+}
+
+// The scan list's save and Configure's goodbye run through the shell's wait, each as one request
+// whose result the wait returns; the plain close does not wait, and the station name goes back
+// after the wait, on the caller's side.
+TEST(ExportRule, TheSaveAndConfiguresGoodbyeRunThroughTheWait)
+{
+    const QuenloCalls calls = recordingCalls();
+    const LinkSelection s = selection(1, kModelRq710Kv);
+    QuenloShellLink link(calls);
+    std::vector<std::string> seen;  // the calls and the waits, in order
+    link.waitFor = [&seen](const std::function<int()>& request) {
+        seen.push_back("wait");
+        const int r = request();
+        seen.insert(seen.end(), g_calls.begin(), g_calls.end());
+        g_calls.clear();
+        return r;
+    };
+    link.restoreStationName = [] { g_calls.push_back("restore"); };
+    g_calls.clear();
+    g_disconnectResult = 1;
+    link.SaveScanList(s);
+    link.CloseLinkForConfigure(s);
+    link.CloseLink(s);
+    seen.insert(seen.end(), g_calls.begin(), g_calls.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait", "EtherNetSaveScanList", "wait", "EtherNetDisconnect", "restore",
+                                              "EtherNetDisconnect", "restore"}));
 }
 
 TEST(ExportRule, TheStatesDefaults)

@@ -7,7 +7,7 @@
 
 #include "druvon/library/lib_manager.h"
 #include "druvon/document/tesvik_doc.h"
-#include "druvon/link/gateway_link.h"
+#include "druvon/link/shell_link.h"
 #include "druvon/shell/online_sequences.h"
 #include "tests/druvon/model/fake_library.h"
 #include "support/link_script.h"
@@ -34,111 +34,13 @@ inline void UseRunFolders(const QString& home)
     setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
 }
 
-// The link library's table of functions as the export rule calls them, answered by the scripted
-// link whose table it is (one at a time).
-class ScriptedOnlineLink : public ScriptedLink, public UploadCall {
+// The scripted link library (its table) behind the configuration calls and the upload as the
+// program makes them over it; the export rule's calls go to the same table (link.table).
+class ScriptedOnlineLink : public ScriptedLink, public QuenloUpload {
 public:
-    // The sink of the last browse start; a test delivers reports through it.
-    QuenloBrowseSink sink{};
-    // What a scripted upload hands over: the settings and this many entries for MAC ids 1, 2, ...
-    tagDeviceNet uploadDeviceNet;
-    tagModbusTCP uploadModbusTcp;
-    int uploadedEntries = 0;  // entries allocated (the library allocates all 64 in the scanner role)
-    QuenloCalls table{};
-
-    ScriptedOnlineLink()
-    {
-        s_current = this;
-        uploadDeviceNet.valid = 1;
-        uploadDeviceNet.nodeAddress = "0";
-        uploadModbusTcp.ipAddress = "10.0.0.9";
-        table.NetBrowse = [](int, const QuenloBrowseSink* s, int com, int mac, int baud, int model) {
-            return s_current->Browse(s, "NetBrowse(com" + std::to_string(com) + "," + Args(mac, baud, model) + ")",
-                                     "NetBrowse");
-        };
-        table.EtherNetBrowse = [](int, const QuenloBrowseSink* s, const char* ip, int mac, int baud, int model) {
-            return s_current->Browse(s, "EtherNetBrowse(" + std::string(ip) + "," + Args(mac, baud, model) + ")",
-                                     "EtherNetBrowse");
-        };
-        table.EtherNetBrowse2 = [](int, const QuenloBrowseSink* s, const char* ip, int mac, int baud, int model) {
-            return s_current->Browse(s, "EtherNetBrowse2(" + std::string(ip) + "," + Args(mac, baud, model) + ")",
-                                     "EtherNetBrowse2");
-        };
-        table.CancelNetBrowse = [](int) {
-            s_current->sink = {};
-            return s_current->Take("CancelNetBrowse");
-        };
-        table.NetDisconnect = [](int) { return s_current->Take("NetDisconnect"); };
-        table.EtherNetDisconnect = [](int) { return s_current->Take("EtherNetDisconnect"); };
-        table.EtherNetDisconnect2 = [](int) { return s_current->Take("EtherNetDisconnect2"); };
-        table.SaveScanList = [](int) { return s_current->Take("SaveScanList"); };
-        table.EtherNetSaveScanList = [](int) { return s_current->Take("EtherNetSaveScanList"); };
-    }
-    ~ScriptedOnlineLink() override
-    {
-        if (s_current == this)
-            s_current = nullptr;
-    }
-
-    int EtherNeUpload(UploadedEntries& entries, tagDeviceNet* deviceNet, tagModbusTCP* modbusTcp,
-                      tagDeviceNetSlave* slave, const std::string& ip) override
-    {
-        const int r = Take("EtherNeUpload(" + ip + ")", "EtherNeUpload");
-        *deviceNet = uploadDeviceNet;
-        *modbusTcp = uploadModbusTcp;
-        slave->slaveMode = 0;
-        for (int i = 0; i < uploadedEntries; ++i) {
-            entries[size_t(i)] = std::make_unique<tagSCANNODEINFO>();
-            entries[size_t(i)]->macId = i + 1;
-        }
-        return r;
-    }
-
-    // Reports through the sink of the last browse start, as the library delivers them.
-    void Node(int mac, const NodeIdentity& identity, bool gateway = false, int owner = 255)
-    {
-        auto* r = new BrowseNodeRecord;
-        r->macId = mac;
-        r->isGateway = gateway ? 1 : 0;
-        r->ownerMaster = owner;
-        r->identity = identity;
-        r->scanEntry.macId = mac;
-        r->scanEntry.identity = identity;
-        r->deviceNet.explicitPacketTimeout = "250";
-        if (sink.node)
-            sink.node(sink.context, r);
-        else
-            delete r;
-    }
-    void Empty(int mac)
-    {
-        if (sink.empty)
-            sink.empty(sink.context, mac);
-    }
-    // The end of the browse: 0 the gateway's end report, -1 the link ended without it.
-    void Done(int status = 0)
-    {
-        if (sink.done)
-            sink.done(sink.context, status);
-    }
-
-    // Records the call and answers it from its queue, as every scripted call does.
-    int Take(const std::string& logged, const std::string& key = {}) { return take(logged, key); }
-    // The configuration calls and the upload share the link and its abandon.
-    void AbandonWait() override { ScriptedLink::AbandonWait(); }
-
-private:
-    int Browse(const QuenloBrowseSink* s, const std::string& logged, const std::string& key)
-    {
-        sink = s ? *s : QuenloBrowseSink{};
-        return Take(logged, key);
-    }
-    static std::string Args(int scannerMac, int baudIndex, int model)
-    {
-        return "mac" + std::to_string(scannerMac) + ",baud" + std::to_string(baudIndex) + ",model" +
-               std::to_string(model);
-    }
-    static inline ScriptedOnlineLink* s_current = nullptr;
+    ScriptedOnlineLink() : QuenloUpload(table) {}
+    // The configuration calls and the upload share the library and its abandon.
+    void AbandonWait() override { table.QuenloAbandonWait(); }
 };
 
 // The PROFINET steps, recorded in the link's list.
@@ -267,7 +169,7 @@ struct OnlineFixture {
     LinkSelection selection;
     ScriptedOnlineLink link;
     ScriptedSteps steps{link};
-    QuenloGatewayLink closer{link.table};
+    QuenloShellLink closer{link.table};
     ScriptedHost host{link};
     OnlineContext context{doc, selection, link, link, closer, host};
 

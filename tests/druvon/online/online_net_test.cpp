@@ -25,6 +25,7 @@
 #include "quenlo/api/quenlo.h"
 #include "support/dcp_road.h"
 #include "support/screens.h"
+#include "support/wait_watch.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -672,6 +673,30 @@ private slots:
         QCOMPARE(d.macs(), std::vector<int>{30});
         QVERIFY(!d.doc().IsModified());
         QVERIFY(!sim.LogLines({"fault=lie-length"}).empty());
+    }
+
+    // The link library's upload from a gateway that has gone silent: the main window keeps painting
+    // while the upload waits, and the wait's Cancel gives the upload up at once through the library;
+    // the upload failed and the network stays.
+    void anUploadFromASilentGatewayIsCancelledAtOnce()
+    {
+        std::vector<std::string> args = GoldenNetwork(2);
+        args.insert(args.end(), {"--dn-fault", "silence:plain-*"});
+        QVERIFY(sim.Start(args, true));
+        RunningDruvon d;
+        QVERIFY(d.start());
+        d.add(devices::Drive(), 30);
+        d.doc().SetModifiedFlag(false);
+        d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
+        WaitWatch watch(d.frame());
+        QVERIFY(d.run(cmd::UploadModbus));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QCOMPARE(d.prompts.texts(), QStringList{"Upload failed!"});
+        QCOMPARE(d.macs(), std::vector<int>{30});
+        QVERIFY(!d.doc().IsModified());
+        QVERIFY(!sim.LogLines({"fault=silence"}).empty());
     }
 
     // A restart the gateway refuses in its current switch setting: the link library asks the user,

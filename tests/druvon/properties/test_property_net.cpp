@@ -6,7 +6,7 @@
 #include "window_fixture.h"
 
 #include "druvon/discovery_ui/device_version.h"
-#include "druvon/properties/quenlo_gateway_calls.h"
+#include "druvon/property_rules/quenlo_gateway_calls.h"
 #include "druvon/discovery_ui/search_modbus_gateway.h"
 #include "support/simgw_process.h"
 #include "quenlo/api/quenlo.h"

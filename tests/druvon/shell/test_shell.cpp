@@ -487,23 +487,11 @@ private slots:
     // its connection is closed and the network stays.
     void uploadWaitsForTheGatewayOverTheMainWindow()
     {
-        struct SilentUpload : UploadCall {
-            std::atomic<bool> abandoned{false};
-            int EtherNeUpload(UploadedEntries&, tagDeviceNet*, tagModbusTCP*, tagDeviceNetSlave*,
-                              const std::string&) override
-            {
-                QElapsedTimer t;
-                t.start();
-                while (!abandoned && t.elapsed() < 10000)
-                    QThread::msleep(1);
-                return -1;
-            }
-            void AbandonWait() override { abandoned = true; }
-        } upload;
-        ScriptedLink calls;
+        QuenloScript library;
+        library.silent = {"EtherNeUpload"};
         ShellFixture f;
         QVERIFY(f.start());
-        f.app->setLinkCalls(LinkedQuenloCalls(), calls, upload);
+        f.app->setQuenloCalls(library.table);
         addNodes(f, 2);
         f.app->document()->SetModifiedFlag(false);
         f.app->linkSelection().modbusGatewayIp = "10.0.0.4";
@@ -514,7 +502,7 @@ private slots:
         QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
                  qPrintable(QString::number(watch.SinceGivenUp())));
         QCOMPARE(f.prompts.texts(), QStringList{"Upload failed!"});
-        QCOMPARE(calls.calls, std::vector<std::string>{"Disconnect"});
+        QCOMPARE(library.calls, (std::vector<std::string>{"EtherNeUpload(10.0.0.4)", "Disconnect"}));
         QCOMPARE(nodesOf(f).size(), size_t(2));
     }
 
@@ -666,6 +654,54 @@ private slots:
         QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
         QCOMPARE(f.link->calls, QStringList{"save scan list"});
         QCOMPARE(f.prompts.texts(), QStringList{"Do you want to save all the device parameters currently searched?"});
+    }
+
+    // One-Click Save to a gateway that does not answer: the save waits over the main window, which
+    // keeps painting while the wait's window shows over it, and Cancel gives the save up at once.
+    void oneClickSaveWaitsForTheGatewayOverTheMainWindow()
+    {
+        QuenloScript library;
+        library.silent = {"EtherNetSaveScanList"};
+        ShellFixture f;
+        QVERIFY(f.start());
+        f.app->setQuenloCalls(library.table);
+        f.app->linkSelection().linkMedium = 1;
+        f.app->linkSelection().gatewayModel = kModelRq710Kv;
+        f.app->linkSelection().oneClickSaveDone = 0;
+        WaitWatch watch(f.frame());
+        QVERIFY(f.frame()->commands().run(cmd::OneClickSave));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(library.abandons > 0);
+        QCOMPARE(library.calls, std::vector<std::string>{"EtherNetSaveScanList"});
+        QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
+    }
+
+    // Configure while online, to a gateway that does not answer its goodbye: the goodbye waits over
+    // the main window, which keeps painting, and Cancel gives it up at once; Configure goes on
+    // offline (here to the message that Halvex is missing).
+    void configuresGoodbyeWaitsForTheGatewayOverTheMainWindow()
+    {
+        QuenloScript library;
+        library.silent = {"EtherNetDisconnect"};
+        ShellFixture f;
+        QVERIFY(f.start());
+        QFile::remove(HalvexProgramPath(f.app->programDirectory()));
+        f.app->setQuenloCalls(library.table);
+        f.app->linkSelection().linkMedium = 1;
+        f.app->linkSelection().gatewayModel = kModelRq710Kv;
+        f.app->document()->online = 1;
+        f.prompts.messageAnswers = {plat::IDYES};
+        WaitWatch watch(f.frame());
+        QVERIFY(f.frame()->commands().run(cmd::Configure));
+        QVERIFY(watch.shown && watch.painted && watch.grabbed);
+        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+                 qPrintable(QString::number(watch.SinceGivenUp())));
+        QVERIFY(library.abandons > 0);
+        QCOMPARE(library.calls, std::vector<std::string>{"EtherNetDisconnect"});
+        QCOMPARE(f.app->document()->online, 0);
+        QVERIFY(f.prompts.messages.last().text.contains(QStringLiteral("Halvex was not found")));
     }
 
     void startWithAFileCopyPasteSaveAndReopen()

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class GatewayLink {
+class ShellLink {
 public:
-    virtual ~GatewayLink() = default;
+    virtual ~ShellLink() = default;
     // Closes the link by the rule of the selection state (serial, first or second Ethernet
     // dialect) and, after a first-dialect link was closed, gives the PROFINET gateway back its
     // station name.
@@ -22,16 +22,22 @@ public:
     virtual void SaveScanList(const LinkSelection& selection) {}
 };
 
-class QuenloGatewayLink : public GatewayLink {
+class QuenloShellLink : public ShellLink {
 public:
-    explicit QuenloGatewayLink(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
+    explicit QuenloShellLink(const QuenloCalls& calls = LinkedQuenloCalls()) : m_calls(calls) {}
     void CloseLink(const LinkSelection& selection) override;
     void CloseLinkForConfigure(const LinkSelection& selection) override;
     void SaveScanList(const LinkSelection& selection) override;
     // Gives the PROFINET gateway back the station name it had before the browse.
     std::function<void()> restoreStationName;
+    // Runs the scan list's save and Configure's goodbye, each one request to the library, and
+    // returns its result: at once when unset; the shell has them waited for over its window (a
+    // worker runs the request, the window keeps painting, Cancel abandons it). The station name's
+    // restore runs afterwards, on the caller's thread.
+    std::function<int(const std::function<int()>& request)> waitFor;
 
 private:
+    int run(const std::function<int()>& request) const { return waitFor ? waitFor(request) : request(); }
     void restoreAfter(const LinkCalls::Closed& closed);
     const QuenloCalls& m_calls;
 };
