@@ -6,6 +6,7 @@
 #include "druvon/params/live_io_rules.h"
 #include "property_io.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -25,14 +26,14 @@
 namespace {
 
 // Texts of the dialogs (string-table ids).
-inline constexpr int kIllegalOutput = 65012;
-inline constexpr int kOutputDone = 65013;
-inline constexpr int kOutputRefused = 65014;
-inline constexpr int kTextMasterSilent = 65015;
-inline constexpr int kPolledLength = 65016;
-inline constexpr int kPolledData = 65017;
-inline constexpr int kChangeLength = 65018;
-inline constexpr int kChangeData = 65019;
+inline constexpr int kIllegalOutput = druvon::texts::kOutputDataIllegal;
+inline constexpr int kOutputDone = druvon::texts::kOutputDataDone;
+inline constexpr int kOutputRefused = druvon::texts::kOutputDataRefused;
+inline constexpr int kTextMasterSilent = druvon::texts::kMasterNotRespondingLiveIo;
+inline constexpr int kPolledLength = druvon::texts::kPolledInputLength;
+inline constexpr int kPolledData = druvon::texts::kPolledInputData;
+inline constexpr int kChangeLength = druvon::texts::kChangeInputLength;
+inline constexpr int kChangeData = druvon::texts::kChangeInputData;
 
 QLineEdit* LengthField(QWidget* parent)
 {

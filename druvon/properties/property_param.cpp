@@ -9,6 +9,7 @@
 
 #include "druvon/eds/eds_parser.h"
 #include "druvon/model/node_records.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -28,13 +29,13 @@
 namespace {
 
 // Texts of the page (string-table ids).
-inline constexpr int kNameColumn = 65158;
-inline constexpr int kValueColumn = 65159;
-inline constexpr int kMasterSilent = 65160;
-inline constexpr int kUploading = 65161;
-inline constexpr int kAllUploaded = 65162;
-inline constexpr int kDownloadFailed = 65163;
-inline constexpr int kDownloadDone = 65164;
+inline constexpr int kNameColumn = druvon::texts::kColumnParamName;
+inline constexpr int kValueColumn = druvon::texts::kColumnParamValue;
+inline constexpr int kMasterSilent = druvon::texts::kMasterNotRespondingParams;
+inline constexpr int kUploading = druvon::texts::kParamsUploading;
+inline constexpr int kAllUploaded = druvon::texts::kParamsUploaded;
+inline constexpr int kDownloadFailed = druvon::texts::kDownloadFailed;
+inline constexpr int kDownloadDone = druvon::texts::kDownloadSucceeded;
 
 enum Column { kIdColumn = 0, kParamNameColumn = 1, kCurrentValueColumn = 2 };
 
