@@ -25,16 +25,6 @@
 
 namespace {
 
-// Texts of the dialogs (string-table ids).
-inline constexpr int kIllegalOutput = druvon::texts::kOutputDataIllegal;
-inline constexpr int kOutputDone = druvon::texts::kOutputDataDone;
-inline constexpr int kOutputRefused = druvon::texts::kOutputDataRefused;
-inline constexpr int kTextMasterSilent = druvon::texts::kMasterNotRespondingLiveIo;
-inline constexpr int kPolledLength = druvon::texts::kPolledInputLength;
-inline constexpr int kPolledData = druvon::texts::kPolledInputData;
-inline constexpr int kChangeLength = druvon::texts::kChangeInputLength;
-inline constexpr int kChangeData = druvon::texts::kChangeInputData;
-
 QLineEdit* LengthField(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -73,10 +63,10 @@ CDlgShowInput::CDlgShowInput(DeviceLink& link, LiveInputData& input, int nodeMac
     setObjectName(QStringLiteral("showInput"));
     setWindowTitle(QStringLiteral("DeviceNet input"));
 
-    m_label = new QLabel(plat::Text(m_polled ? kPolledLength : kChangeLength), this);
+    m_label = new QLabel(plat::Text(m_polled ? druvon::texts::kPolledInputLength : druvon::texts::kChangeInputLength), this);
     m_label->setObjectName(QStringLiteral("lengthLabel"));
     m_length = LengthField(this);
-    m_group = new QGroupBox(plat::Text(m_polled ? kPolledData : kChangeData), this);
+    m_group = new QGroupBox(plat::Text(m_polled ? druvon::texts::kPolledInputData : druvon::texts::kChangeInputData), this);
     m_group->setObjectName(QStringLiteral("valuesGroup"));
     m_values = ValuesField(m_group, true);
     (new QVBoxLayout(m_group))->addWidget(m_values);
@@ -211,7 +201,7 @@ void CDlgOutData::OnInitDialog()
         return;
     }
     if (result != linkresult::kOk) {
-        plat::MessageBoxId(kTextMasterSilent);
+        plat::MessageBoxId(druvon::texts::kMasterNotRespondingLiveIo);
         return;
     }
     if (const auto length = live_io::OutputLength(m_link.SerialPath(), reply))
@@ -235,7 +225,7 @@ void CDlgOutData::OnOutput()
     if (bytes.bytes.empty())
         return;  // white space only
     const int result = LinkWait(this, m_link).Call([&] { return m_link.SetPollOutput(m_mac, bytes.bytes); });
-    plat::MessageBoxId(result == 0 ? kOutputDone : kOutputRefused);
+    plat::MessageBoxId(result == 0 ? druvon::texts::kOutputDataDone : druvon::texts::kOutputDataRefused);
 }
 
 // ---- the I/O Data page's buttons ----
