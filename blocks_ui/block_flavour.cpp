@@ -1,27 +1,29 @@
 #include "block_flavour.h"
+#include "druvon/texts.h"
+#include "halvex/texts.h"
 
 BlockDialogFlavour HalvexBlockFlavour(const plat::StringTable& texts, uint32_t configVariant)
 {
     BlockDialogFlavour f;
     f.program = BlockDialogFlavour::Program::Halvex;
     f.texts = &texts;
-    f.messageCaption = texts.Text(57344);
+    f.messageCaption = texts.Text(halvex::texts::kMessageCaption);
     f.fontFamily = QStringLiteral("Times New Roman");
     f.fontPointSize = 9;
-    f.captionTextId = 61726;
-    f.headerTextIds = {51722, 51723, 51724, 61725};
+    f.captionTextId = halvex::texts::kBlockDialogCaption;
+    f.headerTextIds = {halvex::texts::kBlockSlotNumber, halvex::texts::kBlockModule, halvex::texts::kBlockInputAddress, halvex::texts::kBlockOutputAddress};
     f.columnWidthsTwips = {1100, 3000, 1300, 1300};
     f.dialogDlu = QSize(392, 270);
     f.gridDlu = QRect(7, 7, 269, 201);
     f.treeDlu = QRect(279, 7, 106, 256);
     f.hintDlu = QRect(7, 212, 268, 51);
-    f.tooManyBlocksTextId = 61727;
-    f.inputLimitTextId = 51728;
-    f.outputLimitTextId = 61736;
+    f.tooManyBlocksTextId = halvex::texts::kBlocksOverLimit;
+    f.inputLimitTextId = halvex::texts::kBlockInputLimitExceeded;
+    f.outputLimitTextId = halvex::texts::kBlockOutputLimitExceeded;
     const bool upTo384 = configVariant == 2 || configVariant == 3;
-    f.hintInputTextId = upTo384 ? 51730 : 51733;
-    f.hintOutputTextId = upTo384 ? 51731 : 51734;
-    f.hintInputOutputTextId = upTo384 ? 51732 : 61735;
+    f.hintInputTextId = upTo384 ? halvex::texts::kBlockHintInput384 : halvex::texts::kBlockHintInput256;
+    f.hintOutputTextId = upTo384 ? halvex::texts::kBlockHintOutput384 : halvex::texts::kBlockHintOutput256;
+    f.hintInputOutputTextId = upTo384 ? halvex::texts::kBlockHintInputOutput384 : halvex::texts::kBlockHintInputOutput256;
 
     f.baseEditorDlu = QSize(354, 193);
     f.inputGroupTitle = QStringLiteral("Input Module");
@@ -45,19 +47,19 @@ BlockDialogFlavour DruvonBlockFlavour(const plat::StringTable& texts)
     f.messageCaption = QStringLiteral("Druvon");
     f.fontFamily = QStringLiteral("Times New Roman");
     f.fontPointSize = 10;
-    f.captionTextId = 65205;
-    f.headerTextIds = {65201, 65202, 65203, 65204};
+    f.captionTextId = druvon::texts::kBlockDialogCaption;
+    f.headerTextIds = {druvon::texts::kBlockSlotNumber, druvon::texts::kBlockModule, druvon::texts::kBlockInputAddress, druvon::texts::kBlockOutputAddress};
     f.columnWidthsTwips = {1400, 3000, 1400, 1400};
     f.dialogDlu = QSize(423, 254);
     f.gridDlu = QRect(7, 7, 288, 184);
     f.treeDlu = QRect(295, 7, 121, 240);
     f.hintDlu = QRect(7, 192, 286, 55);
-    f.tooManyBlocksTextId = 65206;
-    f.inputLimitTextId = 65207;
-    f.outputLimitTextId = 65208;
-    f.hintInputTextId = 65210;
-    f.hintOutputTextId = 65211;
-    f.hintInputOutputTextId = 65212;
+    f.tooManyBlocksTextId = druvon::texts::kBlocksOverLimit;
+    f.inputLimitTextId = druvon::texts::kBlockInputLimitExceeded;
+    f.outputLimitTextId = druvon::texts::kBlockOutputLimitExceeded;
+    f.hintInputTextId = druvon::texts::kBlockHintInput384;
+    f.hintOutputTextId = druvon::texts::kBlockHintOutput384;
+    f.hintInputOutputTextId = druvon::texts::kBlockHintInputOutput384;
 
     f.baseEditorDlu = QSize(316, 183);
     f.inputGroupTitle = QStringLiteral("Input module");

@@ -1,5 +1,6 @@
 #include "dcp_texts.h"
 
+#include "druvon/texts.h"
 #include "gateway/device_selection.h"
 #include "platform/core/texts.h"
 
@@ -31,17 +32,17 @@ int StepMessageId(gw::StepMessage message)
 {
     using M = gw::StepMessage;
     switch (message) {
-    case M::NoDeviceSelected: return 65185;  // "Please select a device"
-    case M::AdapterGone: return 65179;       // "Failed to get local network card information"
-    case M::SendFailed: return 65183;        // "Failed to send!"
-    case M::NameNotSet: return 65184;        // "Conversion status failed!"
-    case M::BadIpAddress: return 65195;
-    case M::AddressTaken: return 65196;
+    case M::NoDeviceSelected: return druvon::texts::kSelectDevice;  // "Please select a device"
+    case M::AdapterGone: return druvon::texts::kAdapterGone;       // "Failed to get local network card information"
+    case M::SendFailed: return druvon::texts::kSendFailed;        // "Failed to send!"
+    case M::NameNotSet: return druvon::texts::kNameNotSet;        // "Conversion status failed!"
+    case M::BadIpAddress: return druvon::texts::kBadIpAddress;
+    case M::AddressTaken: return druvon::texts::kIpAddressTaken;
     case M::NoFreeAddress: return kNoFreeAddress;
-    case M::AssignedBoth: return 65197;
-    case M::AssignedNameOnly: return 65198;
-    case M::AssignedIpOnly: return 65199;
-    case M::AssignedNeither: return 65200;
+    case M::AssignedBoth: return druvon::texts::kAssignedBoth;
+    case M::AssignedNameOnly: return druvon::texts::kAssignedNameOnly;
+    case M::AssignedIpOnly: return druvon::texts::kAssignedIpOnly;
+    case M::AssignedNeither: return druvon::texts::kAssignedNeither;
     case M::IpNotRestored:
     case M::IpAssigned:
     case M::IpNotConfirmed:
@@ -69,18 +70,18 @@ QString StepMessageDetail(gw::StepMessage message, const gw::SetResult* set, con
 int CheckDeviceName(const QString& name)
 {
     if (name.isEmpty())
-        return 65190;
+        return druvon::texts::kNameEmpty;
     if (name.size() > 20)
-        return 65191;
+        return druvon::texts::kNameTooLong;
     const QChar first = name.front();
     for (qsizetype i = 0; i < name.size(); ++i) {
         if (!gw::IsStationNameCharacter(name.at(i).unicode()))
-            return 65194;
+            return druvon::texts::kNameIllegalCharacter;
         // Tested again at every position, so they come before an illegal character further on.
         if (!(first >= u'a' && first <= u'z'))
-            return 65192;
+            return druvon::texts::kNameFirstNotLowercase;
         if (name.back() == u'-')
-            return 65193;
+            return druvon::texts::kNameEndsWithDash;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // assignment dialog sends, and Druvon's options of the steps. Plain code (no widget).
 #pragma once
 
+#include "druvon/texts.h"
 #include "gateway/dcp_steps.h"
 
 #include <QString>
@@ -11,13 +12,13 @@ namespace dcpui {
 
 // Texts of Druvon's string table that its discovery dialogs show besides their own.
 enum TextId : int {
-    kNoFreeAddress = 65300,       // the subnet holds no free address for the assignment
-    kBadMaskOrGateway = 65301,    // the mask or the default gateway of the assignment is no address
-    kEthernetOutcome = 65302,     // "Ethernet parameters: %1"
-    kNameOutcome = 65303,         // "Device name: %1"
-    kSetRefused = 65304,          // "refused by the device (error %1)"
-    kSetNotConfirmed = 65305,
-    kSetNotSent = 65306,
+    kNoFreeAddress = druvon::texts::kNoFreeIpAddress,       // the subnet holds no free address for the assignment
+    kBadMaskOrGateway = druvon::texts::kBadMaskOrGateway,    // the mask or the default gateway of the assignment is no address
+    kEthernetOutcome = druvon::texts::kEthernetOutcome,     // "Ethernet parameters: %1"
+    kNameOutcome = druvon::texts::kNameOutcome,         // "Device name: %1"
+    kSetRefused = druvon::texts::kSetRefused,          // "refused by the device (error %1)"
+    kSetNotConfirmed = druvon::texts::kSetNotConfirmed,
+    kSetNotSent = druvon::texts::kSetNotSent,
 };
 
 // The id of a step's message in Druvon's table; 0 for the messages of steps Druvon never runs

@@ -3,6 +3,7 @@
 #include "druvon/forms/gateway_wait.h"
 #include "druvon/forms/page_form.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -10,9 +11,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextReadFailed = 65237;
-constexpr int kTextMaster = 65238;
-constexpr int kTextSlave = 65239;
+constexpr int kTextReadFailed = druvon::texts::kReadFailed;
+constexpr int kTextMaster = druvon::texts::kDeviceNetMaster;
+constexpr int kTextSlave = druvon::texts::kDeviceNetSlave;
 }  // namespace
 
 CDeviceVersion::CDeviceVersion(GatewayCalls& link, QWidget* parent) : QDialog(parent), m_link(link)

@@ -1,5 +1,6 @@
 #include "search_dlg.h"
 
+#include "druvon/texts.h"
 #include "gateway/dcp_steps.h"
 #include "gateway/gateway_identity.h"
 #include "gateway_ui/device_list.h"
@@ -23,11 +24,11 @@ struct Column {
     const char* widest;
 };
 constexpr Column kColumns[] = {
-    {65114, 120, "255.255.255.255"},    // IP Address
-    {65115, 150, "DD-DD-DD-DD-DD-DD"},  // MAC Address
-    {65116, 120, "wwwwwwwwwwwwwwww"},   // Device Name
-    {65117, 120, "255.255.255.255"},    // Default Gateway
-    {65118, 120, "255.255.255.255"},    // Subnet Mask
+    {druvon::texts::kIpAddress, 120, "255.255.255.255"},    // IP Address
+    {druvon::texts::kMacAddress, 150, "DD-DD-DD-DD-DD-DD"},  // MAC Address
+    {druvon::texts::kDeviceName, 120, "wwwwwwwwwwwwwwww"},   // Device Name
+    {druvon::texts::kDefaultGateway, 120, "255.255.255.255"},    // Default Gateway
+    {druvon::texts::kSubnetMask, 120, "255.255.255.255"},    // Subnet Mask
 };
 
 QString cellText(const std::string& raw)
@@ -50,7 +51,7 @@ CSearch::CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* p
     m_list->setObjectName(QStringLiteral("list1032"));
     m_list->setMinimumHeight(200);
 
-    m_status = gwui::MakeSearchStatus(this, plat::Text(65182), plat::Text(65180));  // "Searching", "Search completed"
+    m_status = gwui::MakeSearchStatus(this, plat::Text(druvon::texts::kSearching), plat::Text(druvon::texts::kSearchCompleted));  // "Searching", "Search completed"
     m_status->setObjectName(QStringLiteral("static1174"));
     m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1172"));
 
@@ -110,7 +111,7 @@ void CSearch::OnInitDialog()
 
 void CSearch::OnRefresh()
 {
-    m_status->setText(plat::Text(65182));  // "Searching"
+    m_status->setText(plat::Text(druvon::texts::kSearching));  // "Searching"
     startSearch();
 }
 
@@ -188,13 +189,13 @@ void CSearch::completeSearch(bool noticeWhenEmpty)
     m_timer->stop();
     endCaptures();
     m_progress->setValue(100);
-    m_status->setText(plat::Text(65180));  // "Search completed"
+    m_status->setText(plat::Text(druvon::texts::kSearchCompleted));  // "Search completed"
     m_refresh->setEnabled(true);
     if (m_list->rowCount() > 0)
         m_ok->setEnabled(true);
     if (noticeWhenEmpty && !m_bFound && !m_bNoticeShown) {
         m_bNoticeShown = true;
-        plat::MessageBoxId(65181);  // "Please click refresh to search for the device again!"
+        plat::MessageBoxId(druvon::texts::kSearchAgain);  // "Please click refresh to search for the device again!"
     }
 }
 
@@ -227,7 +228,7 @@ void CSearch::OnOK()
         endCaptures();
     const int row = m_selection.ValidRow(m_selection.selectedDevice);
     if (row < 0) {
-        plat::MessageBoxId(65185);  // "Please select a device"
+        plat::MessageBoxId(druvon::texts::kSelectDevice);  // "Please select a device"
         return;
     }
     if (m_bSetIpMode && !targetPickedDevice(row))
@@ -241,10 +242,10 @@ bool CSearch::targetPickedDevice(int row)
     case gw::GetSent::Sent:
         return true;
     case gw::GetSent::AdapterGone:
-        plat::MessageBoxId(65179);  // the adapter it answered on is not this machine's any more
+        plat::MessageBoxId(druvon::texts::kAdapterGone);  // the adapter it answered on is not this machine's any more
         return false;
     case gw::GetSent::SendFailed:
-        plat::MessageBoxId(65183);  // "Failed to send!"
+        plat::MessageBoxId(druvon::texts::kSendFailed);  // "Failed to send!"
         return false;
     }
     return false;

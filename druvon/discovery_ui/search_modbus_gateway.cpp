@@ -2,6 +2,7 @@
 
 #include "device_version.h"
 
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -19,11 +20,11 @@
 
 namespace {
 
-constexpr int kTextSearchCompleted = 65180;
-constexpr int kTextNothingFound = 65181;
-constexpr int kTextSearching = 65182;
-constexpr int kTextDeviceName = 65240;
-constexpr int kTextRead = 65241;
+constexpr int kTextSearchCompleted = druvon::texts::kSearchCompleted;
+constexpr int kTextNothingFound = druvon::texts::kSearchAgain;
+constexpr int kTextSearching = druvon::texts::kSearching;
+constexpr int kTextDeviceName = druvon::texts::kModelRq720HbTe;
+constexpr int kTextRead = druvon::texts::kReadButton;
 
 constexpr int kTickMs = 1000;
 constexpr int kWaitMs = 300;
@@ -47,7 +48,7 @@ SearchModbusGateway::SearchModbusGateway(LinkSelection& link, GatewayCalls& gate
     const struct {
         int textId;
         int width;
-    } columns[] = {{65217, 45}, {65218, 95}, {65219, 97}, {65114, 93}, {65115, 130}, {65222, 65}};
+    } columns[] = {{druvon::texts::kColumnNumber, 45}, {druvon::texts::kColumnSerialNumber, 95}, {druvon::texts::kColumnDevice, 97}, {druvon::texts::kIpAddress, 93}, {druvon::texts::kMacAddress, 130}, {druvon::texts::kColumnVersion, 65}};
     QStringList titles;
     for (const auto& c : columns)
         titles << plat::Text(c.textId);

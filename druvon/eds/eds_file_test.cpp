@@ -2,6 +2,7 @@
 
 #include "library_texts.h"
 
+#include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
 bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error)
@@ -16,7 +17,7 @@ bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* len
 
 std::string EdsErrorText(const EdsParseError& error)
 {
-    std::string text = LibraryText(65004);
+    std::string text = LibraryText(druvon::texts::kEdsErrorAtLine);
     const size_t line = text.find("%d");
     if (line != std::string::npos)
         text.replace(line, 2, std::to_string(error.line));

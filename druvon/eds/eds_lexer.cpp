@@ -5,6 +5,7 @@
 // of an error is right for files with either kind of line end.
 #include "eds_parser.h"
 
+#include "druvon/texts.h"
 #include "eds_numbers.h"
 #include "library_texts.h"
 
@@ -117,7 +118,7 @@ CEDSPraser::Scan CEDSPraser::ScanString()
     ++m_pos;
     for (;;) {
         if (m_pos >= m_length) {
-            SetError(LibraryText(65036), m_line);
+            SetError(LibraryText(druvon::texts::kEdsStringQuotesMissing), m_line);
             return Scan::Error;
         }
         const char c = m_text[m_pos];
@@ -157,7 +158,7 @@ CEDSPraser::Scan CEDSPraser::ScanSectionHeader(int* section)
     ++m_pos;
     for (;;) {
         if (m_pos >= m_length) {
-            SetError(LibraryText(65035), m_line);
+            SetError(LibraryText(druvon::texts::kEdsSectionBracketsMissing), m_line);
             return Scan::Error;
         }
         const char c = m_text[m_pos];

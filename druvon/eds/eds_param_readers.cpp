@@ -6,6 +6,7 @@
 #include "eds_value.h"
 #include "library_texts.h"
 
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QByteArray>
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr int kParamsMessage = 65051;
-constexpr int kIncomplete = 65049;  // "did not constitute a complete catalog"
+constexpr int kParamsMessage = druvon::texts::kEdsInParamsSection;
+constexpr int kIncomplete = druvon::texts::kEdsIncompleteCatalog;  // "did not constitute a complete catalog"
 constexpr int kDefaultPosition = 11;
 
 // n of a numbered entry name such as "param12" (the characters after the prefix).
@@ -57,9 +58,9 @@ bool CEDSPraser::ParseParamClass()
     paramClass.maxInst = paramClass.descriptor = paramClass.cfgAssembly = 0;
     static const char* const keys[] = {"maxinst", "descriptor", "cfgassembly"};
     return ReadEntries(
-        kEdsSectionParamClass, 65050, [](const std::string& n) { return FindKeyword(keys, 3, n); },
+        kEdsSectionParamClass, druvon::texts::kEdsInParamClassSection, [](const std::string& n) { return FindKeyword(keys, 3, n); },
         [this](const std::string& name, int key) {
-            if (!ReadValue(name, 65040))
+            if (!ReadValue(name, druvon::texts::kEdsKeywordWithoutValue))
                 return EntryEnd::Failed;
             const int32_t v = SaturateToInt32(ParseEdsNumber(m_current->text));
             (key == 0 ? paramClass.maxInst : key == 1 ? paramClass.descriptor : paramClass.cfgAssembly) = v;
@@ -85,7 +86,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
     if (n == 0)
-        return FailEntry(LibraryText(65052));
+        return FailEntry(LibraryText(druvon::texts::kEdsParamNumberBelowOne));
     paramClass.params.push_back(std::make_unique<EdsParam>());
     EdsParam& param = *paramClass.params.back();
     param.number = n;
@@ -103,7 +104,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         StoreParamValue(param, position, m_current->text);
         if (!NextSectionToken()) {
             // The value would be read as the name of an entry that never ends.
-            return FailEntry(LibraryText(kParamsMessage) + m_current->text + LibraryText(65039));
+            return FailEntry(LibraryText(kParamsMessage) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
         }
         if (CurrentIs(',')) {
             nextPosition();
@@ -169,10 +170,10 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 4);
     if (n == 0)
-        return FailEntry(LibraryText(65053));
+        return FailEntry(LibraryText(druvon::texts::kEdsEnumNumberBelowOne));
     EdsParam* param = FindParam(n);
     if (!param)
-        return FailEntry(LibraryTextWithNumber(65055, n));
+        return FailEntry(LibraryTextWithNumber(druvon::texts::kEdsEnumBeforeParam, n));
     // Room for the pairs the entry holds at most (value, ',', text, ','), so that the list does
     // not grow by doubling.
     param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 4 + 1);
@@ -216,7 +217,7 @@ bool CEDSPraser::ReadNumberedEntries(int section, int sectionMessage, const char
 
 bool CEDSPraser::ParseEnumPar()
 {
-    return ReadNumberedEntries(kEdsSectionEnumPar, 65054, "param", &CEDSPraser::ReadEnumParEntry);
+    return ReadNumberedEntries(kEdsSectionEnumPar, druvon::texts::kEdsInEnumParSection, "param", &CEDSPraser::ReadEnumParEntry);
 }
 
 // Param<n> = "text", "text", ... ; the texts of the parameter's values from its minimum upwards.
@@ -225,13 +226,13 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
     const int32_t n = EntryNumber(name, 5);
     EdsParam* param = FindParam(n);
     if (!param)
-        return FailEntry(LibraryTextWithNumber(65056, n));
+        return FailEntry(LibraryTextWithNumber(druvon::texts::kEdsEnumMissingForParam, n));
     param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 2 + 1);
     for (;;) {
         if (!ReadValue(name, kIncomplete))
             return EntryEnd::Failed;
         if (m_current->kind != kEdsString)
-            return FailEntry(LibraryText(65057));
+            return FailEntry(LibraryText(druvon::texts::kEdsEnumWithoutText));
         param->enumEntries.push_back(EdsEnumEntry{m_current->text, EdsValue{}});
         const ListStep step = AfterListItem(name);
         if (step == ListStep::Failed)
@@ -250,7 +251,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
 
 bool CEDSPraser::ParseGroups()
 {
-    return ReadNumberedEntries(kEdsSectionGroups, 65058, "group", &CEDSPraser::ReadGroupEntry);
+    return ReadNumberedEntries(kEdsSectionGroups, druvon::texts::kEdsInGroupsSection, "group", &CEDSPraser::ReadGroupEntry);
 }
 
 // Group<n> = "name", count, member, member, ... ; a negative count cannot be read.
@@ -258,7 +259,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
 {
     const int32_t n = EntryNumber(name, 5);
     if (n == 0)
-        return FailEntry(LibraryText(65052));
+        return FailEntry(LibraryText(druvon::texts::kEdsParamNumberBelowOne));
     paramClass.groups.push_back(std::make_unique<EdsGroup>());
     EdsGroup& group = *paramClass.groups.back();
     group.number = n;

@@ -2,6 +2,7 @@
 // [IO_Info].
 #include "eds_parser.h"
 
+#include "druvon/texts.h"
 #include "eds_numbers.h"
 #include "library_texts.h"
 
@@ -93,12 +94,12 @@ bool CEDSPraser::ReadEntries(int section, int sectionMessage,
             while (!ended && NextSectionToken())
                 ended = CurrentIs(';');
             if (!ended)
-                return Fail(LibraryText(sectionMessage) + m_current->text + LibraryText(65039));
+                return Fail(LibraryText(sectionMessage) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
             haveName = NextSectionToken();
             continue;
         }
         if (!NextSectionToken() || !CurrentIs('='))
-            return Fail(name + LibraryText(65040));
+            return Fail(name + LibraryText(druvon::texts::kEdsKeywordWithoutValue));
         switch (read(name, keyword)) {
         case EntryEnd::Failed:
             return false;
@@ -124,14 +125,14 @@ bool CEDSPraser::ReadValue(const std::string& name, int missingMessage)
 bool CEDSPraser::ReadCommaValue(const std::string& name)
 {
     if (!NextSectionToken() || !CurrentIs(','))
-        return Fail(name + LibraryText(65049));
-    return ReadValue(name, 65049);
+        return Fail(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
+    return ReadValue(name, druvon::texts::kEdsIncompleteCatalog);
 }
 
 CEDSPraser::EntryEnd CEDSPraser::ExpectEntryEnd()
 {
     if (!NextSectionToken() || !CurrentIs(';'))
-        return FailEntry(LibraryText(65042));
+        return FailEntry(LibraryText(druvon::texts::kEdsEntryWithoutSemicolon));
     return EntryEnd::Done;
 }
 
@@ -144,15 +145,15 @@ bool CEDSPraser::ParseFile()
     fileInfo = EdsFileInfo{};
     static const char* const keys[] = {"desctext", "createdate", "createtime", "moddate", "modtime", "revision"};
     const bool ok = ReadEntries(
-        kEdsSectionFile, 65038, [](const std::string& n) { return FindKeyword(keys, 6, n); },
+        kEdsSectionFile, druvon::texts::kEdsInFileSection, [](const std::string& n) { return FindKeyword(keys, 6, n); },
         [this](const std::string& name, int key) {
-            if (!ReadValue(name, 65040))
+            if (!ReadValue(name, druvon::texts::kEdsKeywordWithoutValue))
                 return EntryEnd::Failed;
             const std::string& value = m_current->text;
             switch (key) {
             case 0:
                 if (m_current->kind != kEdsString)
-                    return FailEntry(LibraryText(65041));
+                    return FailEntry(LibraryText(druvon::texts::kEdsDescTextNotString));
                 fileInfo.description = value;
                 break;
             case 1: ReadDate(value, fileInfo.creationDate); break;
@@ -184,11 +185,11 @@ bool CEDSPraser::ParseDevice()
     static const char* const keys[] = {"vendcode", "vendname", "prodtype", "prodtypestr", "prodcode",
                                        "majrev", "minrev", "prodname", "catalog"};
     // Keywords whose value must be a string, with the message when it is not.
-    static const int stringMessage[] = {0, 65044, 0, 65045, 0, 0, 0, 65046, 65047};
+    static const int stringMessage[] = {0, druvon::texts::kEdsVendNameNotString, 0, druvon::texts::kEdsProdTypeStrNotString, 0, 0, 0, druvon::texts::kEdsProdNameNotString, druvon::texts::kEdsCatalogNotString};
     const bool ok = ReadEntries(
-        kEdsSectionDevice, 65043, [](const std::string& n) { return FindKeyword(keys, 9, n); },
+        kEdsSectionDevice, druvon::texts::kEdsInDeviceSection, [](const std::string& n) { return FindKeyword(keys, 9, n); },
         [this, &id](const std::string& name, int key) {
-            if (!ReadValue(name, 65040))
+            if (!ReadValue(name, druvon::texts::kEdsKeywordWithoutValue))
                 return EntryEnd::Failed;
             if (stringMessage[key] != 0 && m_current->kind != kEdsString)
                 return FailEntry(LibraryText(stringMessage[key]));
@@ -230,8 +231,8 @@ bool CEDSPraser::ParseIoInfo()
             return int(kOutput);
         return -1;
     };
-    const bool ok = ReadEntries(kEdsSectionIoInfo, 65048, classify, [this](const std::string& name, int key) {
-        if (!ReadValue(name, 65040))
+    const bool ok = ReadEntries(kEdsSectionIoInfo, druvon::texts::kEdsInIoInfoSection, classify, [this](const std::string& name, int key) {
+        if (!ReadValue(name, druvon::texts::kEdsKeywordWithoutValue))
             return EntryEnd::Failed;
         const auto number = [this] { return ParseEdsNumber(m_current->text); };
         if (key == kDefault) {

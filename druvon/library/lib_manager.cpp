@@ -4,6 +4,7 @@
 #include "lib_manager.h"
 
 #include "druvon/eds/library_texts.h"
+#include "druvon/texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -193,7 +194,7 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
             return CompareNames(d->identity.productName, name) >= 0;
         });
         if (at != m_devices.end() && CompareNames((*at)->identity.productName, name) == 0)
-            Tell(65034, LibraryText(65034));
+            Tell(druvon::texts::kDeviceNameOfOtherVendor, LibraryText(druvon::texts::kDeviceNameOfOtherVendor));
         m_devices.insert(at, CopyDeviceFields(wanted));
         devicesChanged = true;
     }

@@ -9,6 +9,7 @@
 
 #include "druvon/eds/library_texts.h"
 
+#include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
 #include <QFile>
@@ -152,7 +153,7 @@ QString CEDSLibManager::IndexFilePath(int file) const
 int CEDSLibManager::Load()
 {
     if (!QFileInfo(IndexFolder()).isDir()) {
-        Tell(65032, LibraryText(65032));
+        Tell(druvon::texts::kSystemPathWrong, LibraryText(druvon::texts::kSystemPathWrong));
         return 0;
     }
     m_loadNotes.clear();

@@ -2,6 +2,7 @@
 
 #include "druvon/library/lib_manager.h"
 
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QContextMenuEvent>
@@ -162,9 +163,9 @@ void CDeviceLibTree::Fill()
 
     m_root = new QTreeWidgetItem(this, {QStringLiteral("DeviceNet")});
     m_root->setIcon(0, QIcon(images.smallImage(LibraryImages::kRootImage)));
-    m_typeGroup = new QTreeWidgetItem(m_root, {plat::Text(65213)});
+    m_typeGroup = new QTreeWidgetItem(m_root, {plat::Text(druvon::texts::kDeviceTypeGroup)});
     m_typeGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kGroupImage)));
-    m_vendorGroup = new QTreeWidgetItem(m_root, {plat::Text(65214)});
+    m_vendorGroup = new QTreeWidgetItem(m_root, {plat::Text(druvon::texts::kManufacturerGroup)});
     m_vendorGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kManufacturerImage)));
     if (m_library) {
         for (const auto& type : m_library->DeviceTypes())

@@ -1,5 +1,6 @@
 #include "device_search_dlg.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -74,7 +75,7 @@ CDeviceSearch::CDeviceSearch(LibrarySearchState& state, QWidget* parent) : QDial
                               QStringLiteral("Start Searching(&G)"), this);
     m_start->setObjectName(QStringLiteral("startSearching"));
     m_start->setDefault(true);
-    m_start->setMinimumWidth(m_start->fontMetrics().horizontalAdvance(plat::Text(65011)) + 48);
+    m_start->setMinimumWidth(m_start->fontMetrics().horizontalAdvance(plat::Text(druvon::texts::kStartSearchButton)) + 48);
 
     auto* top = new QHBoxLayout;
     top->addWidget(findLabel);
@@ -91,8 +92,8 @@ CDeviceSearch::CDeviceSearch(LibrarySearchState& state, QWidget* parent) : QDial
     layout->addLayout(options);
     layout->addLayout(bottom);
 
-    connect(m_findNext, &QRadioButton::clicked, this, [this] { m_start->setText(plat::Text(65010)); });
-    connect(m_findAll, &QRadioButton::clicked, this, [this] { m_start->setText(plat::Text(65011)); });
+    connect(m_findNext, &QRadioButton::clicked, this, [this] { m_start->setText(plat::Text(druvon::texts::kFindNextButton)); });
+    connect(m_findAll, &QRadioButton::clicked, this, [this] { m_start->setText(plat::Text(druvon::texts::kStartSearchButton)); });
     connect(m_start, &QPushButton::clicked, this, &CDeviceSearch::OnStart);
 
     // The options start as the search state holds them; the history fills the box, the most
@@ -139,12 +140,12 @@ void CDeviceSearch::OnStart()
     readMembers();
     const QString text = m_find->currentText();
     if (text.isEmpty()) {
-        information(65008);
+        information(druvon::texts::kFindTextEmpty);
         m_find->setFocus();
         return;
     }
     if (!m_members[S::kSearchTypes] && !m_members[S::kSearchVendors] && !m_members[S::kSearchDevices]) {
-        information(65009);
+        information(druvon::texts::kFindRangeMissing);
         return;
     }
     m_state.options = m_members;

@@ -1,5 +1,6 @@
 #include "eds_wizard.h"
 
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QFrame>
@@ -40,7 +41,7 @@ CEDSWizard::CEDSWizard(const EdsWizardContext& context, QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     m_previous = new QPushButton(QStringLiteral("Previous(&P)"), this);
     m_previous->setObjectName(QStringLiteral("previous"));
-    m_next = new QPushButton(plat::Text(65061), this);
+    m_next = new QPushButton(plat::Text(druvon::texts::kWizardStartButton), this);
     m_next->setObjectName(QStringLiteral("next"));
     m_cancel = new QPushButton(QStringLiteral("Cancel(&C)"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -49,7 +50,7 @@ CEDSWizard::CEDSWizard(const EdsWizardContext& context, QWidget* parent)
     m_next->setDefault(true);
     // Room for the longest text Next shows.
     int nextWidth = 0;
-    for (int id : {65059, 65060, 65061})
+    for (int id : {druvon::texts::kWizardNextButton, druvon::texts::kWizardFinishButton, druvon::texts::kWizardStartButton})
         nextWidth = std::max(nextWidth, m_next->fontMetrics().horizontalAdvance(plat::Text(id)) + 24);
     m_next->setMinimumWidth(nextWidth);
 
@@ -92,12 +93,12 @@ void CEDSWizard::ShowPage(int index)
 
 void CEDSWizard::UpdateButtons(int index)
 {
-    m_next->setText(plat::Text(65059));
+    m_next->setText(plat::Text(druvon::texts::kWizardNextButton));
     m_previous->setVisible(true);
     if (index == pageCount() - 1 && index > 1)
-        m_next->setText(plat::Text(65060));
+        m_next->setText(plat::Text(druvon::texts::kWizardFinishButton));
     if (index == 0) {
-        m_next->setText(plat::Text(65061));
+        m_next->setText(plat::Text(druvon::texts::kWizardStartButton));
         m_previous->setVisible(false);
     }
 }

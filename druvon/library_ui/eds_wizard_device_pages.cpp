@@ -6,6 +6,7 @@
 #include "library_search.h"
 #include "platform/core/text_format.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 
 #include <QComboBox>
@@ -127,7 +128,7 @@ void CEDSWizDevicePick::OnFindNext()
 // ---- Log out ----
 
 CEDSWizDevList::CEDSWizDevList(const EdsWizardContext& context, LibraryDevice*& deviceToLogOut, QWidget* parent)
-    : CEDSWizDevicePick(context, QStringLiteral("Select the device to remove from the device library:"), 65066,
+    : CEDSWizDevicePick(context, QStringLiteral("Select the device to remove from the device library:"), druvon::texts::kRemovePickNoMatch,
                         parent),
       m_deviceToLogOut(deviceToLogOut)
 {
@@ -140,7 +141,7 @@ bool CEDSWizDevList::OnCheck()
         m_deviceToLogOut = device;
         return true;
     }
-    plat::MessageBoxId(65065, plat::Buttons::Ok, plat::Icon::Information);
+    plat::MessageBoxId(druvon::texts::kRemoveDeviceNotSelected, plat::Buttons::Ok, plat::Icon::Information);
     return false;
 }
 
@@ -166,7 +167,7 @@ void CEDSWizDelRev::OnSetActive()
 // ---- Change the icon ----
 
 CEDSWizChangeIcon::CEDSWizChangeIcon(const EdsWizardContext& context, EdsIconChange& change, QWidget* parent)
-    : CEDSWizDevicePick(context, QStringLiteral("Select the device and its new icon:"), 65064, parent),
+    : CEDSWizDevicePick(context, QStringLiteral("Select the device and its new icon:"), druvon::texts::kIconPickNoMatch, parent),
       m_change(change)
 {
     setObjectName(QStringLiteral("edsWizChangeIcon"));
@@ -189,7 +190,7 @@ CEDSWizChangeIcon::CEDSWizChangeIcon(const EdsWizardContext& context, EdsIconCha
         if (SelectedDevice())
             ChooseIcon();
         else
-            plat::MessageBoxId(65062, plat::Buttons::Ok, plat::Icon::Information);
+            plat::MessageBoxId(druvon::texts::kIconDeviceNotSelected, plat::Buttons::Ok, plat::Icon::Information);
     });
 }
 
@@ -233,11 +234,11 @@ bool CEDSWizChangeIcon::OnCheck()
     m_change.device = SelectedDevice();
     m_change.newIcon = m_newIcon;
     if (!m_change.device) {
-        plat::MessageBoxId(65062, plat::Buttons::Ok, plat::Icon::Information);
+        plat::MessageBoxId(druvon::texts::kIconDeviceNotSelected, plat::Buttons::Ok, plat::Icon::Information);
         return false;
     }
     if (m_change.device->iconIndex == m_newIcon) {
-        plat::MessageBoxId(65063, plat::Buttons::Ok, plat::Icon::Information);
+        plat::MessageBoxId(druvon::texts::kIconNotChanged, plat::Buttons::Ok, plat::Icon::Information);
         return false;
     }
     return true;

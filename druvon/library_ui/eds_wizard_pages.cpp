@@ -5,6 +5,7 @@
 #include "icon_list_dlg.h"
 #include "platform/core/text_format.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "library_actions.h"
 #include "platform/core/texts.h"
@@ -125,7 +126,7 @@ bool CEDSWizStep3::OnCheck()
 {
     m_path = m_edit->text();
     if (m_path.isEmpty()) {
-        plat::MessageBoxId(65067, plat::Buttons::Ok, plat::Icon::Warning);
+        plat::MessageBoxId(druvon::texts::kEdsFileNameEmpty, plat::Buttons::Ok, plat::Icon::Warning);
         m_edit->setFocus();
         return false;
     }
@@ -166,13 +167,13 @@ void CEDSWizStep4::OnInitDialog()
     m_report->clear();
     m_report->setRowCount(0);
     m_report->setColumnCount(3);
-    m_report->setHorizontalHeaderLabels({QStringLiteral("ID"), plat::Text(65068), plat::Text(65069)});
+    m_report->setHorizontalHeaderLabels({QStringLiteral("ID"), plat::Text(druvon::texts::kReportType), plat::Text(druvon::texts::kReportDescription)});
     m_report->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_report->setColumnWidth(0, 60);
     m_report->setColumnWidth(1, 80);
     m_report->setColumnWidth(2, 160);
     m_report->horizontalHeader()->setStretchLastSection(true);
-    m_status->setText(plat::FormatTextId(65070, {QStringLiteral("0"), QStringLiteral("0")}));
+    m_status->setText(plat::FormatTextId(druvon::texts::kErrorWarningCount, {QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 void CEDSWizStep4::OnSetActive()
@@ -189,7 +190,7 @@ void CEDSWizStep4::AddRow(const QString& description)
 {
     const int row = m_report->rowCount();
     m_report->insertRow(row);
-    const QString texts[] = {QString::number(row), plat::Text(65072), description};
+    const QString texts[] = {QString::number(row), plat::Text(druvon::texts::kErrorCaption), description};
     for (int c = 0; c < 3; ++c) {
         auto* cell = new QTableWidgetItem(texts[c]);
         cell->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -200,7 +201,7 @@ void CEDSWizStep4::AddRow(const QString& description)
 
 void CEDSWizStep4::ShowStatus()
 {
-    m_status->setText(plat::FormatTextId(65070, {QString::number(m_report->rowCount()), QStringLiteral("0")}));
+    m_status->setText(plat::FormatTextId(druvon::texts::kErrorWarningCount, {QString::number(m_report->rowCount()), QStringLiteral("0")}));
 }
 
 void CEDSWizStep4::RunTest()
@@ -223,7 +224,7 @@ bool CEDSWizStep4::OnCheck()
 {
     if (m_report->rowCount() == 0)
         return true;
-    plat::MessageBoxCaptioned(plat::Text(65024), plat::FormatTextId(65071, {m_data.edsPath}), plat::Buttons::Ok,
+    plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption), plat::FormatTextId(druvon::texts::kEdsFileNotRegistered, {m_data.edsPath}), plat::Buttons::Ok,
                           plat::Icon::Information);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "druvon/library/lib_manager.h"
 #include "platform/core/text_format.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/texts.h"
@@ -73,8 +74,8 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
     const QString target = library.EdsFolder() + newFileName;
     QString error;
     if (!CopyToNewFile(r.edsPath, target, &error)) {
-        plat::MessageBoxCaptioned(plat::Text(65072),
-                              plat::FormatTextId(65096, {QDir::toNativeSeparators(r.edsPath),
+        plat::MessageBoxCaptioned(plat::Text(druvon::texts::kErrorCaption),
+                              plat::FormatTextId(druvon::texts::kCopyFileFailed, {QDir::toNativeSeparators(r.edsPath),
                                                    QDir::toNativeSeparators(target), error}),
                               plat::Buttons::Ok, plat::Icon::Information);
         return false;
@@ -87,11 +88,11 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
     const QString product = plat::FromRaw(r.device.identity.productName);
     if (!added) {
         RemoveFileForced(target);
-        plat::MessageBox(plat::FormatTextId(65097, {product}));
+        plat::MessageBox(plat::FormatTextId(druvon::texts::kDeviceAlreadyInLibrary, {product}));
         return false;
     }
     windows.OutputMessage(kLibraryEventKind,
-                          plat::FormatTextId(65098, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
+                          plat::FormatTextId(druvon::texts::kDeviceAdded, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
     windows.ClearFindResults();
     return true;
 }
@@ -107,7 +108,7 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
         return false;
     RemoveFileForced(edsFile);
     windows.ClearFindResults();
-    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65099, {product}));
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceRemoved, {product}));
     return true;
 }
 
@@ -119,7 +120,7 @@ void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int
     windows.RefreshTree();
     windows.RepaintView();
     library.SaveDeviceIndex();
-    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(65100, {plat::FromRaw(device->identity.productName)}));
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceIconChanged, {plat::FromRaw(device->identity.productName)}));
     windows.ClearFindResults();
 }
 

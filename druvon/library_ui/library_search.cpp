@@ -3,6 +3,7 @@
 #include "device_lib_tree.h"
 #include "platform/core/text_format.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 
 #include <QTreeWidget>
@@ -93,12 +94,12 @@ int FindInLibraryTree(QTreeWidget& tree, LibrarySearchState& state, const Librar
     }
     if (findAll) {
         if (matches > 0)
-            plat::MessageBox(plat::FormatTextId(65103, {QString::number(matches), state.findText}), plat::Buttons::Ok,
+            plat::MessageBox(plat::FormatTextId(druvon::texts::kFindMatches, {QString::number(matches), state.findText}), plat::Buttons::Ok,
                              plat::Icon::Information);
         else
-            plat::MessageBox(plat::FormatTextId(65102, {state.findText}), plat::Buttons::Ok, plat::Icon::Information);
+            plat::MessageBox(plat::FormatTextId(druvon::texts::kFindNoMatch, {state.findText}), plat::Buttons::Ok, plat::Icon::Information);
     } else {
-        plat::MessageBoxId(65101, plat::Buttons::Ok, plat::Icon::Information);
+        plat::MessageBoxId(druvon::texts::kFindCompleted, plat::Buttons::Ok, plat::Icon::Information);
         state.findCompleted = 1;
     }
     if (matches > 0)

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "druvon/texts.h"
+
 namespace explicit_msg {
 
 inline constexpr int kGetAttributeSingle = 0x0E;
@@ -20,9 +22,9 @@ inline constexpr int kMaxValueBytes = 8;
 const char* ServiceText(int listIndex);
 
 // Texts of the messages a bad value text shows (string-table ids).
-inline constexpr int kIllegalCharacter = 65186;  // a character that is neither a hex digit nor a space
-inline constexpr int kBadFormat = 65187;         // pairs not separated by single spaces, or half a byte
-inline constexpr int kTooManyBytes = 65188;      // more than kMaxValueBytes bytes
+inline constexpr int kIllegalCharacter = druvon::texts::kHexIllegalCharacter;  // a character that is neither a hex digit nor a space
+inline constexpr int kBadFormat = druvon::texts::kHexBadFormat;         // pairs not separated by single spaces, or half a byte
+inline constexpr int kTooManyBytes = druvon::texts::kHexTooManyBytes;      // more than kMaxValueBytes bytes
 
 // Two hex digits as one byte; nothing when either is not a hex digit.
 std::optional<int> HexPair(char high, char low);

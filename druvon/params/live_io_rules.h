@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device_link.h"
+#include "druvon/texts.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,7 @@ namespace live_io {
 inline constexpr int kMaxOutputBytes = 255;
 
 // Message of a text with a character other than hex digits and white space (string-table id).
-inline constexpr int kIllegalOutputText = 65012;
+inline constexpr int kIllegalOutputText = druvon::texts::kOutputDataIllegal;
 
 struct OutputBytes {
     int errorId = 0;          // kIllegalOutputText, or 0

@@ -6,6 +6,7 @@
 #include "device_link.h"
 
 #include "druvon/eds/eds_records.h"
+#include "druvon/texts.h"
 
 #include <array>
 #include <cstdint>
@@ -73,8 +74,8 @@ std::string DisplayRowText(const EdsParam& param);
 std::string DisplayValueText(const EdsParam& param);
 
 // Messages of the numeric editor (string-table ids).
-inline constexpr int kBelowMinimum = 65137;
-inline constexpr int kAboveMaximum = 65138;
+inline constexpr int kBelowMinimum = druvon::texts::kParamBelowMinimum;
+inline constexpr int kAboveMaximum = druvon::texts::kParamAboveMaximum;
 // The number the value of the kind would store, checked against the kind's own limits and the
 // parameter's minimum and maximum (the minimum first); 0 when it lies within them, else
 // kBelowMinimum or kAboveMaximum. A boolean always passes.

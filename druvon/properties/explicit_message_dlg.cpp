@@ -3,6 +3,7 @@
 #include "druvon/params/explicit_message_rules.h"
 #include "druvon/forms/gateway_wait.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -34,7 +35,7 @@ const char* const CSendExplicitMessage::kClassNames[39] = {
 
 namespace {
 
-inline constexpr int kAbnormal = 65189;
+inline constexpr int kAbnormal = druvon::texts::kAbnormal;
 
 QString TwoDigits(int id)
 {

@@ -6,6 +6,7 @@
 #include "druvon/params/live_io_rules.h"
 #include "property_io.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -23,16 +24,6 @@
 #include <thread>
 
 namespace {
-
-// Texts of the dialogs (string-table ids).
-inline constexpr int kIllegalOutput = 65012;
-inline constexpr int kOutputDone = 65013;
-inline constexpr int kOutputRefused = 65014;
-inline constexpr int kTextMasterSilent = 65015;
-inline constexpr int kPolledLength = 65016;
-inline constexpr int kPolledData = 65017;
-inline constexpr int kChangeLength = 65018;
-inline constexpr int kChangeData = 65019;
 
 QLineEdit* LengthField(QWidget* parent)
 {
@@ -72,10 +63,10 @@ CDlgShowInput::CDlgShowInput(DeviceLink& link, LiveInputData& input, int nodeMac
     setObjectName(QStringLiteral("showInput"));
     setWindowTitle(QStringLiteral("DeviceNet input"));
 
-    m_label = new QLabel(plat::Text(m_polled ? kPolledLength : kChangeLength), this);
+    m_label = new QLabel(plat::Text(m_polled ? druvon::texts::kPolledInputLength : druvon::texts::kChangeInputLength), this);
     m_label->setObjectName(QStringLiteral("lengthLabel"));
     m_length = LengthField(this);
-    m_group = new QGroupBox(plat::Text(m_polled ? kPolledData : kChangeData), this);
+    m_group = new QGroupBox(plat::Text(m_polled ? druvon::texts::kPolledInputData : druvon::texts::kChangeInputData), this);
     m_group->setObjectName(QStringLiteral("valuesGroup"));
     m_values = ValuesField(m_group, true);
     (new QVBoxLayout(m_group))->addWidget(m_values);
@@ -210,7 +201,7 @@ void CDlgOutData::OnInitDialog()
         return;
     }
     if (result != linkresult::kOk) {
-        plat::MessageBoxId(kTextMasterSilent);
+        plat::MessageBoxId(druvon::texts::kMasterNotRespondingLiveIo);
         return;
     }
     if (const auto length = live_io::OutputLength(m_link.SerialPath(), reply))
@@ -234,7 +225,7 @@ void CDlgOutData::OnOutput()
     if (bytes.bytes.empty())
         return;  // white space only
     const int result = LinkWait(this, m_link).Call([&] { return m_link.SetPollOutput(m_mac, bytes.bytes); });
-    plat::MessageBoxId(result == 0 ? kOutputDone : kOutputRefused);
+    plat::MessageBoxId(result == 0 ? druvon::texts::kOutputDataDone : druvon::texts::kOutputDataRefused);
 }
 
 // ---- the I/O Data page's buttons ----

@@ -1,5 +1,6 @@
 #include "mapping_widgets.h"
 
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QHeaderView>
@@ -34,7 +35,7 @@ QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& he
 
 QTreeWidget* NodeList(QWidget* parent, const char* name)
 {
-    return ReportList(parent, name, {QStringLiteral("ID"), plat::Text(65158)}, {40, 120});
+    return ReportList(parent, name, {QStringLiteral("ID"), plat::Text(druvon::texts::kColumnParamName)}, {40, 120});
 }
 
 void WidenColumnsToContents(QTreeWidget* list)

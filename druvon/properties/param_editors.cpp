@@ -3,6 +3,7 @@
 #include "druvon/params/param_values.h"
 
 #include "druvon/eds/eds_value.h"
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-inline constexpr int kWarningCaption = 65024;
+inline constexpr int kWarningCaption = druvon::texts::kWarningCaption;
 
 
 QString RawValueText(const EdsValue& value)

@@ -3,6 +3,7 @@
 #include "devicenet_mod.h"
 #include "druvon/property_rules/settings_rules.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -10,9 +11,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextClear = 65146;
-constexpr int kTextHold = 65147;
-constexpr int kTextResendsRange = 65236;
+constexpr int kTextClear = druvon::texts::kClear;
+constexpr int kTextHold = druvon::texts::kHold;
+constexpr int kTextResendsRange = druvon::texts::kResendsRange;
 
 QStringList BaudItems()
 {

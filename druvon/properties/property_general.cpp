@@ -5,6 +5,7 @@
 
 #include "druvon/library/lib_manager.h"
 #include "druvon/document/tesvik_doc.h"
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/text_format.h"
 #include "platform/core/texts.h"
@@ -17,9 +18,9 @@
 namespace {
 
 // Identity text ids and the caption of the page's questions.
-constexpr int kTextAddressTaken = 65142;
-constexpr int kTextAddressChange = 65143;
-constexpr int kTextWarning = 65024;
+constexpr int kTextAddressTaken = druvon::texts::kAddressTaken;
+constexpr int kTextAddressChange = druvon::texts::kAddressChangeQuestion;
+constexpr int kTextWarning = druvon::texts::kWarningCaption;
 
 // "%s [%d]" of a library record's name and code.
 QString NameAndCode(const std::string& name, int code)

@@ -4,6 +4,7 @@
 
 #include "druvon/eds/eds_parser.h"
 #include "druvon/model/node_records.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ CPropertyIO::CPropertyIO(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ioDataPage"));
     setWindowTitle(QStringLiteral("I/O Data"));
-    m_list = ReportList(this, "ioList", {plat::Text(65153), plat::Text(65154), plat::Text(65155)}, {100, 80, 220});
+    m_list = ReportList(this, "ioList", {plat::Text(druvon::texts::kColumnMessageType), plat::Text(druvon::texts::kColumnSize), plat::Text(druvon::texts::kColumnDataDescription)}, {100, 80, 220});
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
 
     auto* polledInput = new QPushButton(QStringLiteral("Polled input"), this);

@@ -9,6 +9,7 @@
 
 #include "druvon/eds/eds_parser.h"
 #include "druvon/model/node_records.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -26,15 +27,6 @@
 #include <thread>
 
 namespace {
-
-// Texts of the page (string-table ids).
-inline constexpr int kNameColumn = 65158;
-inline constexpr int kValueColumn = 65159;
-inline constexpr int kMasterSilent = 65160;
-inline constexpr int kUploading = 65161;
-inline constexpr int kAllUploaded = 65162;
-inline constexpr int kDownloadFailed = 65163;
-inline constexpr int kDownloadDone = 65164;
 
 enum Column { kIdColumn = 0, kParamNameColumn = 1, kCurrentValueColumn = 2 };
 
@@ -97,7 +89,7 @@ CPropertyParam::CPropertyParam(QWidget* parent) : QWidget(parent)
     m_upload = PageButton(this, "Upload", "uploadButton");
     m_download = PageButton(this, "DownLoad", "downloadButton");
     m_reset = PageButton(this, "Reset", "resetButton");
-    m_list = ReportList(this, "paramList", {QStringLiteral("ID"), plat::Text(kNameColumn), plat::Text(kValueColumn)},
+    m_list = ReportList(this, "paramList", {QStringLiteral("ID"), plat::Text(druvon::texts::kColumnParamName), plat::Text(druvon::texts::kColumnParamValue)},
                         {100, 150, 160});
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_status = new QLabel(this);
@@ -239,7 +231,7 @@ void CPropertyParam::OnUpload()
     m_busy = true;
     if (all) {
         UpdateButtons();
-        m_status->setText(plat::Text(kUploading));
+        m_status->setText(plat::Text(druvon::texts::kParamsUploading));
         m_status->show();
     }
     // The reads, their pauses and the one repeat over Ethernet run on the wait's worker: the window
@@ -278,7 +270,7 @@ void CPropertyParam::OnUpload()
     if (failure)
         ShowUploadFailure(*failure);
     else if (all)
-        plat::MessageBoxId(kAllUploaded);
+        plat::MessageBoxId(druvon::texts::kParamsUploaded);
     m_status->hide();
     m_busy = false;
     UpdateButtons();
@@ -290,7 +282,7 @@ void CPropertyParam::ShowUploadFailure(const UploadFailure& failure)
     if (linkresult::IsAttributeError(failure.result))
         plat::MessageBox(ParamName(param) + QStringLiteral(":\n") + DeviceRefusalText(failure.result));
     else if (failure.result != linkresult::kOk)
-        plat::MessageBoxId(kMasterSilent);
+        plat::MessageBoxId(druvon::texts::kMasterNotRespondingParams);
     else
         plat::MessageBox(QStringLiteral("%1:\nThe device answered with %2 bytes; the value needs %3.")
                              .arg(ParamName(param))
@@ -310,7 +302,7 @@ void CPropertyParam::OnDownLoad()
         return;  // a parameter without an attribute is not written
     const auto bytes = ParamDownloadBytes(*param);
     if (!bytes) {
-        plat::MessageBoxId(kDownloadFailed, plat::Buttons::Ok, plat::Icon::None,
+        plat::MessageBoxId(druvon::texts::kDownloadFailed, plat::Buttons::Ok, plat::Icon::None,
                            QStringLiteral("%1 has a data size of %2 bytes, which cannot be written.")
                                .arg(ParamName(*param))
                                .arg(param->dataSize));
@@ -322,9 +314,9 @@ void CPropertyParam::OnDownLoad()
         [&] { return m_link->WriteAttribute(*path, bytes->bytes.data(), bytes->length, reply); });
     m_busy = false;
     if (result == linkresult::kOk)
-        plat::MessageBoxId(kDownloadDone);
+        plat::MessageBoxId(druvon::texts::kDownloadSucceeded);
     else
-        plat::MessageBoxId(kDownloadFailed, plat::Buttons::Ok, plat::Icon::None, DeviceRefusalText(result));
+        plat::MessageBoxId(druvon::texts::kDownloadFailed, plat::Buttons::Ok, plat::Icon::None, DeviceRefusalText(result));
 }
 
 void CPropertyParam::OnReset()

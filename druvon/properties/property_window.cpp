@@ -17,6 +17,7 @@
 
 #include "druvon/library/lib_manager.h"
 #include "druvon/document/tesvik_doc.h"
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr int kTextEdsMissing = 65247;
-constexpr int kTextDownload = 65234;
+constexpr int kTextEdsMissing = druvon::texts::kEdsMissing;
+constexpr int kTextDownload = druvon::texts::kDownloadButton;
 
 // The download's questions and results as the program's message boxes.
 class WindowMessages : public ApplyMessages {

@@ -8,6 +8,7 @@
 #include "gateway_calls.h"
 
 #include "druvon/model/config_manager.h"
+#include "druvon/texts.h"
 #include "platform/core/prompt_types.h"
 
 #include <functional>
@@ -23,24 +24,24 @@ public:
 
 // Message ids of the download.
 enum ApplyText : int {
-    kTextApplyFailed = 65144,          // "Application failure"
-    kTextApplySucceeded = 65145,       // "Successful application"
-    kTextDownloadFailed = 65163,       // "Download failed!"
-    kTextDownloadSucceeded = 65164,    // "Download successfully!"
-    kTextSwitchToSlave = 65226,        // the gateway is master; switch it to slave?
-    kTextSwitchToMaster = 65227,       // the gateway is slave; switch it to master?
-    kTextOfflineSwitchFailed = 65228,  // "Mode switch is failed!"
-    kTextOfflineSwitched = 65229,      // "... please download again!"
-    kTextRestartQuestion = 65230,
-    kTextRestartFailed = 65231,
-    kTextRestarted = 65232,
-    kTextDialSwitch = 65233,           // the current mode does not support offline download
-    kTextDownloadQuestion = 65244,
-    kTextApplyQuestion = 65245,
-    kTextOnlineSwitchFailed = 65248,   // "Mode switch is failed!"
-    kTextOnlineSwitched = 65249,       // "... please click "Apply" again!"
-    kTextDefaultIpQuestion = 65250,
-    kTextOpen = 65251,                 // "open", the unit-id check of the default settings
+    kTextApplyFailed = druvon::texts::kApplyFailed,          // "Application failure"
+    kTextApplySucceeded = druvon::texts::kApplySucceeded,       // "Successful application"
+    kTextDownloadFailed = druvon::texts::kDownloadFailed,       // "Download failed!"
+    kTextDownloadSucceeded = druvon::texts::kDownloadSucceeded,    // "Download successfully!"
+    kTextSwitchToSlave = druvon::texts::kSwitchToSlaveQuestion,        // the gateway is master; switch it to slave?
+    kTextSwitchToMaster = druvon::texts::kSwitchToMasterQuestion,       // the gateway is slave; switch it to master?
+    kTextOfflineSwitchFailed = druvon::texts::kOfflineSwitchFailed,  // "Mode switch is failed!"
+    kTextOfflineSwitched = druvon::texts::kOfflineSwitched,      // "... please download again!"
+    kTextRestartQuestion = druvon::texts::kRestartQuestion,
+    kTextRestartFailed = druvon::texts::kRestartFailed,
+    kTextRestarted = druvon::texts::kRestarted,
+    kTextDialSwitch = druvon::texts::kDialSwitchOffline,           // the current mode does not support offline download
+    kTextDownloadQuestion = druvon::texts::kDownloadQuestion,
+    kTextApplyQuestion = druvon::texts::kApplyQuestion,
+    kTextOnlineSwitchFailed = druvon::texts::kOnlineSwitchFailed,   // "Mode switch is failed!"
+    kTextOnlineSwitched = druvon::texts::kOnlineSwitched,       // "... please click "Apply" again!"
+    kTextDefaultIpQuestion = druvon::texts::kDefaultIpQuestion,
+    kTextOpen = druvon::texts::kOpenUnitId,                 // "open", the unit-id check of the default settings
 };
 
 class ApplyDownload {

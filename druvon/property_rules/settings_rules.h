@@ -3,6 +3,7 @@
 // block gets when a page first shows it, and the adapter-mode dialog's lists.
 #pragma once
 
+#include "druvon/texts.h"
 #include "records/gateway_settings.h"
 
 #include <array>
@@ -24,8 +25,8 @@ inline constexpr int kMaxResends = 254;
 bool ResendsAccepted(const std::string& text);
 
 // Texts the pages share: the MAC-id range message and the gateway's static-configuration caption.
-inline constexpr int kTextAddressRange = 65141;
-inline constexpr int kTextStaticConfiguration = 65165;
+inline constexpr int kTextAddressRange = druvon::texts::kMacAddressRange;
+inline constexpr int kTextStaticConfiguration = druvon::texts::kStaticConfiguration;
 
 // The MAC id the address spin moves to from position by delta (+1 up, -1 down): the first id in
 // that direction, within 0..63, that no other node holds (ownMac counts as free). No such id, or

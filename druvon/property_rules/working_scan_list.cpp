@@ -1,6 +1,7 @@
 #include "working_scan_list.h"
 
 #include "druvon/mapping/io_allocator.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <string>
@@ -128,14 +129,14 @@ int SlaveTotalsMessage(bool modbusTcpGateway, const tagPROFIBUS& profinet, const
     const SlaveByteTotals t = SumSlaveBytes(working);
     if (modbusTcpGateway) {
         if (t.input > 512)
-            return 65242;
+            return druvon::texts::kModbusInputsOver512;
         if (t.output > 512)
-            return 65243;
+            return druvon::texts::kModbusOutputsOver512;
         return 0;
     }
     if (plat::NumberOfText(QByteArray::fromStdString(profinet.inputBytes)) < t.input)
-        return 65166;
+        return druvon::texts::kSlaveInputsBeyondProfinet;
     if (plat::NumberOfText(QByteArray::fromStdString(profinet.outputBytes)) < t.output)
-        return 65167;
+        return druvon::texts::kSlaveOutputsBeyondProfinet;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "access_path_dlg.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr int kTextSetInterfaceFirst = 65113;  // "Please set the network interface first."
-constexpr int kTextAvailable = 65107;
+constexpr int kTextSetInterfaceFirst = druvon::texts::kSetInterfaceFirst;  // "Please set the network interface first."
+constexpr int kTextAvailable = druvon::texts::kAvailable;
 
 struct Column {
     int textId;
@@ -77,11 +78,11 @@ CNetPathSel::CNetPathSel(LinkSelection& link, AccessPathDialogs dialogs, QWidget
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Every column of the widest path (the PROFINET gateway's) in view.
     m_list->setMinimumSize(560, 90);
-    m_refresh = new QPushButton(plat::Text(65120));
+    m_refresh = new QPushButton(plat::Text(druvon::texts::kRefreshButton));
     m_refresh->setObjectName(QStringLiteral("refresh"));
     // Wide enough for each of the captions it takes by model.
     int captionWidth = 0;
-    for (int id : {65119, 65120, 65225})
+    for (int id : {druvon::texts::kAssignEthernetParameters, druvon::texts::kRefreshButton, druvon::texts::kViewDeviceInformation})
         captionWidth = std::max(captionWidth, m_refresh->fontMetrics().horizontalAdvance(plat::Text(id)));
     m_refresh->setMinimumWidth(captionWidth + 24);
     m_setting = new QPushButton(QStringLiteral("Setting interface"));
@@ -188,7 +189,7 @@ QIcon PathImage()
 
 void CNetPathSel::ShowSerialRow()
 {
-    SetColumns(m_list, {{65110, 150}, {65111, 120}, {65112, 120}}, Qt::AlignLeft | Qt::AlignVCenter);
+    SetColumns(m_list, {{druvon::texts::kColumnNetworkSegment, 150}, {druvon::texts::kColumnInterfaceType, 120}, {druvon::texts::kColumnCurrentState, 120}}, Qt::AlignLeft | Qt::AlignVCenter);
     AddRow(m_list, {QStringLiteral("1"), QStringLiteral("RS232-CAN"), plat::Text(kTextAvailable)},
            Qt::AlignLeft | Qt::AlignVCenter, PathImage());
     if (QTreeWidgetItem* row = m_list->topLevelItem(m_nInterfaceRow - 1))
@@ -198,7 +199,7 @@ void CNetPathSel::ShowSerialRow()
 
 void CNetPathSel::ShowProfinetRow()
 {
-    SetColumns(m_list, {{65114, 100}, {65115, 120}, {65116, 100}, {65117, 110}, {65118, 100}}, Qt::AlignCenter);
+    SetColumns(m_list, {{druvon::texts::kIpAddress, 100}, {druvon::texts::kMacAddress, 120}, {druvon::texts::kDeviceName, 100}, {druvon::texts::kDefaultGateway, 110}, {druvon::texts::kSubnetMask, 100}}, Qt::AlignCenter);
     AddRow(m_list,
            Texts({m_link.profinetGatewayIp, m_link.profinetGatewayMac, m_link.profinetStationName,
                   m_link.profinetDefaultGateway, m_link.profinetSubnetMask}),
@@ -207,7 +208,7 @@ void CNetPathSel::ShowProfinetRow()
 
 void CNetPathSel::ShowModbusRow()
 {
-    SetColumns(m_list, {{65218, 100}, {65219, 90}, {65220, 100}, {65221, 120}, {65222, 70}}, Qt::AlignCenter);
+    SetColumns(m_list, {{druvon::texts::kColumnSerialNumber, 100}, {druvon::texts::kColumnDevice, 90}, {druvon::texts::kColumnIpAddress, 100}, {druvon::texts::kColumnMacAddress, 120}, {druvon::texts::kColumnVersion, 70}}, Qt::AlignCenter);
     AddRow(m_list,
            Texts({m_link.modbusSerialNumber, m_link.modbusDeviceName, m_link.modbusGatewayIp, m_link.modbusGatewayMac,
                   m_link.modbusFirmwareVersion}),
@@ -218,13 +219,13 @@ void CNetPathSel::ShowPath(int id)
 {
     if (IsSerialModel(id)) {
         ShowSerialRow();
-        m_refresh->setText(plat::Text(65120));
+        m_refresh->setText(plat::Text(druvon::texts::kRefreshButton));
     } else if (IsProfinetModel(id)) {
         ShowProfinetRow();
-        m_refresh->setText(plat::Text(65119));
+        m_refresh->setText(plat::Text(druvon::texts::kAssignEthernetParameters));
     } else if (id == 1202) {
         ShowModbusRow();
-        m_refresh->setText(plat::Text(65225));
+        m_refresh->setText(plat::Text(druvon::texts::kViewDeviceInformation));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "interface_settings_dlg.h"
 
+#include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr int kTextAddressRange = 65073;  // "Master station address range: 0-63"
-constexpr int kTextNoSerialPort = 65173;  // "Can't open serial port"
+constexpr int kTextAddressRange = druvon::texts::kMasterAddressRange;  // "Master station address range: 0-63"
+constexpr int kTextNoSerialPort = druvon::texts::kNoSerialPort;  // "Can't open serial port"
 constexpr int kSerialPortSlots = 16;      // COM1 .. COM16
 
 QComboBox* BaudList(int selected)

@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "commands.h"
+#include "druvon/texts.h"
 #include "output_bar.h"
 #include "property_window_hook.h"
 #include "tesvik_app.h"
@@ -80,13 +81,13 @@ bool CMainFrame::OnCreate()
     createMenus();
     // A screen of 16 bits per pixel or fewer shows the basic pictures; warn once.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 16)
-        plat::MessageBoxId(65090);
+        plat::MessageBoxId(druvon::texts::kUseTrueColour);
     createToolBar();
     createStatusBar();
 
-    m_outputBar = new COutputBar(plat::Text(65093), this);
+    m_outputBar = new COutputBar(plat::Text(druvon::texts::kOutputWindow), this);
     m_outputBar->resize(150, 150);
-    m_workspaceBar = new CWorkspaceBar(plat::Text(65094), this);
+    m_workspaceBar = new CWorkspaceBar(plat::Text(druvon::texts::kEquipmentManagement), this);
     m_workspaceBar->resize(200, 200);
     addDockWidget(Qt::BottomDockWidgetArea, m_outputBar);
     addDockWidget(Qt::LeftDockWidgetArea, m_workspaceBar);
@@ -243,7 +244,7 @@ void CMainFrame::createMenus()
 
 void CMainFrame::createToolBar()
 {
-    m_toolBar = addToolBar(plat::Text(51446));
+    m_toolBar = addToolBar(plat::Text(druvon::texts::kCommonToolbar));
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setIconSize(QSize(16, 16));
     const int ids[] = {cmd::FileNew, cmd::FileOpen, cmd::FileSave, 0, cmd::FilePrint, 0, cmd::EditCut, cmd::EditCopy,
@@ -269,7 +270,7 @@ void CMainFrame::createToolBar()
 
 void CMainFrame::createStatusBar()
 {
-    m_messagePane = plat::AddStatusPanes(statusBar(), 57345);
+    m_messagePane = plat::AddStatusPanes(statusBar(), druvon::texts::kReady);
 }
 
 void CMainFrame::createContextMenus()
@@ -338,7 +339,7 @@ void CMainFrame::updateTitle()
 
 void CMainFrame::OnOneClickSave()
 {
-    if (plat::MessageBoxCaptioned(plat::Text(65106), plat::Text(65105), plat::Buttons::YesNo) != plat::IDYES)
+    if (plat::MessageBoxCaptioned(plat::Text(druvon::texts::kOneClickSaveCaption), plat::Text(druvon::texts::kOneClickSaveQuestion), plat::Buttons::YesNo) != plat::IDYES)
         return;
     LinkSelection& link = m_app.linkSelection();
     link.oneClickSaveDone = 1;

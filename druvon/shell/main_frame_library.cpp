@@ -3,6 +3,7 @@
 #include "main_frame.h"
 
 #include "commands.h"
+#include "druvon/texts.h"
 #include "output_bar.h"
 #include "tesvik_app.h"
 #include "tesvik_view.h"
@@ -82,8 +83,8 @@ void CMainFrame::OnLogOutDevice()
     LibraryDevice* device = m_workspaceBar->libraryTree()->selectedDevice();
     if (!device)
         return;
-    const QString question = plat::FormatTextId(65104, {plat::FromRaw(QByteArray(device->identity.productName))});
-    if (plat::MessageBoxCaptioned(plat::Text(65024), question, plat::Buttons::YesNo, plat::Icon::Question) !=
+    const QString question = plat::FormatTextId(druvon::texts::kRemoveDeviceQuestion, {plat::FromRaw(QByteArray(device->identity.productName))});
+    if (plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption), question, plat::Buttons::YesNo, plat::Icon::Question) !=
         plat::IDYES)
         return;
     LogOutLibraryDevice(m_app.library(), device, *this);

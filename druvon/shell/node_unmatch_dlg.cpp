@@ -1,5 +1,6 @@
 #include "node_unmatch_dlg.h"
 
+#include "druvon/texts.h"
 #include "node_reload.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -93,12 +94,12 @@ void FillIdentityComparison(QTreeWidget* list, const QStringList& headers, const
     const auto row = [list](int textId, const QString& l, const QString& r) {
         new QTreeWidgetItem(list, {plat::Text(textId), l, r});
     };
-    row(65124, Number(left.vendorId), Number(right.vendorId));
-    row(65125, Number(left.deviceType), Number(right.deviceType));
-    row(65126, Number(left.productCode), Number(right.productCode));
-    row(65127, Revision(left), Revision(right));
-    row(65128, ShownText(left.productName), ShownText(right.productName));
-    row(65129, ShownText(left.catalogName), ShownText(right.catalogName));
+    row(druvon::texts::kVendorCode, Number(left.vendorId), Number(right.vendorId));
+    row(druvon::texts::kDeviceTypeCode, Number(left.deviceType), Number(right.deviceType));
+    row(druvon::texts::kProductCode, Number(left.productCode), Number(right.productCode));
+    row(druvon::texts::kVersionNumber, Revision(left), Revision(right));
+    row(druvon::texts::kProductName, ShownText(left.productName), ShownText(right.productName));
+    row(druvon::texts::kProductList, ShownText(left.catalogName), ShownText(right.catalogName));
     // Every label, heading and name whole: at least 120, 160 and 160 pixels.
     const int least[3] = {120, 160, 160};
     int total = 0;
@@ -138,7 +139,7 @@ void CNodeUnmatch::showEvent(QShowEvent* event)
     if (!m_initialised && m_pNode != nullptr) {
         m_initialised = true;
         QApplication::beep();
-        FillIdentityComparison(m_list, {plat::Text(65121), plat::Text(65122), plat::Text(65123)},
+        FillIdentityComparison(m_list, {plat::Text(druvon::texts::kInformation), plat::Text(druvon::texts::kOfflineInformation), plat::Text(druvon::texts::kOnlineInformation)},
                                m_pNode->configuredIdentity, m_pNode->scannedIdentity);
         m_choices->button(m_nChoice == kAbandon ? 0 : 1)->setChecked(true);
     }
@@ -179,7 +180,7 @@ void CNodeUnmatchScan::showEvent(QShowEvent* event)
     if (!m_initialised && m_pNode != nullptr && m_pScanIdentity != nullptr) {
         m_initialised = true;
         QApplication::beep();
-        FillIdentityComparison(m_list, {plat::Text(65121), plat::Text(65130), plat::Text(65131)},
+        FillIdentityComparison(m_list, {plat::Text(druvon::texts::kInformation), plat::Text(druvon::texts::kDiagramInformation), plat::Text(druvon::texts::kScanListInformation)},
                                m_pNode->configuredIdentity, *m_pScanIdentity);
         // A gateway's own identity is never written into a scan list.
         if (m_pNode->IsMaster()) {

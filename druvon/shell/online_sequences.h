@@ -7,6 +7,7 @@
 
 #include "druvon/property_rules/gateway_calls.h"
 #include "druvon/link/shell_link.h"
+#include "druvon/texts.h"
 #include "online_link.h"
 #include "scan_session.h"
 
@@ -19,8 +20,8 @@ class CTesvikDoc;
 
 // Message ids of the commands.
 enum OnlineText : int {
-    kTextScanCompleted = 65027,    // "... there are %d devices on the current network."
-    kTextScanInterrupted = 65028,  // "... scans to %d devices before the interruption."
+    kTextScanCompleted = druvon::texts::kScanCompleted,    // "... there are %d devices on the current network."
+    kTextScanInterrupted = druvon::texts::kScanInterrupted,  // "... scans to %d devices before the interruption."
 };
 // Output-bar kind of the scan summaries.
 inline constexpr int kOutputScanSummary = 3;

@@ -1,6 +1,7 @@
 #include "output_bar.h"
 
 #include "device_images.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QHeaderView>
@@ -81,15 +82,15 @@ COutputBar::COutputBar(const QString& title, QWidget* parent)
 
     m_messages = new QTreeWidget;
     m_messages->setObjectName(QStringLiteral("messageList"));
-    makeReportList(m_messages, {{65121, 80}, {65133, 130}, {65134, 500}});
+    makeReportList(m_messages, {{druvon::texts::kInformation, 80}, {druvon::texts::kColumnTime, 130}, {druvon::texts::kColumnExplanation, 500}});
     // The time column takes the widest time this font draws, should 130 pixels not hold it.
     const int timeWidth = m_messages->fontMetrics().horizontalAdvance(QStringLiteral("2000-12-28 23:58:58")) + 16;
     m_messages->setColumnWidth(1, std::max(130, timeWidth));
     m_find = new CFindResultList;
     m_find->setObjectName(QStringLiteral("findList"));
-    makeReportList(m_find, {{65135, 80}, {65136, 500}});
-    m_tabs->addTab(m_messages, plat::Text(65121));
-    m_tabs->addTab(m_find, plat::Text(65132));
+    makeReportList(m_find, {{druvon::texts::kColumnIndex, 80}, {druvon::texts::kColumnResult, 500}});
+    m_tabs->addTab(m_messages, plat::Text(druvon::texts::kInformation));
+    m_tabs->addTab(m_find, plat::Text(druvon::texts::kFindTab));
     setWidget(m_tabs);
 
     ImageList kinds;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "druvon/link/link_calls.h"
+#include "druvon/texts.h"
 #include "online_link.h"
 #include "platform/ui/modal_wait.h"
 #include "platform/core/worker.h"
@@ -20,14 +21,14 @@ class CTesvikDoc;
 
 // Message ids of the scan.
 enum ScanText : int {
-    kTextScanFirst = 65169,          // the address line before the first report
-    kTextConnectFailed = 65170,
-    kTextWrongProduct = 65171,
-    kTextRunMode = 65172,
-    kTextNoSerialPort = 65173,
-    kTextScanAddress = 65175,        // the address line of a report
-    kTextDeviceFound = 65177,
-    kTextNoDeviceAt = 65178,
+    kTextScanFirst = druvon::texts::kScanFirstAddress,          // the address line before the first report
+    kTextConnectFailed = druvon::texts::kScanConnectFailed,
+    kTextWrongProduct = druvon::texts::kScanWrongProduct,
+    kTextRunMode = druvon::texts::kScanRunMode,
+    kTextNoSerialPort = druvon::texts::kNoSerialPort,
+    kTextScanAddress = druvon::texts::kScanAddress,        // the address line of a report
+    kTextDeviceFound = druvon::texts::kScanDeviceFound,
+    kTextNoDeviceAt = druvon::texts::kScanNoDeviceAt,
 };
 
 class ScanSession {

@@ -2,6 +2,7 @@
 
 #include "command_table.h"
 #include "commands.h"
+#include "druvon/texts.h"
 #include "halvex_launcher.h"
 #include "main_frame.h"
 #include "druvon/library_ui/device_lib_tree.h"
@@ -386,7 +387,7 @@ void CTesvikView::OpenNodeProperties()
         if (n->macId >= 0 && n->macId < 64)
             macTable[n->macId] = 1;
     if (doc.online) {
-        const QString warning = plat::Text(65024);
+        const QString warning = plat::Text(druvon::texts::kWarningCaption);
         if (!node->seenOnline) {
             plat::MessageBoxCaptioned(
                 warning,

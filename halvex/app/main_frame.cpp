@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "command_install.h"
 #include "commands.h"
+#include "halvex/texts.h"
 #include "modbus_config_doc.h"
 #include "save_prompt.h"
 #include "toolbar_icons.h"
@@ -146,9 +147,9 @@ bool CMainFrame::OnCreate()
 
     // A screen of 16 bits per pixel or fewer shows the basic pictures; warn once.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 16)
-        plat::MessageBoxId(61565);
+        plat::MessageBoxId(halvex::texts::kUseTrueColour);
 
-    m_toolBar = addToolBar(plat::Text(61566));
+    m_toolBar = addToolBar(plat::Text(halvex::texts::kCommonToolbar));
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setMovable(false);
     m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
@@ -162,7 +163,7 @@ bool CMainFrame::OnCreate()
         m_toolBar->addAction(a);
     }
 
-    m_messagePane = plat::AddStatusPanes(statusBar(), 61567);
+    m_messagePane = plat::AddStatusPanes(statusBar(), halvex::texts::kReady);
 
     // The frame's own commands.
     setCommandHandler(cmd::AppExit, [this] { close(); });
@@ -173,7 +174,7 @@ bool CMainFrame::OnCreate()
     setCommandHandler(cmd::FileSave, [this] { m_doc->DoFileSave(); });
     setCommandHandler(cmd::FileSaveAs, [this] { m_doc->DoSave(QString(), true); });
     setCommandHandler(cmd::AppAbout, [this] { emit aboutRequested(); });
-    setCommandHandler(cmd::Monitor, [] { plat::MessageBoxId(61646); });
+    setCommandHandler(cmd::Monitor, [] { plat::MessageBoxId(halvex::texts::kMonitorMovedToTesvik); });
     InstallEditCommands(*this);
     InstallMappingCommands(*this);
     InstallGatewayCommands(*this);

@@ -1,6 +1,7 @@
 #include "command_install.h"
 
 #include "commands.h"
+#include "halvex/texts.h"
 #include "main_frame.h"
 #include "modbus_config_doc.h"
 #include "halvex/config/mapping.h"
@@ -14,14 +15,14 @@ void CMainFrame::OnRecalculateMappedAddress()
         return;
     if (v->CheckCosOnlyNodes() != 0)
         return;  // its message has been shown
-    if (plat::MessageBoxId(61568, plat::Buttons::OkCancel) != plat::IDOK)
+    if (plat::MessageBoxId(halvex::texts::kRecalculateMappingQuestion, plat::Buttons::OkCancel) != plat::IDOK)
         return;
     if (HasUnsetByteCount(v->config())) {
-        plat::MessageBoxId(61569);  // nothing is changed
+        plat::MessageBoxId(halvex::texts::kRecalculateCommandBytesMissing);  // nothing is changed
         return;
     }
     if (!document()->RecalculateMappedAddresses())
-        plat::MessageBoxId(61570);  // the new addresses stay; the message only reports it
+        plat::MessageBoxId(halvex::texts::kRecalculateMappingOutOfRange);  // the new addresses stay; the message only reports it
     v->RebuildTree();
 }
 

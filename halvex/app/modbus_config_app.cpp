@@ -1,6 +1,7 @@
 #include "modbus_config_app.h"
 
 #include "about_dlg.h"
+#include "halvex/texts.h"
 #include "main_frame.h"
 #include "modbus_config_doc.h"
 #include "halvex/config/live_config.h"
@@ -24,7 +25,7 @@ CModbusConfigApp::~CModbusConfigApp()
 bool CModbusConfigApp::InitInstance(const QStringList& arguments)
 {
     LoadHalvexTexts();
-    plat::SetPromptCaption(plat::Text(57344));
+    plat::SetPromptCaption(plat::Text(halvex::texts::kMessageCaption));
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
     m_recent.load();
 

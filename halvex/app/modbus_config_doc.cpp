@@ -1,6 +1,7 @@
 #include "modbus_config_doc.h"
 
 #include "halvex/config/chg_file.h"
+#include "halvex/texts.h"
 #include "platform/core/archive.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/safe_file.h"
@@ -18,7 +19,7 @@ const char kExtension[] = "chg";
 bool CModbusConfigDoc::OnNewDocument()
 {
     m_path.clear();
-    m_title = plat::Text(61572);
+    m_title = plat::Text(halvex::texts::kProgramTitle);
     // A new configuration is written in the current form of the file whatever was loaded before.
     setFileVersion(kCurrentFileVersion);
     setFromFile(false);
@@ -48,7 +49,7 @@ bool CModbusConfigDoc::OnSaveDocument(const QString& path)
     const QByteArray bytes = StoreDocument(*this);
     QString error;
     if (!plat::WriteFileAtomically(path, bytes, &error, plat::SaveTarget::UsersFile)) {
-        plat::MessageBoxId(61698, plat::Buttons::Ok, plat::Icon::Critical,
+        plat::MessageBoxId(halvex::texts::kSaveFailed, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
@@ -62,7 +63,7 @@ bool CModbusConfigDoc::OnOpenDocument(const QString& path)
     QByteArray data;
     QString error;
     if (!plat::ReadRegularFile(path, &data, &error)) {
-        plat::MessageBoxId(61697, plat::Buttons::Ok, plat::Icon::Critical,
+        plat::MessageBoxId(halvex::texts::kOpenFailed, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
@@ -71,7 +72,7 @@ bool CModbusConfigDoc::OnOpenDocument(const QString& path)
         c = LoadChgFile(data);
     } catch (const plat::ArchiveError& e) {
         // Nothing of the file has reached the configuration on screen.
-        plat::MessageBoxId(61728, plat::Buttons::Ok, plat::Icon::Critical,
+        plat::MessageBoxId(halvex::texts::kUnexpectedFileFormat, plat::Buttons::Ok, plat::Icon::Critical,
                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(e.what())));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "live_config.h"
 
 #include "chg_file.h"
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ void ResetToDefaults(LiveConfiguration& live, ProfinetBlockTable& blocks)
     FIELDBUS& f = live.fieldbus;
     f.fieldbusType = "DeviceNet";
     f.reserved = "0";
-    f.ipMode = plat::TextBytes(61641);  // "Manually Assign"
+    f.ipMode = plat::TextBytes(halvex::texts::kManuallyAssign);  // "Manually Assign"
     f.ipAddress = "192.168.0.10";
     f.subnetMask = "255.255.255.0";
     f.gateway = "192.168.0.1";
@@ -30,25 +31,25 @@ void ResetToDefaults(LiveConfiguration& live, ProfinetBlockTable& blocks)
     blocks.Reset();
 
     CONFIG& c = live.config;
-    c.role = plat::TextBytes(61737);  // "DeviceNet Scanner"
+    c.role = plat::TextBytes(halvex::texts::kDeviceNetScanner);  // "DeviceNet Scanner"
     ScannerSettings& s = c.scanner;
     s.nodeAddress = "63";
     s.baudRate = "250K";
     s.explicitTimeout = "250";
     s.inputTimeoutClear = "20";
     s.scanPeriod = "5";
-    s.clearHold = plat::TextBytes(61555);  // "Clear"
+    s.clearHold = plat::TextBytes(halvex::texts::kClear);  // "Clear"
     s.commandResend = "3";
     AdapterSettings& a = c.adapter;
     a.baudRate = "125K";
     a.inputBytes = "8";
     a.outputBytes = "8";
     a.address = "0";
-    a.clearHold = plat::TextBytes(61759);  // "Clear"
-    a.byteSwap = plat::TextBytes(61760);   // "No swap"
+    a.clearHold = plat::TextBytes(halvex::texts::kAdapterClear);  // "Clear"
+    a.byteSwap = plat::TextBytes(halvex::texts::kAdapterNoSwap);   // "No swap"
     c.commandCount = 0;
     c.nodeCount = 0;
-    const Text newNode = plat::TextBytes(61639);  // "New Node"
+    const Text newNode = plat::TextBytes(halvex::texts::kNewNode);  // "New Node"
     for (NodeEntry& n : c.nodes) {
         n.address = "-1";
         n.name = newNode;
@@ -110,5 +111,5 @@ void ApplyRecords(LiveConfiguration& live, ProfinetBlockTable& blocks, const FIE
     std::copy_n(lc.commands.begin(), c.commandCount, c.commands.begin());
 
     if (f.ipMode == "Static Configuration")
-        f.ipMode = plat::TextBytes(61641);  // the text of earlier files
+        f.ipMode = plat::TextBytes(halvex::texts::kManuallyAssign);  // the text of earlier files
 }

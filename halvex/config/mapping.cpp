@@ -1,5 +1,6 @@
 #include "mapping.h"
 
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ std::vector<int> CosOnlyNodes(const CONFIG& config)
 
 QString CosOnlyNodesMessage(const std::vector<int>& addresses)
 {
-    QString text = plat::Text(61649);
+    QString text = plat::Text(halvex::texts::kCosWithoutPollNodes);
     for (size_t k = 0; k < addresses.size(); ++k) {
         if (k > 0)
             text += QLatin1Char(',');

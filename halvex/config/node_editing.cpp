@@ -1,5 +1,6 @@
 #include "node_editing.h"
 
+#include "halvex/texts.h"
 #include "live_config.h"
 #include "platform/core/texts.h"
 
@@ -10,7 +11,7 @@ namespace {
 Text noSwap()
 {
     LoadHalvexTexts();
-    return plat::TextBytes(61561);  // "No swap"
+    return plat::TextBytes(halvex::texts::kNoSwap);  // "No swap"
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ int AppendNode(CONFIG& c)
     LoadHalvexTexts();
     NodeEntry& node = c.nodes[size_t(n)];
     node.address = "-1";
-    node.name = plat::TextBytes(61639);  // "New Node"
+    node.name = plat::TextBytes(halvex::texts::kNewNode);  // "New Node"
     c.nodeCount = n + 1;
     return n + 1;
 }
@@ -67,7 +68,7 @@ bool RemoveNode(CONFIG& c, int k)
     for (int i = k; i < n; ++i)
         c.nodes[size_t(i - 1)] = c.nodes[size_t(i)];
     LoadHalvexTexts();
-    c.nodes[size_t(n - 1)] = NodeEntry{"-1", plat::TextBytes(61639)};
+    c.nodes[size_t(n - 1)] = NodeEntry{"-1", plat::TextBytes(halvex::texts::kNewNode)};
     c.nodeCount = n - 1;
     return true;
 }

@@ -3,6 +3,7 @@
 // Node and command indexes are 1-based, as the device tree's item data.
 #pragma once
 
+#include "halvex/texts.h"
 #include "records.h"
 
 #include <optional>
@@ -18,14 +19,14 @@ enum MappingKind : int { kPollInputKind = 0, kPollOutputKind = 1, kCosInputKind 
 Text CommandTypeOfKind(int kind);
 
 // Messages of the node and command limits.
-inline constexpr int kMsgOneNodeMenu = 61575;     // "RQ710-KV-TW only supports one slave node" (Edit menu)
-inline constexpr int kMsgOneNodeContext = 61640;  // the same, from the tree's context menu
-inline constexpr int kMsgOneNodePaste = 61647;    // the same, for Paste Node
-inline constexpr int kMsgNodesOverLimit = 61638;
-inline constexpr int kMsgCommandsOverLimit = 61576;
-inline constexpr int kMsgPastedCommandsOverLimit = 61648;
+inline constexpr int kMsgOneNodeMenu = halvex::texts::kOneSlaveNodeOnlyMenu;     // "RQ710-KV-TW only supports one slave node" (Edit menu)
+inline constexpr int kMsgOneNodeContext = halvex::texts::kOneSlaveNodeOnlyContext;  // the same, from the tree's context menu
+inline constexpr int kMsgOneNodePaste = halvex::texts::kOneSlaveNodeOnlyPaste;    // the same, for Paste Node
+inline constexpr int kMsgNodesOverLimit = halvex::texts::kNodesOverLimit;
+inline constexpr int kMsgCommandsOverLimit = halvex::texts::kCommandsOverLimit;
+inline constexpr int kMsgPastedCommandsOverLimit = halvex::texts::kPastedCommandsOverLimit;
 // 61577..61580: one command of each type per node, by kind.
-inline constexpr int kMsgDuplicateKindBase = 61577;
+inline constexpr int kMsgDuplicateKindBase = halvex::texts::kDuplicatePollInput;
 
 // The 100-series model (device model 1) takes one slave node, and it has one.
 bool SingleNodeModelFull(const CONFIG& c, int deviceModel);

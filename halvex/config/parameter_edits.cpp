@@ -1,5 +1,6 @@
 #include "parameter_edits.h"
 
+#include "halvex/texts.h"
 #include "live_config.h"
 #include "platform/core/texts.h"
 
@@ -109,7 +110,7 @@ CellCommit CommitNodeAddress(CONFIG& c, int k, const Text& entry, bool store)
         return {shownBefore, {}, false};
     LoadHalvexTexts();
     node.address = entry;
-    node.name = plat::TextBytes(61612) + entry;  // "Node-"
+    node.name = plat::TextBytes(halvex::texts::kNewNodeNamePrefix) + entry;  // "Node-"
     const int commands = c.commandsInUse();
     for (int j = 0; j < commands; ++j)
         if (c.commands[size_t(j)].nodeIndex == k)
@@ -134,9 +135,9 @@ CellCommit CommitByteCount(CONFIG& c, int m, const Text& entry, int inputAreaLim
     }
 
     LoadHalvexTexts();
-    if (cmd.byteSwap == plat::TextBytes(61536) && n % 2 != 0)  // "Two-byte swap"
+    if (cmd.byteSwap == plat::TextBytes(halvex::texts::kTwoByteSwap) && n % 2 != 0)  // "Two-byte swap"
         return {stored, {kMsgMultipleOf2}, false};
-    if (cmd.byteSwap == plat::TextBytes(61537) && n % 4 != 0)  // "Four-byte swap"
+    if (cmd.byteSwap == plat::TextBytes(halvex::texts::kFourByteSwap) && n % 4 != 0)  // "Four-byte swap"
         return {stored, {kMsgMultipleOf4}, false};
 
     // The range follows the kind the tree shows for the type, which reads the type as a number.
@@ -176,9 +177,9 @@ CellCommit ChooseByteSwap(CONFIG& c, int m, const Text& choice)
     INSTRUCTION& cmd = c.commands[size_t(m - 1)];
     const int n = plat::NumberOfText(cmd.byteCount);
     LoadHalvexTexts();
-    if (choice == plat::TextBytes(61536) && n % 2 != 0)
+    if (choice == plat::TextBytes(halvex::texts::kTwoByteSwap) && n % 2 != 0)
         return {cmd.byteSwap, {kMsgMultipleOf2}, false};
-    if (choice == plat::TextBytes(61537) && n % 4 != 0)
+    if (choice == plat::TextBytes(halvex::texts::kFourByteSwap) && n % 4 != 0)
         return {cmd.byteSwap, {kMsgMultipleOf4}, false};
     cmd.byteSwap = choice;
     return {choice, {}, true};
@@ -188,7 +189,7 @@ ClearHoldChoice ChooseScannerClearHold(CONFIG& c, const Text& choice)
 {
     LoadHalvexTexts();
     c.scanner.clearHold = choice;
-    if (choice == plat::TextBytes(61555)) {  // "Clear"
+    if (choice == plat::TextBytes(halvex::texts::kClear)) {  // "Clear"
         if (c.scanner.commandResend == "0")
             c.scanner.commandResend = "3";
         return {c.scanner.commandResend, false};

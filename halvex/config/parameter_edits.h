@@ -4,16 +4,17 @@
 // commands are 1-based, as the device tree's item data.
 #pragma once
 
+#include "halvex/texts.h"
 #include "records.h"
 
 #include <vector>
 
 // Messages of the grid's checks.
-inline constexpr int kMsgGatewayAddressTaken = 61610;  // a node has the gateway's address
-inline constexpr int kMsgNodeAddressTaken = 61611;     // another node has the address
-inline constexpr int kMsgMultipleOf2 = 61613;
-inline constexpr int kMsgMultipleOf4 = 61614;
-inline constexpr int kMsgOutOfArea = 61615;
+inline constexpr int kMsgGatewayAddressTaken = halvex::texts::kGatewayAddressTaken;  // a node has the gateway's address
+inline constexpr int kMsgNodeAddressTaken = halvex::texts::kNodeNameTaken;     // another node has the address
+inline constexpr int kMsgMultipleOf2 = halvex::texts::kBytesNotMultipleOf2;
+inline constexpr int kMsgMultipleOf4 = halvex::texts::kBytesNotMultipleOf4;
+inline constexpr int kMsgOutOfArea = halvex::texts::kMappingOutOfArea;
 
 struct CellCommit {
     Text shown;                 // the cell's text afterwards

@@ -1,6 +1,7 @@
 #include "gateway_texts.h"
 
 #include "gateway/device_selection.h"
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <QStringList>
@@ -11,24 +12,24 @@ int QueryStatusMessage(QueryStatus status)
 {
     switch (status) {
     case QueryStatus::Ok: return 0;
-    case QueryStatus::SocketFailed: return 61761;  // "Error setting UDP timeout"
-    case QueryStatus::BindFailed: return 61762;    // "Error binding UDP"
+    case QueryStatus::SocketFailed: return halvex::texts::kUdpTimeoutError;  // "Error setting UDP timeout"
+    case QueryStatus::BindFailed: return halvex::texts::kUdpBindError;    // "Error binding UDP"
     // An address text that is no address: the request cannot go anywhere (it is never
     // broadcast), which the user is told as a failed send.
     case QueryStatus::SendFailed:
-    case QueryStatus::BadAddress: return 61763;  // "Error sending UDP packets"
-    case QueryStatus::NoReply: return 61764;     // "Error receiving UDP packets"
+    case QueryStatus::BadAddress: return halvex::texts::kUdpSendError;  // "Error sending UDP packets"
+    case QueryStatus::NoReply: return halvex::texts::kUdpReceiveError;     // "Error receiving UDP packets"
     }
-    return 61764;
+    return halvex::texts::kUdpReceiveError;
 }
 
 QString SetOutcomeText(const SetResult& r)
 {
     switch (r.outcome) {
     case SetOutcome::Confirmed: return {};
-    case SetOutcome::Refused: return plat::Text(61826).arg(r.error);
-    case SetOutcome::NotConfirmed: return plat::Text(61827);
-    case SetOutcome::NotSent: return plat::Text(61828);
+    case SetOutcome::Refused: return plat::Text(halvex::texts::kSetRefused).arg(r.error);
+    case SetOutcome::NotConfirmed: return plat::Text(halvex::texts::kSetNotConfirmed);
+    case SetOutcome::NotSent: return plat::Text(halvex::texts::kSetNotSent);
     }
     return {};
 }
@@ -47,16 +48,16 @@ QString SlotProblemText(const SlotProblem& p)
 int CheckStationName(const QString& name, int illegalId)
 {
     if (name.isEmpty())
-        return 61675;
+        return halvex::texts::kNameEmpty;
     if (name.size() > 20)
-        return 61676;
+        return halvex::texts::kNameTooLong;
     for (qsizetype i = 0; i < name.size(); ++i) {
         if (!IsStationNameCharacter(name.at(i).unicode()))
             return illegalId;
         // Checked after each allowed character: a trailing "-" is reported before an illegal
         // character further on.
         if (name.endsWith(u'-'))
-            return 61688;
+            return halvex::texts::kNameEndsWithDash;
     }
     return 0;
 }
@@ -64,24 +65,24 @@ int CheckStationName(const QString& name, int illegalId)
 int StepMessageId(StepMessage message)
 {
     switch (message) {
-    case StepMessage::NoDeviceSelected: return 61664;
-    case StepMessage::AdapterGone: return 61672;
-    case StepMessage::SendFailed: return 61666;
-    case StepMessage::NameNotSet: return 61670;
+    case StepMessage::NoDeviceSelected: return halvex::texts::kSelectDevice;
+    case StepMessage::AdapterGone: return halvex::texts::kAdapterGone;
+    case StepMessage::SendFailed: return halvex::texts::kSendFailed;
+    case StepMessage::NameNotSet: return halvex::texts::kNameNotSet;
     case StepMessage::IpNotRestored:
-    case StepMessage::IpNotAssigned: return 61674;
-    case StepMessage::IpAssigned: return 61673;
-    case StepMessage::IpNotConfirmed: return 61821;
-    case StepMessage::NameAssigned: return 61678;
-    case StepMessage::NameNotConfirmed: return 61822;
-    case StepMessage::NameNotAssigned: return 61679;
-    case StepMessage::BadIpAddress: return 61681;
-    case StepMessage::AddressTaken: return 61682;
-    case StepMessage::NoFreeAddress: return 61820;
-    case StepMessage::AssignedBoth: return 61683;
-    case StepMessage::AssignedNameOnly: return 61684;
-    case StepMessage::AssignedIpOnly: return 61685;
-    case StepMessage::AssignedNeither: return 61686;
+    case StepMessage::IpNotAssigned: return halvex::texts::kIpNotAssigned;
+    case StepMessage::IpAssigned: return halvex::texts::kIpAssigned;
+    case StepMessage::IpNotConfirmed: return halvex::texts::kIpNotConfirmed;
+    case StepMessage::NameAssigned: return halvex::texts::kNameAssigned;
+    case StepMessage::NameNotConfirmed: return halvex::texts::kNameNotConfirmed;
+    case StepMessage::NameNotAssigned: return halvex::texts::kNameNotAssigned;
+    case StepMessage::BadIpAddress: return halvex::texts::kBadIpAddress;
+    case StepMessage::AddressTaken: return halvex::texts::kIpAddressTaken;
+    case StepMessage::NoFreeAddress: return halvex::texts::kNoFreeIpAddress;
+    case StepMessage::AssignedBoth: return halvex::texts::kAssignedBoth;
+    case StepMessage::AssignedNameOnly: return halvex::texts::kAssignedNameOnly;
+    case StepMessage::AssignedIpOnly: return halvex::texts::kAssignedIpOnly;
+    case StepMessage::AssignedNeither: return halvex::texts::kAssignedNeither;
     }
     return 0;
 }
@@ -95,9 +96,9 @@ QString StepMessageDetail(StepMessage message, const SetResult* set, const SetRe
     case StepMessage::AssignedNeither: {
         QStringList lines;
         if (set && set->outcome != SetOutcome::Confirmed)
-            lines << plat::Text(61824).arg(SetOutcomeText(*set));  // "Ethernet parameters: %1"
+            lines << plat::Text(halvex::texts::kEthernetOutcome).arg(SetOutcomeText(*set));  // "Ethernet parameters: %1"
         if (second && second->outcome != SetOutcome::Confirmed)
-            lines << plat::Text(61825).arg(SetOutcomeText(*second));  // "Device name: %1"
+            lines << plat::Text(halvex::texts::kNameOutcome).arg(SetOutcomeText(*second));  // "Device name: %1"
         return lines.join(u'\n');
     }
     default: return set ? SetOutcomeText(*set) : QString();

@@ -5,6 +5,7 @@
 #include "gateway/dcp_steps.h"
 #include "gateway/device_query.h"
 #include "gateway/ethernet_param_block.h"
+#include "halvex/texts.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ QString SlotProblemText(const SlotProblem& problem);
 // The station-name rules of the assignment dialog, in their order: the string-table id of the
 // first rule the name breaks (61675 empty, 61676 longer than 20, illegalId for a character other
 // than A-Z a-z 0-9 "-", 61688 ending in "-"), or 0 for a valid name.
-int CheckStationName(const QString& name, int illegalId = 61677);
+int CheckStationName(const QString& name, int illegalId = halvex::texts::kNameIllegalCharacterOnAssign);
 
 // The string-table id of a gateway step's message (see StepMessage).
 int StepMessageId(StepMessage message);

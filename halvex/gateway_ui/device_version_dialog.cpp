@@ -1,5 +1,6 @@
 #include "device_version_dialog.h"
 
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <QDialogButtonBox>
@@ -12,11 +13,11 @@
 
 namespace {
 
-constexpr int kTextCanopenMaster = 61452;
-constexpr int kTextCanopenSlave = 61453;
-constexpr int kTextScanner = 61737;
-constexpr int kTextAdapter = 61738;
-constexpr int kTextUnknownMode = 61790;
+constexpr int kTextCanopenMaster = halvex::texts::kModeCanopenMaster;
+constexpr int kTextCanopenSlave = halvex::texts::kModeCanopenSlave;
+constexpr int kTextScanner = halvex::texts::kDeviceNetScanner;
+constexpr int kTextAdapter = halvex::texts::kDeviceNetAdapter;
+constexpr int kTextUnknownMode = halvex::texts::kModeUnknown;
 
 QString textOr(int id, const char* fallback)
 {

@@ -6,6 +6,7 @@
 #include "halvex/gateway_ui/device_version_dialog.h"
 #include "halvex/gateway_ui/select_device_steps.h"
 #include "halvex/gateway_ui/set_ip_name.h"
+#include "halvex/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/net/raw_ethernet.h"
 #include "platform/core/texts.h"
@@ -37,16 +38,16 @@ CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : 
 
     const QString address = QStringLiteral("255.255.255.255");
     m_list = gwui::MakeDeviceList(this,
-                                  {{plat::Text(61619), 120, address},
-                                   {plat::Text(61661), 150, QStringLiteral("DD-DD-DD-DD-DD-DD")},
-                                   {plat::Text(61662), 120, QStringLiteral("wwwwwwwwwwwwwwww")},
-                                   {plat::Text(61663), 120, address},
-                                   {plat::Text(61620), 120, address}},
+                                  {{plat::Text(halvex::texts::kIpAddress), 120, address},
+                                   {plat::Text(halvex::texts::kMacAddress), 150, QStringLiteral("DD-DD-DD-DD-DD-DD")},
+                                   {plat::Text(halvex::texts::kDeviceName), 120, QStringLiteral("wwwwwwwwwwwwwwww")},
+                                   {plat::Text(halvex::texts::kColumnGatewayAddress), 120, address},
+                                   {plat::Text(halvex::texts::kSubnetMask), 120, address}},
                                   [this](int row) { OnClickList(row); });
     m_list->setObjectName(QStringLiteral("list1001"));
     m_list->setMinimumHeight(180);
 
-    m_status = gwui::MakeSearchStatus(this, textOr(61667, "Searching"), textOr(61668, "Search completed"));
+    m_status = gwui::MakeSearchStatus(this, textOr(halvex::texts::kSearching, "Searching"), textOr(halvex::texts::kSearchCompleted, "Search completed"));
     m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1015"));
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
@@ -97,14 +98,14 @@ void CSelectDevice::OnInitDialog()
 {
     m_initialised = true;
     if (m_bViewInfoMode)
-        m_ok->setText(textOr(61660, "View"));
+        m_ok->setText(textOr(halvex::texts::kViewButton, "View"));
     m_selection.selectedDevice = -1;
     startSearch();
 }
 
 void CSelectDevice::OnRefresh()
 {
-    m_status->setText(textOr(61667, "Searching"));
+    m_status->setText(textOr(halvex::texts::kSearching, "Searching"));
     startSearch();
 }
 
@@ -128,7 +129,7 @@ void CSelectDevice::startSearch()
     std::vector<plat::NetAdapter> adapters;
     std::string error;
     if (!m_selection.LoadAdapters(&adapters, &error)) {
-        plat::MessageBoxId(61823, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
+        plat::MessageBoxId(halvex::texts::kAdapterListError, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
         m_refresh->setEnabled(true);
         m_ok->setEnabled(true);
         return;
@@ -188,12 +189,12 @@ void CSelectDevice::finishSearch(bool noticeWhenEmpty)
     m_timer->stop();
     stopSearch();
     m_progress->setValue(100);
-    m_status->setText(textOr(61668, "Search completed"));
+    m_status->setText(textOr(halvex::texts::kSearchCompleted, "Search completed"));
     m_refresh->setEnabled(true);
     m_ok->setEnabled(true);
     if (noticeWhenEmpty && !m_bDeviceFound && !m_bNoDeviceNoticeShown) {
         m_bNoDeviceNoticeShown = true;
-        plat::MessageBoxId(61669);
+        plat::MessageBoxId(halvex::texts::kSearchAgain);
     }
 }
 
@@ -228,11 +229,11 @@ void CSelectDevice::OnOK()
         stopSearch();
     const int row = m_selection.ValidRow(m_selection.selectedDevice);
     if (row < 0) {
-        plat::MessageBoxId(61664);
+        plat::MessageBoxId(halvex::texts::kSelectDevice);
         return;
     }
     if (m_bViewInfoMode) {
-        if (plat::MessageBoxId(61665, plat::Buttons::YesNo) != plat::IDYES)
+        if (plat::MessageBoxId(halvex::texts::kViewMayDisconnectPlc, plat::Buttons::YesNo) != plat::IDYES)
             return;
         showDeviceInformation(row);
     }
@@ -280,10 +281,10 @@ bool CSelectDevice::sendPlainPick()
     case GetSent::Sent:
         break;
     case GetSent::AdapterGone:
-        plat::MessageBoxId(61672);
+        plat::MessageBoxId(halvex::texts::kAdapterGone);
         return false;
     case GetSent::SendFailed:
-        plat::MessageBoxId(61666);
+        plat::MessageBoxId(halvex::texts::kSendFailed);
         return false;
     }
     if (m_pAssignDialog)

@@ -5,6 +5,7 @@
 #include "halvex/gateway/gateway_texts.h"
 #include "halvex/gateway_ui/select_device.h"
 #include "halvex/gateway_ui/step_host.h"
+#include "halvex/texts.h"
 #include "platform/core/pause.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -132,14 +133,14 @@ int CSetIPName::exec()
 bool CSetIPName::OnInitDialog()
 {
     m_initialised = true;
-    m_browse->setToolTip(plat::Text(61671));
+    m_browse->setToolTip(plat::Text(halvex::texts::kSearchDevicesTip));
     for (QWidget* w : std::initializer_list<QWidget*>{m_assignEthernet, m_assignName, m_ip, m_mask, m_gateway, m_name})
         w->setEnabled(false);
     std::vector<plat::NetAdapter> adapters;
     std::string error;
     if (!m_selection.LoadAdapters(&adapters, &error)) {
         // Said, and the dialog goes; the program and its unsaved work stay.
-        plat::MessageBoxId(61823, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
+        plat::MessageBoxId(halvex::texts::kAdapterListError, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
         return false;
     }
     return true;
@@ -205,7 +206,7 @@ bool CSetIPName::ValidateName(int illegalId)
 void CSetIPName::OnAssignName()
 {
     const plat::ReentryGuard busy(m_busy);
-    if (!busy.entered() || !ValidateName(61677))
+    if (!busy.entered() || !ValidateName(halvex::texts::kNameIllegalCharacterOnAssign))
         return;
     StepHost host(*this);
     gw::AssignStationName(m_selection, host, rawText(m_name), gw::HalvexStepOptions(m_nSetWaitMs, m_nArpWaitMs));
@@ -214,7 +215,7 @@ void CSetIPName::OnAssignName()
 void CSetIPName::OnOK()
 {
     const plat::ReentryGuard busy(m_busy);
-    if (!busy.entered() || !ValidateName(61689))
+    if (!busy.entered() || !ValidateName(halvex::texts::kNameIllegalCharacterOnOk))
         return;
     ApplyAll();
 }

@@ -7,6 +7,7 @@
 
 #include "gateway/device_selection.h"
 #include "gateway_ui/address_fields.h"
+#include "halvex/texts.h"
 
 #include <QDialog>
 
@@ -30,7 +31,7 @@ public:
     void OnAssignName();
     void OnOK();
     // The name rules; shows the message of the first rule broken and returns false.
-    bool ValidateName(int illegalId = 61689);
+    bool ValidateName(int illegalId = halvex::texts::kNameIllegalCharacterOnOk);
     void ApplyAll();
     // OK leaves the dialog open; only Cancel and the close box close it.
     void accept() override { OnOK(); }

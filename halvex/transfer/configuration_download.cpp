@@ -1,6 +1,7 @@
 #include "configuration_download.h"
 
 #include "halvex/gateway/block_records.h"
+#include "halvex/texts.h"
 #include "transfer_rules.h"
 
 namespace gw {
@@ -11,12 +12,12 @@ using Restore = FailedStep::Restore;
 
 // The endings of the download's failed steps.
 // Before the transfer started.
-const FailedStep kNoConnection{Restore::NameAndIp, 61530, Tell::BeforeRestore, 61531, Tell::AfterRestore, false};
-const FailedStep kHandshakeFailed{Restore::NameAndIp, 61531, Tell::AfterRestore, 61531, Tell::AfterRestore};
-const FailedStep kOtherModel{Restore::NameAndIp, 61532, Tell::AfterRestore, 61531, Tell::AfterRestore};
+const FailedStep kNoConnection{Restore::NameAndIp, halvex::texts::kDownloadConnectFailed, Tell::BeforeRestore, halvex::texts::kDownloadFailed, Tell::AfterRestore, false};
+const FailedStep kHandshakeFailed{Restore::NameAndIp, halvex::texts::kDownloadFailed, Tell::AfterRestore, halvex::texts::kDownloadFailed, Tell::AfterRestore};
+const FailedStep kOtherModel{Restore::NameAndIp, halvex::texts::kDownloadDeviceTypeMismatch, Tell::AfterRestore, halvex::texts::kDownloadFailed, Tell::AfterRestore};
 // The status lines stay as they are.
-const FailedStep kEthernetFailed{Restore::NameAndIp, 61531, Tell::BeforeRestore, 0, Tell::BeforeRestore};
-const FailedStep kDeviceNetFailed{Restore::NameAndIp, 61531, Tell::BeforeRestore, 61531, Tell::BeforeRestore};
+const FailedStep kEthernetFailed{Restore::NameAndIp, halvex::texts::kDownloadFailed, Tell::BeforeRestore, 0, Tell::BeforeRestore};
+const FailedStep kDeviceNetFailed{Restore::NameAndIp, halvex::texts::kDownloadFailed, Tell::BeforeRestore, halvex::texts::kDownloadFailed, Tell::BeforeRestore};
 
 }  // namespace
 
@@ -38,10 +39,10 @@ DownloadOutcome ConfigurationDownload::OnDownload()
     // Preparation.
     for (int place : {kCheckEthernet, kCheckDeviceNet, kCheckSlaves})
         m_screen.ShowCheck(place, false);
-    SetLine(kLineResult, 61526);
-    SetLine(kLineEthernet, 61527);
-    SetLine(kLineDeviceNet, 61528);
-    SetLine(kLineSlaves, 61529);
+    SetLine(kLineResult, halvex::texts::kDownloadWait);
+    SetLine(kLineEthernet, halvex::texts::kDownloadEthernetWaiting);
+    SetLine(kLineDeviceNet, halvex::texts::kDownloadDeviceNetWaiting);
+    SetLine(kLineSlaves, halvex::texts::kDownloadSlavesWaiting);
     SetLine(kLineHeadline, 0);
 
     m_device.AssignTemporaryStationName();
@@ -79,10 +80,10 @@ DownloadOutcome ConfigurationDownload::OnDownload()
     switch (DecideDeviceNetMode(m_query.firmwareMajor, level, scannerRole, m_query.scannerMode)) {
     case ModeDecision::Refuse:
         // The link stays open and the flag set: closing the dialog restores the gateway.
-        m_screen.Message(61769, {}, plat::Buttons::Ok);
+        m_screen.Message(halvex::texts::kFirmwareWithoutAdapterMode, {}, plat::Buttons::Ok);
         return DownloadOutcome::FirmwareRefused;
     case ModeDecision::OfferSwitch:
-        if (m_screen.Message(51745, {}, plat::Buttons::OkCancel) != plat::IDOK) {
+        if (m_screen.Message(halvex::texts::kDownloadModeMismatchSwitch, {}, plat::Buttons::OkCancel) != plat::IDOK) {
             m_link.Close();
             return DownloadOutcome::ModeSwitchDeclined;
         }
@@ -106,7 +107,7 @@ std::optional<DownloadOutcome> ConfigurationDownload::checksAndWarning()
             m_screen.Message(0, check.text, plat::Buttons::Ok);
         return DownloadOutcome::CheckRefused;
     }
-    if (m_screen.Message(61524, {}, plat::Buttons::YesNo) != plat::IDYES)
+    if (m_screen.Message(halvex::texts::kDownloadMayDisconnectPlc, {}, plat::Buttons::YesNo) != plat::IDYES)
         return DownloadOutcome::Declined;
     return std::nullopt;
 }
@@ -116,7 +117,7 @@ DownloadOutcome ConfigurationDownload::switchMode()
     // The block of the gateway's present role goes back with only its mode byte changed.
     const uint8_t read = m_query.scannerMode ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     auto failed = [this] {
-        m_screen.Message(61752, {}, plat::Buttons::Ok);  // the link stays open
+        m_screen.Message(halvex::texts::kModeSwitchFailed, {}, plat::Buttons::Ok);  // the link stays open
         return DownloadOutcome::ModeSwitchFailed;
     };
     Bytes reply;
@@ -138,8 +139,8 @@ DownloadOutcome ConfigurationDownload::switchMode()
 
     switch (restartGateway()) {
     case Restart::SendFailed: return DownloadOutcome::ModeSwitched;
-    case Restart::Answered: m_screen.Message(61754, {}, plat::Buttons::Ok); break;
-    case Restart::NotAnswered: m_screen.Message(61753, {}, plat::Buttons::Ok); break;
+    case Restart::Answered: m_screen.Message(halvex::texts::kRestarted, {}, plat::Buttons::Ok); break;
+    case Restart::NotAnswered: m_screen.Message(halvex::texts::kModeSwitchRestartFailed, {}, plat::Buttons::Ok); break;
     }
     SetLine(kLineHeadline, 0);
     m_screen.SetLine(kLineResult, QString::fromLatin1(kDownloadAgainText));
@@ -185,13 +186,13 @@ DownloadOutcome ConfigurationDownload::transfer()
     if (m_link.ReadReply(ReplyRuleFor(GWCMD_WRITE_ETHERNET), &reply) != LinkError::None)
         return Fail(kEthernetFailed, DownloadOutcome::Failed);
     m_screen.ShowCheck(kCheckEthernet, true);
-    SetLine(kLineEthernet, 61533);
+    SetLine(kLineEthernet, halvex::texts::kDownloadEthernetDone);
 
     // DeviceNet side.
     if (m_link.Exchange(BuildDeviceNetBlock(config).frame(), &reply) != LinkError::None)
         return Fail(kDeviceNetFailed, DownloadOutcome::Failed);
     m_screen.ShowCheck(kCheckDeviceNet, true);
-    SetLine(kLineDeviceNet, 61535);
+    SetLine(kLineDeviceNet, halvex::texts::kDownloadDeviceNetDone);
 
     // Node table.
     if (IsScannerRole(config.role)) {
@@ -201,11 +202,11 @@ DownloadOutcome ConfigurationDownload::transfer()
         }
     }
     m_screen.ShowCheck(kCheckSlaves, true);
-    SetLine(kLineSlaves, 61538);
-    ShowResult(61539);
+    SetLine(kLineSlaves, halvex::texts::kDownloadSlavesDone);
+    ShowResult(halvex::texts::kDownloadCompleted);
 
     // Restart question; the gateway is restored at once either way (and again on closing).
-    if (m_screen.Message(61540, {}, plat::Buttons::OkCancel) != plat::IDOK) {
+    if (m_screen.Message(halvex::texts::kDownloadRestartQuestion, {}, plat::Buttons::OkCancel) != plat::IDOK) {
         m_link.Close();
         FullRestore();
         return DownloadOutcome::Completed;
@@ -213,8 +214,8 @@ DownloadOutcome ConfigurationDownload::transfer()
     FullRestore();
     switch (restartGateway()) {
     case Restart::SendFailed: break;
-    case Restart::Answered: m_screen.Message(61754, {}, plat::Buttons::Ok); break;
-    case Restart::NotAnswered: m_screen.Message(61756, {}, plat::Buttons::Ok); break;
+    case Restart::Answered: m_screen.Message(halvex::texts::kRestarted, {}, plat::Buttons::Ok); break;
+    case Restart::NotAnswered: m_screen.Message(halvex::texts::kRestartFailed, {}, plat::Buttons::Ok); break;
     }
     return DownloadOutcome::Completed;
 }

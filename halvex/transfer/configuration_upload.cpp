@@ -2,6 +2,7 @@
 
 #include "halvex/gateway/block_records.h"
 #include "halvex/gateway/gateway_texts.h"
+#include "halvex/texts.h"
 #include "transfer_rules.h"
 #include "platform/core/texts.h"
 
@@ -15,10 +16,10 @@ using Restore = FailedStep::Restore;
 
 // The endings of the upload's failed steps.
 // Before the transfer started.
-const FailedStep kNoConnection{Restore::NameAndIp, 61548, Tell::BeforeRestore, 61549, Tell::AfterRestore, false};
+const FailedStep kNoConnection{Restore::NameAndIp, halvex::texts::kUploadConnectFailed, Tell::BeforeRestore, halvex::texts::kUploadFailed, Tell::AfterRestore, false};
 const FailedStep kNotSent{Restore::NameAndIp};
-const FailedStep kReadFailed{Restore::Name, 0, Tell::AfterRestore, 61549, Tell::AfterRestore};
-const FailedStep kWrongReply{Restore::Name, 61549, Tell::AfterRestore, 61549, Tell::AfterRestore};
+const FailedStep kReadFailed{Restore::Name, 0, Tell::AfterRestore, halvex::texts::kUploadFailed, Tell::AfterRestore};
+const FailedStep kWrongReply{Restore::Name, halvex::texts::kUploadFailed, Tell::AfterRestore, halvex::texts::kUploadFailed, Tell::AfterRestore};
 // The status lines stay as they are.
 FailedStep outOfRange(int messageId)
 {
@@ -56,11 +57,11 @@ UploadOutcome ConfigurationUpload::OnUpload()
     for (int place : {kCheckEthernet, kCheckDeviceNet, kCheckSlaves})
         m_screen.ShowCheck(place, false);
     SetLine(kLineHeadline, 0);
-    SetLine(kLineResult, 61543);
-    SetLine(kLineEthernet, 61544);
-    SetLine(kLineDeviceNet, 61545);
-    SetLine(kLineSlaves, 61546);
-    if (m_screen.Message(61547, {}, plat::Buttons::YesNo) != plat::IDYES)
+    SetLine(kLineResult, halvex::texts::kUploadWait);
+    SetLine(kLineEthernet, halvex::texts::kUploadEthernetWaiting);
+    SetLine(kLineDeviceNet, halvex::texts::kUploadDeviceNetWaiting);
+    SetLine(kLineSlaves, halvex::texts::kUploadSlavesWaiting);
+    if (m_screen.Message(halvex::texts::kUploadMayDisconnectPlc, {}, plat::Buttons::YesNo) != plat::IDYES)
         return UploadOutcome::Declined;
 
     m_device.AssignTemporaryStationName();
@@ -90,22 +91,22 @@ UploadOutcome ConfigurationUpload::OnUpload()
 
     // Device type: the model flag of the uploaded configuration.
     if (!send(BuildQuery(GWCMD_DEVICE_TYPE)) || read(GWCMD_DEVICE_TYPE, &reply, false) != LinkError::None)
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     const int code = ReadDeviceTypeReply(reply);
     if (code < 0)
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     up.deviceModel = code == m_options.modelCode100 ? 1 : 0;
 
     // Device information: asked for, its content not used.
     if (!send(BuildQuery(GWCMD_DEVICE_INFO)))
         return Fail(kNotSent, UploadOutcome::SendFailed);
     if (read(GWCMD_DEVICE_INFO, &reply) != LinkError::None)
-        return Fail(kReadFailed, UploadOutcome::FailedX);
-    SetLine(kLineEthernet, 61550);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
+    SetLine(kLineEthernet, halvex::texts::kUploadEthernetRunning);
 
     // Ethernet side.
     if (!send(BuildQuery(GWCMD_READ_ETHERNET)) || read(GWCMD_READ_ETHERNET, &reply) != LinkError::None)
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     EthernetParamBlock block;
     EthernetBlockError blockError = EthernetBlockError::None;
     SlotProblem slotProblem;
@@ -113,45 +114,45 @@ UploadOutcome ConfigurationUpload::OnUpload()
         // Modules that cannot be filed are refused with the reason, not with a status line alone.
         if (blockError == EthernetBlockError::BadSlot)
             m_screen.Message(0, SlotProblemText(slotProblem), plat::Buttons::Ok);
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     }
     if (!ApplyEthernetParamBlock(block, m_target.picked, &up.live.fieldbus, &up.blocks))
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     m_screen.ShowCheck(kCheckEthernet, true);
-    SetLine(kLineEthernet, 61551);
-    SetLine(kLineDeviceNet, 61552);
+    SetLine(kLineEthernet, halvex::texts::kUploadEthernetDone);
+    SetLine(kLineDeviceNet, halvex::texts::kUploadDeviceNetRunning);
 
     // The DeviceNet block of the gateway's present role decides the role.
     CONFIG& config = up.live.config;
-    config.role = plat::TextBytes(scanner ? 61737 : 61738);
+    config.role = plat::TextBytes(scanner ? halvex::texts::kDeviceNetScanner : halvex::texts::kDeviceNetAdapter);
     const uint8_t request = scanner ? GWCMD_READ_SCANNER : GWCMD_READ_ADAPTER;
     if (!send(BuildQuery(request)))
-        return Fail(kReadFailed, UploadOutcome::FailedX);
+        return Fail(kReadFailed, UploadOutcome::ReadFailed);
     if (read(request, &reply) != LinkError::None)
-        return Fail(kWrongReply, UploadOutcome::FailedY);
+        return Fail(kWrongReply, UploadOutcome::WrongReply);
     const auto dn = DeviceNetParamBlock::FromReply(reply, request);
     if (!dn)
-        return Fail(kWrongReply, UploadOutcome::FailedY);
+        return Fail(kWrongReply, UploadOutcome::WrongReply);
     int32_t nodeCount = 0;
     if (scanner) {
         if (ReadScannerBlock(*dn, &config.scanner, up.deviceModel, &nodeCount) != BlockReadResult::Ok)
-            return Fail(outOfRange(61553), UploadOutcome::FailedZ);
+            return Fail(outOfRange(halvex::texts::kUploadConfigurationUnreadable), UploadOutcome::NodeTableOutOfRange);
     } else if (ReadAdapterBlock(*dn, &config.adapter) != BlockReadResult::Ok) {
-        return Fail(outOfRange(61757), UploadOutcome::FailedZ);
+        return Fail(outOfRange(halvex::texts::kUploadFirmwareDataError), UploadOutcome::NodeTableOutOfRange);
     }
     m_screen.ShowCheck(kCheckDeviceNet, true);
-    SetLine(kLineDeviceNet, 61556);
-    SetLine(kLineSlaves, 61560);
+    SetLine(kLineDeviceNet, halvex::texts::kUploadDeviceNetDone);
+    SetLine(kLineSlaves, halvex::texts::kUploadSlavesRunning);
 
     if (scanner) {
-        UploadOutcome failed = UploadOutcome::FailedX;
+        UploadOutcome failed = UploadOutcome::ReadFailed;
         if (!readNodeTable(up, nodeCount, &failed))
             return failed;
         m_bTransferStarted = false;
     }
     m_screen.ShowCheck(kCheckSlaves, true);
-    SetLine(kLineSlaves, 61562);
-    ShowResult(61563);
+    SetLine(kLineSlaves, halvex::texts::kUploadSlavesDone);
+    ShowResult(halvex::texts::kUploadCompleted);
 
     m_link.Close();
     NameRestore();
@@ -167,16 +168,16 @@ bool ConfigurationUpload::readNodeTable(UploadedConfiguration& up, int nodeCount
     int nodes = 0;
     int commands = 0;
     const int pages = (nodeCount + NodeTablePage::kEntries - 1) / NodeTablePage::kEntries;
-    const Text nameFormat = plat::TextBytes(51506);  // "Node -%d"
+    const Text nameFormat = plat::TextBytes(halvex::texts::kUploadedNodeNameFormat);  // "Node -%d"
     for (int p = 1; p <= pages; ++p) {
         Bytes reply;
         if (!send(BuildReadNodePageRequest(pages, p))) {
-            *failed = Fail(kReadFailed, UploadOutcome::FailedX);
+            *failed = Fail(kReadFailed, UploadOutcome::ReadFailed);
             return false;
         }
         std::vector<NodeTableEntry> entries;
         if (read(GWCMD_READ_NODE_PAGE, &reply) != LinkError::None || !ReadNodeTablePage(reply, &entries)) {
-            *failed = Fail(kWrongReply, UploadOutcome::FailedY);
+            *failed = Fail(kWrongReply, UploadOutcome::WrongReply);
             return false;
         }
         for (const NodeTableEntry& e : entries) {

@@ -17,11 +17,12 @@ enum class UploadOutcome {
     Busy,
     Declined,       // the warning was answered No
     QueryFailed,    // the UDP query failed: restored; the dialog closes
-    ConnectFailed,  // no connection within the bound (61548)
+    ConnectFailed,  // no connection within the bound (kUploadConnectFailed)
     SendFailed,     // the device-information request could not be sent: restored, no message
-    FailedX,        // a read failed: "Upload configuration failed!" in line 132
-    FailedY,        // wrong DeviceNet block or node page: also the message box 61549
-    FailedZ,        // the block's node count or address is out of range (61553, 61757)
+    ReadFailed,     // a read failed or went unanswered: kUploadFailed in the result line only
+    WrongReply,     // a wrong DeviceNet block or node page: kUploadFailed also in a message box
+    NodeTableOutOfRange,  // the block's node count or a node address is out of range
+                          // (kUploadConfigurationUnreadable, kUploadFirmwareDataError)
     Completed,
 };
 

@@ -1,6 +1,7 @@
 #include "transfer_rules.h"
 
 #include "halvex/config/chg_file.h"
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <algorithm>
@@ -18,23 +19,23 @@ DownloadCheck CheckDownloadConfiguration(const CONFIG& c, int32_t deviceModel,
     const int nodes = std::clamp<int>(c.nodeCount, 0, CONFIG::kMaxNodes);
     const int commands = std::clamp<int>(c.commandCount, 0, CONFIG::kMaxCommands);
     if (deviceModel == 1 && c.nodeCount > 1)
-        return {1, 61518, {}, false};
+        return {1, halvex::texts::kDownloadOneSlaveNodeOnly, {}, false};
     if (recalculate && !recalculate())
-        return {2, 61519, {}, true};
+        return {2, halvex::texts::kDownloadMappingOutOfRange, {}, true};
     for (int j = 0; j < commands; ++j) {
         const INSTRUCTION& cmd = c.commands[size_t(j)];
         const int count = plat::NumberOfText(cmd.byteCount);
         if (count < 1 || count > kMaxCommandBytes) {
-            const QString text = plat::Text(61520) + plat::FromRaw(cmd.nodeAddress) + plat::Text(61521);
-            return {3, 61521, text, true};
+            const QString text = plat::Text(halvex::texts::kDownloadNodePrefix) + plat::FromRaw(cmd.nodeAddress) + plat::Text(halvex::texts::kDownloadCommandBytesEmpty);
+            return {3, halvex::texts::kDownloadCommandBytesEmpty, text, true};
         }
     }
     if (c.scanner.nodeAddress.isEmpty())
-        return {4, 61522, {}, true};
+        return {4, halvex::texts::kDownloadGatewayAddressEmpty, {}, true};
     for (int k = 0; k < nodes; ++k) {
         const Text& a = c.nodes[size_t(k)].address;
         if (a.isEmpty() || a == "-1")
-            return {5, 61523, {}, true};
+            return {5, halvex::texts::kDownloadNodeAddressEmpty, {}, true};
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "ethernet_transfer_dialogs.h"
 
+#include "halvex/texts.h"
 #include "halvex/transfer/transfer_rules.h"
 #include "halvex/config/config_document.h"
 #include "halvex/ui/modbus_config_view.h"
@@ -201,17 +202,17 @@ void CEthernetTransferDialog::reject()
 namespace {
 
 const std::map<int, std::vector<int>> kDownloadLines = {
-    {gw::kLineResult, {61526, 61531, 61539}},
-    {gw::kLineEthernet, {61541, 61527, 61533}},
-    {gw::kLineDeviceNet, {61528, 61535}},
-    {gw::kLineSlaves, {61529, 61538}},
+    {gw::kLineResult, {halvex::texts::kDownloadWait, halvex::texts::kDownloadFailed, halvex::texts::kDownloadCompleted}},
+    {gw::kLineEthernet, {halvex::texts::kDownloadClickButton, halvex::texts::kDownloadEthernetWaiting, halvex::texts::kDownloadEthernetDone}},
+    {gw::kLineDeviceNet, {halvex::texts::kDownloadDeviceNetWaiting, halvex::texts::kDownloadDeviceNetDone}},
+    {gw::kLineSlaves, {halvex::texts::kDownloadSlavesWaiting, halvex::texts::kDownloadSlavesDone}},
 };
 
 const std::map<int, std::vector<int>> kUploadLines = {
-    {gw::kLineResult, {61543, 61549, 61563}},
-    {gw::kLineEthernet, {61564, 61544, 61550, 61551}},
-    {gw::kLineDeviceNet, {61545, 61552, 61556}},
-    {gw::kLineSlaves, {61546, 61560, 61562}},
+    {gw::kLineResult, {halvex::texts::kUploadWait, halvex::texts::kUploadFailed, halvex::texts::kUploadCompleted}},
+    {gw::kLineEthernet, {halvex::texts::kUploadClickButton, halvex::texts::kUploadEthernetWaiting, halvex::texts::kUploadEthernetRunning, halvex::texts::kUploadEthernetDone}},
+    {gw::kLineDeviceNet, {halvex::texts::kUploadDeviceNetWaiting, halvex::texts::kUploadDeviceNetRunning, halvex::texts::kUploadDeviceNetDone}},
+    {gw::kLineSlaves, {halvex::texts::kUploadSlavesWaiting, halvex::texts::kUploadSlavesRunning, halvex::texts::kUploadSlavesDone}},
 };
 
 gw::DownloadSource DownloadSourceOf(ConfigDocument& doc)
@@ -243,7 +244,7 @@ gw::UploadTarget UploadTargetOf(ConfigDocument& doc)
 
 CEthernetDownload::CEthernetDownload(ConfigDocument& doc, std::unique_ptr<gw::DeviceSteps> device,
                                      gw::TransferTarget target, gw::TransferOptions options, QWidget* parent)
-    : CEthernetTransferDialog(QStringLiteral("Download"), QStringLiteral("Download"), 61541, kDownloadLines,
+    : CEthernetTransferDialog(QStringLiteral("Download"), QStringLiteral("Download"), halvex::texts::kDownloadClickButton, kDownloadLines,
                               std::move(device), parent),
       m_transfer(*this, this->device(), DownloadSourceOf(doc), std::move(target), options)
 {
@@ -265,7 +266,7 @@ void CEthernetDownload::OnDownload()
 
 CEthernetUpload::CEthernetUpload(ConfigDocument& doc, std::unique_ptr<gw::DeviceSteps> device,
                                  gw::TransferTarget target, gw::TransferOptions options, QWidget* parent)
-    : CEthernetTransferDialog(QStringLiteral("Upload"), QStringLiteral("Upload"), 61564, kUploadLines,
+    : CEthernetTransferDialog(QStringLiteral("Upload"), QStringLiteral("Upload"), halvex::texts::kUploadClickButton, kUploadLines,
                               std::move(device), parent),
       m_transfer(*this, this->device(), UploadTargetOf(doc), std::move(target), options)
 {

@@ -2,6 +2,7 @@
 
 #include "modbus_config_view.h"
 
+#include "halvex/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -43,7 +44,7 @@ bool CDIns::eventFilter(QObject* watched, QEvent* e)
 
 void CDIns::OnInitDialog()
 {
-    for (int id : {61454, 61455, 61456})
+    for (int id : {halvex::texts::kMappingPollInputToProfinetInput, halvex::texts::kMappingPollOutputFromProfinetOutput, halvex::texts::kMappingChangeInputToProfinetInput})
         m_list->addItem(plat::Text(id));
     m_list->setCurrentRow(0);
     // Wide enough for the longest entry, high enough for all three without a scroll bar.

@@ -4,6 +4,7 @@
 
 #include "halvex/config/chg_file.h"
 #include "blocks_ui/dialog_units.h"
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <QComboBox>
@@ -71,8 +72,8 @@ CModbusConfigView::CModbusConfigView(ConfigDocument& document, QWidget* parent)
     : QWidget(parent), m_doc(document), m_live(document.live())
 {
     LoadHalvexTexts();
-    m_strDeviceNetText = plat::Text(61574);
-    m_strEthernetText = plat::Text(61573);
+    m_strDeviceNetText = plat::Text(halvex::texts::kDeviceNetSheet);
+    m_strEthernetText = plat::Text(halvex::texts::kEthernetSheet);
 
     // Children in the order of the form: the button lies below the grid, so a click at its place
     // reaches the grid cell under it.
@@ -175,9 +176,9 @@ void CModbusConfigView::resetToRoots()
     // The items just deleted must not be used afterwards.
     m_hCurrentItem = nullptr;
     m_hContextItem = nullptr;
-    m_hEthernetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61642)));
+    m_hEthernetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(halvex::texts::kEthernetRoot)));
     m_hEthernetRoot->setData(0, Qt::UserRole, 0);
-    m_hDeviceNetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(61643)));
+    m_hDeviceNetRoot = new QTreeWidgetItem(m_tree, QStringList(plat::Text(halvex::texts::kDeviceNetRoot)));
     m_hDeviceNetRoot->setData(0, Qt::UserRole, 0);
 }
 
@@ -207,7 +208,7 @@ void CModbusConfigView::RebuildTree()
         const QSignalBlocker block(m_tree);
         resetToRoots();
         const CONFIG& c = m_live.config;
-        if (c.role == plat::TextBytes(61737)) {
+        if (c.role == plat::TextBytes(halvex::texts::kDeviceNetScanner)) {
             const int nodes = c.nodesInUse();
             for (int i = 0; i < nodes; ++i) {
                 auto* item = new QTreeWidgetItem(m_hDeviceNetRoot, QStringList(plat::FromRaw(c.nodes[size_t(i)].name)));
@@ -233,7 +234,7 @@ void CModbusConfigView::RebuildTree()
     setUpGrid();
     // Selecting the root shows the Ethernet page.
     m_tree->setCurrentItem(m_hEthernetRoot);
-    m_labelDevice->setText(plat::Text(m_doc.deviceModel() == 0 ? 61644 : 61645));
+    m_labelDevice->setText(plat::Text(m_doc.deviceModel() == 0 ? halvex::texts::kDeviceModel200 : halvex::texts::kDeviceModel100));
 }
 
 void CModbusConfigView::setFlags(bool addNode, bool increaseMapping, bool deleteNode, bool deleteMapping)
@@ -312,16 +313,16 @@ void CModbusConfigView::showEthernetPage()
     m_grid->setCellBackColor(7, 1, kWhite);
     for (int r = 1; r <= 6; ++r)
         m_grid->setCellBackColor(r, 1, kGrey);
-    setRow(0, plat::Text(61617), QStringLiteral("PROFINET"));
-    setRow(1, plat::Text(61618), plat::FromRaw(f.ipMode));
-    setRow(2, plat::Text(61619), orDefault(f.ipAddress, "192.168.0.10"));
-    setRow(3, plat::Text(61620), orDefault(f.subnetMask, "255.255.255.0"));
-    setRow(4, plat::Text(61621), orDefault(f.gateway, "192.168.0.1"));
+    setRow(0, plat::Text(halvex::texts::kRowSelectProtocol), QStringLiteral("PROFINET"));
+    setRow(1, plat::Text(halvex::texts::kRowAssignIpMode), plat::FromRaw(f.ipMode));
+    setRow(2, plat::Text(halvex::texts::kIpAddress), orDefault(f.ipAddress, "192.168.0.10"));
+    setRow(3, plat::Text(halvex::texts::kSubnetMask), orDefault(f.subnetMask, "255.255.255.0"));
+    setRow(4, plat::Text(halvex::texts::kRowGatewayAddress), orDefault(f.gateway, "192.168.0.1"));
     setRow(5, QStringLiteral("DNS1"), orDefault(f.dns1, "0.0.0.0"));
     setRow(6, QStringLiteral("DNS2"), orDefault(f.dns2, "0.0.0.0"));
-    setRow(7, plat::Text(61622), orDefault(f.inputBytes, "512"));
-    setRow(8, plat::Text(61623), orDefault(f.outputBytes, "512"));
-    setRow(9, plat::Text(61624), QString());
+    setRow(7, plat::Text(halvex::texts::kRowInputBytes), orDefault(f.inputBytes, "512"));
+    setRow(8, plat::Text(halvex::texts::kRowOutputBytes), orDefault(f.outputBytes, "512"));
+    setRow(9, plat::Text(halvex::texts::kRowProfinetConfig), QString());
     placeConfigurationButton(14);
     m_btnConfiguration->show();
 }
@@ -329,19 +330,19 @@ void CModbusConfigView::showEthernetPage()
 void CModbusConfigView::FillDeviceNetPage()
 {
     const CONFIG& c = m_live.config;
-    if (c.role == plat::TextBytes(61737)) {
+    if (c.role == plat::TextBytes(halvex::texts::kDeviceNetScanner)) {
         const ScannerSettings& s = c.scanner;
-        setRow(0, plat::Text(61625), plat::FromRaw(c.role));
-        setRow(1, plat::Text(61626), plat::FromRaw(s.baudRate));
-        setRow(2, plat::Text(61627), plat::FromRaw(s.nodeAddress));
-        setRow(3, plat::Text(61628), QString());
-        setRow(4, plat::Text(61629), QString());
-        setRow(5, plat::Text(61630), plat::FromRaw(s.scanPeriod));
-        setRow(6, plat::Text(61631), plat::FromRaw(s.clearHold));
-        setRow(7, plat::Text(61632), plat::FromRaw(s.commandResend));
+        setRow(0, plat::Text(halvex::texts::kRowFieldbusProtocol), plat::FromRaw(c.role));
+        setRow(1, plat::Text(halvex::texts::kRowBaudRate), plat::FromRaw(s.baudRate));
+        setRow(2, plat::Text(halvex::texts::kRowNodeAddress), plat::FromRaw(s.nodeAddress));
+        setRow(3, plat::Text(halvex::texts::kRowExplicitTimeout), QString());
+        setRow(4, plat::Text(halvex::texts::kRowInputTimeout), QString());
+        setRow(5, plat::Text(halvex::texts::kRowScanPeriod), plat::FromRaw(s.scanPeriod));
+        setRow(6, plat::Text(halvex::texts::kRowClearHold), plat::FromRaw(s.clearHold));
+        setRow(7, plat::Text(halvex::texts::kRowCommandResend), plat::FromRaw(s.commandResend));
         for (int r = 3; r <= 5; ++r)
             m_grid->setCellBackColor(r, 1, kGrey);
-        if (s.clearHold == plat::TextBytes(61609)) {
+        if (s.clearHold == plat::TextBytes(halvex::texts::kHoldValue)) {
             m_grid->setCellBackColor(7, 1, kGrey);
             m_grid->setTextMatrix(7, 1, QStringLiteral("0"));
         } else {
@@ -353,13 +354,13 @@ void CModbusConfigView::FillDeviceNetPage()
     m_strEdit = m_edit->text();
     m_grid->clearCells();
     const AdapterSettings& a = c.adapter;
-    setRow(0, plat::Text(61625), plat::FromRaw(c.role));
-    setRow(1, plat::Text(61765), shownAddress(a.address));
-    setRow(2, plat::Text(61747), plat::FromRaw(a.baudRate));
-    setRow(3, plat::Text(61748), plat::FromRaw(a.inputBytes));
-    setRow(4, plat::Text(61749), plat::FromRaw(a.outputBytes));
-    setRow(5, plat::Text(61751), plat::FromRaw(a.clearHold));
-    setRow(6, plat::Text(61750), plat::FromRaw(a.byteSwap));
+    setRow(0, plat::Text(halvex::texts::kRowFieldbusProtocol), plat::FromRaw(c.role));
+    setRow(1, plat::Text(halvex::texts::kRowAdapterAddress), shownAddress(a.address));
+    setRow(2, plat::Text(halvex::texts::kRowAdapterBaudRate), plat::FromRaw(a.baudRate));
+    setRow(3, plat::Text(halvex::texts::kRowAdapterInputBytes), plat::FromRaw(a.inputBytes));
+    setRow(4, plat::Text(halvex::texts::kRowAdapterOutputBytes), plat::FromRaw(a.outputBytes));
+    setRow(5, plat::Text(halvex::texts::kRowAdapterClearHold), plat::FromRaw(a.clearHold));
+    setRow(6, plat::Text(halvex::texts::kRowAdapterByteSwap), plat::FromRaw(a.byteSwap));
 }
 
 void CModbusConfigView::showNodePage(QTreeWidgetItem* item)
@@ -367,7 +368,7 @@ void CModbusConfigView::showNodePage(QTreeWidgetItem* item)
     m_nSelectedNode = item->data(0, Qt::UserRole).toInt();
     const int i = m_nSelectedNode - 1;
     const Text address = (i >= 0 && i < CONFIG::kMaxNodes) ? m_live.config.nodes[size_t(i)].address : Text();
-    setRow(0, plat::Text(61633), shownAddress(address));
+    setRow(0, plat::Text(halvex::texts::kRowSlaveAddress), shownAddress(address));
 }
 
 void CModbusConfigView::showCommandPage(QTreeWidgetItem* item, QTreeWidgetItem* parent)
@@ -382,11 +383,11 @@ void CModbusConfigView::showCommandPage(QTreeWidgetItem* item, QTreeWidgetItem* 
     m_grid->setCellBackColor(0, 1, kGrey);
     m_grid->setCellBackColor(2, 1, kGrey);
     m_grid->setCellBackColor(3, 1, kWhite);
-    setRow(0, plat::Text(61633), shownAddress(m_live.config.nodes[size_t(i)].address));
-    setRow(1, plat::Text(61634), plat::FromRaw(cmd.byteCount));
-    setRow(2, plat::Text(61635), shownAddress(cmd.mappingAddress));
-    setRow(3, plat::Text(61636), plat::FromRaw(cmd.mnemonic));
-    setRow(4, plat::Text(61637), plat::FromRaw(cmd.byteSwap));
+    setRow(0, plat::Text(halvex::texts::kRowSlaveAddress), shownAddress(m_live.config.nodes[size_t(i)].address));
+    setRow(1, plat::Text(halvex::texts::kRowByteCount), plat::FromRaw(cmd.byteCount));
+    setRow(2, plat::Text(halvex::texts::kRowMappingAddress), shownAddress(cmd.mappingAddress));
+    setRow(3, plat::Text(halvex::texts::kMnemonicDescription), plat::FromRaw(cmd.mnemonic));
+    setRow(4, plat::Text(halvex::texts::kByteSwap), plat::FromRaw(cmd.byteSwap));
 }
 
 void CModbusConfigView::placeConfigurationButton(int widthReduction)
@@ -433,6 +434,6 @@ void CModbusConfigView::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     LayoutPanes();
-    if (m_grid->textMatrix(0, 0) == plat::Text(61650))
+    if (m_grid->textMatrix(0, 0) == plat::Text(halvex::texts::kGridSelectProtocol))
         placeConfigurationButton(20);
 }

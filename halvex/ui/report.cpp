@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "halvex/config/live_config.h"
+#include "halvex/texts.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/texts.h"
 
@@ -44,10 +45,10 @@ void putRow(ReportSheet& sheet, int row, int firstCol, std::initializer_list<QSt
 std::vector<ReportSheet> blankWorkbook()
 {
     std::vector<ReportSheet> s(kSheetCount);
-    s[kEthernet].name = plat::Text(61573);
+    s[kEthernet].name = plat::Text(halvex::texts::kEthernetSheet);
     s[kEthernet].columnWidths = {16, 18, 16, 16, 18, 16, 16, 23, 23};
 
-    s[kProfinetModule].name = plat::Text(61653);
+    s[kProfinetModule].name = plat::Text(halvex::texts::kProfinetModuleSheet);
     putRow(s[kProfinetModule], 1, 1,
            {QStringLiteral("Slot Number"), QStringLiteral("Module"), QStringLiteral("I address"),
             QStringLiteral("Q address")});
@@ -85,8 +86,8 @@ std::vector<ReportSheet> blankWorkbook()
 void writeEthernet(ReportSheet& sheet, const FIELDBUS& f)
 {
     putRow(sheet, 1, 1,
-           {plat::Text(61617), plat::Text(61618), plat::Text(61619), plat::Text(61620), plat::Text(61621),
-            QStringLiteral("DNS1"), QStringLiteral("DNS2"), plat::Text(61622), plat::Text(61623)});
+           {plat::Text(halvex::texts::kRowSelectProtocol), plat::Text(halvex::texts::kRowAssignIpMode), plat::Text(halvex::texts::kIpAddress), plat::Text(halvex::texts::kSubnetMask), plat::Text(halvex::texts::kRowGatewayAddress),
+            QStringLiteral("DNS1"), QStringLiteral("DNS2"), plat::Text(halvex::texts::kRowInputBytes), plat::Text(halvex::texts::kRowOutputBytes)});
     putRow(sheet, 2, 1,
            {QStringLiteral("PROFINET"), raw(f.ipMode), raw(f.ipAddress), raw(f.subnetMask), raw(f.gateway),
             raw(f.dns1), raw(f.dns2), raw(f.inputBytes), raw(f.outputBytes)});
@@ -142,8 +143,8 @@ void writeScanner(ReportSheet& sheet, const CONFIG& c)
 
 void writeCommands(ReportSheet& sheet, const CONFIG& c, const char* type)
 {
-    put(sheet, 1, 4, plat::Text(61636));
-    put(sheet, 1, 5, plat::Text(61637));
+    put(sheet, 1, 4, plat::Text(halvex::texts::kMnemonicDescription));
+    put(sheet, 1, 5, plat::Text(halvex::texts::kByteSwap));
     int row = 2;
     for (int j = 0; j < c.commandsInUse(); ++j) {
         const INSTRUCTION& i = c.commands[size_t(j)];
@@ -177,7 +178,7 @@ std::vector<ReportSheet> BuildReportSheets(const FIELDBUS& fieldbus, const CONFI
     if ((plat::NumberOfText(fieldbus.inputBytes) >= 1 || plat::NumberOfText(fieldbus.outputBytes) >= 1)
         && blocks.nSlotCount > 0)
         writeProfinetModules(sheets[kProfinetModule], blocks);
-    const bool scanner = config.role == plat::TextBytes(61737);  // "DeviceNet Scanner"
+    const bool scanner = config.role == plat::TextBytes(halvex::texts::kDeviceNetScanner);  // "DeviceNet Scanner"
     if (scanner)
         writeScanner(sheets[kDeviceNet], config);
     writeCommands(sheets[kPollInput], config, kTypePollInput);

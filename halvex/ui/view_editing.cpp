@@ -5,6 +5,7 @@
 #include "profinet_config.h"
 
 #include "halvex/config/parameter_edits.h"
+#include "halvex/texts.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -85,7 +86,7 @@ void CModbusConfigView::setUpEditing()
 
 bool CModbusConfigView::isScannerRole() const
 {
-    return m_live.config.role == plat::TextBytes(61737);  // "DeviceNet Scanner"
+    return m_live.config.role == plat::TextBytes(halvex::texts::kDeviceNetScanner);  // "DeviceNet Scanner"
 }
 
 bool CModbusConfigView::pageItemSelected() const
@@ -138,31 +139,31 @@ std::optional<QString> HelpText(int page, bool scanner, bool pollCommand, int ro
     switch (page) {
     case CModbusConfigView::PageEthernet:
         if (row >= 0 && row <= 9)
-            return helpLines(61581 + row);
+            return helpLines(halvex::texts::kHelpEthernetProtocol + row);
         return QStringLiteral(" ");
     case CModbusConfigView::PageDeviceNet:
         if (scanner) {
-            static const int ids[] = {0, 61591, 61592, 61593, 61594, 61600, 61601, 61602};
+            static const int ids[] = {0, halvex::texts::kHelpScannerBaudRate, halvex::texts::kHelpScannerNodeAddress, halvex::texts::kHelpExplicitTimeout, halvex::texts::kHelpInputTimeout, halvex::texts::kHelpScanPeriod, halvex::texts::kHelpClearHold, halvex::texts::kHelpCommandResend};
             if (row >= 1 && row <= 7)
                 return helpLines(ids[row]);
             return QString();
         } else {
-            static const int ids[] = {61739, 61740, 61741, 61742, 61743, 61601, 61608};
+            static const int ids[] = {halvex::texts::kHelpFieldbusType, halvex::texts::kHelpAdapterAddress, halvex::texts::kHelpAdapterBaudRate, halvex::texts::kHelpAdapterInputBytes, halvex::texts::kHelpAdapterOutputBytes, halvex::texts::kHelpClearHold, halvex::texts::kHelpByteSwap};
             if (row >= 0 && row <= 6)
                 return helpLines(ids[row]);
             return QString();
         }
     case CModbusConfigView::PageNode:
         if (row == 0)
-            return helpLines(61603);
+            return helpLines(halvex::texts::kHelpSlaveAddress);
         return std::nullopt;
     case CModbusConfigView::PageCommand:
         switch (row) {
-        case 0: return helpLines(61603);
-        case 1: return helpLines(pollCommand ? 61604 : 61605);
-        case 2: return helpLines(61606);
-        case 3: return helpLines(61607);
-        case 4: return helpLines(61608);
+        case 0: return helpLines(halvex::texts::kHelpSlaveAddress);
+        case 1: return helpLines(pollCommand ? halvex::texts::kHelpPollByteCount : halvex::texts::kHelpCosByteCount);
+        case 2: return helpLines(halvex::texts::kHelpMappingAddress);
+        case 3: return helpLines(halvex::texts::kHelpMnemonic);
+        case 4: return helpLines(halvex::texts::kHelpByteSwap);
         default: return QString();
         }
     default:
@@ -178,7 +179,7 @@ bool EditableCell(int page, bool scanner, int row, const CONFIG& c, int32_t devi
             return deviceModel != 0;  // the role is chosen only for the 100-series model
         if (scanner) {
             if (row == 7)
-                return c.scanner.clearHold != plat::TextBytes(61609);  // not while "Hold"
+                return c.scanner.clearHold != plat::TextBytes(halvex::texts::kHoldValue);  // not while "Hold"
             return row == 1 || row == 2 || row == 6;
         }
         return row >= 1 && row <= 6;
@@ -194,15 +195,15 @@ bool EditableCell(int page, bool scanner, int row, const CONFIG& c, int32_t devi
 QStringList Choices(int page, bool scanner, int row)
 {
     const QStringList baudRates{QStringLiteral("125K"), QStringLiteral("250K"), QStringLiteral("500K")};
-    const QStringList swaps = texts({61561, 61536, 61537});
+    const QStringList swaps = texts({halvex::texts::kNoSwap, halvex::texts::kTwoByteSwap, halvex::texts::kFourByteSwap});
     if (page == CModbusConfigView::PageDeviceNet) {
         if (row == 0)
-            return texts({61737, 61738});
+            return texts({halvex::texts::kDeviceNetScanner, halvex::texts::kDeviceNetAdapter});
         if (scanner) {
             if (row == 1)
                 return baudRates;
             if (row == 6)
-                return texts({61555, 61554});
+                return texts({halvex::texts::kClear, halvex::texts::kHold});
             return {};
         }
         switch (row) {
@@ -212,7 +213,7 @@ QStringList Choices(int page, bool scanner, int row)
             return {QStringLiteral("8"),  QStringLiteral("16"),  QStringLiteral("32"),  QStringLiteral("48"),
                     QStringLiteral("64"), QStringLiteral("72"),  QStringLiteral("96"),  QStringLiteral("112"),
                     QStringLiteral("160"), QStringLiteral("192"), QStringLiteral("224")};
-        case 5: return texts({61555, 61554});
+        case 5: return texts({halvex::texts::kClear, halvex::texts::kHold});
         case 6: return swaps;
         default: return {};
         }
@@ -251,7 +252,7 @@ void CModbusConfigView::OnClickGrid(int row, int col)
         m_btnConfiguration->show();
         RebuildTree();
         // The rebuilt page starts with an empty help pane; the row's help stays in view.
-        m_help->setText(helpLines(61590));
+        m_help->setText(helpLines(halvex::texts::kHelpProfinetConfig));
     }
     if (col != 1 || !m_hCurrentItem || !EditableCell(m_nPageKind, scanner, row, m_live.config, m_doc.deviceModel()))
         return;

@@ -2,6 +2,7 @@
 // the live configuration, shows what it returns, and keeps the changed flag and the tree in step.
 #include "modbus_config_view.h"
 
+#include "halvex/texts.h"
 #include "report.h"
 #include "halvex/config/mapping.h"
 #include "platform/ui/prompt.h"
@@ -18,7 +19,7 @@ int CModbusConfigView::CheckCosOnlyNodes()
 
 bool CModbusConfigView::OnUpdateRecalculate() const
 {
-    return m_live.config.role == plat::TextBytes(61737);  // "DeviceNet Scanner"
+    return m_live.config.role == plat::TextBytes(halvex::texts::kDeviceNetScanner);  // "DeviceNet Scanner"
 }
 
 void CModbusConfigView::OnDocumentOutput()

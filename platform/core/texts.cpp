@@ -111,14 +111,18 @@ bool StringTable::Load(const QString& path)
         return false;
     const QString all = QString::fromUtf8(f.readAll());
     for (const QString& line : all.split(u'\n')) {
+        // id, the name the code knows the text by (only the build reads it), then the text
         const qsizetype tab = line.indexOf(u'\t');
         if (tab <= 0)
+            continue;
+        const qsizetype nameEnd = line.indexOf(u'\t', tab + 1);
+        if (nameEnd < 0)
             continue;
         bool ok = false;
         const int id = line.left(tab).toInt(&ok);
         if (!ok)
             continue;
-        QString text = line.mid(tab + 1);
+        QString text = line.mid(nameEnd + 1);
         if (text.endsWith(u'\r'))
             text.chop(1);
         m_texts.insert(id, unescape(text));

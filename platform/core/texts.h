@@ -10,8 +10,9 @@
 
 namespace plat {
 
-// Texts by numeric id, read from a file of one "id<TAB>text" line per entry, with \r, \n, \t
-// and \\ escapes.
+// Texts by numeric id, read from a file of one "id<TAB>name<TAB>text" line per entry; the text has
+// \r, \n, \t and \\ escapes. The name is the one the code uses for the id: the build makes a
+// header of named constants from the same file.
 class StringTable {
 public:
     // Entries of a later load replace those of an earlier one. False when it cannot be read.

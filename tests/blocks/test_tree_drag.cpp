@@ -1,6 +1,8 @@
 // The data-block dialog driven as a user drives it, in Halvex's and Druvon's flavour: blocks added
 // by double-click, hints, refusals, click and Delete, and Druvon's property page around it.
 #include "block_dialog_fixture.h"
+#include "druvon/texts.h"
+#include "halvex/texts.h"
 
 #include <QLabel>
 
@@ -166,21 +168,21 @@ private slots:
         const QString halvex = QStringLiteral("DUZEVEDERevuzo");
         const QString druvon = QStringLiteral("Druvon");
         QTest::newRow("halvex 33rd block") << false << 32 << QByteArray() << QByteArray("0") << int(kSlotOutput) << 1
-                                           << 61727 << halvex;
-        QTest::newRow("halvex 33rd on a root") << false << 32 << QByteArray() << QByteArray("0") << 0 << 0 << 61727
+                                           << halvex::texts::kBlocksOverLimit << halvex;
+        QTest::newRow("halvex 33rd on a root") << false << 32 << QByteArray() << QByteArray("0") << 0 << 0 << halvex::texts::kBlocksOverLimit
                                                << halvex;
         QTest::newRow("halvex input past 384") << false << 0 << QByteArray("380") << QByteArray("0") << int(kSlotInput)
-                                               << 16 << 51728 << halvex;
+                                               << 16 << halvex::texts::kBlockInputLimitExceeded << halvex;
         QTest::newRow("halvex output past 384") << false << 0 << QByteArray("0") << QByteArray("380")
-                                                << int(kSlotOutput) << 8 << 61736 << halvex;
+                                                << int(kSlotOutput) << 8 << halvex::texts::kBlockOutputLimitExceeded << halvex;
         QTest::newRow("halvex both past 384") << false << 0 << QByteArray("380") << QByteArray("380")
-                                              << int(kSlotInputOutput) << 8 << 51728 << halvex;
+                                              << int(kSlotInputOutput) << 8 << halvex::texts::kBlockInputLimitExceeded << halvex;
         QTest::newRow("druvon 33rd block") << true << 32 << QByteArray() << QByteArray("0") << int(kSlotInput) << 1
-                                           << 65206 << druvon;
+                                           << druvon::texts::kBlocksOverLimit << druvon;
         QTest::newRow("druvon input past 384") << true << 0 << QByteArray("380") << QByteArray("0") << int(kSlotInput)
-                                               << 16 << 65207 << druvon;
+                                               << 16 << druvon::texts::kBlockInputLimitExceeded << druvon;
         QTest::newRow("druvon output past 384") << true << 0 << QByteArray("0") << QByteArray("380")
-                                                << int(kSlotInputOutput) << 8 << 65208 << druvon;
+                                                << int(kSlotInputOutput) << 8 << druvon::texts::kBlockOutputLimitExceeded << druvon;
     }
     void refusedAddsShowTheirMessage()
     {
@@ -307,16 +309,16 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("size");  // 0: the root itself
         QTest::addColumn<int>("hintId");
-        QTest::newRow("halvex 0 output size") << false << 0u << int(kSlotOutput) << 32 << 51734;
-        QTest::newRow("halvex 0 input root") << false << 0u << int(kSlotInput) << 0 << 51733;
-        QTest::newRow("halvex 0 input+output") << false << 0u << int(kSlotInputOutput) << 8 << 61735;
-        QTest::newRow("halvex 3 output size") << false << 3u << int(kSlotOutput) << 32 << 51731;
-        QTest::newRow("halvex 2 input size") << false << 2u << int(kSlotInput) << 1 << 51730;
-        QTest::newRow("halvex 2 input+output root") << false << 2u << int(kSlotInputOutput) << 0 << 51732;
-        QTest::newRow("halvex 7 input") << false << 7u << int(kSlotInput) << 4 << 51733;
-        QTest::newRow("druvon input") << true << 0u << int(kSlotInput) << 2 << 65210;
-        QTest::newRow("druvon output root") << true << 0u << int(kSlotOutput) << 0 << 65211;
-        QTest::newRow("druvon input+output") << true << 0u << int(kSlotInputOutput) << 256 << 65212;
+        QTest::newRow("halvex 0 output size") << false << 0u << int(kSlotOutput) << 32 << halvex::texts::kBlockHintOutput256;
+        QTest::newRow("halvex 0 input root") << false << 0u << int(kSlotInput) << 0 << halvex::texts::kBlockHintInput256;
+        QTest::newRow("halvex 0 input+output") << false << 0u << int(kSlotInputOutput) << 8 << halvex::texts::kBlockHintInputOutput256;
+        QTest::newRow("halvex 3 output size") << false << 3u << int(kSlotOutput) << 32 << halvex::texts::kBlockHintOutput384;
+        QTest::newRow("halvex 2 input size") << false << 2u << int(kSlotInput) << 1 << halvex::texts::kBlockHintInput384;
+        QTest::newRow("halvex 2 input+output root") << false << 2u << int(kSlotInputOutput) << 0 << halvex::texts::kBlockHintInputOutput384;
+        QTest::newRow("halvex 7 input") << false << 7u << int(kSlotInput) << 4 << halvex::texts::kBlockHintInput256;
+        QTest::newRow("druvon input") << true << 0u << int(kSlotInput) << 2 << druvon::texts::kBlockHintInput384;
+        QTest::newRow("druvon output root") << true << 0u << int(kSlotOutput) << 0 << druvon::texts::kBlockHintOutput384;
+        QTest::newRow("druvon input+output") << true << 0u << int(kSlotInputOutput) << 256 << druvon::texts::kBlockHintInputOutput384;
     }
     void hintsFollowTheTreeSelection()
     {
@@ -373,7 +375,7 @@ private slots:
         QCOMPARE(d.grid()->rowCount(), 41);
         QCOMPARE(gridRow(d.grid(), 40), (QStringList{"40", "output-1byte", "", "295"}));
         doubleClickSize(d, kSlotOutput, 1);
-        QCOMPARE(prompts.ids(), QList<int>{61727});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kBlocksOverLimit});
         QCOMPARE(target.table().nSlotCount, 41);
     }
 

@@ -1,6 +1,8 @@
 // The hand-made drag of the block tree: the 60 ms rule, the 40-pixel rule, the drop that adds a
 // block, refused drops, hover expansion and edge scrolling, in both flavours where they differ.
 #include "block_dialog_fixture.h"
+#include "druvon/texts.h"
+#include "halvex/texts.h"
 
 #include <QScrollBar>
 
@@ -163,12 +165,12 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("size");  // 0: drag the root
         QTest::addColumn<QList<int>>("messages");
-        QTest::newRow("halvex 32 slots") << false << 32 << QByteArray("32") << int(kSlotOutput) << 8 << QList<int>{61727};
-        QTest::newRow("druvon 32 slots") << true << 32 << QByteArray("32") << int(kSlotInput) << 1 << QList<int>{65206};
+        QTest::newRow("halvex 32 slots") << false << 32 << QByteArray("32") << int(kSlotOutput) << 8 << QList<int>{halvex::texts::kBlocksOverLimit};
+        QTest::newRow("druvon 32 slots") << true << 32 << QByteArray("32") << int(kSlotInput) << 1 << QList<int>{druvon::texts::kBlocksOverLimit};
         QTest::newRow("halvex input past 384") << false << 0 << QByteArray("380") << int(kSlotInput) << 16
-                                               << QList<int>{51728};
+                                               << QList<int>{halvex::texts::kBlockInputLimitExceeded};
         QTest::newRow("druvon input past 384") << true << 0 << QByteArray("380") << int(kSlotInput) << 16
-                                               << QList<int>{65207};
+                                               << QList<int>{druvon::texts::kBlockInputLimitExceeded};
         QTest::newRow("halvex a root") << false << 0 << QByteArray("0") << int(kSlotInput) << 0 << QList<int>{};
         QTest::newRow("druvon a root") << true << 0 << QByteArray("0") << int(kSlotOutput) << 0 << QList<int>{};
     }

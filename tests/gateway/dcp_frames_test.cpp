@@ -3,6 +3,7 @@
 #include "gateway/dcp_steps.h"
 #include "gateway/device_query.h"
 #include "halvex/gateway/gateway_texts.h"
+#include "halvex/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -377,11 +378,11 @@ TEST(DeviceQuery, MessagesOfTheFailedQueries)
 {
     const std::pair<gw::QueryStatus, int> rows[] = {
         {gw::QueryStatus::Ok, 0},
-        {gw::QueryStatus::SocketFailed, 61761},  // "Error setting UDP timeout"
-        {gw::QueryStatus::BindFailed, 61762},    // "Error binding UDP"
-        {gw::QueryStatus::SendFailed, 61763},    // "Error sending UDP packets"
-        {gw::QueryStatus::NoReply, 61764},       // "Error receiving UDP packets"
-        {gw::QueryStatus::BadAddress, 61763},    // nowhere to send the request to
+        {gw::QueryStatus::SocketFailed, halvex::texts::kUdpTimeoutError},  // "Error setting UDP timeout"
+        {gw::QueryStatus::BindFailed, halvex::texts::kUdpBindError},    // "Error binding UDP"
+        {gw::QueryStatus::SendFailed, halvex::texts::kUdpSendError},    // "Error sending UDP packets"
+        {gw::QueryStatus::NoReply, halvex::texts::kUdpReceiveError},       // "Error receiving UDP packets"
+        {gw::QueryStatus::BadAddress, halvex::texts::kUdpSendError},    // nowhere to send the request to
     };
     for (const auto& [status, id] : rows)
         EXPECT_EQ(gw::QueryStatusMessage(status), id) << int(status);

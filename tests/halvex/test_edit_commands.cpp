@@ -11,6 +11,7 @@
 #include "halvex/app/modbus_config_doc.h"
 #include "halvex/config/chg_file.h"
 #include "halvex/config/node_editing.h"
+#include "halvex/texts.h"
 #include "halvex/ui/mapping_type_dialog.h"
 
 #include <QAction>
@@ -296,7 +297,7 @@ private slots:
         prompts->dialogHandlers.push_back(doubleClickEntries({0, 2, 0}));
         QVERIFY(runWithDialog(cmd::IncreaseMapping));
         QCOMPARE(prompts->dialogTitles, QStringList{QStringLiteral("Select Mapping Type")});
-        QCOMPARE(prompts->ids(), QList<int>{61577});
+        QCOMPARE(prompts->ids(), QList<int>{halvex::texts::kDuplicatePollInput});
         QTreeWidgetItem* node5 = network->child(0);
         QCOMPARE(childTexts(node5), (QStringList{QStringLiteral("DNET POLL INPUT"), QStringLiteral("DNET COS INPUT")}));
         QCOMPARE(childData(node5), (QList<int>{1, 2}));
@@ -357,12 +358,12 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<int>("nodesAfter");
         QTest::newRow("100-series, first node") << 1 << 0 << int(cmd::AddNode) << 0 << 1;
-        QTest::newRow("100-series, menu") << 1 << 1 << int(cmd::AddNode) << 61575 << 1;
-        QTest::newRow("100-series, context menu") << 1 << 1 << int(cmd::AddNodeContext) << 61640 << 1;
-        QTest::newRow("100-series, paste") << 1 << 1 << int(cmd::PasteNode) << 61647 << 1;
+        QTest::newRow("100-series, menu") << 1 << 1 << int(cmd::AddNode) << halvex::texts::kOneSlaveNodeOnlyMenu << 1;
+        QTest::newRow("100-series, context menu") << 1 << 1 << int(cmd::AddNodeContext) << halvex::texts::kOneSlaveNodeOnlyContext << 1;
+        QTest::newRow("100-series, paste") << 1 << 1 << int(cmd::PasteNode) << halvex::texts::kOneSlaveNodeOnlyPaste << 1;
         QTest::newRow("200-series, 62 nodes") << 0 << 62 << int(cmd::AddNode) << 0 << 63;
-        QTest::newRow("200-series, 63 nodes") << 0 << 63 << int(cmd::AddNode) << 61638 << 63;
-        QTest::newRow("200-series, 63 nodes, paste") << 0 << 63 << int(cmd::PasteNode) << 61638 << 63;
+        QTest::newRow("200-series, 63 nodes") << 0 << 63 << int(cmd::AddNode) << halvex::texts::kNodesOverLimit << 63;
+        QTest::newRow("200-series, 63 nodes, paste") << 0 << 63 << int(cmd::PasteNode) << halvex::texts::kNodesOverLimit << 63;
     }
 
     void modelLimits()

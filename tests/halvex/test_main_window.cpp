@@ -11,6 +11,7 @@
 #include "halvex/app/modbus_config_doc.h"
 #include "halvex/app/save_prompt.h"
 #include "halvex/config/chg_file.h"
+#include "halvex/texts.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/ui/flex_grid.h"
 
@@ -129,7 +130,7 @@ private slots:
             QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
         // The monitor button only points elsewhere.
         QVERIFY(app.mainFrame()->runCommand(cmd::Monitor));
-        QCOMPARE(prompts.ids(), QList<int>{61646});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kMonitorMovedToTesvik});
     }
 
     void startsWithAFileFromTheCommandLine()
@@ -156,14 +157,14 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("exists");
         QTest::addColumn<int>("message");
-        QTest::newRow("missing") << QByteArray() << false << 61697;
-        QTest::newRow("a folder") << QByteArray("folder") << false << 61697;
-        QTest::newRow("truncated") << FilledScannerFile().left(300) << true << 61728;
-        QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << 61728;
+        QTest::newRow("missing") << QByteArray() << false << halvex::texts::kOpenFailed;
+        QTest::newRow("a folder") << QByteArray("folder") << false << halvex::texts::kOpenFailed;
+        QTest::newRow("truncated") << FilledScannerFile().left(300) << true << halvex::texts::kUnexpectedFileFormat;
+        QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << halvex::texts::kUnexpectedFileFormat;
         // Nothing but a regular file is opened: a named pipe or a device would hold the program
         // before its window appears.
-        QTest::newRow("a named pipe") << QByteArray("fifo") << false << 61697;
-        QTest::newRow("a device") << QByteArray("device") << false << 61697;
+        QTest::newRow("a named pipe") << QByteArray("fifo") << false << halvex::texts::kOpenFailed;
+        QTest::newRow("a device") << QByteArray("device") << false << halvex::texts::kOpenFailed;
     }
 
     void startEndsWhenTheFileCannotBeRead()
@@ -254,7 +255,7 @@ private slots:
         QVERIFY(app.InitInstance({path}));
         app.document()->SetModifiedFlag();
         QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
-        QCOMPARE(prompts.ids(), QList<int>{61698});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kSaveFailed});
         QVERIFY2(prompts.texts().first().contains(QString::fromLocal8Bit(std::strerror(EACCES))),
                  qPrintable(prompts.texts().first()));
         QCOMPARE(readFile(path), FilledScannerFile());
@@ -293,7 +294,7 @@ private slots:
             const FileSizeLimit limit(4096);
             QVERIFY(app.mainFrame()->runCommand(cmd::FileSave));
         }
-        QCOMPARE(prompts.ids(), QList<int>{61698});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kSaveFailed});
         QVERIFY(!prompts.texts().contains(QStringLiteral("Successfully saved!")));
         QCOMPARE(readFile(path), FilledScannerFile());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.chg")});
@@ -550,7 +551,7 @@ private slots:
         QVERIFY(app.InitInstance({good}));
         prompts.fileAnswers.push_back(bad);
         QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
-        QCOMPARE(prompts.ids(), QList<int>{61728});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kUnexpectedFileFormat});
         CModbusConfigView* view = app.mainFrame()->view();
         QCOMPARE(view->config().role, QByteArray("DeviceNet Adapter"));
         QCOMPARE(view->config().adapter.outputBytes, QByteArray("32"));

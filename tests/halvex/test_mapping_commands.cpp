@@ -8,6 +8,7 @@
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/app/modbus_config_doc.h"
+#include "halvex/texts.h"
 #include "halvex/ui/modbus_config_view.h"
 
 #include <QAction>
@@ -173,7 +174,7 @@ private slots:
         for (const AskedMessage& m : prompts.messages)
             shown.append(m.id ? QString::number(m.id) : m.text);
         QCOMPARE(shown, messages);
-        if (!prompts.messages.isEmpty() && prompts.messages.first().id == 61568)
+        if (!prompts.messages.isEmpty() && prompts.messages.first().id == halvex::texts::kRecalculateMappingQuestion)
             QCOMPARE(prompts.messages.first().buttons, plat::Buttons::OkCancel);
         QCOMPARE(addresses(v), expected);
         QCOMPARE(app->document()->IsModified(), modified);

@@ -2,6 +2,7 @@
 #include "halvex/config/live_config.h"
 #include "halvex/config/node_editing.h"
 #include "halvex/config/parameter_edits.h"
+#include "halvex/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(NodeEditing, BuildAndTearDownASmallConfiguration)
     EXPECT_TRUE(c.commands[0].mappingAddress.isEmpty());
 
     // A second poll input for node 1 is refused; node 2 may still have one.
-    EXPECT_EQ(AppendCommand(c, 1, kPollInputKind).messageId, 61577);
+    EXPECT_EQ(AppendCommand(c, 1, kPollInputKind).messageId, halvex::texts::kDuplicatePollInput);
     EXPECT_EQ(AppendCommand(c, 2, kPollInputKind).index, 4);
     EXPECT_EQ(c.commandCount, 4);
 
@@ -131,7 +132,7 @@ TEST(NodeEditing, CommandLimit)
     c.nodeCount = 65;
     const CommandAddition refused = AppendCommand(c, 65, kPollInputKind);
     EXPECT_EQ(refused.index, 0);
-    EXPECT_EQ(refused.messageId, 61576);
+    EXPECT_EQ(refused.messageId, halvex::texts::kCommandsOverLimit);
     EXPECT_EQ(c.commandCount, 256);
     // A kind the list does not offer, or a node that does not exist, adds nothing silently.
     c.commandCount = 0;
@@ -217,7 +218,7 @@ TEST(NodeEditing, PasteStopsAtTheCommandLimitKeepingWhatFits)
     const int k = AppendNode(c);
     const PasteOutcome pasted = PasteCommands(c, 9, k);
     EXPECT_EQ(pasted.added, (std::vector<int>{256}));
-    EXPECT_EQ(pasted.messageId, 61648);
+    EXPECT_EQ(pasted.messageId, halvex::texts::kPastedCommandsOverLimit);
     EXPECT_EQ(c.commandCount, 256);
 }
 
@@ -232,7 +233,7 @@ TEST(ParameterEdits, ByteCountSumsDoNotOverflowOnLargeStoredCounts)
     c.commands[1].byteCount = "2147483647";
     const CellCommit r = CommitByteCount(c, 2, "4", 512, 512);
     EXPECT_FALSE(r.stored);
-    EXPECT_EQ(r.messages, (std::vector<int>{61615}));
+    EXPECT_EQ(r.messages, (std::vector<int>{halvex::texts::kMappingOutOfArea}));
     EXPECT_EQ(c.commands[1].byteCount, QByteArray("2147483647"));
 }
 

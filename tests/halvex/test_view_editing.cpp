@@ -3,6 +3,7 @@
 #include "view_harness.h"
 
 #include "halvex/config/node_editing.h"
+#include "halvex/texts.h"
 #include "platform/core/texts.h"
 
 #include <QLabel>
@@ -100,8 +101,8 @@ private slots:
         QTest::newRow("gateway 10") << 2 << "63" << "10" << Leave::Enter << "10" << none();
         QTest::newRow("gateway 0") << 2 << "63" << "0" << Leave::Tab << "0" << none();
         QTest::newRow("gateway 63") << 2 << "1" << "63" << Leave::Click << "63" << none();
-        QTest::newRow("gateway = node 5") << 2 << "63" << "5" << Leave::Enter << "63" << QList<int>{61610};
-        QTest::newRow("gateway = node 12") << 2 << "63" << "12" << Leave::Click << "63" << QList<int>{61610};
+        QTest::newRow("gateway = node 5") << 2 << "63" << "5" << Leave::Enter << "63" << QList<int>{halvex::texts::kGatewayAddressTaken};
+        QTest::newRow("gateway = node 12") << 2 << "63" << "12" << Leave::Click << "63" << QList<int>{halvex::texts::kGatewayAddressTaken};
         QTest::newRow("gateway 5x") << 2 << "63" << "5x" << Leave::Enter << "63" << none();
         QTest::newRow("gateway 05") << 2 << "63" << "05" << Leave::Enter << "63" << none();
         QTest::newRow("gateway 64") << 2 << "63" << "64" << Leave::Tab << "63" << none();
@@ -185,8 +186,8 @@ private slots:
         QTest::newRow("5 to 0") << "5" << "0" << Leave::Tab << "0" << "Node-0" << none();
         QTest::newRow("unset to 9") << "-1" << "9" << Leave::Click << "9" << "Node-9" << none();
         QTest::newRow("own address again") << "5" << "5" << Leave::Enter << "5" << "Node-5" << none();
-        QTest::newRow("gateway's address") << "5" << "63" << Leave::Enter << "5" << "Node-5" << QList<int>{61610};
-        QTest::newRow("other node's address") << "5" << "12" << Leave::Click << "5" << "Node-5" << QList<int>{61611};
+        QTest::newRow("gateway's address") << "5" << "63" << Leave::Enter << "5" << "Node-5" << QList<int>{halvex::texts::kGatewayAddressTaken};
+        QTest::newRow("other node's address") << "5" << "12" << Leave::Click << "5" << "Node-5" << QList<int>{halvex::texts::kNodeNameTaken};
         // A file can give two nodes one address: entering the node's own address again is no change.
         QTest::newRow("own address that another node shares") << "12" << "12" << Leave::Enter << "12" << "Node-12"
                                                                << none();
@@ -252,15 +253,15 @@ private slots:
         QTest::newRow("COS input 14") << 3 << 1 << "No swap" << 512 << 512 << "14" << "14" << none();
         QTest::newRow("COS input 15") << 3 << 1 << "No swap" << 512 << 512 << "15" << "4" << none();
         QTest::newRow("COS output 15") << 4 << 1 << "No swap" << 512 << 512 << "15" << "2" << none();
-        QTest::newRow("four-byte swap, 6") << 1 << 1 << "Four-byte swap" << 512 << 512 << "6" << "4" << QList<int>{61614};
+        QTest::newRow("four-byte swap, 6") << 1 << 1 << "Four-byte swap" << 512 << 512 << "6" << "4" << QList<int>{halvex::texts::kBytesNotMultipleOf4};
         QTest::newRow("four-byte swap, 8") << 1 << 1 << "Four-byte swap" << 512 << 512 << "8" << "8" << none();
-        QTest::newRow("two-byte swap, 5") << 1 << 1 << "Two-byte swap" << 512 << 512 << "5" << "4" << QList<int>{61613};
+        QTest::newRow("two-byte swap, 5") << 1 << 1 << "Two-byte swap" << 512 << 512 << "5" << "4" << QList<int>{halvex::texts::kBytesNotMultipleOf2};
         QTest::newRow("two-byte swap, 6") << 1 << 1 << "Two-byte swap" << 512 << 512 << "6" << "6" << none();
         QTest::newRow("input area 8, 4 stays") << 1 << 1 << "No swap" << 8 << 512 << "4" << "4" << none();
-        QTest::newRow("input area 8, 5 too many") << 1 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{61615};
-        QTest::newRow("COS input in the input area") << 3 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{61615};
+        QTest::newRow("input area 8, 5 too many") << 1 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{halvex::texts::kMappingOutOfArea};
+        QTest::newRow("COS input in the input area") << 3 << 1 << "No swap" << 8 << 512 << "5" << "4" << QList<int>{halvex::texts::kMappingOutOfArea};
         QTest::newRow("COS output in the output area") << 4 << 1 << "No swap" << 512 << 16 << "12" << "12" << none();
-        QTest::newRow("COS output beyond the output area") << 4 << 1 << "No swap" << 512 << 15 << "12" << "2" << QList<int>{61615};
+        QTest::newRow("COS output beyond the output area") << 4 << 1 << "No swap" << 512 << 15 << "12" << "2" << QList<int>{halvex::texts::kMappingOutOfArea};
         QTest::newRow("mnemonic") << 2 << 3 << "No swap" << 512 << 512 << QStringLiteral("Pump 1 (\u00b0C)") << QStringLiteral("Pump 1 (\u00b0C)") << none();
         QTest::newRow("mnemonic emptied") << 2 << 3 << "No swap" << 512 << 512 << "" << "" << none();
     }
@@ -289,7 +290,7 @@ private slots:
         ClickCell(h.view.grid(), row, 1);
         // The help text tells the range of the command's kind.
         QCOMPARE(h.view.helpPane()->text(),
-                 row == 3 ? plat::Text(61607) : plat::Text(command <= 2 ? 61604 : 61605));
+                 row == 3 ? plat::Text(halvex::texts::kHelpMnemonic) : plat::Text(command <= 2 ? halvex::texts::kHelpPollByteCount : halvex::texts::kHelpCosByteCount));
         TypeAndLeave(h.view, typed, row == 3 ? Leave::Tab : Leave::Enter);
         checkLeft(h, row, row == 1 ? cmd.byteCount : cmd.mnemonic, after, messages);
     }
@@ -372,9 +373,9 @@ private slots:
         QTest::newRow("byte swap two") << scanner << Page::Command << 4 << "No swap" << "Two-byte swap" << "Two-byte swap" << none();
         QTest::newRow("byte swap back to none") << scanner << Page::Command << 4 << "Four-byte swap" << "No swap" << "No swap" << none();
         QTest::newRow("byte swap four, 6 bytes") << scanner << Page::Command << 4 << "No swap" << "Four-byte swap" << "No swap"
-                                                 << QList<int>{61614};
+                                                 << QList<int>{halvex::texts::kBytesNotMultipleOf4};
         QTest::newRow("byte swap two, 5 bytes") << scanner << Page::Command << 4 << "No swap" << "Two-byte swap" << "No swap"
-                                                << QList<int>{61613};
+                                                << QList<int>{halvex::texts::kBytesNotMultipleOf2};
     }
 
     void listChoices()
@@ -393,9 +394,9 @@ private slots:
         Text* field = nullptr;
         if (page == Page::Command) {
             field = &c.commands[0].byteSwap;
-            if (messages == QList<int>{61614})
+            if (messages == QList<int>{halvex::texts::kBytesNotMultipleOf4})
                 c.commands[0].byteCount = "6";
-            if (messages == QList<int>{61613})
+            if (messages == QList<int>{halvex::texts::kBytesNotMultipleOf2})
                 c.commands[0].byteCount = "5";
         } else if (role == QLatin1String("DeviceNet Scanner")) {
             field = &c.scanner.baudRate;
@@ -548,17 +549,17 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("help");  // text id, 0 for an empty text, -1 for " "
-        QTest::newRow("Ethernet IP address") << 0 << Page::Ethernet << 2 << 1 << 61583;
-        QTest::newRow("Ethernet input bytes") << 0 << Page::Ethernet << 7 << 1 << 61588;
+        QTest::newRow("Ethernet IP address") << 0 << Page::Ethernet << 2 << 1 << halvex::texts::kHelpIpAddress;
+        QTest::newRow("Ethernet input bytes") << 0 << Page::Ethernet << 7 << 1 << halvex::texts::kHelpInputBytes;
         QTest::newRow("Ethernet row 12") << 0 << Page::Ethernet << 12 << 1 << -1;
-        QTest::newRow("label column") << 0 << Page::DeviceNet << 1 << 0 << 61591;
-        QTest::newRow("explicit timeout") << 0 << Page::DeviceNet << 3 << 1 << 61593;
-        QTest::newRow("input timeout") << 0 << Page::DeviceNet << 4 << 1 << 61594;
-        QTest::newRow("scan period") << 0 << Page::DeviceNet << 5 << 1 << 61600;
+        QTest::newRow("label column") << 0 << Page::DeviceNet << 1 << 0 << halvex::texts::kHelpScannerBaudRate;
+        QTest::newRow("explicit timeout") << 0 << Page::DeviceNet << 3 << 1 << halvex::texts::kHelpExplicitTimeout;
+        QTest::newRow("input timeout") << 0 << Page::DeviceNet << 4 << 1 << halvex::texts::kHelpInputTimeout;
+        QTest::newRow("scan period") << 0 << Page::DeviceNet << 5 << 1 << halvex::texts::kHelpScanPeriod;
         QTest::newRow("role, 200-series") << 0 << Page::DeviceNet << 0 << 1 << 0;
         QTest::newRow("below the rows") << 0 << Page::DeviceNet << 9 << 1 << 0;
-        QTest::newRow("command's node address") << 0 << Page::Command << 0 << 1 << 61603;
-        QTest::newRow("mapping address") << 0 << Page::Command << 2 << 1 << 61606;
+        QTest::newRow("command's node address") << 0 << Page::Command << 0 << 1 << halvex::texts::kHelpSlaveAddress;
+        QTest::newRow("mapping address") << 0 << Page::Command << 2 << 1 << halvex::texts::kHelpMappingAddress;
     }
 
     void cellsThatOpenNoEditor()
@@ -584,22 +585,22 @@ private slots:
         QTest::addColumn<QString>("page");  // Ethernet, scanner, adapter, node, poll, cos
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("help");  // text id, 0 an empty text, -1 " ", -2 the pane keeps its text
-        const int ethernet[] = {61581, 61582, 61583, 61584, 61585, 61586, 61587, 61588, 61589, 61590, -1};
+        const int ethernet[] = {halvex::texts::kHelpEthernetProtocol, halvex::texts::kHelpAssignIpMode, halvex::texts::kHelpIpAddress, halvex::texts::kHelpSubnetMask, halvex::texts::kHelpGatewayAddress, halvex::texts::kHelpPrimaryDns, halvex::texts::kHelpSecondaryDns, halvex::texts::kHelpInputBytes, halvex::texts::kHelpOutputBytes, halvex::texts::kHelpProfinetConfig, -1};
         for (int r = 0; r <= 10; ++r)
             QTest::addRow("Ethernet %d", r) << "Ethernet" << r << ethernet[r];
-        const int scanner[] = {0, 61591, 61592, 61593, 61594, 61600, 61601, 61602, 0};
+        const int scanner[] = {0, halvex::texts::kHelpScannerBaudRate, halvex::texts::kHelpScannerNodeAddress, halvex::texts::kHelpExplicitTimeout, halvex::texts::kHelpInputTimeout, halvex::texts::kHelpScanPeriod, halvex::texts::kHelpClearHold, halvex::texts::kHelpCommandResend, 0};
         for (int r = 0; r <= 8; ++r)
             QTest::addRow("scanner %d", r) << "scanner" << r << scanner[r];
-        const int adapter[] = {61739, 61740, 61741, 61742, 61743, 61601, 61608, 0};
+        const int adapter[] = {halvex::texts::kHelpFieldbusType, halvex::texts::kHelpAdapterAddress, halvex::texts::kHelpAdapterBaudRate, halvex::texts::kHelpAdapterInputBytes, halvex::texts::kHelpAdapterOutputBytes, halvex::texts::kHelpClearHold, halvex::texts::kHelpByteSwap, 0};
         for (int r = 0; r <= 7; ++r)
             QTest::addRow("adapter %d", r) << "adapter" << r << adapter[r];
-        QTest::newRow("node 0") << "node" << 0 << 61603;
+        QTest::newRow("node 0") << "node" << 0 << halvex::texts::kHelpSlaveAddress;
         QTest::newRow("node 1") << "node" << 1 << -2;
         QTest::newRow("node 5") << "node" << 5 << -2;
-        const int poll[] = {61603, 61604, 61606, 61607, 61608, 0};
+        const int poll[] = {halvex::texts::kHelpSlaveAddress, halvex::texts::kHelpPollByteCount, halvex::texts::kHelpMappingAddress, halvex::texts::kHelpMnemonic, halvex::texts::kHelpByteSwap, 0};
         for (int r = 0; r <= 5; ++r)
             QTest::addRow("poll command %d", r) << "poll" << r << poll[r];
-        QTest::newRow("COS command 1") << "cos" << 1 << 61605;
+        QTest::newRow("COS command 1") << "cos" << 1 << halvex::texts::kHelpCosByteCount;
     }
 
     void helpTexts()
@@ -690,7 +691,7 @@ private slots:
         QVERIFY(edit->isVisible());
         QCOMPARE(h.view.clickedRow(), 2);
         QCOMPARE(h.view.clickedCol(), 1);
-        QCOMPARE(h.view.helpPane()->text(), plat::Text(61592));
+        QCOMPARE(h.view.helpPane()->text(), plat::Text(halvex::texts::kHelpScannerNodeAddress));
         TypeAndLeave(h.view, QStringLiteral("10"), Leave::Enter);
         QCOMPARE(h.config().scanner.nodeAddress, QByteArray("10"));
         // Space on the clear/hold row opens its list; the keys pick "Hold".
@@ -737,7 +738,7 @@ private slots:
         QTest::mouseClick(h.view.grid()->viewport(), Qt::LeftButton, {},
                           h.view.grid()->viewport()->mapFrom(&h.view, button->geometry().center()));
         QCOMPARE(h.prompts.dialogTitles, QStringList{QStringLiteral("PROFINET configuration")});
-        QCOMPARE(h.view.helpPane()->text(), plat::Text(61590).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(h.view.helpPane()->text(), plat::Text(halvex::texts::kHelpProfinetConfig).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(h.view.tree()->currentItem(), h.view.ethernetRoot());
         QVERIFY(button->isVisible());
         QVERIFY(!h.view.inPlaceEdit()->isVisible());

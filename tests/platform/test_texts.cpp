@@ -105,8 +105,8 @@ std::string writeTable(const char* name, const char* content)
 
 TEST(StringTable, EachProgramsTableKeepsItsOwnTextsForTheSameIds)
 {
-    const std::string first = writeTable("first.tsv", "100\tSlot Number\n101\tLine one\\nline two\r\n");
-    const std::string second = writeTable("second.tsv", "100\tSteckplatz\n");
+    const std::string first = writeTable("first.tsv", "100\tkSlot\tSlot Number\n101\tkLines\tLine one\\nline two\r\n");
+    const std::string second = writeTable("second.tsv", "100\tkSlot\tSteckplatz\n");
     plat::StringTable a, b;
     ASSERT_TRUE(a.Load(QString::fromStdString(first)));
     ASSERT_TRUE(b.Load(QString::fromStdString(second)));

@@ -10,6 +10,7 @@
 #include "druvon/discovery_ui/search_dlg.h"
 #include "druvon/discovery_ui/search_steps.h"
 #include "druvon/discovery_ui/set_ip_name_dlg.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/core/texts.h"
 
@@ -177,14 +178,14 @@ private slots:
         }
         // The search asked from the adapter's own address.
         QVERIFY(sim.LogLines({"proto=dcp", "src-ok=0"}).empty());
-        QCOMPARE(prompts.ids().count(65181), rows == 0 ? 1 : 0);
+        QCOMPARE(prompts.ids().count(druvon::texts::kSearchAgain), rows == 0 ? 1 : 0);
         if (rows == 0) {
             // A second empty search of the same dialog says nothing more.
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
             QVERIFY(!dlg.refreshButton()->isEnabled());
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
-            QCOMPARE(prompts.ids(), QList<int>{65181});
+            QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSearchAgain});
         }
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
@@ -236,7 +237,7 @@ private slots:
         QCOMPARE(pickTexts(link()), rowTexts(dlg.list(), b));
         QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), 3000);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{65185});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSelectDevice});
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.searching());  // Select ended the search
         clickRow(dlg.list(), b);
@@ -265,7 +266,7 @@ private slots:
         const std::string adapter = sel().listed[size_t(a)].adapter;
         sel().listed[size_t(a)].adapter = "gone0";
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{65179});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kAdapterGone});
         QVERIFY(dlg.isVisible());
         sel().listed[size_t(a)].adapter = adapter;
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
@@ -301,7 +302,7 @@ private slots:
         QTest::addColumn<QStringList>("restoreRoad");
         QTest::newRow("accepted") << "accept" << true << QList<int>{} << QStringList{"get", "identify", "name:gw-info"};
         // A refused name changed nothing: no name goes back.
-        QTest::newRow("refused") << "refuse" << false << QList<int>{65184} << QStringList{};
+        QTest::newRow("refused") << "refuse" << false << QList<int>{druvon::texts::kNameNotSet} << QStringList{};
         // Unconfirmed: the gateway may carry the name, so it is put back.
         QTest::newRow("unanswered") << "silent" << true << QList<int>{} << QStringList{"get", "identify", "ignored"};
     }
@@ -400,7 +401,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA}));
         SearchSteps s = steps();
         QVERIFY(!s.AssignTemporaryStationName());
-        QCOMPARE(prompts.ids(), QList<int>{65185});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSelectDevice});
         QVERIFY(s.RestoreStationName());  // nothing went out, nothing to put back
         QCOMPARE(int(s.QueryGatewayMode()), 0);
         // A gateway that does not answer the query gives 0 as well.
@@ -408,7 +409,7 @@ private slots:
         QCOMPARE(int(s.QueryGatewayMode()), 0);
         QVERIFY(everythingSentIsLogged(sim));
         QVERIFY(road(sim, macOf(kA)).isEmpty());
-        QCOMPARE(prompts.ids(), QList<int>{65185});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSelectDevice});
     }
 
     // ---- Assignment ----
@@ -421,7 +422,7 @@ private slots:
         for (QLineEdit* e : {dlg->macEdit(), dlg->ipEdit(), dlg->maskEdit(), dlg->gatewayEdit(), dlg->nameEdit()})
             QVERIFY(!e->isEnabled());
         QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{65190});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kNameEmpty});
         QVERIFY(dlg->isVisible());
     }
 
@@ -447,14 +448,14 @@ private slots:
             int message;
         };
         const Check checks[] = {
-            {"", "255.255.255.0", "10.77.0.1", 65190},
+            {"", "255.255.255.0", "10.77.0.1", druvon::texts::kNameEmpty},
             {"line-7-gateway-00001", "255.255.255.0", "10.77.0.1", 0},  // 20 characters: passes the names
-            {"line-7-gateway-000012", "255.255.255.0", "10.77.0.1", 65191},
-            {"Line-7", "255.255.255.0", "10.77.0.1", 65192},
-            {"line 7-", "255.255.255.0", "10.77.0.1", 65193},
-            {"line 7", "255.255.255.0", "10.77.0.1", 65194},
-            {"line-7", "255.255.0", "10.77.0.1", 65301},  // a mask that is no address
-            {"line-7", "255.255.255.0", "10.77.0", 65301},
+            {"line-7-gateway-000012", "255.255.255.0", "10.77.0.1", druvon::texts::kNameTooLong},
+            {"Line-7", "255.255.255.0", "10.77.0.1", druvon::texts::kNameFirstNotLowercase},
+            {"line 7-", "255.255.255.0", "10.77.0.1", druvon::texts::kNameEndsWithDash},
+            {"line 7", "255.255.255.0", "10.77.0.1", druvon::texts::kNameIllegalCharacter},
+            {"line-7", "255.255.0", "10.77.0.1", druvon::texts::kBadMaskOrGateway},  // a mask that is no address
+            {"line-7", "255.255.255.0", "10.77.0", druvon::texts::kBadMaskOrGateway},
         };
         for (const Check& c : checks) {
             if (c.message == 0)
@@ -477,13 +478,13 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<QStringList>("details");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("confirmed") << "accept" << 65197 << QStringList{}
+        QTest::newRow("confirmed") << "accept" << druvon::texts::kAssignedBoth << QStringList{}
                                    << QStringList{"ip:10.77.0.20", "identify", "name:line-7-gw"};
-        QTest::newRow("refused") << "refuse" << 65200
+        QTest::newRow("refused") << "refuse" << druvon::texts::kAssignedNeither
                                  << QStringList{"Ethernet parameters: refused by the device (error 5)",
                                                 "Device name: refused by the device (error 5)"}
                                  << QStringList{"refused", "identify", "refused"};
-        QTest::newRow("unanswered") << "silent" << 65200
+        QTest::newRow("unanswered") << "silent" << druvon::texts::kAssignedNeither
                                     << QStringList{"Ethernet parameters: not confirmed by the device",
                                                    "Device name: not confirmed by the device"}
                                     << QStringList{"ignored", "identify", "ignored"};
@@ -528,17 +529,17 @@ private slots:
         const QString a = QString::fromLatin1(kA);
         // The gateway itself answers for its address; the MAC typed in another form is the same bytes.
         QTest::newRow("its own address, MAC typed differently")
-            << QStringList{a} << "02:00:00:00:0a:01" << 0 << QList<int>{65197} << "10.77.0.20";
+            << QStringList{a} << "02:00:00:00:0a:01" << 0 << QList<int>{druvon::texts::kAssignedBoth} << "10.77.0.20";
         QTest::newRow("held by another station: the next free one")
-            << QStringList{a, kHoldsA, kB} << "" << int(plat::IDOK) << QList<int>{65196, 65197} << "10.77.0.22";
-        QTest::newRow("declined") << QStringList{a, kHoldsA} << "" << int(plat::IDCANCEL) << QList<int>{65196} << "";
+            << QStringList{a, kHoldsA, kB} << "" << int(plat::IDOK) << QList<int>{druvon::texts::kIpAddressTaken, druvon::texts::kAssignedBoth} << "10.77.0.22";
+        QTest::newRow("declined") << QStringList{a, kHoldsA} << "" << int(plat::IDCANCEL) << QList<int>{druvon::texts::kIpAddressTaken} << "";
         // In 10.77.0.20/30 only .21 and .22 are hosts, and both are taken.
         QString a30 = QString(a).replace(QStringLiteral("ip=10.77.0.20,mask=255.255.255.0"),
                                          QStringLiteral("ip=10.77.0.21,mask=255.255.255.252"));
         const QString holds30 = QString::fromLatin1(kHoldsA).replace(QStringLiteral("0.20"), QStringLiteral("0.21"));
         const QString b30 = QString::fromLatin1(kB).replace(QStringLiteral("0.21"), QStringLiteral("0.22"));
         QTest::newRow("subnet full") << QStringList{a30, holds30, b30} << "" << int(plat::IDOK)
-                                     << QList<int>{65196, 65300} << "";
+                                     << QList<int>{druvon::texts::kIpAddressTaken, druvon::texts::kNoFreeIpAddress} << "";
     }
 
     void addressTaken()

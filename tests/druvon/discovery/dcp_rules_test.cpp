@@ -2,6 +2,7 @@
 // temporary station name from a gateway's own name, the ids of the steps' messages and the lines
 // below an assignment's report.
 #include "druvon/discovery/dcp_texts.h"
+#include "druvon/texts.h"
 #include "gateway/device_selection.h"
 #include "platform/core/texts.h"
 
@@ -35,18 +36,18 @@ TEST_P(DeviceNameRules, FirstBrokenRuleInItsOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceNameRules,
     ::testing::Values(
-        NameCase{"", 65190},                       // empty
-        NameCase{"abcdefghij-0123456789", 65191},  // 21 characters
+        NameCase{"", druvon::texts::kNameEmpty},                       // empty
+        NameCase{"abcdefghij-0123456789", druvon::texts::kNameTooLong},  // 21 characters
         NameCase{"abcdefghij-012345678", 0},       // 20 characters
         NameCase{"a", 0},
         NameCase{"plc-Gateway-7", 0},  // upper case after the first character
         // The first character: illegal before not lower case, both before a trailing "-".
-        NameCase{" abc", 65194}, NameCase{"_abc-", 65194}, NameCase{"Abc", 65192}, NameCase{"1abc", 65192},
-        NameCase{"-abc", 65192}, NameCase{"Abc-", 65192},
+        NameCase{" abc", druvon::texts::kNameIllegalCharacter}, NameCase{"_abc-", druvon::texts::kNameIllegalCharacter}, NameCase{"Abc", druvon::texts::kNameFirstNotLowercase}, NameCase{"1abc", druvon::texts::kNameFirstNotLowercase},
+        NameCase{"-abc", druvon::texts::kNameFirstNotLowercase}, NameCase{"Abc-", druvon::texts::kNameFirstNotLowercase},
         // A trailing "-" before an illegal character further on.
-        NameCase{"abc def-", 65193}, NameCase{"a-", 65193}, NameCase{"abc def", 65194}, NameCase{"abc_def", 65194},
-        NameCase{"gateway\xc3\xa9", 65194},  // a character beyond 7-bit ASCII
-        NameCase{"abc.def", 65194}),
+        NameCase{"abc def-", druvon::texts::kNameEndsWithDash}, NameCase{"a-", druvon::texts::kNameEndsWithDash}, NameCase{"abc def", druvon::texts::kNameIllegalCharacter}, NameCase{"abc_def", druvon::texts::kNameIllegalCharacter},
+        NameCase{"gateway\xc3\xa9", druvon::texts::kNameIllegalCharacter},  // a character beyond 7-bit ASCII
+        NameCase{"abc.def", druvon::texts::kNameIllegalCharacter}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 // ---- Temporary station name ----
@@ -93,17 +94,17 @@ TEST_F(DruvonDcpRules, MessagesOfTheStepsDruvonRuns)
 {
     using M = gw::StepMessage;
     const std::pair<M, int> table[] = {
-        {M::NoDeviceSelected, 65185}, {M::AdapterGone, 65179},   {M::SendFailed, 65183},
-        {M::NameNotSet, 65184},       {M::BadIpAddress, 65195},  {M::AddressTaken, 65196},
-        {M::NoFreeAddress, 65300},    {M::AssignedBoth, 65197},  {M::AssignedNameOnly, 65198},
-        {M::AssignedIpOnly, 65199},   {M::AssignedNeither, 65200},
+        {M::NoDeviceSelected, druvon::texts::kSelectDevice}, {M::AdapterGone, druvon::texts::kAdapterGone},   {M::SendFailed, druvon::texts::kSendFailed},
+        {M::NameNotSet, druvon::texts::kNameNotSet},       {M::BadIpAddress, druvon::texts::kBadIpAddress},  {M::AddressTaken, druvon::texts::kIpAddressTaken},
+        {M::NoFreeAddress, druvon::texts::kNoFreeIpAddress},    {M::AssignedBoth, druvon::texts::kAssignedBoth},  {M::AssignedNameOnly, druvon::texts::kAssignedNameOnly},
+        {M::AssignedIpOnly, druvon::texts::kAssignedIpOnly},   {M::AssignedNeither, druvon::texts::kAssignedNeither},
     };
     for (const auto& [message, id] : table) {
         EXPECT_EQ(dcpui::StepMessageId(message), id);
         EXPECT_FALSE(plat::Text(id).isEmpty()) << id;
     }
     // The conflict question offers only what the dialog allows: its address cannot be typed.
-    EXPECT_FALSE(plat::Text(65196).contains(QStringLiteral("re-enter")));
+    EXPECT_FALSE(plat::Text(druvon::texts::kIpAddressTaken).contains(QStringLiteral("re-enter")));
 }
 
 TEST_F(DruvonDcpRules, ReportSaysHowEachUnconfirmedSetWent)

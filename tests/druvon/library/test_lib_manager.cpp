@@ -4,6 +4,7 @@
 
 #include "druvon/library/library_root.h"
 #include "druvon/library/library_seed.h"
+#include "druvon/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ TEST(LibraryStore, MissingIndexFolderIsReported)
     CEDSLibManager lib(dir.path(), &events);
     EXPECT_EQ(lib.Load(), 0);
     ASSERT_EQ(events.messages.size(), 1u);
-    EXPECT_EQ(events.messages[0].first, 65032);
+    EXPECT_EQ(events.messages[0].first, druvon::texts::kSystemPathWrong);
     EXPECT_EQ(events.messages[0].second, "The system path is wrong, please contact us!");
 }
 
@@ -215,7 +216,7 @@ TEST(LibraryStore, SameProductNameOfAnotherVendorIsRegisteredWithAMessage)
     other.productName = "valve block";
     ASSERT_EQ(Register(lib, other), 1);
     ASSERT_EQ(events.messages.size(), 1u);
-    EXPECT_EQ(events.messages[0].first, 65034);
+    EXPECT_EQ(events.messages[0].first, druvon::texts::kDeviceNameOfOtherVendor);
     EXPECT_EQ(events.messages[0].second, "The device has the same name as a device from one of the other companies.");
     ASSERT_EQ(lib.Devices().size(), 2u);
     EXPECT_STREQ(lib.Devices()[0]->identity.productName, "valve block");  // before the equal name

@@ -20,6 +20,7 @@
 #include "druvon/shell/tesvik_app.h"
 #include "druvon/shell/tesvik_view.h"
 #include "druvon/discovery_ui/search_modbus_gateway.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/core/texts.h"
 #include "quenlo/api/quenlo.h"
@@ -503,7 +504,7 @@ private slots:
         QVERIFY(clock.elapsed() < 15000);
         QCOMPARE(end, ScanSession::State::Lost);
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(d.prompts.ids(), QList<int>{65170});
+        QCOMPARE(d.prompts.ids(), QList<int>{druvon::texts::kScanConnectFailed});
         QCOMPARE(d.lastOutput(), ScanLostText(2));
         screens::keep(d.frame(), QStringLiteral("scan_link_lost_%1").arg(model));
         QCOMPARE(d.macs(), (std::vector<int>{0, 3}));
@@ -726,7 +727,7 @@ private slots:
         QCOMPARE(texts.size(), 5);
         QVERIFY2(texts[3].startsWith(QStringLiteral("The current mode cannot restart the device remotely")),
                  qPrintable(texts[3]));
-        QCOMPARE(texts.back(), plat::Text(65232));
+        QCOMPARE(texts.back(), plat::Text(druvon::texts::kRestarted));
         for (const AskedMessage& m : d.prompts.messages)
             QVERIFY2(m.onWindowThread, qPrintable(m.text));
         QCOMPARE(sim.LogLines({"action=reset"}).size(), size_t(1));
@@ -769,7 +770,7 @@ private slots:
         d.prompts.messageAnswers = {plat::IDOK, plat::IDOK, plat::IDOK, plat::IDOK};
         QVERIFY(d.run(cmd::Download));
         QCOMPARE(d.prompts.texts(),
-                 (QStringList{plat::Text(65244), plat::Text(65164), plat::Text(65230), plat::Text(65232)}));
+                 (QStringList{plat::Text(druvon::texts::kDownloadQuestion), plat::Text(druvon::texts::kDownloadSucceeded), plat::Text(druvon::texts::kRestartQuestion), plat::Text(druvon::texts::kRestarted)}));
         QVERIFY(sim.WaitForLog({"cmd=28", "len=54", "form=ok"}, 3000));
         QVERIFY(!sim.LogLines({"cmd=1B", "len=12", "form=ok", "sum=ok"}).empty());
         QVERIFY(!sim.LogLines({"store=page page=1"}).empty());

@@ -8,6 +8,7 @@
 #include "druvon/shell/node_reload.h"
 #include "druvon/shell/node_unmatch_dlg.h"
 #include "druvon/shell/scan_dlg.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 #include "support/screens.h"
 
@@ -502,7 +503,7 @@ private slots:
         QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.session().state(), ScanSession::State::Failed);
-        QCOMPARE(f.prompts.ids(), QList<int>{65172});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kScanRunMode});
         QCOMPARE(f.doc.online, 0);
     }
 

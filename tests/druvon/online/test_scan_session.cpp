@@ -5,6 +5,7 @@
 #include "online_fixture.h"
 
 #include "druvon/shell/scan_session.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QTest>
@@ -38,37 +39,37 @@ private slots:
         QTest::newRow("Modbus TCP started") << 4 << "EtherNetBrowse2" << 0 << 1 << QStringList{mb} << 0
                                             << State::Running;
         QTest::newRow("Modbus TCP, no connection")
-            << 4 << "EtherNetBrowse2" << -1 << 1 << QStringList{mb, "EtherNetDisconnect2"} << 65170 << State::Failed;
+            << 4 << "EtherNetBrowse2" << -1 << 1 << QStringList{mb, "EtherNetDisconnect2"} << druvon::texts::kScanConnectFailed << State::Failed;
         QTest::newRow("Modbus TCP, wrong product")
-            << 4 << "EtherNetBrowse2" << -2 << 1 << QStringList{mb, "EtherNetDisconnect2"} << 65171 << State::Failed;
+            << 4 << "EtherNetBrowse2" << -2 << 1 << QStringList{mb, "EtherNetDisconnect2"} << druvon::texts::kScanWrongProduct << State::Failed;
         QTest::newRow("Modbus TCP, run mode")
-            << 4 << "EtherNetBrowse2" << -3 << 1 << QStringList{mb, "EtherNetDisconnect2"} << 65172 << State::Failed;
+            << 4 << "EtherNetBrowse2" << -3 << 1 << QStringList{mb, "EtherNetDisconnect2"} << druvon::texts::kScanRunMode << State::Failed;
 
         QTest::newRow("PROFINET started") << 2 << "EtherNetBrowse" << 0 << 1 << pnSteps << 0 << State::Running;
         QTest::newRow("PROFINET, no connection, link closed")
             << 2 << "EtherNetBrowse" << -1 << 1 << pnSteps + QStringList{"EtherNetDisconnect", "RestoreStationName"}
-            << 65170 << State::Failed;
+            << druvon::texts::kScanConnectFailed << State::Failed;
         // The gateway gets its name back even when there was no link to close.
         QTest::newRow("PROFINET, no connection, no link")
             << 2 << "EtherNetBrowse" << -1 << 0 << pnSteps + QStringList{"EtherNetDisconnect", "RestoreStationName"}
-            << 65170 << State::Failed;
+            << druvon::texts::kScanConnectFailed << State::Failed;
         QTest::newRow("PROFINET, run mode")
             << 2 << "EtherNetBrowse" << -3 << 1 << pnSteps + QStringList{"EtherNetDisconnect", "RestoreStationName"}
-            << 65172 << State::Failed;
+            << druvon::texts::kScanRunMode << State::Failed;
         QTest::newRow("PROFINET, wrong product, goodbye failed")
             << 2 << "EtherNetBrowse" << -2 << 20 << pnSteps + QStringList{"EtherNetDisconnect", "RestoreStationName"}
-            << 65171 << State::Failed;
+            << druvon::texts::kScanWrongProduct << State::Failed;
 
         QTest::newRow("serial started") << 3 << "NetBrowse" << 0 << 0 << QStringList{ser} << 0 << State::Running;
         // A serial start that fails ends the dialog too, with the port closed.
-        QTest::newRow("serial, no port") << 3 << "NetBrowse" << -1 << 0 << QStringList{ser, "NetDisconnect"} << 65173
+        QTest::newRow("serial, no port") << 3 << "NetBrowse" << -1 << 0 << QStringList{ser, "NetDisconnect"} << druvon::texts::kNoSerialPort
                                          << State::Failed;
         QTest::newRow("serial, wrong product")
-            << 3 << "NetBrowse" << -2 << 0 << QStringList{ser, "NetDisconnect"} << 65171 << State::Failed;
+            << 3 << "NetBrowse" << -2 << 0 << QStringList{ser, "NetDisconnect"} << druvon::texts::kScanWrongProduct << State::Failed;
         QTest::newRow("serial, write failed")
-            << 3 << "NetBrowse" << 20 << 0 << QStringList{ser, "NetDisconnect"} << 65170 << State::Failed;
+            << 3 << "NetBrowse" << 20 << 0 << QStringList{ser, "NetDisconnect"} << druvon::texts::kScanConnectFailed << State::Failed;
         QTest::newRow("serial, purge failed")
-            << 3 << "NetBrowse" << 22 << 0 << QStringList{ser, "NetDisconnect"} << 65170 << State::Failed;
+            << 3 << "NetBrowse" << 22 << 0 << QStringList{ser, "NetDisconnect"} << druvon::texts::kScanConnectFailed << State::Failed;
     }
 
     void start()
@@ -214,7 +215,7 @@ private slots:
         for (size_t i = started; i < f.calls().size(); ++i)
             after << QString::fromStdString(f.calls()[i]);
         QCOMPARE(after, closing);
-        QCOMPARE(f.prompts.ids(), QList<int>{65170});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kScanConnectFailed});
         QCOMPARE(f.doc.online, 0);
         QVERIFY(f.doc.Network().FindNode(3));
         QCOMPARE(f.doc.Network().FindNode(3)->seenOnline, 0);

@@ -28,6 +28,7 @@
 #include "druvon/shell/tesvik_app.h"
 #include "druvon/shell/tesvik_view.h"
 #include "druvon/shell/workspace_bar.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/core/texts.h"
 #include "quenlo/api/quenlo.h"
@@ -383,7 +384,7 @@ private slots:
             ClickNamed(w, "ok");
         }));
         QVERIFY(run(cmd::NodeProperty));
-        QCOMPARE(prompts.texts(), (QStringList{plat::Text(65245), plat::Text(65145)}));
+        QCOMPARE(prompts.texts(), (QStringList{plat::Text(druvon::texts::kApplyQuestion), plat::Text(druvon::texts::kApplySucceeded)}));
         prompts.messages.clear();
         QVERIFY(sim.WaitForLog({"cmd=28"}, 3000));
     }
@@ -494,7 +495,7 @@ private slots:
     void oneClickSaveAndDisconnect()
     {
         QVERIFY(run(cmd::OneClickSave));
-        QCOMPARE(prompts.texts(), QStringList{plat::Text(65105)});
+        QCOMPARE(prompts.texts(), QStringList{plat::Text(druvon::texts::kOneClickSaveQuestion)});
         prompts.messages.clear();
         QVERIFY(sim.WaitForLog({"action=save-scan-list"}, 3000));
         QVERIFY(run(cmd::Disconnect));
@@ -525,7 +526,7 @@ private slots:
         prompts.dialogHandlers.push_back(PickFirstModbusGateway());
         QVERIFY(run(cmd::Download));
         QCOMPARE(prompts.texts(),
-                 (QStringList{plat::Text(65244), plat::Text(65164), plat::Text(65230), plat::Text(65232)}));
+                 (QStringList{plat::Text(druvon::texts::kDownloadQuestion), plat::Text(druvon::texts::kDownloadSucceeded), plat::Text(druvon::texts::kRestartQuestion), plat::Text(druvon::texts::kRestarted)}));
         prompts.messages.clear();
         QVERIFY(sim.WaitForLog({"action=reset"}, 3000));
     }

@@ -4,6 +4,7 @@
 #include "fake_device_link.h"
 
 #include "druvon/properties/explicit_message_dlg.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
@@ -104,7 +105,7 @@ private slots:
                  qPrintable(QString::number(watch.SinceGivenUp())));
         QCOMPARE(d.link.CallCount(), size_t(1));
         QCOMPARE(d.link.calls[0].what, std::string(write ? "write" : "read"));
-        QCOMPARE(d.Reply(), plat::Text(65189));
+        QCOMPARE(d.Reply(), plat::Text(druvon::texts::kAbnormal));
         QVERIFY(d.dialog.isVisible());
         // The next request goes out as ever.
         d.link.silent = false;
@@ -199,11 +200,11 @@ private slots:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("three bytes") << "01 02 03" << 0 << QByteArray("\x01\x02\x03", 3);
         QTest::newRow("upper case") << "AB CD" << 0 << QByteArray("\xAB\xCD", 2);
-        QTest::newRow("nine pairs") << "01 02 03 04 05 06 07 08 09" << 65188 << QByteArray();
-        QTest::newRow("a hyphen") << "01-02" << 65186 << QByteArray();
-        QTest::newRow("four digits") << "0102" << 65187 << QByteArray();
-        QTest::newRow("half a byte") << "01 02 0" << 65187 << QByteArray();
-        QTest::newRow("a space in a pair") << "0 " << 65187 << QByteArray();
+        QTest::newRow("nine pairs") << "01 02 03 04 05 06 07 08 09" << druvon::texts::kHexTooManyBytes << QByteArray();
+        QTest::newRow("a hyphen") << "01-02" << druvon::texts::kHexIllegalCharacter << QByteArray();
+        QTest::newRow("four digits") << "0102" << druvon::texts::kHexBadFormat << QByteArray();
+        QTest::newRow("half a byte") << "01 02 0" << druvon::texts::kHexBadFormat << QByteArray();
+        QTest::newRow("a space in a pair") << "0 " << druvon::texts::kHexBadFormat << QByteArray();
     }
 
     void setValues()

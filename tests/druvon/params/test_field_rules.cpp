@@ -2,6 +2,7 @@
 // user types and what it becomes: the value, the bytes sent, or the message shown.
 #include "druvon/params/explicit_message_rules.h"
 #include "druvon/params/live_io_rules.h"
+#include "druvon/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +80,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SetValueField, ::testing::Values(
     ValueCase{"0a 0B ", 0, {0x0A, 0x0B}},  // a trailing space
     ValueCase{"", 0, {}},
     ValueCase{"01 02 03 04 05 06 07 08", 0, {1, 2, 3, 4, 5, 6, 7, 8}},
-    ValueCase{"01 02 03 04 05 06 07 08 09", 65188, {}},  // nine bytes
-    ValueCase{"01-02", 65186, {}},                       // a hyphen
-    ValueCase{"0g", 65186, {}},
-    ValueCase{"0102", 65187, {}},    // four digits without the space
-    ValueCase{"01 02 0", 65187, {}}, // half a byte at the end
-    ValueCase{"1", 65187, {}},
-    ValueCase{"0 ", 65187, {}},      // a space inside a pair
-    ValueCase{"01  2", 65187, {}}));
+    ValueCase{"01 02 03 04 05 06 07 08 09", druvon::texts::kHexTooManyBytes, {}},  // nine bytes
+    ValueCase{"01-02", druvon::texts::kHexIllegalCharacter, {}},                       // a hyphen
+    ValueCase{"0g", druvon::texts::kHexIllegalCharacter, {}},
+    ValueCase{"0102", druvon::texts::kHexBadFormat, {}},    // four digits without the space
+    ValueCase{"01 02 0", druvon::texts::kHexBadFormat, {}}, // half a byte at the end
+    ValueCase{"1", druvon::texts::kHexBadFormat, {}},
+    ValueCase{"0 ", druvon::texts::kHexBadFormat, {}},      // a space inside a pair
+    ValueCase{"01  2", druvon::texts::kHexBadFormat, {}}));
 
 TEST(ExplicitMessage, ServiceTextFollowsTheList)
 {
@@ -126,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PollOutputText, ::testing::Values(
     OutputCase{"3\t54\n01", 0, false, {0x03, 0x54, 0x01}},  // tabs and line feeds separate too
     OutputCase{"AB", 0, false, {0xAB}},
     OutputCase{"", 0, false, {}},
-    OutputCase{"1,2", 65012, false, {}},            // a comma
-    OutputCase{"0x10", 65012, false, {}},
-    OutputCase{"g", 65012, false, {}}));
+    OutputCase{"1,2", druvon::texts::kOutputDataIllegal, false, {}},            // a comma
+    OutputCase{"0x10", druvon::texts::kOutputDataIllegal, false, {}},
+    OutputCase{"g", druvon::texts::kOutputDataIllegal, false, {}}));
 
 TEST(PollOutputText, AtMostWhatOneOutputCarries)
 {

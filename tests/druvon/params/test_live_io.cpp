@@ -8,6 +8,7 @@
 #include "druvon/model/node_records.h"
 #include "druvon/properties/live_io_dialogs.h"
 #include "druvon/properties/property_io.h"
+#include "druvon/texts.h"
 #include "platform/core/texts.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
@@ -71,8 +72,8 @@ private slots:
         QTest::addColumn<int>("label");
         QTest::addColumn<int>("group");
         QTest::addColumn<QString>("call");
-        QTest::newRow("polled") << "Polled" << 65016 << 65017 << "poll";
-        QTest::newRow("change of state") << "Cos" << 65018 << 65019 << "cos";
+        QTest::newRow("polled") << "Polled" << druvon::texts::kPolledInputLength << druvon::texts::kPolledInputData << "poll";
+        QTest::newRow("change of state") << "Cos" << druvon::texts::kChangeInputLength << druvon::texts::kChangeInputData << "cos";
     }
 
     void inputKinds()
@@ -207,8 +208,8 @@ private slots:
         QTest::addColumn<QList<int>>("messages");
         QTest::newRow("Ethernet") << false << 0 << "6" << QList<int>{};
         QTest::newRow("serial: the attribute's bytes") << true << 0 << "300" << QList<int>{};
-        QTest::newRow("the master is silent") << false << -1 << "" << QList<int>{65015};
-        QTest::newRow("send failed") << false << 20 << "" << QList<int>{65015};
+        QTest::newRow("the master is silent") << false << -1 << "" << QList<int>{druvon::texts::kMasterNotRespondingLiveIo};
+        QTest::newRow("send failed") << false << 20 << "" << QList<int>{druvon::texts::kMasterNotRespondingLiveIo};
         QTest::newRow("the device refuses") << true << 0x0016FF << "" << QList<int>{0};
     }
 
@@ -245,7 +246,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<int>>("messages");
         QTest::newRow("answered") << 0 << QList<int>{};
-        QTest::newRow("the master is silent") << -1 << QList<int>{65015};
+        QTest::newRow("the master is silent") << -1 << QList<int>{druvon::texts::kMasterNotRespondingLiveIo};
     }
     void theOutputDialogOpensLaidOut()
     {
@@ -279,8 +280,8 @@ private slots:
     {
         QTest::addColumn<bool>("silentLength");
         QTest::addColumn<QList<int>>("messages");
-        QTest::newRow("length query") << true << QList<int>{65015};
-        QTest::newRow("output") << false << QList<int>{65014};
+        QTest::newRow("length query") << true << QList<int>{druvon::texts::kMasterNotRespondingLiveIo};
+        QTest::newRow("output") << false << QList<int>{druvon::texts::kOutputDataRefused};
     }
     void outputWaitsForASilentGateway()
     {
@@ -320,12 +321,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QList<int>>("messages");
-        QTest::newRow("three bytes") << "1 ff 0a" << 0 << QByteArray("\x01\xFF\x0A", 3) << QList<int>{65013};
-        QTest::newRow("a long token") << "1ff" << 0 << QByteArray("\xFF", 1) << QList<int>{65013};
-        QTest::newRow("many spaces") << "  3   54 01 " << 0 << QByteArray("\x03\x54\x01", 3) << QList<int>{65013};
-        QTest::newRow("refused") << "01" << 4 << QByteArray("\x01", 1) << QList<int>{65014};
-        QTest::newRow("no answer") << "01" << -1 << QByteArray("\x01", 1) << QList<int>{65014};
-        QTest::newRow("a comma") << "1,2" << 0 << QByteArray() << QList<int>{65012};
+        QTest::newRow("three bytes") << "1 ff 0a" << 0 << QByteArray("\x01\xFF\x0A", 3) << QList<int>{druvon::texts::kOutputDataDone};
+        QTest::newRow("a long token") << "1ff" << 0 << QByteArray("\xFF", 1) << QList<int>{druvon::texts::kOutputDataDone};
+        QTest::newRow("many spaces") << "  3   54 01 " << 0 << QByteArray("\x03\x54\x01", 3) << QList<int>{druvon::texts::kOutputDataDone};
+        QTest::newRow("refused") << "01" << 4 << QByteArray("\x01", 1) << QList<int>{druvon::texts::kOutputDataRefused};
+        QTest::newRow("no answer") << "01" << -1 << QByteArray("\x01", 1) << QList<int>{druvon::texts::kOutputDataRefused};
+        QTest::newRow("a comma") << "1,2" << 0 << QByteArray() << QList<int>{druvon::texts::kOutputDataIllegal};
         QTest::newRow("empty") << "" << 0 << QByteArray() << QList<int>{};
         QTest::newRow("blanks") << "  \n " << 0 << QByteArray() << QList<int>{};
     }
@@ -401,8 +402,8 @@ private slots:
         Click(page, "cosInput");
         Click(page, "polledOutput");
         QCOMPARE(opened.size(), 3);
-        QCOMPARE(opened[0], qMakePair(QStringLiteral("DeviceNet input"), plat::Text(65016)));
-        QCOMPARE(opened[1], qMakePair(QStringLiteral("DeviceNet input"), plat::Text(65018)));
+        QCOMPARE(opened[0], qMakePair(QStringLiteral("DeviceNet input"), plat::Text(druvon::texts::kPolledInputLength)));
+        QCOMPARE(opened[1], qMakePair(QStringLiteral("DeviceNet input"), plat::Text(druvon::texts::kChangeInputLength)));
         QCOMPARE(opened[2].first, QStringLiteral("Polling output"));
     }
 };

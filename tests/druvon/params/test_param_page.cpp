@@ -4,6 +4,7 @@
 #include "params_fixture.h"
 
 #include "druvon/properties/param_editors.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/core/texts.h"
 #include "support/screens.h"
@@ -162,11 +163,11 @@ private slots:
         const QByteArray two("\x2C\x01", 2);
         QTest::newRow("Ethernet: one silence is read again")
             << false << QList<int>{-1, 0} << two << 2 << -1 << QString() << QStringLiteral("300  s");
-        QTest::newRow("Ethernet: silent twice") << false << QList<int>{-1, -1} << two << 2 << 65160 << QString()
+        QTest::newRow("Ethernet: silent twice") << false << QList<int>{-1, -1} << two << 2 << druvon::texts::kMasterNotRespondingParams << QString()
                                                 << QStringLiteral("250  s");
-        QTest::newRow("serial: silent once") << true << QList<int>{-1} << two << 1 << 65160 << QString()
+        QTest::newRow("serial: silent once") << true << QList<int>{-1} << two << 1 << druvon::texts::kMasterNotRespondingParams << QString()
                                              << QStringLiteral("250  s");
-        QTest::newRow("send failed") << false << QList<int>{20} << two << 1 << 65160 << QString()
+        QTest::newRow("send failed") << false << QList<int>{20} << two << 1 << druvon::texts::kMasterNotRespondingParams << QString()
                                      << QStringLiteral("250  s");
         QTest::newRow("the device refuses") << false << QList<int>{0x0008FF} << two << 1 << 0
                                             << QStringLiteral("general status 0x08") << QStringLiteral("250  s");
@@ -214,7 +215,7 @@ private slots:
         QCOMPARE(f.RowValue(kRampRow), QStringLiteral("300  s"));
         QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Medium"));
         QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));  // never read
-        QCOMPARE(prompts.ids(), QList<int>{65160});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kMasterNotRespondingParams});
         QVERIFY(!f.page->findChild<QLabel*>(QStringLiteral("uploadStatus"))->isVisible());
         QVERIFY(f.Button("uploadButton")->isEnabled());
     }
@@ -246,7 +247,7 @@ private slots:
         QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Fast"));
         QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));
         QCOMPARE(f.RowValue(kGainRow), QStringLiteral("-2.500000"));
-        QCOMPARE(prompts.ids(), QList<int>{65162});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded});
     }
 
     // "All" paces the gateway: each read is followed by 600 ms before the next request, also
@@ -267,7 +268,7 @@ private slots:
         f.link.results = {0, -1};  // the second parameter's first read gets no answer
         f.SetMode(1);
         f.Click("uploadButton");
-        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{65162}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded}, 20000);
         const std::vector<LinkCall> reads = f.link.Calls("read");
         QCOMPARE(int(reads.size()), 4);
         QCOMPARE(reads[1].path.instance, 2);
@@ -292,10 +293,10 @@ private slots:
         QTest::addColumn<int>("calls");
         QTest::addColumn<int>("message");
         QTest::addColumn<QString>("ramp");
-        QTest::newRow("Upload single") << false << false << 0 << 1 << 65160 << QStringLiteral("250  s");
+        QTest::newRow("Upload single") << false << false << 0 << 1 << druvon::texts::kMasterNotRespondingParams << QStringLiteral("250  s");
         QTest::newRow("Upload All, silent at the second")
-            << true << false << 1 << 2 << 65160 << QStringLiteral("300  s");
-        QTest::newRow("DownLoad") << false << true << 0 << 1 << 65163 << QStringLiteral("250  s");
+            << true << false << 1 << 2 << druvon::texts::kMasterNotRespondingParams << QStringLiteral("300  s");
+        QTest::newRow("DownLoad") << false << true << 0 << 1 << druvon::texts::kDownloadFailed << QStringLiteral("250  s");
     }
     void uploadAndDownloadWaitForASilentDevice()
     {
@@ -338,7 +339,7 @@ private slots:
         QCOMPARE(writes[0].data, (std::vector<uint8_t>{0x00, 0x00, 0x20, 0x40}));  // 2.5
         QCOMPARE(writes[1].path, (AttributePath{9, 15, 1, 1}));
         QCOMPARE(writes[1].data, (std::vector<uint8_t>{0xFA, 0x00}));  // 250, two bytes only
-        QCOMPARE(prompts.ids(), (QList<int>{65164, 65164}));
+        QCOMPARE(prompts.ids(), (QList<int>{druvon::texts::kDownloadSucceeded, druvon::texts::kDownloadSucceeded}));
     }
 
     void downloadFailures_data()
@@ -366,7 +367,7 @@ private slots:
         f.SelectRow(row);
         f.Click("downloadButton");
         QCOMPARE(int(f.link.Calls("write").size()), writes);
-        QCOMPARE(prompts.ids(), QList<int>{65163});  // never "Download successfully!"
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kDownloadFailed});  // never "Download successfully!"
         QVERIFY2(prompts.messages[0].text.contains(detail), qPrintable(prompts.messages[0].text));
     }
 
@@ -448,7 +449,7 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(prompts.messages.size(), 2);
         QCOMPARE(prompts.messages[0].id, 0);
-        QCOMPARE(prompts.messages[0].text, plat::Text(65138));
+        QCOMPARE(prompts.messages[0].text, plat::Text(druvon::texts::kParamAboveMaximum));
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Warning"));
         QCOMPARE(prompts.messages[1].text, QStringLiteral("Please enter a number."));
     }

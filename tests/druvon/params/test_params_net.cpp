@@ -9,6 +9,7 @@
 #include "druvon/properties/live_io_dialogs.h"
 #include "druvon/properties/quenlo_device_link.h"
 #include "druvon/link/link_selection.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "platform/core/texts.h"
 #include "quenlo/api/quenlo.h"
@@ -156,7 +157,7 @@ private slots:
         f.Click("resetButton");
         QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
         f.Click("downloadButton");
-        QCOMPARE(prompts.ids(), QList<int>{65164});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kDownloadSucceeded});
         QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/1/1", "result=ok"}, 2000));
         f.Param(1).currentValue.Set<uint16_t>(kEdsUInt16, 7);
         f.Click("uploadButton");
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 2);
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("general status 0x08")),
                  qPrintable(prompts.messages[0].text));
-        QCOMPARE(prompts.messages[1].id, 65163);  // "Download failed!", not "Download successfully!"
+        QCOMPARE(prompts.messages[1].id, druvon::texts::kDownloadFailed);  // "Download failed!", not "Download successfully!"
         QVERIFY(sim.WaitForLog({"action=write-attribute", "path=15/3/1", "result=FF0800"}, 2000));
     }
 
@@ -250,11 +251,11 @@ private slots:
             QVERIFY(watch.shown && watch.painted && watch.grabbed);
             QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
                      qPrintable(QString::number(watch.SinceGivenUp())));
-            QCOMPARE(prompts.ids(), QList<int>{65160});
+            QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kMasterNotRespondingParams});
             QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
             // The write goes out on the same link.
             f.Click("downloadButton");
-            QCOMPARE(prompts.ids(), (QList<int>{65160, 65164}));
+            QCOMPARE(prompts.ids(), (QList<int>{druvon::texts::kMasterNotRespondingParams, druvon::texts::kDownloadSucceeded}));
         } else {
             CSendExplicitMessage d(*link, 9);
             d.show();
@@ -359,7 +360,7 @@ private slots:
         values->setFocus();
         QTest::keyClicks(values, QStringLiteral("1 ff 0a"));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("outputButton")), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{65013});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kOutputDataDone});
         QVERIFY(sim.WaitForLog({"action=poll-output", "mac=9", "count=3", "data=01FF0A"}, 2000));
     }
 };

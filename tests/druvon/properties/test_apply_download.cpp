@@ -4,6 +4,7 @@
 #include "network_fixture.h"
 
 #include "druvon/property_rules/apply_download.h"
+#include "druvon/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -113,37 +114,37 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 INSTANTIATE_TEST_SUITE_P(
     Online, ApplyRoads,
     ::testing::Values(
-        ApplyRow{"Applied", Road::OnlineModbus, 0, {}, {}, {"ViewModeModbus", "EtherNet2Apply"}, {65245, 65145}, 1},
-        ApplyRow{"QuestionDeclined", Road::OnlineModbus, 0, {}, {CANCEL}, {}, {65245, 65144}, 1},
+        ApplyRow{"Applied", Road::OnlineModbus, 0, {}, {}, {"ViewModeModbus", "EtherNet2Apply"}, {druvon::texts::kApplyQuestion, druvon::texts::kApplySucceeded}, 1},
+        ApplyRow{"QuestionDeclined", Road::OnlineModbus, 0, {}, {CANCEL}, {}, {druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed}, 1},
         ApplyRow{"ModeQueryFails", Road::OnlineModbus, 0, {{"ViewModeModbus", -1}}, {}, {"ViewModeModbus"},
-                 {65245, 65144}, 1},
+                 {druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed}, 1},
         // A gateway that refuses the settings in its mode has not taken them: no success.
         ApplyRow{"RefusedInItsMode", Road::OnlineModbus, 0, {{"EtherNet2Apply", -2}}, {},
-                 {"ViewModeModbus", "EtherNet2Apply"}, {65245, 65144}, 1},
+                 {"ViewModeModbus", "EtherNet2Apply"}, {druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed}, 1},
         ApplyRow{"ApplyFails", Road::OnlineModbus, 0, {{"EtherNet2Apply", -1}}, {},
-                 {"ViewModeModbus", "EtherNet2Apply"}, {65245, 65144}, 1},
+                 {"ViewModeModbus", "EtherNet2Apply"}, {druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed}, 1},
         ApplyRow{"SlaveModeApplied", Road::OnlineModbus, 1, {}, {}, {"ViewModeModbus", "SendEthernetSlavePack"},
-                 {65245, 65145}, 1},
+                 {druvon::texts::kApplyQuestion, druvon::texts::kApplySucceeded}, 1},
         ApplyRow{"SlaveModeFails", Road::OnlineModbus, 1, {{"SendEthernetSlavePack", -1}}, {},
-                 {"ViewModeModbus", "SendEthernetSlavePack"}, {65245, 65144}, 1},
+                 {"ViewModeModbus", "SendEthernetSlavePack"}, {druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed}, 1},
         // Declining the role switch closes the link, and the program knows it is offline now.
         ApplyRow{"SwitchDeclined", Road::OnlineModbus, 0, {{"ViewModeModbus", -2}}, {OK, CANCEL},
-                 Then({"ViewModeModbus"}, kOnlineLeave), {65245, 65227, 65144}, 0},
+                 Then({"ViewModeModbus"}, kOnlineLeave), {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kApplyFailed}, 0},
         ApplyRow{"SwitchedToSlave", Road::OnlineModbus, 1, {{"ViewModeModbus", -2}}, {},
                  Then({"ViewModeModbus", "SendEthernetMasterPack", "RemoteReset"}, kOnlineLeave),
-                 {65245, 65226, 65249}, 0},
+                 {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kOnlineSwitched}, 0},
         ApplyRow{"SwitchToSlaveNeedsTheDial", Road::OnlineModbus, 1,
                  {{"ViewModeModbus", -2}, {"SendEthernetMasterPack", -2}}, {},
-                 Then({"ViewModeModbus", "SendEthernetMasterPack"}, kOnlineLeave), {65245, 65226, 65233}, 0},
+                 Then({"ViewModeModbus", "SendEthernetMasterPack"}, kOnlineLeave), {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kDialSwitchOffline}, 0},
         ApplyRow{"SwitchToSlaveFails", Road::OnlineModbus, 1,
                  {{"ViewModeModbus", -2}, {"SendEthernetMasterPack", -1}}, {},
-                 Then({"ViewModeModbus", "SendEthernetMasterPack"}, kOnlineLeave), {65245, 65226, 65144}, 0},
+                 Then({"ViewModeModbus", "SendEthernetMasterPack"}, kOnlineLeave), {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kApplyFailed}, 0},
         ApplyRow{"SwitchedToMasterRestartFails", Road::OnlineModbus, 0, {{"ViewModeModbus", -2}, {"RemoteReset", -1}},
                  {}, Then({"ViewModeModbus", "SendEthernetSlavePack", "RemoteReset"}, kOnlineLeave),
-                 {65245, 65227, 65248}, 0},
+                 {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kOnlineSwitchFailed}, 0},
         ApplyRow{"SwitchToMasterFails", Road::OnlineModbus, 0,
                  {{"ViewModeModbus", -2}, {"SendEthernetSlavePack", -1}}, {},
-                 {"ViewModeModbus", "SendEthernetSlavePack"}, {65245, 65227, 65144}, 1}),
+                 {"ViewModeModbus", "SendEthernetSlavePack"}, {druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kApplyFailed}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,47 +152,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ApplyRow{"DownloadedAndRestarted", Road::OfflineModbus, 0, {}, {},
                  {kConnect, "ViewModeModbus", "EtherNet2Apply", "RemoteReset", "Disconnect"},
-                 {65244, 65164, 65230, 65232}, 0},
+                 {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion, druvon::texts::kRestarted}, 0},
         ApplyRow{"RestartDeclined", Road::OfflineModbus, 0, {}, {OK, CANCEL},
-                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {65244, 65164, 65230}, 0},
+                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion}, 0},
         ApplyRow{"RestartFails", Road::OfflineModbus, 0, {{"RemoteReset", -1}}, {},
                  {kConnect, "ViewModeModbus", "EtherNet2Apply", "RemoteReset", "Disconnect"},
-                 {65244, 65164, 65230, 65231}, 0},
-        ApplyRow{"QuestionDeclined", Road::OfflineModbus, 0, {}, {CANCEL}, {"Disconnect"}, {65244, 65163}, 0},
+                 {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion, druvon::texts::kRestartFailed}, 0},
+        ApplyRow{"QuestionDeclined", Road::OfflineModbus, 0, {}, {CANCEL}, {"Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"ConnectFails", Road::OfflineModbus, 0, {{"EtherNetConnect2", -1}}, {}, {kConnect, "Disconnect"},
-                 {65244, 65163}, 0},
+                 {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"ModeQueryFails", Road::OfflineModbus, 0, {{"ViewModeModbus", -1}}, {},
-                 {kConnect, "ViewModeModbus", "Disconnect"}, {65244, 65163}, 0},
+                 {kConnect, "ViewModeModbus", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"RefusedInItsMode", Road::OfflineModbus, 0, {{"EtherNet2Apply", -2}}, {},
-                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {65244, 65233}, 0},
+                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDialSwitchOffline}, 0},
         ApplyRow{"ApplyFails", Road::OfflineModbus, 0, {{"EtherNet2Apply", -1}}, {},
-                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {65244, 65163}, 0},
+                 {kConnect, "ViewModeModbus", "EtherNet2Apply", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"SlaveModeDownloaded", Road::OfflineModbus, 1, {}, {OK, CANCEL},
-                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {65244, 65164, 65230}, 0},
+                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion}, 0},
         ApplyRow{"SlaveModeFails", Road::OfflineModbus, 1, {{"SendEthernetSlavePack", -1}}, {},
-                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {65244, 65163}, 0},
+                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"SwitchDeclined", Road::OfflineModbus, 0, {{"ViewModeModbus", -2}}, {OK, CANCEL},
-                 {kConnect, "ViewModeModbus", "Disconnect"}, {65244, 65227, 65163}, 0},
+                 {kConnect, "ViewModeModbus", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"SwitchedToSlave", Road::OfflineModbus, 1, {{"ViewModeModbus", -2}}, {},
                  {kConnect, "ViewModeModbus", "SendEthernetMasterPack", "RemoteReset", "Disconnect"},
-                 {65244, 65226, 65229}, 0},
+                 {druvon::texts::kDownloadQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kOfflineSwitched}, 0},
         ApplyRow{"SwitchToSlaveNeedsTheDial", Road::OfflineModbus, 1,
                  {{"ViewModeModbus", -2}, {"SendEthernetMasterPack", -2}}, {},
-                 {kConnect, "ViewModeModbus", "SendEthernetMasterPack", "Disconnect"}, {65244, 65226, 65233}, 0},
+                 {kConnect, "ViewModeModbus", "SendEthernetMasterPack", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kDialSwitchOffline}, 0},
         ApplyRow{"SwitchToMasterFails", Road::OfflineModbus, 0,
                  {{"ViewModeModbus", -2}, {"SendEthernetSlavePack", -1}}, {},
-                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {65244, 65227, 65163}, 0},
+                 {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "Disconnect"}, {druvon::texts::kDownloadQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kDownloadFailed}, 0},
         ApplyRow{"SwitchedToMasterRestartFails", Road::OfflineModbus, 0, {{"ViewModeModbus", -2}, {"RemoteReset", -1}},
                  {}, {kConnect, "ViewModeModbus", "SendEthernetSlavePack", "RemoteReset", "Disconnect"},
-                 {65244, 65227, 65228}, 0}),
+                 {druvon::texts::kDownloadQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kOfflineSwitchFailed}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Profinet, ApplyRoads,
-    ::testing::Values(ApplyRow{"Applied", Road::Profinet, 0, {}, {}, {"EtherNetApply"}, {65145}, 1},
-                      ApplyRow{"Fails", Road::Profinet, 0, {{"EtherNetApply", -1}}, {}, {"EtherNetApply"}, {65144}, 1},
+    ::testing::Values(ApplyRow{"Applied", Road::Profinet, 0, {}, {}, {"EtherNetApply"}, {druvon::texts::kApplySucceeded}, 1},
+                      ApplyRow{"Fails", Road::Profinet, 0, {{"EtherNetApply", -1}}, {}, {"EtherNetApply"}, {druvon::texts::kApplyFailed}, 1},
                       // Only 0 is a download the gateway took.
-                      ApplyRow{"SendFails", Road::Profinet, 0, {{"EtherNetApply", 20}}, {}, {"EtherNetApply"}, {65144},
+                      ApplyRow{"SendFails", Road::Profinet, 0, {{"EtherNetApply", 20}}, {}, {"EtherNetApply"}, {druvon::texts::kApplyFailed},
                                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,14 +223,14 @@ TEST(ApplyDownload, AnEmptyAddressAsksFirstAndTakesTheDefaultSettings)
     d.n.master->modbusTcp = tagModbusTCP();
     d.messages.answers = {CANCEL};
     d.Run(Road::OfflineModbus);
-    EXPECT_EQ(d.messages.shown, (std::vector<int>{65250, 65163}));
+    EXPECT_EQ(d.messages.shown, (std::vector<int>{druvon::texts::kDefaultIpQuestion, druvon::texts::kDownloadFailed}));
     EXPECT_EQ(d.n.master->modbusTcp.valid, 0);  // declined: nothing filled in
 
     d.link.calls.clear();
     d.messages.shown.clear();
     d.messages.answers = {OK, CANCEL};
     d.Run(Road::OfflineModbus);
-    EXPECT_EQ(d.messages.shown, (std::vector<int>{65250, 65164, 65230}));
+    EXPECT_EQ(d.messages.shown, (std::vector<int>{druvon::texts::kDefaultIpQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion}));
     const tagModbusTCP& m = d.n.master->modbusTcp;
     EXPECT_EQ(m.valid, 1);
     EXPECT_EQ(m.ipAddress, "192.168.0.10");

@@ -7,6 +7,7 @@
 #include "druvon/discovery_ui/device_version.h"
 #include "druvon/properties/network_dialogs.h"
 #include "druvon/properties/property_eds_file.h"
+#include "druvon/texts.h"
 
 #include <QRadioButton>
 #include <QtTest>
@@ -45,8 +46,8 @@ private slots:
         QTest::addColumn<QList<int>>("messages");
         QTest::newRow("slave") << 0 << 1 << "DeviceNet Slave" << QList<int>{};
         QTest::newRow("master") << 0 << 0 << "DeviceNet Master" << QList<int>{};
-        QTest::newRow("query fails") << 0 << -1 << "" << QList<int>{65237};
-        QTest::newRow("no connection") << -1 << 0 << "" << QList<int>{65237};
+        QTest::newRow("query fails") << 0 << -1 << "" << QList<int>{druvon::texts::kReadFailed};
+        QTest::newRow("no connection") << -1 << 0 << "" << QList<int>{druvon::texts::kReadFailed};
     }
 
     void deviceVersionAsksTheGatewaysRole()
@@ -109,7 +110,7 @@ private slots:
                  qPrintable(QString::number(watch.SinceGivenUp())));
         QVERIFY(d.isVisible());
         QCOMPARE(d.roleField()->text(), QString());
-        QCOMPARE(prompts.ids(), QList<int>{65237});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kReadFailed});
         QStringList made;
         for (const auto& c : link.calls)
             made << QString::fromStdString(c);

@@ -8,6 +8,7 @@
 #include "druvon/properties/property_devicenet.h"
 #include "druvon/properties/property_modbus_tcp.h"
 #include "druvon/properties/property_profinet.h"
+#include "druvon/texts.h"
 
 #include <QCheckBox>
 #include <QtTest>
@@ -105,7 +106,7 @@ private slots:
             QVERIFY(!w->isVisible());
             return;
         }
-        QCOMPARE(f.prompts.ids(), QList<int>{65236});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kResendsRange});
         QVERIFY(f.gateway.calls.empty());
         QCOMPARE(f.master->deviceNet.commandResends, std::string("3"));
         // The fields stored before the refusal stay stored.
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->resendsField()));
         Press(*w, "ok");
         QVERIFY(w->isVisible());
-        QCOMPARE(f.prompts.ids(), (QList<int>{65236, 65236}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kResendsRange, druvon::texts::kResendsRange}));
     }
 
     void holdStoresZeroResends()
@@ -257,7 +258,7 @@ private slots:
                 Type(d.addressField(), QStringLiteral("64"));
                 d.accept();
                 QVERIFY(d.isVisible());
-                QCOMPARE(f.prompts.ids(), QList<int>{65141});
+                QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kMacAddressRange});
                 Type(d.addressField(), QStringLiteral("9"));
                 d.accept();
             }();

@@ -9,6 +9,7 @@
 #include "druvon/properties/property_window.h"
 #include "druvon/shell/commands.h"
 #include "druvon/shell/command_table.h"
+#include "druvon/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,7 +181,7 @@ private slots:
         CommandTable& c = f.frame()->commands();
         c.update();
         QVERIFY(c.run(cmd::NodeProperty));
-        QCOMPARE(f.prompts.ids(), QList<int>{65247});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kEdsMissing});
         QVERIFY(f.prompts.dialogTitles.isEmpty());
         QCOMPARE(int(doc.Network().Nodes().size()), 1);
         QCOMPARE(doc.Network().Nodes().front().get(), node);
@@ -200,7 +201,7 @@ private slots:
         });
         QVERIFY(c.run(cmd::NodeProperty));
         QCOMPARE(tabs, QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
-        QCOMPARE(f.prompts.ids(), QList<int>{65247});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kEdsMissing});
         QVERIFY(library.UnregisterDevice(const_cast<LibraryDevice*>(library.FindDevice(device.identity))));
         QFile::remove(library.EdsFolder() + QStringLiteral("logged_out.eds"));
     }

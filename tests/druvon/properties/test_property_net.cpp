@@ -8,6 +8,7 @@
 #include "druvon/discovery_ui/device_version.h"
 #include "druvon/property_rules/quenlo_gateway_calls.h"
 #include "druvon/discovery_ui/search_modbus_gateway.h"
+#include "druvon/texts.h"
 #include "support/simgw_process.h"
 #include "quenlo/api/quenlo.h"
 #include "support/screens.h"
@@ -214,7 +215,7 @@ private slots:
             QCOMPARE(item->text(2), QStringLiteral("RQ720-HB-TE"));
             return;
         }
-        QCOMPARE(prompts.ids(), QList<int>{65181});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSearchAgain});
         // Five rounds of requests, and a second search after Refresh tells nothing new.
         QCOMPARE(sim.LogLines({"proto=udp", "search=ok", "from-port=10002"}).size(), size_t(5));
         if (QTest::currentDataTag() != QLatin1String("silent"))
@@ -222,7 +223,7 @@ private slots:
         QTest::mouseClick(s.refreshButton(), Qt::LeftButton);
         QCOMPARE(s.state()->text(), QStringLiteral("Searching"));
         QVERIFY(SearchEnds(s));
-        QCOMPARE(prompts.ids(), QList<int>{65181});
+        QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSearchAgain});
     }
 
     void informationModeShowsTheGatewaysRole()
@@ -282,7 +283,7 @@ private slots:
 
         auto w = f.Open(f.master);
         Press(*w, "apply");
-        QCOMPARE(f.prompts.ids(), QList<int>{65145});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kApplySucceeded});
 
         const std::vector<uint8_t> ethernet = {
             0x18,                                // command
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(EtherNetConnect2(kPeerIp), 0);
         auto w = f.Open(f.master);
         Press(*w, "apply");
-        QCOMPARE(f.prompts.ids(), QList<int>{65144});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kApplyFailed});
         QVERIFY(sim.LogLines({"cmd=1A"}).empty());
         // The browse link stays open, and the program online.
         QCOMPARE(f.document->online, 1);
@@ -344,10 +345,10 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QList<int>>("messages");
         QTest::addColumn<bool>("downloaded");
-        QTest::newRow("downloaded and restarted") << QStringList{} << QList<int>{65244, 65164, 65230, 65232} << true;
-        QTest::newRow("refused in its mode") << QStringList{"--refuse", "28"} << QList<int>{65244, 65233} << false;
+        QTest::newRow("downloaded and restarted") << QStringList{} << QList<int>{druvon::texts::kDownloadQuestion, druvon::texts::kDownloadSucceeded, druvon::texts::kRestartQuestion, druvon::texts::kRestarted} << true;
+        QTest::newRow("refused in its mode") << QStringList{"--refuse", "28"} << QList<int>{druvon::texts::kDownloadQuestion, druvon::texts::kDialSwitchOffline} << false;
         QTest::newRow("settings frame unanswered")
-            << QStringList{"--dn-fault", "wrong-cmd:plain-28"} << QList<int>{65244, 65163} << false;
+            << QStringList{"--dn-fault", "wrong-cmd:plain-28"} << QList<int>{druvon::texts::kDownloadQuestion, druvon::texts::kDownloadFailed} << false;
     }
 
     void offlineModbusDownload()
@@ -438,7 +439,7 @@ private slots:
         QCOMPARE(EtherNetConnect2(kPeerIp), 0);
         auto w = f.Open(f.master);
         Press(*w, "apply");
-        QCOMPARE(f.prompts.ids(), (QList<int>{65245, 65145}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kApplySucceeded}));
         QVERIFY(!LogLine({"dialect=2", "store=scanner", "count=0"}).empty());
         QCOMPARE(f.document->online, 1);
 
@@ -446,7 +447,7 @@ private slots:
         f.master->deviceNetSlave.slaveMode = 1;
         f.prompts.messageAnswers = {plat::IDOK, plat::IDCANCEL};
         Press(*w, "apply");
-        QCOMPARE(f.prompts.ids(), (QList<int>{65245, 65145, 65245, 65226, 65144}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kApplySucceeded, druvon::texts::kApplyQuestion, druvon::texts::kSwitchToSlaveQuestion, druvon::texts::kApplyFailed}));
         QCOMPARE(f.document->online, 0);
         QCOMPARE(f.link.isOnline, 0);
         QCOMPARE(f.Node(5)->seenOnline, 0);

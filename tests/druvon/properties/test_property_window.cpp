@@ -9,6 +9,7 @@
 #include "druvon/properties/property_profinet.h"
 
 #include "druvon/properties/property_io.h"
+#include "druvon/texts.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -134,7 +135,7 @@ private slots:
         CProperty w(f.env);
         w.node = lost;
         QCOMPARE(w.DoModal(), int(plat::IDCANCEL));
-        QCOMPARE(f.prompts.ids(), QList<int>{65247});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kEdsMissing});
         QVERIFY(f.prompts.dialogTitles.isEmpty());
         QCOMPARE(f.Node(mac), lost);
         QCOMPARE(int(f.document->Network().Nodes().size()), 4);
@@ -148,7 +149,7 @@ private slots:
         QCOMPARE(lost->libraryDevice, device);
         auto again = f.Open(lost);
         QVERIFY(again);
-        QCOMPARE(f.prompts.ids(), QList<int>{65247});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kEdsMissing});
     }
 
     void generalPageShowsTheLibraryIdentity()
@@ -205,7 +206,7 @@ private slots:
         QTest::addColumn<bool>("stayOpen");
         QTest::addColumn<int>("macAfter");
         const QString question = QStringLiteral("Are you sure you want to change the address of the 5 site to the 9 number?");
-        QTest::newRow("64") << "64" << 0 << QList<int>{65141}
+        QTest::newRow("64") << "64" << 0 << QList<int>{druvon::texts::kMacAddressRange}
                             << "The Mac address should be between 0 and 63 (including 0 and 63)!" << true << 5;
         QTest::newRow("taken") << "7" << 0 << QList<int>{0}
                                << "The address 7 is already occupied by other devices. Please choose another address!"
@@ -472,8 +473,8 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("message");
         QTest::newRow("exact fit") << kSlaveInputBytes << kSlaveOutputBytes << 0;
-        QTest::newRow("one input byte short") << "15" << kSlaveOutputBytes << 65166;
-        QTest::newRow("one output byte short") << kSlaveInputBytes << "5" << 65167;
+        QTest::newRow("one input byte short") << "15" << kSlaveOutputBytes << druvon::texts::kSlaveInputsBeyondProfinet;
+        QTest::newRow("one output byte short") << kSlaveInputBytes << "5" << druvon::texts::kSlaveOutputsBeyondProfinet;
     }
 
     void totalsCheckKeepsTheWindowOpen()
@@ -531,13 +532,13 @@ private slots:
         Press(*w, "apply");
         QCOMPARE(f.gateway.calls, std::vector<std::string>{"EtherNetApply"});
         QCOMPARE(f.gateway.sentMacIds, (std::vector<int>{5, 7, 12}));
-        QCOMPARE(f.prompts.ids(), QList<int>{65145});
+        QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kApplySucceeded});
         QVERIFY(w->isVisible());  // Apply never closes the window
         QVERIFY(f.master->scanList[12] != nullptr);
 
         f.gateway.answer("EtherNetApply", {-1});
         Press(*w, "apply");
-        QCOMPARE(f.prompts.ids(), (QList<int>{65145, 65144}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kApplySucceeded, druvon::texts::kApplyFailed}));
         QCOMPARE(f.document->online, 1);
     }
 
@@ -577,7 +578,7 @@ private slots:
         Press(*w, "apply");
         QCOMPARE(f.gateway.calls,
                  (std::vector<std::string>{"ViewModeModbus", "EtherNetDisconnect2", "Disconnect"}));
-        QCOMPARE(f.prompts.ids(), (QList<int>{65245, 65227, 65144}));
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kApplyFailed}));
         QCOMPARE(f.document->online, 0);
         QCOMPARE(f.link.isOnline, 0);
         QCOMPARE(f.Node(7)->seenOnline, 0);
@@ -606,23 +607,23 @@ private slots:
         const int closeBox = int(WaitWatch::GiveUp::CloseBox);
         QTest::newRow("PROFINET gateway's download")
             << false << true << QStringList{} << "EtherNetApply" << cancel << QStringList{"EtherNetApply"}
-            << QList<int>{65144} << 1;
+            << QList<int>{druvon::texts::kApplyFailed} << 1;
         QTest::newRow("mode query") << true << true << QStringList{} << "ViewModeModbus" << escape
-                                    << QStringList{"ViewModeModbus"} << QList<int>{65245, 65144} << 1;
+                                    << QStringList{"ViewModeModbus"} << QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed} << 1;
         QTest::newRow("role switch")
             << true << true << QStringList{"ViewModeModbus=-2"} << "SendEthernetSlavePack" << closeBox
-            << QStringList{"ViewModeModbus", "SendEthernetSlavePack"} << QList<int>{65245, 65227, 65144} << 1;
+            << QStringList{"ViewModeModbus", "SendEthernetSlavePack"} << QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kApplyFailed} << 1;
         QTest::newRow("restart after the role switch")
             << true << true << QStringList{"ViewModeModbus=-2"} << "RemoteReset" << cancel
             << QStringList{"ViewModeModbus", "SendEthernetSlavePack", "RemoteReset", "EtherNetDisconnect2",
                            "Disconnect"}
-            << QList<int>{65245, 65227, 65248} << 0;
+            << QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kSwitchToMasterQuestion, druvon::texts::kOnlineSwitchFailed} << 0;
         QTest::newRow("configuration download")
             << true << true << QStringList{} << "EtherNet2Apply" << cancel
-            << QStringList{"ViewModeModbus", "EtherNet2Apply"} << QList<int>{65245, 65144} << 1;
+            << QStringList{"ViewModeModbus", "EtherNet2Apply"} << QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kApplyFailed} << 1;
         QTest::newRow("offline: the connect")
             << true << false << QStringList{} << "EtherNetConnect2" << cancel
-            << QStringList{"EtherNetConnect2(10.77.0.2)", "Disconnect"} << QList<int>{65250, 65163} << 0;
+            << QStringList{"EtherNetConnect2(10.77.0.2)", "Disconnect"} << QList<int>{druvon::texts::kDefaultIpQuestion, druvon::texts::kDownloadFailed} << 0;
     }
     void applyWaitsForASilentGateway()
     {

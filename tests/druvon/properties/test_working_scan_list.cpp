@@ -1,5 +1,6 @@
 // The working scan list: copies, the ownership check before the commit, the commit, Cancel's
 // owners, the entries a download sends, and the slaves' byte totals against the gateway.
+#include "druvon/texts.h"
 #include "network_fixture.h"
 
 #include <gtest/gtest.h>
@@ -203,17 +204,17 @@ TEST_P(SlaveTotals, RefuseOnlyWhatTheGatewayCannotCarry)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SlaveTotals,
     ::testing::Values(TotalsRow{"ProfinetExactFit", false, "16", "8", 16, 8, 0, false, 0, false, 0},
-                      TotalsRow{"ProfinetOneInputByteMore", false, "16", "8", 17, 8, 0, false, 0, false, 65166},
-                      TotalsRow{"ProfinetOneOutputByteMore", false, "16", "8", 16, 9, 0, false, 0, false, 65167},
-                      TotalsRow{"ProfinetInputCheckedFirst", false, "0", "0", 1, 1, 0, false, 0, false, 65166},
+                      TotalsRow{"ProfinetOneInputByteMore", false, "16", "8", 17, 8, 0, false, 0, false, druvon::texts::kSlaveInputsBeyondProfinet},
+                      TotalsRow{"ProfinetOneOutputByteMore", false, "16", "8", 16, 9, 0, false, 0, false, druvon::texts::kSlaveOutputsBeyondProfinet},
+                      TotalsRow{"ProfinetInputCheckedFirst", false, "0", "0", 1, 1, 0, false, 0, false, druvon::texts::kSlaveInputsBeyondProfinet},
                       TotalsRow{"StrobeNotAllowedIsNotCounted", false, "16", "8", 16, 8, 100, false, 0, false, 0},
-                      TotalsRow{"StrobeAllowedIsCounted", false, "16", "8", 16, 8, 1, true, 0, false, 65166},
+                      TotalsRow{"StrobeAllowedIsCounted", false, "16", "8", 16, 8, 1, true, 0, false, druvon::texts::kSlaveInputsBeyondProfinet},
                       TotalsRow{"StrobeOutputWithoutOutputBitIsNotCounted", false, "1", "0", 0, 0, 1, true, 1, false, 0},
-                      TotalsRow{"StrobeOutputWithOutputBitIsCounted", false, "1", "0", 0, 0, 1, true, 1, true, 65167},
+                      TotalsRow{"StrobeOutputWithOutputBitIsCounted", false, "1", "0", 0, 0, 1, true, 1, true, druvon::texts::kSlaveOutputsBeyondProfinet},
                       TotalsRow{"StrobeOutputBitWithoutStrobeIsNotCounted", false, "0", "0", 0, 0, 1, false, 1, true, 0},
                       TotalsRow{"ModbusTcp512", true, "0", "0", 512, 512, 0, false, 0, false, 0},
-                      TotalsRow{"ModbusTcp513In", true, "0", "0", 513, 0, 0, false, 0, false, 65242},
-                      TotalsRow{"ModbusTcp513Out", true, "0", "0", 0, 513, 0, false, 0, false, 65243},
+                      TotalsRow{"ModbusTcp513In", true, "0", "0", 513, 0, 0, false, 0, false, druvon::texts::kModbusInputsOver512},
+                      TotalsRow{"ModbusTcp513Out", true, "0", "0", 0, 513, 0, false, 0, false, druvon::texts::kModbusOutputsOver512},
                       TotalsRow{"ModbusTcpIgnoresProfinetTotals", true, "0", "0", 300, 300, 0, false, 0, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

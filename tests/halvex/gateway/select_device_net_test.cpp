@@ -14,6 +14,7 @@
 #include "halvex/gateway_ui/select_device.h"
 #include "halvex/gateway_ui/select_device_steps.h"
 #include "halvex/gateway_ui/set_ip_name.h"
+#include "halvex/texts.h"
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/core/pause.h"
 #include "platform/net/raw_ethernet.h"
@@ -119,7 +120,7 @@ private slots:
         }
         // The search asked from the adapter's own address.
         QVERIFY(sim.LogLines({"proto=dcp", "src-ok=0"}).empty());
-        QCOMPARE(prompts.ids().count(61669), rows == 0 ? 1 : 0);
+        QCOMPARE(prompts.ids().count(halvex::texts::kSearchAgain), rows == 0 ? 1 : 0);
         if (rows == 0) {
             // A second empty search of the same dialog says nothing more. Refresh leaves the bar
             // where it stood; its next step starts it over.
@@ -129,7 +130,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, 2000);
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
             QCOMPARE(dlg.progress()->value(), 100);
-            QCOMPARE(prompts.ids().count(61669), 1);
+            QCOMPARE(prompts.ids().count(halvex::texts::kSearchAgain), 1);
         }
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
@@ -266,7 +267,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(sel().pickedIp), QByteArray("10.77.0.21"));
         clickBesideRows(dlg.list());
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{61664});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kSelectDevice});
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.searching());  // OK stopped the search
         QCOMPARE(QByteArray::fromStdString(sel().deviceIp), QByteArray("10.77.0.21"));  // the texts of the row clicked before
@@ -313,7 +314,7 @@ private slots:
         prompts.messageAnswers = {plat::IDYES};
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(prompts.ids(), (QList<int>{61665, 61665}));
+        QCOMPARE(prompts.ids(), (QList<int>{halvex::texts::kViewMayDisconnectPlc, halvex::texts::kViewMayDisconnectPlc}));
         QCOMPARE(prompts.dialogTitles, QStringList{"Device Information"});
         QCOMPARE(shownName, QStringLiteral("gw-info"));
         QCOMPARE(shownFirmware, QStringLiteral("2.10"));
@@ -332,7 +333,7 @@ private slots:
         QTest::addColumn<QStringList>("restoreRoad");
         QTest::newRow("accepted") << "accept" << QList<int>{} << QStringList{"get", "identify", "name:gw-info", "identify", "ip:10.77.0.2"};
         // A refused name changed nothing: no name goes back, the IP parameters still do.
-        QTest::newRow("refused") << "refuse" << QList<int>{61670, 61674} << QStringList{"identify", "refused"};
+        QTest::newRow("refused") << "refuse" << QList<int>{halvex::texts::kNameNotSet, halvex::texts::kIpNotAssigned} << QStringList{"identify", "refused"};
         // Unconfirmed: the device may carry the name, so it is put back.
         QTest::newRow("silent") << "silent" << QList<int>{} << QStringList{"get", "identify", "ignored", "identify", "ignored"};
     }
@@ -410,9 +411,9 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("confirmed") << "accept" << 61673 << "" << "ip:10.77.0.60";
-        QTest::newRow("refused") << "refuse" << 61674 << "refused by the device (error 5)" << "refused";
-        QTest::newRow("no response") << "silent" << 61821 << "" << "ignored";
+        QTest::newRow("confirmed") << "accept" << halvex::texts::kIpAssigned << "" << "ip:10.77.0.60";
+        QTest::newRow("refused") << "refuse" << halvex::texts::kIpNotAssigned << "refused by the device (error 5)" << "refused";
+        QTest::newRow("no response") << "silent" << halvex::texts::kIpNotConfirmed << "" << "ignored";
     }
 
     void assignEthernet()
@@ -444,7 +445,7 @@ private slots:
         QCOMPARE(prompts.ids(), QList<int>{message});
         QVERIFY(prompts.texts().first().contains(detail));
         EXPECT_ROAD(sim, macOf(kA), (QStringList{"get", "identify", logged}));
-        QCOMPARE(view.fieldbus().ipAddress, QByteArray(message == 61673 ? "10.77.0.60" : "10.77.0.20"));
+        QCOMPARE(view.fieldbus().ipAddress, QByteArray(message == halvex::texts::kIpAssigned ? "10.77.0.60" : "10.77.0.20"));
     }
 
     void assignName_data()
@@ -453,11 +454,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("message");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("confirmed") << "accept" << "line-7-gw" << 61678 << QStringList{"identify", "name:line-7-gw"};
-        QTest::newRow("refused") << "refuse" << "line-7-gw" << 61679 << QStringList{"identify", "refused"};
-        QTest::newRow("no response") << "silent" << "line-7-gw" << 61822 << QStringList{"identify", "ignored"};
-        QTest::newRow("ends with a dash: nothing sent") << "accept" << "line-7-" << 61688 << QStringList{};
-        QTest::newRow("a blank inside") << "accept" << "line 7" << 61677 << QStringList{};
+        QTest::newRow("confirmed") << "accept" << "line-7-gw" << halvex::texts::kNameAssigned << QStringList{"identify", "name:line-7-gw"};
+        QTest::newRow("refused") << "refuse" << "line-7-gw" << halvex::texts::kNameNotAssigned << QStringList{"identify", "refused"};
+        QTest::newRow("no response") << "silent" << "line-7-gw" << halvex::texts::kNameNotConfirmed << QStringList{"identify", "ignored"};
+        QTest::newRow("ends with a dash: nothing sent") << "accept" << "line-7-" << halvex::texts::kNameEndsWithDash << QStringList{};
+        QTest::newRow("a blank inside") << "accept" << "line 7" << halvex::texts::kNameIllegalCharacterOnAssign << QStringList{};
     }
 
     void assignName()
@@ -490,17 +491,17 @@ private slots:
         QTest::addColumn<QString>("assigned");  // empty: no Set at all
         // The device itself answers for its address; the MAC typed in another form is the same bytes.
         QTest::newRow("own address, MAC typed differently")
-            << "02:00:00:00:0a:01" << "10.77.0.20" << "255.255.255.0" << 0 << QList<int>{61683} << "10.77.0.20";
+            << "02:00:00:00:0a:01" << "10.77.0.20" << "255.255.255.0" << 0 << QList<int>{halvex::texts::kAssignedBoth} << "10.77.0.20";
         QTest::newRow("held by another gateway: the next free one")
-            << "" << "10.77.0.21" << "255.255.255.0" << int(plat::IDOK) << QList<int>{61682, 61683} << "10.77.0.23";
+            << "" << "10.77.0.21" << "255.255.255.0" << int(plat::IDOK) << QList<int>{halvex::texts::kIpAddressTaken, halvex::texts::kAssignedBoth} << "10.77.0.23";
         QTest::newRow("held by the peer host")
-            << "" << "10.77.0.2" << "255.255.255.0" << int(plat::IDOK) << QList<int>{61682, 61683} << "10.77.0.3";
-        QTest::newRow("declined") << "" << "10.77.0.21" << "255.255.255.0" << int(plat::IDCANCEL) << QList<int>{61682}
+            << "" << "10.77.0.2" << "255.255.255.0" << int(plat::IDOK) << QList<int>{halvex::texts::kIpAddressTaken, halvex::texts::kAssignedBoth} << "10.77.0.3";
+        QTest::newRow("declined") << "" << "10.77.0.21" << "255.255.255.0" << int(plat::IDCANCEL) << QList<int>{halvex::texts::kIpAddressTaken}
                                   << "";
         // In 10.77.0.20/30 only .21 and .22 are hosts, and both are taken.
         QTest::newRow("subnet full") << "" << "10.77.0.21" << "255.255.255.252" << int(plat::IDOK)
-                                     << QList<int>{61682, 61820} << "";
-        QTest::newRow("not an address") << "" << "10.77.0" << "255.255.255.0" << 0 << QList<int>{61681} << "";
+                                     << QList<int>{halvex::texts::kIpAddressTaken, halvex::texts::kNoFreeIpAddress} << "";
+        QTest::newRow("not an address") << "" << "10.77.0" << "255.255.255.0" << 0 << QList<int>{halvex::texts::kBadIpAddress} << "";
     }
 
     void okProbesTheAddress()
@@ -558,7 +559,7 @@ private slots:
         dlg.show();
         browseAndPick(prompts, dlg, QStringLiteral("gw-a"));
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), QList<int>{61686});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kAssignedNeither});
         QVERIFY(prompts.texts().first().contains(QStringLiteral("Ethernet parameters: refused by the device (error 5)")));
         QVERIFY(prompts.texts().first().contains(QStringLiteral("Device name: refused by the device (error 5)")));
     }
@@ -577,7 +578,7 @@ private slots:
         QTest::mouseClick(dlg.assignNameButton(), Qt::LeftButton);
         QTest::mouseClick(dlg.assignEthernetButton(), Qt::LeftButton);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QCOMPARE(prompts.ids(), (QList<int>{61672, 61672, 61672}));
+        QCOMPARE(prompts.ids(), (QList<int>{halvex::texts::kAdapterGone, halvex::texts::kAdapterGone, halvex::texts::kAdapterGone}));
         EXPECT_ROAD(sim, macOf(kA), QStringList{"get"});
         QVERIFY(sim.LogLines({"proto=arp"}).empty());
     }
@@ -589,7 +590,7 @@ private slots:
         CSetIPName dlg(nullptr, sel());
         const int result = dlg.exec();
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(prompts.ids(), QList<int>{61823});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kAdapterListError});
         QVERIFY(prompts.texts().first().contains(QStringLiteral("permission denied")));
     }
 
@@ -663,7 +664,7 @@ private slots:
             return -1;
         });
         QVERIFY(frame->runCommand(cmd::AssignEthernet));
-        QCOMPARE(prompts.ids(), QList<int>{61683});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kAssignedBoth});
         QCOMPARE(frame->view()->fieldbus().ipAddress, QByteArray("10.77.0.44"));
         QCOMPARE(frame->view()->fieldbus().subnetMask, QByteArray("255.255.255.0"));
         // The new address is a change of the configuration: closing asks to save it.

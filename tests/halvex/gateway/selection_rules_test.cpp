@@ -6,6 +6,7 @@
 #include "gateway/device_selection.h"
 #include "halvex/config/live_config.h"
 #include "halvex/gateway/gateway_texts.h"
+#include "halvex/texts.h"
 #include "support/recording_step_host.h"
 
 #include <QStringList>
@@ -131,24 +132,24 @@ class StationNameRules : public ::testing::TestWithParam<NameRule> {};
 
 TEST_P(StationNameRules, FirstRuleBroken)
 {
-    EXPECT_EQ(gw::CheckStationName(QString::fromUtf8(GetParam().name), 61689), GetParam().expected) << GetParam().name;
+    EXPECT_EQ(gw::CheckStationName(QString::fromUtf8(GetParam().name), halvex::texts::kNameIllegalCharacterOnOk), GetParam().expected) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, StationNameRules,
-    ::testing::Values(NameRule{"", 61675},                       // empty
+    ::testing::Values(NameRule{"", halvex::texts::kNameEmpty},                       // empty
                       NameRule{"abcdefghijklmnopqrst", 0},       // 20 characters
-                      NameRule{"abcdefghijklmnopqrstu", 61676},  // 21
-                      NameRule{"---", 61688},                    // only dashes
-                      NameRule{"gw a", 61689},                   // a blank inside
+                      NameRule{"abcdefghijklmnopqrstu", halvex::texts::kNameTooLong},  // 21
+                      NameRule{"---", halvex::texts::kNameEndsWithDash},                    // only dashes
+                      NameRule{"gw a", halvex::texts::kNameIllegalCharacterOnOk},                   // a blank inside
                       NameRule{"GW-Plant-7", 0},                 // upper case passes
                       NameRule{"7gw", 0},                        // leading digit
                       NameRule{"-gw", 0},                        // leading dash passes the rules
-                      NameRule{"gw-", 61688},                    // trailing dash
-                      NameRule{" gw-", 61689},                   // illegal first character before the dash
-                      NameRule{"g- x", 61689},                   // dash inside, then an illegal one
-                      NameRule{"gw.a", 61689},                   // dot
-                      NameRule{"g\xc3\xa9w", 61689}));           // beyond 7-bit ASCII
+                      NameRule{"gw-", halvex::texts::kNameEndsWithDash},                    // trailing dash
+                      NameRule{" gw-", halvex::texts::kNameIllegalCharacterOnOk},                   // illegal first character before the dash
+                      NameRule{"g- x", halvex::texts::kNameIllegalCharacterOnOk},                   // dash inside, then an illegal one
+                      NameRule{"gw.a", halvex::texts::kNameIllegalCharacterOnOk},                   // dot
+                      NameRule{"g\xc3\xa9w", halvex::texts::kNameIllegalCharacterOnOk}));           // beyond 7-bit ASCII
 
 // ---- Next free address ----
 
@@ -339,10 +340,10 @@ TEST(Steps, NothingLeavesFromAnAdapterThatIsNotThisMachines)
 TEST(Steps, HalvexShowsEachMessageByItsTextAndTheSetResultsBelowIt)
 {
     LoadHalvexTexts();
-    EXPECT_EQ(gw::StepMessageId(StepMessage::NoDeviceSelected), 61664);
-    EXPECT_EQ(gw::StepMessageId(StepMessage::IpNotRestored), 61674);
-    EXPECT_EQ(gw::StepMessageId(StepMessage::AddressTaken), 61682);
-    EXPECT_EQ(gw::StepMessageId(StepMessage::AssignedNeither), 61686);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::NoDeviceSelected), halvex::texts::kSelectDevice);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::IpNotRestored), halvex::texts::kIpNotAssigned);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::AddressTaken), halvex::texts::kIpAddressTaken);
+    EXPECT_EQ(gw::StepMessageId(StepMessage::AssignedNeither), halvex::texts::kAssignedNeither);
     const gw::SetResult confirmed{gw::SetOutcome::Confirmed, 0};
     const gw::SetResult refused{gw::SetOutcome::Refused, 5};
     const gw::SetResult silent{gw::SetOutcome::NotConfirmed, 0};

@@ -9,6 +9,7 @@
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/app/modbus_config_doc.h"
+#include "halvex/texts.h"
 #include "halvex/transfer_ui/ethernet_transfer_dialogs.h"
 #include "halvex/gateway_ui/select_device.h"
 #include "platform/core/pause.h"
@@ -105,7 +106,7 @@ private slots:
 
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
         QCOMPARE(d.lastOutcome(), gw::DownloadOutcome::Completed);
-        QCOMPARE(h.prompts.ids(), (QList<int>{61524, 61540, 61754}));
+        QCOMPARE(h.prompts.ids(), (QList<int>{halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}));
         QCOMPARE(lineText(d, gw::kLineResult), QStringLiteral("Download completed!"));
         QCOMPARE(lineText(d, gw::kLineEthernet), QStringLiteral("Download Ethernet parameter configuration completed"));
         QCOMPARE(lineText(d, gw::kLineDeviceNet), QStringLiteral("Download DeviceNet parameter configuration completed"));
@@ -180,8 +181,8 @@ private slots:
         CEthernetUpload d(h.doc, stepsFor(&device), LoopbackTarget(), fast());
         d.show();
         QTest::mouseClick(d.startButton(), Qt::LeftButton);
-        QCOMPARE(d.lastOutcome(), gw::UploadOutcome::FailedY);
-        QCOMPARE(h.prompts.ids(), (QList<int>{61547, 61549}));
+        QCOMPARE(d.lastOutcome(), gw::UploadOutcome::WrongReply);
+        QCOMPARE(h.prompts.ids(), (QList<int>{halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFailed}));
         QCOMPARE(lineText(d, gw::kLineResult), QStringLiteral("Upload configuration failed!"));
         // Ethernet side and DeviceNet block had been read; none of it reached the view.
         QVERIFY(d.checkPlace(101)->isVisible());

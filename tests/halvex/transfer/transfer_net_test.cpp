@@ -4,6 +4,7 @@
 #include "transfer_fixture.h"
 
 #include "blocks/block_table_ops.h"
+#include "halvex/texts.h"
 #include "halvex/transfer/transfer_rules.h"
 #include "platform/core/pause.h"
 
@@ -176,7 +177,7 @@ TEST_F(TransferNet, ScannerDownloadSendsTheseFramesInThisOrder)
                                  Hex(NodePageOfSmallConfig()),
                                  "500050",  // restart
                              }));
-    EXPECT_EQ(screen.messages, (std::vector<int>{61524, 61540, 61754}));
+    EXPECT_EQ(screen.messages, (std::vector<int>{halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}));
     EXPECT_EQ(callsBeforeClose, (std::vector<std::string>{"assign", "query", "restore-name", "restore-ip"}));
     // The flag stays set after a completed download: closing restores once more.
     EXPECT_EQ(restoresOnClose(), NameAndIp());
@@ -267,87 +268,87 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DownloadEndings,
     ::testing::Values(
         DownloadRow{"SilenceOnDeviceType", {"--fault", "no-reply:02"}, false, {}, DownloadOutcome::Failed,
-                    {61524, 61531}, kNameIp, kFailed, false, {"02"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed}, kNameIp, kFailed, false, {"02"}},
         DownloadRow{"WrongFirstByteOnDeviceInfo", {"--fault", "wrong-cmd:05"}, false, {}, DownloadOutcome::Failed,
-                    {61524, 61531}, kNameIp, kFailed, false, {"02", "05"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed}, kNameIp, kFailed, false, {"02", "05"}},
         DownloadRow{"SplitReplies", {"--fault", "split:02", "--fault", "split:18", "--fault", "split:1A"}, false, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
-        DownloadRow{"DroppedAtDeviceType", {"--drop-at", "1"}, false, {}, DownloadOutcome::Failed, {61524, 61531},
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
+        DownloadRow{"DroppedAtDeviceType", {"--drop-at", "1"}, false, {}, DownloadOutcome::Failed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed},
                     kNameIp, kFailed, false, {"02"}},
-        DownloadRow{"DroppedAtDeviceInfo", {"--drop-at", "2"}, false, {}, DownloadOutcome::Failed, {61524, 61531},
+        DownloadRow{"DroppedAtDeviceInfo", {"--drop-at", "2"}, false, {}, DownloadOutcome::Failed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed},
                     kNameIp, kFailed, false, {"02", "05"}},
         // A failed Ethernet side leaves the status lines as they were.
-        DownloadRow{"DroppedAtEthernet", {"--drop-at", "3"}, false, {}, DownloadOutcome::Failed, {61524, 61531},
+        DownloadRow{"DroppedAtEthernet", {"--drop-at", "3"}, false, {}, DownloadOutcome::Failed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed},
                     kNameIp, kWaiting, false, {"02", "05", "18"}},
-        DownloadRow{"DroppedAtScannerBlock", {"--drop-at", "4"}, false, {}, DownloadOutcome::Failed, {61524, 61531},
+        DownloadRow{"DroppedAtScannerBlock", {"--drop-at", "4"}, false, {}, DownloadOutcome::Failed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed},
                     kNameIp, kFailed, false, {"02", "05", "18", "1B"}},
-        DownloadRow{"DroppedAtNodePage", {"--drop-at", "5"}, false, {}, DownloadOutcome::Failed, {61524, 61531},
+        DownloadRow{"DroppedAtNodePage", {"--drop-at", "5"}, false, {}, DownloadOutcome::Failed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed},
                     kNameIp, kFailed, false, {"02", "05", "18", "1B", "1A"}},
         DownloadRow{"SilenceOnEthernetReply", {"--fault", "no-reply:18"}, false, {}, DownloadOutcome::Failed,
-                    {61524, 61531}, kNameIp, kWaiting, false, {"02", "05", "18"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadFailed}, kNameIp, kWaiting, false, {"02", "05", "18"}},
         // Replies are not judged by their sums, and those whose form is open are taken as they come.
         DownloadRow{"OtherSumOnScannerReply", {"--fault", "bad-sum:1B"}, false, {}, DownloadOutcome::Completed,
-                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         DownloadRow{"UnsummedReplies", {"--reply-sum", "none"}, false, {}, DownloadOutcome::Completed,
-                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         DownloadRow{"RepliesSummedWithTheirLengthZero", {"--reply-sum", "length-zeroed"}, false, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         DownloadRow{"BareReplies", {"--reply-form", "bare"}, false, {}, DownloadOutcome::Completed,
-                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         // The unframed device information still gives its level: level 1 refuses the adapter role.
         DownloadRow{"BareDeviceInfoOfLevelOne",
                     {"--reply-form", "bare", "--firmware-level", "1", "--udp-fw", "1.0", "--mode", "adapter"}, true,
-                    {}, DownloadOutcome::FirmwareRefused, {61524, 61769}, {}, kWaiting, true, {"02", "05"}},
+                    {}, DownloadOutcome::FirmwareRefused, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kFirmwareWithoutAdapterMode}, {}, kWaiting, true, {"02", "05"}},
         DownloadRow{"QueryAnsweredFromAnotherPort", {"--udp-fault", "from-other-port"}, false, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         DownloadRow{"QueryAnsweredAtLength", {"--udp-fault", "long"}, false, {}, DownloadOutcome::Completed,
-                    {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
-        DownloadRow{"WrongDeviceType", {"--model", "91"}, false, {}, DownloadOutcome::ModelMismatch, {61524, 61532},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
+        DownloadRow{"WrongDeviceType", {"--model", "91"}, false, {}, DownloadOutcome::ModelMismatch, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadDeviceTypeMismatch},
                     kNameIp, kFailed, false, {"02"}},
         // Adapter role on firmware 1 by both counts: refused; the gateway is restored on closing.
         DownloadRow{"FirmwareOneAdapter", {"--firmware-level", "1", "--udp-fw", "1.0", "--mode", "adapter"}, true, {},
-                    DownloadOutcome::FirmwareRefused, {61524, 61769}, {}, kWaiting, true, {"02", "05"}},
+                    DownloadOutcome::FirmwareRefused, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kFirmwareWithoutAdapterMode}, {}, kWaiting, true, {"02", "05"}},
         // Below level 2 the mode is not compared: the scanner goes to a gateway in adapter mode.
         DownloadRow{"FirmwareOneScanner", {"--firmware-level", "1", "--udp-fw", "1.0", "--mode", "adapter"}, false,
-                    {}, DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true, kAll},
+                    {}, DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true, kAll},
         DownloadRow{"FirmwareLevelOneUdpTwoAdapter", {"--firmware-level", "1", "--mode", "scanner"}, true, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true,
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true,
                     {"02", "05", "18", "1C", "50"}},
-        DownloadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, false, {}, DownloadOutcome::QueryFailed, {61524},
+        DownloadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, false, {}, DownloadOutcome::QueryFailed, {halvex::texts::kDownloadMayDisconnectPlc},
                     kNameIp, kWaiting, false, {}},
         // No connection: its message, and the result line no longer asks to wait.
-        DownloadRow{"NoServiceOnThePort", {"--no-tcp"}, false, {}, DownloadOutcome::ConnectFailed, {61524, 61530},
+        DownloadRow{"NoServiceOnThePort", {"--no-tcp"}, false, {}, DownloadOutcome::ConnectFailed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadConnectFailed},
                     kNameIp, kFailed, false, {}},
-        DownloadRow{"WarningDeclined", {}, false, {NO}, DownloadOutcome::Declined, {61524}, {}, "", false, {}},
-        DownloadRow{"RestartDeclined", {}, false, {YES, CANCEL}, DownloadOutcome::Completed, {61524, 61540}, kNameIp,
+        DownloadRow{"WarningDeclined", {}, false, {NO}, DownloadOutcome::Declined, {halvex::texts::kDownloadMayDisconnectPlc}, {}, "", false, {}},
+        DownloadRow{"RestartDeclined", {}, false, {YES, CANCEL}, DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion}, kNameIp,
                     kDone, true, {"02", "05", "18", "1B", "1A"}},
         DownloadRow{"RestartAnsweredOnSecondTry", {"--fault", "no-reply-once:50"}, false, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true,
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true,
                     {"02", "05", "18", "1B", "1A", "50", "50"}},
         // A wrong first answer, then the right one to the resend: the restart was answered.
         DownloadRow{"RestartAnsweredRightlyOnSecondTry", {"--fault", "wrong-once:50"}, false, {},
-                    DownloadOutcome::Completed, {61524, 61540, 61754}, kNameIp, kDone, true,
+                    DownloadOutcome::Completed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}, kNameIp, kDone, true,
                     {"02", "05", "18", "1B", "1A", "50", "50"}},
         DownloadRow{"RestartNeverAnswered", {"--fault", "no-reply:50"}, false, {}, DownloadOutcome::Completed,
-                    {61524, 61540, 61756}, kNameIp, kDone, true, {"02", "05", "18", "1B", "1A", "50", "50"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestartFailed}, kNameIp, kDone, true, {"02", "05", "18", "1B", "1A", "50", "50"}},
         // Mode mismatch: the gateway's own block goes back with the other mode byte, then a restart.
         DownloadRow{"ModeSwitchAccepted", {"--mode", "adapter"}, false, {YES, OK}, DownloadOutcome::ModeSwitched,
-                    {61524, 51745, 61754}, {}, gw::kDownloadAgainText, true, {"02", "05", "19", "1C", "50"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kRestarted}, {}, gw::kDownloadAgainText, true, {"02", "05", "19", "1C", "50"}},
         DownloadRow{"ModeSwitchToAdapter", {"--mode", "scanner"}, true, {YES, OK}, DownloadOutcome::ModeSwitched,
-                    {61524, 51745, 61754}, {}, gw::kDownloadAgainText, true, {"02", "05", "17", "1B", "50"}},
+                    {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kRestarted}, {}, gw::kDownloadAgainText, true, {"02", "05", "17", "1B", "50"}},
         DownloadRow{"ModeSwitchDeclined", {"--mode", "adapter"}, false, {YES, CANCEL},
-                    DownloadOutcome::ModeSwitchDeclined, {61524, 51745}, {}, kWaiting, true, {"02", "05"}},
+                    DownloadOutcome::ModeSwitchDeclined, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch}, {}, kWaiting, true, {"02", "05"}},
         DownloadRow{"ModeSwitchRestartOnSecondTry", {"--mode", "adapter", "--fault", "no-reply-once:50"}, false,
-                    {YES, OK}, DownloadOutcome::ModeSwitched, {61524, 51745, 61754}, {}, gw::kDownloadAgainText,
+                    {YES, OK}, DownloadOutcome::ModeSwitched, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kRestarted}, {}, gw::kDownloadAgainText,
                     true, {"02", "05", "19", "1C", "50", "50"}},
         DownloadRow{"ModeSwitchRestartRightOnSecondTry", {"--mode", "adapter", "--fault", "wrong-once:50"}, false,
-                    {YES, OK}, DownloadOutcome::ModeSwitched, {61524, 51745, 61754}, {}, gw::kDownloadAgainText,
+                    {YES, OK}, DownloadOutcome::ModeSwitched, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kRestarted}, {}, gw::kDownloadAgainText,
                     true, {"02", "05", "19", "1C", "50", "50"}},
         DownloadRow{"ModeSwitchRestartNeverAnswered", {"--mode", "adapter", "--fault", "no-reply:50"}, false,
-                    {YES, OK}, DownloadOutcome::ModeSwitched, {61524, 51745, 61753}, {}, gw::kDownloadAgainText,
+                    {YES, OK}, DownloadOutcome::ModeSwitched, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kModeSwitchRestartFailed}, {}, gw::kDownloadAgainText,
                     true, {"02", "05", "19", "1C", "50", "50"}},
         DownloadRow{"ModeSwitchReadFails", {"--mode", "adapter", "--fault", "wrong-cmd:19"}, false, {YES, OK},
-                    DownloadOutcome::ModeSwitchFailed, {61524, 51745, 61752}, {}, kWaiting, true,
+                    DownloadOutcome::ModeSwitchFailed, {halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadModeMismatchSwitch, halvex::texts::kModeSwitchFailed}, {}, kWaiting, true,
                     {"02", "05", "19"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -377,7 +378,7 @@ TEST_F(TransferNet, AfterTheModeSwitchTheDownloadGoesThrough)
 
     screen = RecordingScreen();
     EXPECT_EQ(download(c), DownloadOutcome::Completed);
-    EXPECT_EQ(screen.messages, (std::vector<int>{61524, 61540, 61754}));
+    EXPECT_EQ(screen.messages, (std::vector<int>{halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}));
 }
 
 // ---- upload ----
@@ -428,66 +429,66 @@ const Cmds kUpAll = {"02", "05", "14", "17", "16", "16"};
 INSTANTIATE_TEST_SUITE_P(
     Table, UploadEndings,
     ::testing::Values(
-        UploadRow{"TwentyNodes", {}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+        UploadRow{"TwentyNodes", {}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone, false, kUpAll},
         // A scanner without slave nodes: no page is asked for.
-        UploadRow{"ScannerWithoutNodes", {"--nodes", "0"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+        UploadRow{"ScannerWithoutNodes", {"--nodes", "0"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone,
                   false, {"02", "05", "14", "17"}},
         UploadRow{"SplitReplies", {"--fault", "split:02", "--fault", "split:17"}, {}, UploadOutcome::Completed,
-                  {61547}, kName, kUpDone, false, kUpAll},
-        UploadRow{"SilenceOnDeviceType", {"--fault", "no-reply:02"}, {}, UploadOutcome::FailedX, {61547}, kName,
+                  {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone, false, kUpAll},
+        UploadRow{"SilenceOnDeviceType", {"--fault", "no-reply:02"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc}, kName,
                   kUpFailed, false, {"02"}},
-        UploadRow{"WrongFirstByteOnDeviceInfo", {"--fault", "wrong-cmd:05"}, {}, UploadOutcome::FailedX, {61547},
+        UploadRow{"WrongFirstByteOnDeviceInfo", {"--fault", "wrong-cmd:05"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc},
                   kName, kUpFailed, false, {"02", "05"}},
-        UploadRow{"WrongFirstByteOnEthernet", {"--fault", "wrong-cmd:14"}, {}, UploadOutcome::FailedX, {61547},
+        UploadRow{"WrongFirstByteOnEthernet", {"--fault", "wrong-cmd:14"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc},
                   kName, kUpFailed, false, {"02", "05", "14"}},
         UploadRow{"ModuleCountBeyondReply", {"--eth-module", "1:3016:0:0", "--fault", "lie-count:14"}, {},
-                  UploadOutcome::FailedX, {61547}, kName, kUpFailed, false, {"02", "05", "14"}},
+                  UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpFailed, false, {"02", "05", "14"}},
         // Each module is filed at the slot it carries, also out of order or beyond the count.
         UploadRow{"ModuleBeyondItsCount", {"--eth-module", "1:3016:0:0", "--fault", "bad-slot:14"}, {},
-                  UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+                  UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone, false, kUpAll},
         UploadRow{"ModulesInReverseOrder",
                   {"--eth-module", "1:3016:0:0", "--eth-module", "2:1008:64:0", "--fault", "reverse-modules:14"}, {},
-                  UploadOutcome::Completed, {61547}, kName, kUpDone, false, kUpAll},
+                  UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone, false, kUpAll},
         // Two modules in one slot: refused, and the user is told why.
         UploadRow{"TwoModulesInOneSlot", {"--eth-module", "1:3016:0:0", "--eth-module", "1:1008:64:0"}, {},
-                  UploadOutcome::FailedX, {61547, 0}, kName, kUpFailed, false, {"02", "05", "14"}},
-        UploadRow{"UnsummedReplies", {"--reply-sum", "none"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+                  UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc, 0}, kName, kUpFailed, false, {"02", "05", "14"}},
+        UploadRow{"UnsummedReplies", {"--reply-sum", "none"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone,
                   false, kUpAll},
-        UploadRow{"EthernetSummedOverItsLength", {"--reply-sum", "all"}, {}, UploadOutcome::Completed, {61547}, kName,
+        UploadRow{"EthernetSummedOverItsLength", {"--reply-sum", "all"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName,
                   kUpDone, false, kUpAll},
-        UploadRow{"BareReplies", {"--reply-form", "bare"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+        UploadRow{"BareReplies", {"--reply-form", "bare"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone,
                   false, kUpAll},
         UploadRow{"QueryAnsweredFromAnotherPort", {"--udp-fault", "from-other-port"}, {}, UploadOutcome::Completed,
-                  {61547}, kName, kUpDone, false, kUpAll},
-        UploadRow{"QueryAnsweredAtLength", {"--udp-fault", "long"}, {}, UploadOutcome::Completed, {61547}, kName,
+                  {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone, false, kUpAll},
+        UploadRow{"QueryAnsweredAtLength", {"--udp-fault", "long"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName,
                   kUpDone, false, kUpAll},
-        UploadRow{"WrongFirstByteOnScannerBlock", {"--fault", "wrong-cmd:17"}, {}, UploadOutcome::FailedY,
-                  {61547, 61549}, kName, kUpFailed, false, {"02", "05", "14", "17"}},
-        UploadRow{"OtherSumOnNodePage", {"--fault", "bad-sum:16"}, {}, UploadOutcome::Completed, {61547}, kName,
+        UploadRow{"WrongFirstByteOnScannerBlock", {"--fault", "wrong-cmd:17"}, {}, UploadOutcome::WrongReply,
+                  {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFailed}, kName, kUpFailed, false, {"02", "05", "14", "17"}},
+        UploadRow{"OtherSumOnNodePage", {"--fault", "bad-sum:16"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName,
                   kUpDone, false, kUpAll},
-        UploadRow{"PageLengthBeyondReply", {"--fault", "lie-length:16"}, {}, UploadOutcome::FailedY, {61547, 61549},
+        UploadRow{"PageLengthBeyondReply", {"--fault", "lie-length:16"}, {}, UploadOutcome::WrongReply, {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFailed},
                   kName, kUpFailed, false, {"02", "05", "14", "17", "16"}},
-        UploadRow{"DroppedAtDeviceType", {"--drop-at", "1"}, {}, UploadOutcome::FailedX, {61547}, kName, kUpFailed,
+        UploadRow{"DroppedAtDeviceType", {"--drop-at", "1"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpFailed,
                   false, {"02"}},
-        UploadRow{"DroppedAtDeviceInfo", {"--drop-at", "2"}, {}, UploadOutcome::FailedX, {61547}, kName, kUpFailed,
+        UploadRow{"DroppedAtDeviceInfo", {"--drop-at", "2"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpFailed,
                   false, {"02", "05"}},
-        UploadRow{"DroppedAtEthernet", {"--drop-at", "3"}, {}, UploadOutcome::FailedX, {61547}, kName, kUpFailed,
+        UploadRow{"DroppedAtEthernet", {"--drop-at", "3"}, {}, UploadOutcome::ReadFailed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpFailed,
                   false, {"02", "05", "14"}},
-        UploadRow{"DroppedAtScannerBlock", {"--drop-at", "4"}, {}, UploadOutcome::FailedY, {61547, 61549}, kName,
+        UploadRow{"DroppedAtScannerBlock", {"--drop-at", "4"}, {}, UploadOutcome::WrongReply, {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFailed}, kName,
                   kUpFailed, false, {"02", "05", "14", "17"}},
-        UploadRow{"DroppedAtSecondPage", {"--drop-at", "6"}, {}, UploadOutcome::FailedY, {61547, 61549}, kName,
+        UploadRow{"DroppedAtSecondPage", {"--drop-at", "6"}, {}, UploadOutcome::WrongReply, {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFailed}, kName,
                   kUpFailed, false, kUpAll},
         // A node count above 63: the message alone; the status lines stay.
-        UploadRow{"NodeCount64", {"--nodes", "64"}, {}, UploadOutcome::FailedZ, {61547, 61553}, kName, kUpWaiting,
+        UploadRow{"NodeCount64", {"--nodes", "64"}, {}, UploadOutcome::NodeTableOutOfRange, {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadConfigurationUnreadable}, kName, kUpWaiting,
                   false, {"02", "05", "14", "17"}},
         // Without the gateway's mode the upload stops, as the download does.
-        UploadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, {}, UploadOutcome::QueryFailed, {61547},
+        UploadRow{"QueryNotAnswered", {"--udp-fault", "no-reply"}, {}, UploadOutcome::QueryFailed, {halvex::texts::kUploadMayDisconnectPlc},
                   kNameIp, kUpWaiting, false, {}},
-        UploadRow{"NoServiceOnThePort", {"--no-tcp"}, {}, UploadOutcome::ConnectFailed, {61547, 61548}, kNameIp,
+        UploadRow{"NoServiceOnThePort", {"--no-tcp"}, {}, UploadOutcome::ConnectFailed, {halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadConnectFailed}, kNameIp,
                   kUpFailed, false, {}},
-        UploadRow{"WarningDeclined", {}, {NO}, UploadOutcome::Declined, {61547}, {}, kUpWaiting, false, {}},
+        UploadRow{"WarningDeclined", {}, {NO}, UploadOutcome::Declined, {halvex::texts::kUploadMayDisconnectPlc}, {}, kUpWaiting, false, {}},
         // An adapter-mode gateway: no node table; the flag stays set, so closing restores again.
-        UploadRow{"AdapterGateway", {"--mode", "adapter"}, {}, UploadOutcome::Completed, {61547}, kName, kUpDone,
+        UploadRow{"AdapterGateway", {"--mode", "adapter"}, {}, UploadOutcome::Completed, {halvex::texts::kUploadMayDisconnectPlc}, kName, kUpDone,
                   true, {"02", "05", "14", "19"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -534,8 +535,8 @@ TEST_F(TransferNet, AdapterAddressAbove63FailsTheUpload)
     c.live.config.adapter.address = "64";
     ASSERT_EQ(download(c), DownloadOutcome::Completed);
     screen = RecordingScreen();
-    EXPECT_EQ(upload(), UploadOutcome::FailedZ);
-    EXPECT_EQ(screen.messages, (std::vector<int>{61547, 61757}));
+    EXPECT_EQ(upload(), UploadOutcome::NodeTableOutOfRange);
+    EXPECT_EQ(screen.messages, (std::vector<int>{halvex::texts::kUploadMayDisconnectPlc, halvex::texts::kUploadFirmwareDataError}));
     EXPECT_FALSE(replaced);
 }
 
@@ -608,7 +609,7 @@ TEST_F(TransferNet, UploadedModulesKeepTheirSlots)
 TEST_F(TransferNet, TwoModulesInOneSlotAreRefusedWithTheReason)
 {
     ASSERT_TRUE(start({"--model", "20", "--eth-module", "3:3016:0:0", "--eth-module", "3:1008:64:0"}));
-    EXPECT_EQ(upload(), UploadOutcome::FailedX);
+    EXPECT_EQ(upload(), UploadOutcome::ReadFailed);
     ASSERT_EQ(screen.literals.size(), 1u);
     EXPECT_EQ(screen.literals[0].toStdString(),
               "The PROFINET modules of the gateway cannot be taken: modules 1 and 2 both lie in slot 3.");

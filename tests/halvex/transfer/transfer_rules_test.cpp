@@ -1,6 +1,7 @@
 // The decisions of a transfer as tables: the checks before a download, what the firmware level,
 // the role and the gateway's mode allow, and the node-address list of an upload.
 #include "halvex/config/live_config.h"
+#include "halvex/texts.h"
 #include "halvex/transfer/transfer_rules.h"
 #include "platform/core/texts.h"
 
@@ -74,17 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
         //       name                  model nodes bytes  own   last   fits check msg    dis    recalc text
         CheckRow{"AllPass",                0, 3, "8",   "63", nullptr, true, 0, 0,     false, true,  ""},
         CheckRow{"Model100OneNode",        1, 1, "8",   "63", nullptr, true, 0, 0,     false, true,  ""},
-        CheckRow{"Model100TwoNodes",       1, 2, "8",   "63", nullptr, true, 1, 61518, false, false, ""},
+        CheckRow{"Model100TwoNodes",       1, 2, "8",   "63", nullptr, true, 1, halvex::texts::kDownloadOneSlaveNodeOnly, false, false, ""},
         CheckRow{"Model200TwoNodes",       0, 2, "8",   "63", nullptr, true, 0, 0,     false, true,  ""},
-        CheckRow{"MappingDoesNotFit",      0, 2, "8",   "63", nullptr, false, 2, 61519, true, true,  ""},
-        CheckRow{"ByteCountZero",          0, 1, "0",   "63", nullptr, true, 3, 61521, true,  true,  kNode10Empty},
-        CheckRow{"ByteCount129",           0, 1, "129", "63", nullptr, true, 3, 61521, true,  true,  kNode10Empty},
+        CheckRow{"MappingDoesNotFit",      0, 2, "8",   "63", nullptr, false, 2, halvex::texts::kDownloadMappingOutOfRange, true, true,  ""},
+        CheckRow{"ByteCountZero",          0, 1, "0",   "63", nullptr, true, 3, halvex::texts::kDownloadCommandBytesEmpty, true,  true,  kNode10Empty},
+        CheckRow{"ByteCount129",           0, 1, "129", "63", nullptr, true, 3, halvex::texts::kDownloadCommandBytesEmpty, true,  true,  kNode10Empty},
         CheckRow{"ByteCount128",           0, 1, "128", "63", nullptr, true, 0, 0,     false, true,  ""},
-        CheckRow{"ByteCountNotNumber",     0, 1, "x",   "63", nullptr, true, 3, 61521, true,  true,  kNode10Empty},
-        CheckRow{"OwnAddressEmpty",        0, 1, "8",   "",   nullptr, true, 4, 61522, true,  true,  ""},
-        CheckRow{"SlaveAddressEmpty",      0, 2, "8",   "63", "",      true, 5, 61523, true,  true,  ""},
-        CheckRow{"SlaveAddressMinusOne",   0, 2, "8",   "63", "-1",    true, 5, 61523, true,  true,  ""},
-        CheckRow{"NoNodesOwnAddressEmpty", 0, 0, "8",   "",   nullptr, true, 4, 61522, true,  true,  ""}),
+        CheckRow{"ByteCountNotNumber",     0, 1, "x",   "63", nullptr, true, 3, halvex::texts::kDownloadCommandBytesEmpty, true,  true,  kNode10Empty},
+        CheckRow{"OwnAddressEmpty",        0, 1, "8",   "",   nullptr, true, 4, halvex::texts::kDownloadGatewayAddressEmpty, true,  true,  ""},
+        CheckRow{"SlaveAddressEmpty",      0, 2, "8",   "63", "",      true, 5, halvex::texts::kDownloadNodeAddressEmpty, true,  true,  ""},
+        CheckRow{"SlaveAddressMinusOne",   0, 2, "8",   "63", "-1",    true, 5, halvex::texts::kDownloadNodeAddressEmpty, true,  true,  ""},
+        CheckRow{"NoNodesOwnAddressEmpty", 0, 0, "8",   "",   nullptr, true, 4, halvex::texts::kDownloadGatewayAddressEmpty, true,  true,  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- firmware level, role and gateway mode ----

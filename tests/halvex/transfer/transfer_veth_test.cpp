@@ -10,6 +10,7 @@
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/app/modbus_config_doc.h"
+#include "halvex/texts.h"
 #include "halvex/transfer_ui/ethernet_transfer_dialogs.h"
 #include "halvex/gateway_ui/select_device.h"
 #include "halvex/ui/modbus_config_view.h"
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(frame->runCommand(cmd::DownloadConfiguration));
         QVERIFY(picked);
         QVERIFY(ran);
-        QCOMPARE(prompts.ids(), (QList<int>{61524, 61540, 61754}));
+        QCOMPARE(prompts.ids(), (QList<int>{halvex::texts::kDownloadMayDisconnectPlc, halvex::texts::kDownloadRestartQuestion, halvex::texts::kRestarted}));
         QCOMPARE(Commands(sim), (std::vector<std::string>{"02", "05", "18", "1B", "1A", "50"}));
         QCOMPARE(sim.LogLines({"proto=udp", "query=1"}).size(), size_t(1));
         // The temporary name went out first; the name and the IP parameters came back at once after
@@ -140,7 +141,7 @@ private slots:
         QVERIFY(frame->runCommand(cmd::UploadConfiguration));
         QVERIFY(picked);
         QVERIFY(ran);
-        QCOMPARE(prompts.ids(), QList<int>{61547});
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kUploadMayDisconnectPlc});
         QCOMPARE(app.document()->deviceModel(), 0);
         QVERIFY(app.document()->IsModified());
         const CONFIG& back = view->config();
