@@ -15,6 +15,8 @@ constexpr int kTextMaster = 65238;
 constexpr int kTextSlave = 65239;
 }  // namespace
 
+namespace druvon {
+
 CDeviceVersion::CDeviceVersion(GatewayCalls& link, QWidget* parent) : QDialog(parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Device Information"));
@@ -59,3 +61,5 @@ void CDeviceVersion::OnInitDialog()
     m_ip->setText(ipAddress);
     m_mac->setText(macAddress);
 }
+
+}  // namespace druvon

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using druvon::CDeviceVersion;
+
 namespace {
 
 constexpr int kTextSearchCompleted = 65180;

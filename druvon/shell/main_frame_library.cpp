@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QRandomGenerator>
 
+namespace druvon {
+
 void CMainFrame::installLibraryCommands()
 {
     CDeviceLibTree* tree = m_workspaceBar->libraryTree();
@@ -146,3 +148,5 @@ void CMainFrame::RepaintView()
 {
     m_view->Redraw();
 }
+
+}  // namespace druvon

@@ -27,6 +27,8 @@
 
 #include <cmath>
 
+using druvon::CMainFrame;
+
 namespace {
 
 int macOf(const CConfigNode* node)

@@ -13,6 +13,9 @@
 
 #include <csignal>
 
+using halvex::CAboutDlg;
+using halvex::CMainFrame;
+
 CModbusConfigApp::CModbusConfigApp() = default;
 CModbusConfigApp::~CModbusConfigApp()
 {

@@ -35,6 +35,8 @@ QLineEdit* readOnlyEdit(QWidget* parent, int id)
 
 }  // namespace
 
+namespace halvex {
+
 CDeviceVersion::CDeviceVersion(const DeviceVersionTarget& target, QWidget* parent)
     : QDialog(parent), m_target(target)
 {
@@ -138,3 +140,5 @@ void CDeviceVersion::updateEdits()
     m_editMac->setText(m_strMacAddress);
     m_editCanopen->setText(m_strCanopenInterface);
 }
+
+}  // namespace halvex

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using halvex::CDeviceVersion;
+
 using namespace gw;
 
 namespace {

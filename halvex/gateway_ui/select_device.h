@@ -16,7 +16,9 @@
 
 #include <QDialog>
 
+namespace halvex {
 class CSetIPName;
+}  // namespace halvex
 
 // The controls (list() ... cancelButton()) are SearchControls'.
 class CSelectDevice : public QDialog, public gwui::SearchControls {
@@ -28,7 +30,7 @@ public:
 
     bool m_bReturnMode = false;
     bool m_bViewInfoMode = false;
-    CSetIPName* m_pAssignDialog = nullptr;  // plain mode
+    halvex::CSetIPName* m_pAssignDialog = nullptr;  // plain mode
 
     // Runs the initialisation (which starts the search), then the dialog modally; 1 OK, 0 Cancel.
     int exec() override;

@@ -32,6 +32,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using halvex::CAboutDlg;
+using halvex::CMainFrame;
+
 namespace {
 
 // Answers the save prompt by clicking one of its buttons.

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using druvon::CSetIPName;
+
 using namespace dcproad;
 
 namespace {

@@ -40,6 +40,8 @@
 
 #include <cstdlib>
 
+using druvon::CMainFrame;
+
 using namespace dcproad;
 
 namespace {

@@ -47,6 +47,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using druvon::CMainFrame;
+
 using dcproad::when;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+using druvon::CDeviceVersion;
+
 using namespace drive;
 
 namespace {

@@ -30,6 +30,10 @@
 
 #include <memory>
 
+using halvex::CDeviceVersion;
+using halvex::CMainFrame;
+using halvex::CSetIPName;
+
 using namespace gw;
 using namespace dcproad;
 

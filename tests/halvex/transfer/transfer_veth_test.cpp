@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using halvex::CMainFrame;
+
 using namespace transfer_test;
 
 namespace {
