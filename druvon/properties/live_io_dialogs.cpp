@@ -25,7 +25,6 @@
 namespace {
 
 // Texts of the dialogs (string-table ids).
-inline constexpr int kIllegalOutput = 65012;
 inline constexpr int kOutputDone = 65013;
 inline constexpr int kOutputRefused = 65014;
 inline constexpr int kTextMasterSilent = 65015;

@@ -215,10 +215,4 @@ void CMainFrame::OnFilePrint()
     QPainter painter(&printer);
 }
 
-void CMainFrame::OnIncreaseMapping()
-{
-    m_view->FinishInPlaceEditing();
-    RunMappingTypeDialog(*m_view, this);
-}
-
 }  // namespace halvex

@@ -47,7 +47,6 @@ public:
     void OnDownloadConfiguration();
     void OnViewDeviceInfo();
     void OnHelpContent();
-    void OnIncreaseMapping();
     void OnRecalculateMappedAddress();
 
     void updateTitle();

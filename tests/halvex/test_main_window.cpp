@@ -534,7 +534,7 @@ private slots:
         CMainFrame* frame = app.mainFrame();
         frame->view()->tree()->setCurrentItem(frame->view()->deviceNetRoot()->child(0));
         prompts.dialogHandlers.push_back([](QDialog&) { return 2; });
-        frame->OnIncreaseMapping();
+        QVERIFY(frame->runCommand(cmd::IncreaseMapping));
         QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Select Mapping Type")});
         QCOMPARE(frame->view()->config().commandCount, 4);
     }
