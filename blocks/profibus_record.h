@@ -9,12 +9,6 @@
 
 #include <QByteArray>
 
-// What the property page does the first time it is shown for a node: a record not yet
-// initialised (valid 0) gets valid 1, totals "0" and an empty block table (no blocks, no
-// has-blocks flag, both edit indexes 0). Returns true when it initialised the record; an
-// initialised record is left as it is.
-bool InitialiseProfibusRecord(tagPROFIBUS& record);
-
 // The dialogs' view of a node's record for one run: the table is the record's own, the totals are
 // copies that go back into the record when the binding ends (or at commit()).
 class ProfibusRecordBinding {

@@ -57,19 +57,6 @@ Bytes BuildLongFrame(uint8_t command, const uint8_t* payload, size_t size, SumRu
     return f;
 }
 
-bool FrameIsWhole(const Bytes& frame, FrameForm form, SumRule rule)
-{
-    const size_t h = HeaderSize(form);
-    if (frame.size() < h + 1 || TotalFromHeader(form, frame.data()) != frame.size())
-        return false;
-    unsigned s = Sum8(frame.data(), frame.size() - 1);
-    if (rule == SumRule::LengthZeroed) {
-        for (size_t i = 1; i < h; ++i)
-            s -= frame[i];
-    }
-    return uint8_t(s) == frame.back();
-}
-
 ReplyRule ReplyRuleFor(uint8_t requestCommand, bool upload)
 {
     ReplyRule r;

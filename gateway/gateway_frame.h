@@ -52,9 +52,6 @@ Bytes BuildShortFrame(uint8_t command, const uint8_t* payload, size_t size);
 // A long frame; the payload must be at most 65535 bytes.
 Bytes BuildLongFrame(uint8_t command, const uint8_t* payload, size_t size, SumRule rule = SumRule::AllBytes);
 
-// True when the frame's size matches its length field and its last byte is the sum by the rule.
-bool FrameIsWhole(const Bytes& frame, FrameForm form, SumRule rule);
-
 // What one reply to a request may be: its command byte, its largest size, and whether its frame
 // form is known. A reply is never judged by its sum: gateways differ in how they sum a reply.
 struct ReplyRule {

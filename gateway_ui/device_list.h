@@ -13,7 +13,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 class QWidget;
 
 namespace gwui {
@@ -39,7 +38,7 @@ QLabel* MakeSearchStatus(QWidget* parent, const QString& searching, const QStrin
 // The search's progress bar: 0 to 100, at 0, without a text.
 QProgressBar* MakeSearchProgress(QWidget* parent, const QString& name);
 
-// A search dialog's controls and its timer, for its opener and tests.
+// A search dialog's controls, for its opener, its run (DcpSearchRun) and tests.
 class SearchControls {
 public:
     QTableWidget* list() const { return m_list; }
@@ -56,7 +55,6 @@ protected:
     QPushButton* m_refresh = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    QTimer* m_timer = nullptr;
 };
 
 }  // namespace gwui

@@ -16,6 +16,8 @@ constexpr int kTextMaster = druvon::texts::kDeviceNetMaster;
 constexpr int kTextSlave = druvon::texts::kDeviceNetSlave;
 }  // namespace
 
+namespace druvon {
+
 CDeviceVersion::CDeviceVersion(GatewayCalls& link, QWidget* parent) : QDialog(parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Device Information"));
@@ -60,3 +62,5 @@ void CDeviceVersion::OnInitDialog()
     m_ip->setText(ipAddress);
     m_mac->setText(macAddress);
 }
+
+}  // namespace druvon

@@ -8,6 +8,8 @@
 
 class QLineEdit;
 
+namespace druvon {
+
 class CDeviceVersion : public QDialog {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ private:
     QLineEdit* m_mac = nullptr;
     QLineEdit* m_role = nullptr;
 };
+
+}  // namespace druvon

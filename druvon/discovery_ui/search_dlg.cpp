@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace {
 
@@ -36,10 +35,36 @@ QString cellText(const std::string& raw)
     return plat::FromRaw(raw);
 }
 
+// Druvon's search: its gateways, its row texts (from the device table) and messages; the bar
+// starts at nothing every search, and OK waits for a listed row.
+gwui::DcpSearchRun::Program druvonSearch(const gw::DeviceSelection& selection)
+{
+    gwui::DcpSearchRun::Program p;
+    p.searchingText = plat::Text(druvon::texts::kSearching);  // "Searching"
+    p.completedText = plat::Text(druvon::texts::kSearchCompleted);  // "Search completed"
+    p.bar = gwui::DcpSearchRun::Bar::FromNothing;
+    p.ok = gwui::DcpSearchRun::Ok::WhenListed;
+    p.acceptor = [] {
+        const gw::GatewayIdentity identity = gw::GatewayIdentity::Load();
+        return [identity](const dcp::IdentifyResponse& r) { return dcp::AcceptedByDruvon(r, identity); };
+    };
+    p.rowTexts = [&selection](int row, const dcp::FoundDevice&) {
+        const gw::ListedDevice& listed = selection.listed[size_t(row)];
+        return QStringList{cellText(listed.ip), QString::fromStdString(plat::FormatMac(listed.mac)),
+                           cellText(selection.stationNames[size_t(row)]), cellText(listed.gateway),
+                           cellText(listed.mask)};
+    };
+    p.adaptersFailed = [](const std::string& error) {
+        plat::MessageBox(QStringLiteral("Error in pcap_findalldevs\n") + QString::fromLocal8Bit(error.c_str()));
+    };
+    p.nothingFound = [] { plat::MessageBoxId(druvon::texts::kSearchAgain); };  // "Please click refresh to search for the device again!"
+    return p;
+}
+
 }  // namespace
 
 CSearch::CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* parent)
-    : QDialog(parent), m_selection(selection), m_link(link)
+    : QDialog(parent), m_selection(selection), m_link(link), m_run(*this, selection, druvonSearch(selection))
 {
     setWindowTitle(QStringLiteral("Search"));
     setObjectName(QStringLiteral("CSearch"));
@@ -51,7 +76,7 @@ CSearch::CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* p
     m_list->setObjectName(QStringLiteral("list1032"));
     m_list->setMinimumHeight(200);
 
-    m_status = gwui::MakeSearchStatus(this, plat::Text(druvon::texts::kSearching), plat::Text(druvon::texts::kSearchCompleted));  // "Searching", "Search completed"
+    m_status = gwui::MakeSearchStatus(this, m_run.program().searchingText, m_run.program().completedText);
     m_status->setObjectName(QStringLiteral("static1174"));
     m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1172"));
 
@@ -78,16 +103,9 @@ CSearch::CSearch(gw::DeviceSelection& selection, LinkSelection& link, QWidget* p
     int column = 2;
     for (QPushButton* b : {m_refresh, m_ok, m_cancel})
         grid->addWidget(b, 2, column++);
-
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &CSearch::OnTimer);
 }
 
-CSearch::~CSearch()
-{
-    m_timer->stop();
-    m_search.reset();  // joins every capture
-}
+CSearch::~CSearch() = default;
 
 int CSearch::exec()
 {
@@ -96,107 +114,17 @@ int CSearch::exec()
     return QDialog::exec();
 }
 
-bool CSearch::searching() const
-{
-    return m_timer->isActive();
-}
-
 // ---- The search ----
 
 void CSearch::OnInitDialog()
 {
     m_initialised = true;
-    startSearch();
+    m_run.Start(m_nTickMs, m_nSearchTicks);
 }
 
 void CSearch::OnRefresh()
 {
-    m_status->setText(plat::Text(druvon::texts::kSearching));  // "Searching"
-    startSearch();
-}
-
-void CSearch::startSearch()
-{
-    // Every capture of the search before has ended before this one clears the rows; a device it
-    // found too late carries the old search's number and is dropped.
-    endCaptures();
-    ++m_searchNumber;
-    m_selection.selectedDevice = -1;
-    m_list->clearSelection();
-    m_list->setRowCount(0);
-    m_selection.BeginDeviceTable();
-    m_ok->setEnabled(false);
-    m_nTicks = 0;
-
-    std::vector<plat::NetAdapter> adapters;
-    std::string error;
-    if (!m_selection.LoadAdapters(&adapters, &error)) {
-        // Said; the dialog stays, and Refresh tries again.
-        plat::MessageBox(QStringLiteral("Error in pcap_findalldevs\n") + QString::fromLocal8Bit(error.c_str()));
-        m_refresh->setEnabled(true);
-        return;
-    }
-    const gw::GatewayIdentity identity = gw::GatewayIdentity::Load();
-    m_search = std::make_unique<dcp::DcpSearch>(
-        [identity](const dcp::IdentifyResponse& r) { return dcp::AcceptedByDruvon(r, identity); });
-    const int number = m_searchNumber;
-    m_search->onFound = [this, number](const dcp::FoundDevice& d) {
-        // On a capture thread; the row is added on the dialog's.
-        m_arrivals.Post([this, number, d] { showDevice(number, d); });
-    };
-    m_search->Start(adapters);
-    m_refresh->setEnabled(false);
-    m_progress->setValue(0);
-    m_timer->start(m_nTickMs);
-}
-
-void CSearch::endCaptures()
-{
-    if (m_search)
-        m_search->Stop();
-    m_arrivals.DeliverPending();
-}
-
-void CSearch::showDevice(int search, const dcp::FoundDevice& d)
-{
-    if (search != m_searchNumber)
-        return;
-    const int row = m_selection.RecordFoundDevice(d);
-    if (row < 0)
-        return;  // the table is full: further answers are left out
-    m_bFound = true;
-    const gw::ListedDevice& listed = m_selection.listed[size_t(row)];
-    gwui::InsertDeviceRow(m_list, row,
-                          {cellText(listed.ip), QString::fromStdString(plat::FormatMac(listed.mac)),
-                           cellText(m_selection.stationNames[size_t(row)]), cellText(listed.gateway),
-                           cellText(listed.mask)});
-}
-
-void CSearch::OnTimer()
-{
-    ++m_nTicks;
-    if (m_nTicks >= m_nSearchTicks) {
-        completeSearch(true);
-        return;
-    }
-    m_progress->setValue(std::min(100, m_progress->value() + 100 / std::max(1, m_nSearchTicks - 1)));
-    if (m_list->rowCount() > 0)
-        m_ok->setEnabled(true);
-}
-
-void CSearch::completeSearch(bool noticeWhenEmpty)
-{
-    m_timer->stop();
-    endCaptures();
-    m_progress->setValue(100);
-    m_status->setText(plat::Text(druvon::texts::kSearchCompleted));  // "Search completed"
-    m_refresh->setEnabled(true);
-    if (m_list->rowCount() > 0)
-        m_ok->setEnabled(true);
-    if (noticeWhenEmpty && !m_bFound && !m_bNoticeShown) {
-        m_bNoticeShown = true;
-        plat::MessageBoxId(druvon::texts::kSearchAgain);  // "Please click refresh to search for the device again!"
-    }
+    m_run.Refresh(m_nTickMs, m_nSearchTicks);
 }
 
 // ---- The pick ----
@@ -222,10 +150,7 @@ void CSearch::OnClickList(int clicked)
 
 void CSearch::OnOK()
 {
-    if (searching())
-        completeSearch(false);
-    else
-        endCaptures();
+    m_run.EndForPick();
     const int row = m_selection.ValidRow(m_selection.selectedDevice);
     if (row < 0) {
         plat::MessageBoxId(druvon::texts::kSelectDevice);  // "Please select a device"
@@ -253,7 +178,6 @@ bool CSearch::targetPickedDevice(int row)
 
 void CSearch::OnCancel()
 {
-    m_timer->stop();
-    endCaptures();
+    m_run.Abandon();
     QDialog::done(QDialog::Rejected);
 }

@@ -16,15 +16,12 @@
 // what a click gave it.
 #pragma once
 
-#include "gateway/dcp_search.h"
 #include "gateway/device_selection.h"
+#include "gateway_ui/dcp_search_run.h"
 #include "gateway_ui/device_list.h"
 #include "druvon/link/link_selection.h"
-#include "platform/core/worker.h"
 
 #include <QDialog>
-
-#include <memory>
 
 // The controls (list() ... cancelButton()) are SearchControls'.
 class CSearch : public QDialog, public gwui::SearchControls {
@@ -43,7 +40,6 @@ public:
     void OnInitDialog();
     void OnRefresh();
     void OnClickList(int row);  // -1: a click beside every row
-    void OnTimer();
     void OnOK();
     void OnCancel();
     void accept() override { OnOK(); }
@@ -54,23 +50,13 @@ public:
     int m_nSearchTicks = 6;
 
     // ---- State ----
-    int m_nTicks = 0;
-    bool m_bFound = false;         // a device was listed since the dialog opened
-    bool m_bNoticeShown = false;   // the nothing-found notice was shown
-    bool searching() const;
+    bool searching() const { return m_run.Searching(); }
 
 private:
-    void startSearch();
-    // Ends the captures; what they found before the end reaches the list first.
-    void endCaptures();
-    void completeSearch(bool noticeWhenEmpty);
-    void showDevice(int search, const dcp::FoundDevice& device);
     bool targetPickedDevice(int row);
 
     gw::DeviceSelection& m_selection;
     LinkSelection& m_link;
-    plat::OwnerQueue m_arrivals;  // found devices, from the capture threads to this dialog's thread
-    std::unique_ptr<dcp::DcpSearch> m_search;
-    int m_searchNumber = 0;  // a device that a finished search found late is not shown
+    gwui::DcpSearchRun m_run;  // a device that a finished search found late is not shown
     bool m_initialised = false;
 };

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+using druvon::CDeviceVersion;
+
 namespace {
 
 constexpr int kTextSearchCompleted = druvon::texts::kSearchCompleted;

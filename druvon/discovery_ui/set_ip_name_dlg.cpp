@@ -29,6 +29,8 @@ bool isAddress(const QLineEdit* edit)
 
 }  // namespace
 
+namespace druvon {
+
 // Druvon's messages; the address the probe moved to goes into the IP field, and what the gateway
 // confirmed into the link selection.
 class CSetIPName::Host : public DruvonStepHost {
@@ -173,3 +175,5 @@ bool CSetIPName::targetIsPickedGateway() const
     gw::ListedDevice picked;
     return PickedProfinetGateway(m_link, &picked) && picked.mac == m_selection.targetMac;
 }
+
+}  // namespace druvon

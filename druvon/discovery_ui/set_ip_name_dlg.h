@@ -21,6 +21,8 @@
 
 class CSearch;
 
+namespace druvon {
+
 // The fields and buttons (macEdit() ... cancelButton()) are AddressFields'.
 class CSetIPName : public QDialog, public gwui::AddressFields {
     Q_OBJECT
@@ -54,3 +56,5 @@ private:
     bool m_initialised = false;
     bool m_busy = false;  // OK runs (its pauses keep the event loop going)
 };
+
+}  // namespace druvon

@@ -182,6 +182,14 @@ void SetProfinetDefaults(tagPROFIBUS& p)
     p.blocks.nSlotCount = 1;
 }
 
+bool PrepareProfinetRecord(tagPROFIBUS& p)
+{
+    if (p.valid != 0)
+        return false;
+    SetProfinetDefaults(p);
+    return true;
+}
+
 void SetDeviceNetDefaults(tagDeviceNet& d, int macId)
 {
     d.valid = 1;

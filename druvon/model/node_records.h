@@ -176,6 +176,10 @@ public:
 
 // Values of blocks that a file older than version 1000 does not hold.
 void SetProfinetDefaults(tagPROFIBUS& block);
+// What the PROFINET property page does each time it is shown for a node: a record that holds no
+// settings yet (valid 0) gets SetProfinetDefaults. True when it did; a record with settings is
+// left as it is.
+bool PrepareProfinetRecord(tagPROFIBUS& block);
 void SetDeviceNetDefaults(tagDeviceNet& block, int macId);
 
 // What the network holds of a connection and of an entry: a table 0 or 1, and start, bit offset

@@ -37,8 +37,7 @@ void CPropertyProfibus::OnInitDialog()
     if (m_node == nullptr)
         return;
     tagPROFIBUS& p = m_node->profinet;
-    if (p.valid == 0)
-        SetProfinetDefaults(p);
+    PrepareProfinetRecord(p);
     m_ip->setText(form::Shown(p.ipAddress));
     m_mask->setText(form::Shown(p.subnetMask));
     m_gateway->setText(form::Shown(p.gateway));

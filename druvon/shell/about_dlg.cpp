@@ -7,6 +7,8 @@ QImage LoadDruvonLogo(const QString& programDirectory)
     return plat::LoadPremultipliedImage(programDirectory + QStringLiteral("OrvaneCompany.png"));
 }
 
+namespace druvon {
+
 CAboutDlg::CAboutDlg(const QString& programDirectory, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutDialog"));
@@ -21,3 +23,5 @@ CAboutDlg::CAboutDlg(const QString& programDirectory, QWidget* parent) : QDialog
     // Control 1200: the logo at its own size at the top-left corner.
     m_link = plat::BuildAboutBox(*this, m_logo, QStringLiteral("logo"), texts).link;
 }
+
+}  // namespace druvon

@@ -13,6 +13,8 @@ inline constexpr char kDruvonMakerAddress[] = "https://www.orvane-company.exampl
 // 255 (remainder dropped). A null image when the file is missing or unreadable.
 QImage LoadDruvonLogo(const QString& programDirectory);
 
+namespace druvon {
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ private:
     QImage m_logo;
     QLabel* m_link;
 };
+
+}  // namespace druvon

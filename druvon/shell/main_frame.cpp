@@ -57,6 +57,8 @@ QStringList droppedNetworkFiles(const QMimeData* data)
 
 }  // namespace
 
+namespace druvon {
+
 CMainFrame::CMainFrame(CTesvikApp& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_commands(new CommandTable(this))
 {
@@ -377,3 +379,5 @@ void CMainFrame::dropEvent(QDropEvent* event)
     // One document at a time: the first dropped file is opened, as the framework does.
     m_app.OpenDocumentFile(files.first());
 }
+
+}  // namespace druvon

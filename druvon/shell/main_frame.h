@@ -16,6 +16,8 @@ class QLabel;
 class QMenu;
 class QToolBar;
 
+namespace druvon {
+
 class CMainFrame : public QMainWindow, private LibraryWindows {
     Q_OBJECT
 public:
@@ -91,3 +93,5 @@ private:
     QMenu* m_deviceEditWithDeviceMenu = nullptr;
     CDeviceSearch* m_search = nullptr;
 };
+
+}  // namespace druvon

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QRandomGenerator>
 
+namespace druvon {
+
 void CMainFrame::installLibraryCommands()
 {
     CDeviceLibTree* tree = m_workspaceBar->libraryTree();
@@ -147,3 +149,5 @@ void CMainFrame::RepaintView()
 {
     m_view->Redraw();
 }
+
+}  // namespace druvon

@@ -25,6 +25,10 @@
 
 #include <csignal>
 
+using druvon::CAboutDlg;
+using druvon::CMainFrame;
+using druvon::CSetIPName;
+
 // What start-up did, for whoever watches the program start (QT_LOGGING_RULES="druvon.startup=true").
 Q_LOGGING_CATEGORY(lcStartup, "druvon.startup", QtWarningMsg)
 

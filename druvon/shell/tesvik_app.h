@@ -25,7 +25,9 @@
 
 #include <memory>
 
+namespace druvon {
 class CMainFrame;
+}  // namespace druvon
 class CTesvikDoc;
 class CTesvikView;
 
@@ -107,7 +109,7 @@ public:
     LiveInputData& liveInput() { return m_liveInput; }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
 
-    CMainFrame* mainFrame() const { return m_frame.get(); }
+    druvon::CMainFrame* mainFrame() const { return m_frame.get(); }
     CTesvikDoc* document() const { return m_doc.get(); }
     CTesvikView* view() const;
 
@@ -148,5 +150,5 @@ private:
     LiveInputData m_liveInput;
     plat::RecentFileList m_recent{4};
     std::unique_ptr<CTesvikDoc> m_doc;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<druvon::CMainFrame> m_frame;
 };

@@ -28,6 +28,8 @@
 
 #include <cmath>
 
+using druvon::CMainFrame;
+
 namespace {
 
 int macOf(const CConfigNode* node)

@@ -15,7 +15,9 @@
 #include <memory>
 
 class CConfigNode;
+namespace druvon {
 class CMainFrame;
+}  // namespace druvon
 class CommandTable;
 class CTesvikApp;
 class CTesvikDoc;
@@ -53,7 +55,7 @@ using ExplicitMessageWindow = std::function<void(int mac)>;
 class CTesvikView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    CTesvikView(CTesvikApp& app, CMainFrame& frame);
+    CTesvikView(CTesvikApp& app, druvon::CMainFrame& frame);
     ~CTesvikView() override;
 
     CTesvikDoc& document() const;
@@ -114,7 +116,7 @@ private:
     bool saveTo(const QString& path);
 
     CTesvikApp& m_app;
-    CMainFrame& m_frame;
+    druvon::CMainFrame& m_frame;
     CommandTable* m_commands = nullptr;
     std::unique_ptr<OnlineCommands> m_online;
     PropertyWindow m_propertyWindow;

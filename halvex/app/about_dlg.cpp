@@ -17,6 +17,8 @@ QImage LoadPremultipliedLogo(const QString& path)
     return plat::LoadPremultipliedImage(path);
 }
 
+namespace halvex {
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Software Halvex"));
@@ -30,3 +32,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
                     QStringLiteral("Support: support@orvane-company.example")};
     m_link = plat::BuildAboutBox(*this, m_logo, QStringLiteral("logoFrame"), texts).link;
 }
+
+}  // namespace halvex

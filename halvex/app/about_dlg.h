@@ -17,6 +17,8 @@ QImage LoadPremultipliedLogo(const QString& path);
 // The logo's path: the program folder and "OrvaneCompany.png".
 QString LogoPath(const QString& programFolder);
 
+namespace halvex {
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
@@ -28,3 +30,5 @@ private:
     QImage m_logo;
     QLabel* m_link;
 };
+
+}  // namespace halvex

@@ -2,13 +2,15 @@
 // own; the frame calls these once its menus and bars exist.
 #pragma once
 
+namespace halvex {
 class CMainFrame;
+}  // namespace halvex
 
 // Add/Delete Node, Increase/Delete Mapping, Copy/Paste Node, the tree's context menu.
-void InstallEditCommands(CMainFrame& frame);
+void InstallEditCommands(halvex::CMainFrame& frame);
 // Recalculate Mapped Address and Document Output.
-void InstallMappingCommands(CMainFrame& frame);
+void InstallMappingCommands(halvex::CMainFrame& frame);
 // Download, Upload, Assign Ethernet parameters, View device information.
-void InstallGatewayCommands(CMainFrame& frame);
+void InstallGatewayCommands(halvex::CMainFrame& frame);
 // Upload and Download Configuration (part of the gateway commands).
-void InstallTransferCommands(CMainFrame& frame);
+void InstallTransferCommands(halvex::CMainFrame& frame);

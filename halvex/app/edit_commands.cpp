@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QToolBar>
 
+using halvex::CMainFrame;
+
 namespace {
 
 // A value being typed into the grid belongs to the configuration before any command of the

@@ -7,6 +7,9 @@
 #include "halvex/gateway_ui/set_ip_name.h"
 #include "platform/ui/prompt.h"
 
+using halvex::CMainFrame;
+using halvex::CSetIPName;
+
 // ---- Assign Ethernet parameters and View device information ----
 
 void CMainFrame::OnAssignEthernet()

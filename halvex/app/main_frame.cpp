@@ -33,6 +33,8 @@ bool QuerySaveChanges(CModbusConfigDoc* doc, QWidget* parent)
     return plat::ExecDialog(prompt) == 1;
 }
 
+namespace halvex {
+
 CMainFrame::CMainFrame(CModbusConfigDoc* doc, gw::DeviceSelection& selection, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_selection(selection)
 {
@@ -214,8 +216,4 @@ void CMainFrame::OnFilePrint()
     QPainter painter(&printer);
 }
 
-void CMainFrame::OnIncreaseMapping()
-{
-    m_view->FinishInPlaceEditing();
-    RunMappingTypeDialog(*m_view, this);
-}
+}  // namespace halvex

@@ -14,6 +14,8 @@ class QAction;
 class QLabel;
 class QToolBar;
 
+namespace halvex {
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,7 +47,6 @@ public:
     void OnDownloadConfiguration();
     void OnViewDeviceInfo();
     void OnHelpContent();
-    void OnIncreaseMapping();
     void OnRecalculateMappedAddress();
 
     void updateTitle();
@@ -73,6 +74,8 @@ private:
     std::map<int, std::function<void()>> m_handlers;
     std::map<int, std::function<bool()>> m_enablers;
 };
+
+}  // namespace halvex
 
 // The frame's close question: true when the window may close (or a configuration may be
 // replaced); asks the save prompt only while there are unsaved changes.

@@ -8,6 +8,8 @@
 #include "halvex/ui/modbus_config_view.h"
 #include "platform/ui/prompt.h"
 
+using halvex::CMainFrame;
+
 void CMainFrame::OnRecalculateMappedAddress()
 {
     CModbusConfigView* v = view();

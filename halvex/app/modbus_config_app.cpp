@@ -14,6 +14,9 @@
 
 #include <csignal>
 
+using halvex::CAboutDlg;
+using halvex::CMainFrame;
+
 CModbusConfigApp::CModbusConfigApp() = default;
 CModbusConfigApp::~CModbusConfigApp()
 {

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+namespace halvex {
 class CMainFrame;
+}  // namespace halvex
 class CModbusConfigDoc;
 
 class CModbusConfigApp : public QObject {
@@ -29,7 +31,7 @@ public:
     bool OpenDocumentFile(const QString& path);
     void OnAppAbout();
 
-    CMainFrame* mainFrame() const { return m_frame.get(); }
+    halvex::CMainFrame* mainFrame() const { return m_frame.get(); }
     CModbusConfigDoc* document() const { return m_doc.get(); }
     const plat::RecentFileList& recentFiles() const { return m_recent; }
     gw::DeviceSelection& selection() { return m_selection; }
@@ -40,7 +42,7 @@ private:
     // The gateways found by the last search and the pick among them, for the gateway commands.
     gw::DeviceSelection m_selection;
     std::unique_ptr<CModbusConfigDoc> m_doc;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<halvex::CMainFrame> m_frame;
     plat::RecentFileList m_recent{4};
 };
 

@@ -12,6 +12,8 @@
 #include "platform/core/pause.h"
 #include "platform/ui/prompt.h"
 
+using halvex::CMainFrame;
+
 namespace {
 
 // The gateway picked in the device selection, or false when the selection was cancelled.

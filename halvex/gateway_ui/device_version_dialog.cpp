@@ -36,6 +36,8 @@ QLineEdit* readOnlyEdit(QWidget* parent, int id)
 
 }  // namespace
 
+namespace halvex {
+
 CDeviceVersion::CDeviceVersion(const DeviceVersionTarget& target, QWidget* parent)
     : QDialog(parent), m_target(target)
 {
@@ -139,3 +141,5 @@ void CDeviceVersion::updateEdits()
     m_editMac->setText(m_strMacAddress);
     m_editCanopen->setText(m_strCanopenInterface);
 }
+
+}  // namespace halvex

@@ -19,6 +19,8 @@ struct DeviceVersionTarget {
     QByteArray stationName;
 };
 
+namespace halvex {
+
 class CDeviceVersion : public QDialog {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
     QLabel* m_labelCanopen = nullptr;
     bool m_initialised = false;
 };
+
+}  // namespace halvex

@@ -16,8 +16,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
+
+using halvex::CDeviceVersion;
 
 using namespace gw;
 
@@ -29,9 +30,35 @@ QString textOr(int id, const char* fallback)
     return t.isEmpty() ? QString::fromLatin1(fallback) : t;
 }
 
+// Halvex's search: its gateways, its row texts and messages; the bar goes on from the search
+// before, and OK waits only for the search's end.
+gwui::DcpSearchRun::Program halvexSearch()
+{
+    gwui::DcpSearchRun::Program p;
+    p.searchingText = textOr(halvex::texts::kSearching, "Searching");
+    p.completedText = textOr(halvex::texts::kSearchCompleted, "Search completed");
+    p.bar = gwui::DcpSearchRun::Bar::GoesOn;
+    p.ok = gwui::DcpSearchRun::Ok::WhenIdle;
+    p.acceptor = [] {
+        const GatewayIdentity identity = GatewayIdentity::Load();
+        return [identity](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, identity); };
+    };
+    p.rowTexts = [](int, const dcp::FoundDevice& d) {
+        return QStringList{plat::FromRaw(d.response.ip), QString::fromLatin1(d.response.macText().c_str()),
+                           plat::FromRaw(d.response.stationName), plat::FromRaw(d.response.gateway),
+                           plat::FromRaw(d.response.mask)};
+    };
+    p.adaptersFailed = [](const std::string& error) {
+        plat::MessageBoxId(halvex::texts::kAdapterListError, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
+    };
+    p.nothingFound = [] { plat::MessageBoxId(halvex::texts::kSearchAgain); };
+    return p;
+}
+
 }  // namespace
 
-CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : QDialog(parent), m_selection(selection)
+CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent)
+    : QDialog(parent), m_selection(selection), m_run(*this, selection, halvexSearch())
 {
     setWindowTitle(QStringLiteral("Select device"));
     setObjectName(QStringLiteral("CSelectDevice"));
@@ -47,7 +74,7 @@ CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : 
     m_list->setObjectName(QStringLiteral("list1001"));
     m_list->setMinimumHeight(180);
 
-    m_status = gwui::MakeSearchStatus(this, textOr(halvex::texts::kSearching, "Searching"), textOr(halvex::texts::kSearchCompleted, "Search completed"));
+    m_status = gwui::MakeSearchStatus(this, m_run.program().searchingText, m_run.program().completedText);
     m_progress = gwui::MakeSearchProgress(this, QStringLiteral("progress1015"));
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
@@ -73,17 +100,9 @@ CSelectDevice::CSelectDevice(gw::DeviceSelection& selection, QWidget* parent) : 
     layout->addWidget(m_list, 1);
     layout->addLayout(statusRow);
     layout->addLayout(buttons);
-
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &CSelectDevice::OnTimer);
 }
 
-CSelectDevice::~CSelectDevice()
-{
-    m_timer->stop();
-    if (m_search)
-        m_search->Stop();
-}
+CSelectDevice::~CSelectDevice() = default;
 
 int CSelectDevice::exec()
 {
@@ -100,102 +119,12 @@ void CSelectDevice::OnInitDialog()
     if (m_bViewInfoMode)
         m_ok->setText(textOr(halvex::texts::kViewButton, "View"));
     m_selection.selectedDevice = -1;
-    startSearch();
+    m_run.Start(m_nTickMs, m_nSearchTicks);
 }
 
 void CSelectDevice::OnRefresh()
 {
-    m_status->setText(textOr(halvex::texts::kSearching, "Searching"));
-    startSearch();
-}
-
-bool CSelectDevice::searching() const
-{
-    return m_search && m_timer->isActive();
-}
-
-void CSelectDevice::startSearch()
-{
-    // The captures of the search before are joined; what they found and not yet showed is dropped
-    // by the new generation number.
-    stopSearch();
-    ++m_generation;
-    m_nTimerTicks = 0;
-    m_selection.selectedDevice = -1;
-    m_list->clearSelection();
-    m_list->setRowCount(0);
-    m_selection.BeginDeviceTable();
-
-    std::vector<plat::NetAdapter> adapters;
-    std::string error;
-    if (!m_selection.LoadAdapters(&adapters, &error)) {
-        plat::MessageBoxId(halvex::texts::kAdapterListError, plat::Buttons::Ok, plat::Icon::None, QString::fromLocal8Bit(error.c_str()));
-        m_refresh->setEnabled(true);
-        m_ok->setEnabled(true);
-        return;
-    }
-    const GatewayIdentity identity = GatewayIdentity::Load();
-    m_search = std::make_unique<dcp::DcpSearch>(
-        [identity](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, identity); });
-    const int generation = m_generation;
-    m_search->onFound = [this, generation](const dcp::FoundDevice& d) {
-        // On a capture thread: the dialog records the device on its own thread.
-        m_found.Post([this, generation, d] { addDevice(generation, d); });
-    };
-    m_search->Start(adapters);
-    m_refresh->setEnabled(false);
-    m_ok->setEnabled(false);
-    // The bar keeps its place from the search before: its steps go on from there.
-    m_progress->setRange(0, 100);
-    m_timer->start(m_nTickMs);
-}
-
-void CSelectDevice::stopSearch()
-{
-    if (m_search)
-        m_search->Stop();
-    // Devices found before the stop reach the list now.
-    m_found.DeliverPending();
-}
-
-void CSelectDevice::addDevice(int generation, const dcp::FoundDevice& d)
-{
-    if (generation != m_generation)
-        return;
-    const int row = m_selection.RecordFoundDevice(d);
-    if (row < 0)
-        return;  // the table is full; further answers are ignored
-    m_bDeviceFound = true;
-    gwui::InsertDeviceRow(m_list, row,
-                          {plat::FromRaw(d.response.ip), QString::fromLatin1(d.response.macText().c_str()),
-                           plat::FromRaw(d.response.stationName), plat::FromRaw(d.response.gateway),
-                           plat::FromRaw(d.response.mask)});
-}
-
-void CSelectDevice::OnTimer()
-{
-    ++m_nTimerTicks;
-    if (m_nTimerTicks < m_nSearchTicks) {
-        // A step past the end starts the bar over from its beginning.
-        const int next = m_progress->value() + 100 / std::max(1, m_nSearchTicks - 1);
-        m_progress->setValue(next > 100 ? next % 100 : next);
-        return;
-    }
-    finishSearch(true);
-}
-
-void CSelectDevice::finishSearch(bool noticeWhenEmpty)
-{
-    m_timer->stop();
-    stopSearch();
-    m_progress->setValue(100);
-    m_status->setText(textOr(halvex::texts::kSearchCompleted, "Search completed"));
-    m_refresh->setEnabled(true);
-    m_ok->setEnabled(true);
-    if (noticeWhenEmpty && !m_bDeviceFound && !m_bNoDeviceNoticeShown) {
-        m_bNoDeviceNoticeShown = true;
-        plat::MessageBoxId(halvex::texts::kSearchAgain);
-    }
+    m_run.Refresh(m_nTickMs, m_nSearchTicks);
 }
 
 void CSelectDevice::OnClickList(int clicked)
@@ -223,10 +152,7 @@ void CSelectDevice::OnClickList(int clicked)
 
 void CSelectDevice::OnOK()
 {
-    if (m_timer->isActive())
-        finishSearch(false);
-    else
-        stopSearch();
+    m_run.EndForPick();
     const int row = m_selection.ValidRow(m_selection.selectedDevice);
     if (row < 0) {
         plat::MessageBoxId(halvex::texts::kSelectDevice);
@@ -247,8 +173,7 @@ void CSelectDevice::OnOK()
 
 void CSelectDevice::OnCancel()
 {
-    m_timer->stop();
-    stopSearch();
+    m_run.Abandon();
     QDialog::done(QDialog::Rejected);
 }
 

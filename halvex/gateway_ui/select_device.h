@@ -9,17 +9,16 @@
 //                      the device a DCP Get and ends the dialog (Browse of CSetIPName).
 #pragma once
 
-#include "gateway/dcp_search.h"
 #include "gateway/device_query.h"
 #include "gateway/device_selection.h"
+#include "gateway_ui/dcp_search_run.h"
 #include "gateway_ui/device_list.h"
-#include "platform/core/worker.h"
 
 #include <QDialog>
 
-#include <memory>
-
+namespace halvex {
 class CSetIPName;
+}  // namespace halvex
 
 // The controls (list() ... cancelButton()) are SearchControls'.
 class CSelectDevice : public QDialog, public gwui::SearchControls {
@@ -31,7 +30,7 @@ public:
 
     bool m_bReturnMode = false;
     bool m_bViewInfoMode = false;
-    CSetIPName* m_pAssignDialog = nullptr;  // plain mode
+    halvex::CSetIPName* m_pAssignDialog = nullptr;  // plain mode
 
     // Runs the initialisation (which starts the search), then the dialog modally; 1 OK, 0 Cancel.
     int exec() override;
@@ -40,7 +39,6 @@ public:
     void OnInitDialog();
     void OnRefresh();
     void OnClickList(int row);  // -1: a click beside every row
-    void OnTimer();
     void OnOK();
     void OnCancel();
     void accept() override { OnOK(); }
@@ -55,27 +53,16 @@ public:
     int m_nSetWaitMs = 1000;          // wait for a DCP Set response
 
     // ---- State ----
-    int m_nTimerTicks = 0;
-    bool m_bDeviceFound = false;
-    bool m_bNoDeviceNoticeShown = false;
     // Each search (start or Refresh) has a number of its own; a found device of an older search
     // that reaches the dialog late is dropped.
-    int generation() const { return m_generation; }
-    bool searching() const;
+    int generation() const { return m_run.Generation(); }
+    bool searching() const { return m_run.Searching(); }
 
 private:
-    void startSearch();
-    // Joins every capture and shows what they found before they ended.
-    void stopSearch();
-    void finishSearch(bool noticeWhenEmpty);
-    void addDevice(int generation, const dcp::FoundDevice& device);
     void showDeviceInformation(int row);
     bool sendPlainPick();
 
     gw::DeviceSelection& m_selection;
-    // Found devices, handed from the capture threads to the dialog's thread in the order found.
-    plat::OwnerQueue m_found;
-    std::unique_ptr<dcp::DcpSearch> m_search;
-    int m_generation = 0;
+    gwui::DcpSearchRun m_run;  // after what its captures' finds touch: it goes first
     bool m_initialised = false;
 };

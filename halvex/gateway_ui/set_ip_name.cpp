@@ -49,6 +49,8 @@ void takeIpParameters(ConfigDocument& doc, const QByteArray& ip, const QByteArra
 
 }  // namespace
 
+namespace halvex {
+
 // The steps' messages are Halvex's; what they did reaches the dialog's fields and the configuration.
 class CSetIPName::StepHost : public HalvexStepHost {
 public:
@@ -226,3 +228,5 @@ void CSetIPName::ApplyAll()
     gw::AssignIpAndName(m_selection, host, {rawText(m_mac), {rawText(m_ip), rawText(m_mask), rawText(m_gateway)}, rawText(m_name)},
                         gw::HalvexStepOptions(m_nSetWaitMs, m_nArpWaitMs));
 }
+
+}  // namespace halvex

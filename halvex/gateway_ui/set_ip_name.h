@@ -11,8 +11,11 @@
 
 #include <QDialog>
 
+class CSelectDevice;
 class ConfigDocument;
 class QPushButton;
+
+namespace halvex {
 
 class CSetIPName : public QDialog, public gwui::AddressFields {
     Q_OBJECT
@@ -47,7 +50,7 @@ public:
     int m_nSetWaitMs = 1000;  // wait for a DCP Set response
     int m_nArpWaitMs = 1000;  // wait for ARP answers to one probe
     // Applied to the device selection that Browse opens.
-    std::function<void(class CSelectDevice&)> prepareSelection;
+    std::function<void(CSelectDevice&)> prepareSelection;
 
     // The other fields and buttons (macEdit() ... cancelButton()) are AddressFields'.
     QPushButton* assignEthernetButton() const { return m_assignEthernet; }
@@ -65,3 +68,5 @@ private:
     bool m_initialised = false;
     bool m_busy = false;  // an action runs (its pauses keep the event loop going)
 };
+
+}  // namespace halvex

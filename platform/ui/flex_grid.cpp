@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace plat {
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
@@ -38,12 +40,6 @@ void FlexGrid::setFixedRows(int n)
     applyFixedLook();
 }
 
-void FlexGrid::setFixedCols(int n)
-{
-    m_fixedCols = n;
-    applyFixedLook();
-}
-
 QTableWidgetItem* FlexGrid::itemAt(int row, int col)
 {
     if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
@@ -53,7 +49,7 @@ QTableWidgetItem* FlexGrid::itemAt(int row, int col)
         it = new QTableWidgetItem;
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, col, it);
-        if (row < m_fixedRows || col < m_fixedCols) {
+        if (row < m_fixedRows) {
             it->setBackground(palette().color(QPalette::Button));
             it->setFlags(Qt::ItemIsEnabled);
         }
@@ -63,13 +59,12 @@ QTableWidgetItem* FlexGrid::itemAt(int row, int col)
 
 void FlexGrid::applyFixedLook()
 {
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            if (r < m_fixedRows || c < m_fixedCols) {
-                QTableWidgetItem* it = itemAt(r, c);
-                it->setBackground(palette().color(QPalette::Button));
-                it->setFlags(Qt::ItemIsEnabled);
-            }
+    for (int r = 0; r < std::min(m_fixedRows, rowCount()); ++r)
+        for (int c = 0; c < columnCount(); ++c) {
+            QTableWidgetItem* it = itemAt(r, c);
+            it->setBackground(palette().color(QPalette::Button));
+            it->setFlags(Qt::ItemIsEnabled);
+        }
 }
 
 QString FlexGrid::textMatrix(int row, int col) const

@@ -1,6 +1,6 @@
 // The grid control both programs use for their property and slot grids: a fixed number of rows
-// and columns of text cells with per-cell background colours, optional fixed (header) rows and
-// columns, a current cell, and click and double-click notifications with the cell clicked.
+// and columns of text cells with per-cell background colours, optional fixed (header) rows, a
+// current cell, and click and double-click notifications with the cell clicked.
 // Cells are never edited in the grid itself; the views lay their own editors over a cell.
 #pragma once
 
@@ -16,11 +16,9 @@ public:
 
     void setRowCountKeep(int rows);  // keeps the texts of the remaining rows
     void setColumnCountKeep(int cols);
-    // Header rows and columns are drawn like a header and are not selectable.
+    // Header rows are drawn like a header and are not selectable.
     void setFixedRows(int n);
-    void setFixedCols(int n);
     int fixedRows() const { return m_fixedRows; }
-    int fixedCols() const { return m_fixedCols; }
 
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
@@ -48,7 +46,6 @@ private:
     void applyFixedLook();
 
     int m_fixedRows = 0;
-    int m_fixedCols = 0;
     int m_clickedRow = -1;
     int m_clickedCol = -1;
 };

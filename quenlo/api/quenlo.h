@@ -33,7 +33,9 @@
  * a worker thread of the library; its results reach the thread that started the browse, in the
  * order the gateway reported them, through that thread's Qt event loop (the thread must run one).
  * The library's pauses (100 ms to 2 s between a request and its reply) keep that loop turning:
- * windows repaint and timers fire, user input is thrown away.
+ * windows repaint and timers fire, but user input is held back, not thrown away: it stays queued
+ * and reaches the windows once the thread's event loop runs in full again, at the latest when the
+ * call has returned.
  *
  * Waits: every reply must be whole within 10 s of the start of its wait, and every call has a
  * deadline of its own, its pauses and one such wait per reply it reads (and a connect, where it

@@ -6,6 +6,7 @@
 
 #include "blocks/profibus_record.h"
 #include "blocks_ui/tree_drag.h"
+#include "druvon/model/node_records.h"
 #include "platform/ui/flex_grid.h"
 #include "platform/core/texts.h"
 
@@ -35,7 +36,7 @@ struct BlockTarget {
     // The property page's first show prepares the record.
     tagPROFIBUS record = [] {
         tagPROFIBUS r;
-        InitialiseProfibusRecord(r);
+        PrepareProfinetRecord(r);
         return r;
     }();
     // The property page keeps the record bound while its dialog runs.

@@ -1,4 +1,5 @@
-// Druvon's PROFINET record as its property page prepares it the first time it is shown.
+// Druvon's PROFINET record as the data-block dialog edits it through a binding (the page's
+// preparation of the record is tested with Druvon's model).
 #include "blocks/profibus_record.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +22,6 @@ tagPROFIBUS usedRecord(int32_t mark)
     r.blocks.nEditInputBlock = 4;
     r.blocks.nEditOutputBlock = 5;
     return r;
-}
-
-TEST(ProfibusRecord, FirstShowEmptiesTheBlocksAndTotals)
-{
-    tagPROFIBUS r = usedRecord(0);
-    EXPECT_TRUE(InitialiseProfibusRecord(r));
-    EXPECT_EQ(r.valid, 1);
-    EXPECT_EQ(r.inputBytes, "0");
-    EXPECT_EQ(r.outputBytes, "0");
-    const ProfinetBlockTable& t = r.blocks;
-    for (int k = 0; k < ProfinetBlockTable::kEntries; ++k)
-        ASSERT_EQ(t.InputBlockBase[size_t(k)] | t.InputBlockBytes[size_t(k)] | t.OutputBlockBase[size_t(k)]
-                      | t.OutputBlockBytes[size_t(k)] | t.SlotModuleType[size_t(k)],
-                  0);
-    EXPECT_EQ(t.nInputBlockCount, 0);
-    EXPECT_EQ(t.nOutputBlockCount, 0);
-    EXPECT_EQ(t.bHasBlocks, 0);
-    EXPECT_EQ(t.nEditInputBlock, 0);
-    EXPECT_EQ(t.nEditOutputBlock, 0);
-    EXPECT_EQ(t.nSlotCount, 1);
-}
-
-TEST(ProfibusRecord, LaterShowsKeepTheRecord)
-{
-    tagPROFIBUS r = usedRecord(1);
-    EXPECT_FALSE(InitialiseProfibusRecord(r));
-    EXPECT_EQ(r.inputBytes, "24");
-    EXPECT_EQ(r.blocks.nSlotCount, 7);
-    EXPECT_EQ(r.blocks.InputBlockBase[3], 77);
 }
 
 TEST(ProfibusRecord, BindingEditsTheRecordsTableAndWritesTheTotalsBack)

@@ -388,7 +388,7 @@ private slots:
         record.inputBytes = "junk";
         record.blocks.nSlotCount = 9;
         record.blocks.SlotModuleType[3] = 2;
-        QVERIFY(InitialiseProfibusRecord(record));
+        QVERIFY(PrepareProfinetRecord(record));
 
         ScriptedPrompts prompts;
         QString pageInput, pageOutput;
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(record.blocks.InputBlockBase[1], 320);
         QCOMPARE(record.blocks.OutputBlockBase[0], 256);
         // A second show leaves the record as the dialog left it.
-        QVERIFY(!InitialiseProfibusRecord(record));
+        QVERIFY(!PrepareProfinetRecord(record));
         QCOMPARE(record.blocks.nSlotCount, 3);
     }
 };

@@ -147,7 +147,10 @@ TEST_F(DcpNet, StopEndsACaptureOnAQuietLinkWithinASecond)
     // Nobody answers on the peer side.
     dcp::DcpSearch s(nullptr);
     ASSERT_EQ(s.Start({*local()}), 1);
+    // Time passes on purpose: nothing arrives, and the worker sits in its poll when the stop comes.
+    // (Its own request is not seen on the link, so no state shows that moment.)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(s.Running());
     const auto t0 = Clock::now();
     s.Stop();
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000));

@@ -257,7 +257,10 @@ TEST(EthernetParamBlock, RefusesMoreModulesThanTheFrameCarries)
     ASSERT_EQ(frame.size(), 36u + 8 * 255);
     EXPECT_EQ(frame[34], 255);
     EXPECT_EQ(frame[1] * 256 + frame[2], 32 + 8 * 255);
-    EXPECT_TRUE(gw::FrameIsWhole(frame, gw::FrameForm::Long, gw::SumRule::LengthZeroed));
+    // Whole: the size the reader takes from the header is the frame's, and the last byte is the
+    // sum of the bytes before it with the length field left out.
+    EXPECT_EQ(gw::TotalFromHeader(gw::FrameForm::Long, frame.data()), frame.size());
+    EXPECT_EQ(uint8_t(gw::Sum8(frame.data(), frame.size() - 1) - frame[1] - frame[2]), frame.back());
 }
 
 struct HostileEthernet {

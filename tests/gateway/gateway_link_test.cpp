@@ -49,6 +49,7 @@ TEST_F(LinkOverSerial, TheRequestGoesOutWholeAndASplitReplyIsReadAsOneFrame)
         if (pty.Read(3) != Bytes{0x02, 0x00, 0x02})
             return;
         pty.Write({reply[0]});
+        // Time passes on purpose: the reply's first byte arrives on its own.
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         pty.Write({reply[1], reply[2], reply[3]});
     });
@@ -125,6 +126,7 @@ TEST_F(LinkOverSerial, AFramedReplyIsReadByItsLengthWhateverItsSum)
         if (pty.Read(3) != Bytes{0x17, 0x00, 0x17})
             return;
         pty.Write(Bytes(reply.begin(), reply.begin() + 4));
+        // Time passes on purpose: the reply arrives in two pieces.
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         pty.Write(Bytes(reply.begin() + 4, reply.end()));
     });

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using halvex::CMainFrame;
+
 namespace {
 
 QStringList childTexts(QTreeWidgetItem* item)

@@ -33,6 +33,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using halvex::CAboutDlg;
+using halvex::CMainFrame;
+
 namespace {
 
 // Answers the save prompt by clicking one of its buttons.
@@ -532,7 +535,7 @@ private slots:
         CMainFrame* frame = app.mainFrame();
         frame->view()->tree()->setCurrentItem(frame->view()->deviceNetRoot()->child(0));
         prompts.dialogHandlers.push_back([](QDialog&) { return 2; });
-        frame->OnIncreaseMapping();
+        QVERIFY(frame->runCommand(cmd::IncreaseMapping));
         QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Select Mapping Type")});
         QCOMPARE(frame->view()->config().commandCount, 4);
     }

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+using halvex::CAboutDlg;
+
 namespace {
 
 // Every label and button of the main window shows its whole text; rich and wrapped texts lay

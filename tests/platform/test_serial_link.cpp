@@ -64,6 +64,7 @@ TEST_F(SerialLinkTest, AFrameSentInPiecesIsReadWhole)
     std::thread device([this, frame] {
         for (size_t at = 0; at < frame.size(); at += 4) {
             pty.Write(Bytes(frame.begin() + long(at), frame.begin() + long(std::min(at + 4, frame.size()))));
+            // Time passes on purpose: each piece arrives on its own.
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     });

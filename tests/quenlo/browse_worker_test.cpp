@@ -193,7 +193,8 @@ TEST_F(Worker, CancelStopsDeliveriesAndTheWorkerReadsOnToTheEnd)
     session->Detach();
     gateway->Write(kSlaveReport1);
     gateway->Write(kUnlistedReport1);
-    // The worker still runs: the rest of the reports are its to read.
+    // The worker still runs: the rest of the reports are its to read. Time passes on purpose: the
+    // worker does not end on its own meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(worker->Running());
     gateway->Write(kBrowseEnd1);

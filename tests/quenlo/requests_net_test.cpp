@@ -244,7 +244,8 @@ TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
         result = pollInput(5, values, &count);
         finished = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the reply now
+    // The gateway took the request and keeps its reply back: the request waits for it now.
+    ASSERT_TRUE(sim.WaitForLog({"proto=sec", "fault=silence"}, 5000)) << sim.Log();
     EXPECT_FALSE(finished.load());
     // Meanwhile every other call is refused.
     EXPECT_EQ(goodbye(), -1);

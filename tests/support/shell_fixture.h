@@ -39,7 +39,7 @@ struct ShellFixture {
         frame()->showNormal();
         return QTest::qWaitForWindowExposed(frame());
     }
-    CMainFrame* frame() const { return app->mainFrame(); }
+    druvon::CMainFrame* frame() const { return app->mainFrame(); }
     CTesvikView* view() const { return app->view(); }
     QWidget* canvas() const { return view()->viewport(); }
 };

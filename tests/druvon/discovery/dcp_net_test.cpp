@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using druvon::CSetIPName;
+
 using namespace dcproad;
 
 namespace {

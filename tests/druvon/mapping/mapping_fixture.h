@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <map>
@@ -224,6 +226,17 @@ struct HostedPages {
     // connection list.
     QTreeWidget* AddAllAndShow(CPropertyMapping* page);
 };
+
+// Waits (bounded) until the page's refresh timer has run once more: the controls it looks after
+// then show the page's state as it is now.
+inline bool WaitForRefresh(QWidget* page)
+{
+    auto* timer = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (timer == nullptr)
+        return false;
+    QSignalSpy ran(timer, &QTimer::timeout);
+    return ran.wait(5000);
+}
 
 // Helpers that act as a user would.
 namespace drive {

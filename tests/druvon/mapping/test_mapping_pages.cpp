@@ -210,7 +210,7 @@ private slots:
         QVERIFY(f.prompts.dialogTitles.isEmpty());
         ClickRow(inputs, 0);
         ClickRow(inputs, 2, Qt::ControlModifier);
-        QTest::qWait(150);
+        QVERIFY(WaitForRefresh(pages.input));
         QVERIFY(pages.input->findChild<QPushButton*>(QStringLiteral("map"))->isEnabled());
         QVERIFY(!pages.input->findChild<QPushButton*>(QStringLiteral("advanced"))->isEnabled());
         Click(pages.input, "unmap");
@@ -376,7 +376,7 @@ private slots:
         QTreeWidget* inputs = pages.AddAllAndShow(pages.input);
         pages.input->OnSelectAll();
         QCOMPARE(inputs->selectedItems().size(), 5);
-        QTest::qWait(150);
+        QVERIFY(WaitForRefresh(pages.input));
         QVERIFY(!pages.input->findChild<QPushButton*>(QStringLiteral("advanced"))->isEnabled());
         QVERIFY(pages.input->findChild<QPushButton*>(QStringLiteral("unmap"))->isEnabled());
         QVERIFY(!pages.input->findChild<QPushButton*>(QStringLiteral("map"))->isEnabled());

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(analog->cosAllowed, uint8_t(1));
         QCOMPARE(analog->identity.productCode, 0x102);
         // Fixed controls stay as they are; "Edit I/O parameters" follows the selection.
-        QTest::qWait(150);
+        QVERIFY(WaitForRefresh(pages.scanList));
         QVERIFY(!Button(pages.scanList, "uploadFromScanner")->isEnabled());
         QVERIFY(!Button(pages.scanList, "downloadToScanner")->isEnabled());
         QVERIFY(!Button(pages.scanList, "editIoParameters")->isEnabled());
@@ -274,7 +274,7 @@ private slots:
             return PressOk(d) ? int(plat::IDOK) : int(plat::IDCANCEL);
         });
         ClickRow(scan, 0);
-        QTest::qWait(150);
+        QVERIFY(WaitForRefresh(pages.scanList));
         Click(pages.scanList, "editIoParameters");
         QCOMPARE(f.prompts.messages.size(), 1);
         QCOMPARE(f.prompts.messages[0].buttons, plat::Buttons::YesNo);

@@ -42,6 +42,8 @@
 
 #include <cstdlib>
 
+using druvon::CMainFrame;
+
 using namespace dcproad;
 
 namespace {

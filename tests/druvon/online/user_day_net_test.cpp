@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using druvon::CMainFrame;
+
 using dcproad::when;
 
 namespace {

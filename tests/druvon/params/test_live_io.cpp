@@ -195,7 +195,7 @@ private slots:
         QVERIFY(!d.isVisible());
         QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QTest::qWait(50);
+        QTest::qWait(50);  // on purpose: nothing more arrives after the close
         QCOMPARE(buffer.count, 1u);
         QCOMPARE(buffer.values[0], 0x42);
     }

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+using druvon::CDeviceVersion;
+
 using namespace drive;
 
 namespace {

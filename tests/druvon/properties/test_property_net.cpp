@@ -25,6 +25,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using druvon::CDeviceVersion;
+
 using namespace drive;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QtTest>
 
+using druvon::CDeviceVersion;
+
 using namespace drive;
 
 namespace {

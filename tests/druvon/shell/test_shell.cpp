@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+using druvon::CAboutDlg;
+
 namespace {
 
 LibraryDevice makeDevice(const char* name, int productCode, int icon)

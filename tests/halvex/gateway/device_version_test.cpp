@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using halvex::CDeviceVersion;
+
 namespace {
 
 // Every visible label, button and edit shows its whole text; the given edits show, top to bottom in

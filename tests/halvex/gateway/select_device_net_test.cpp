@@ -31,6 +31,10 @@
 
 #include <memory>
 
+using halvex::CDeviceVersion;
+using halvex::CMainFrame;
+using halvex::CSetIPName;
+
 using namespace gw;
 using namespace dcproad;
 
@@ -147,8 +151,9 @@ private slots:
         clock.start();
         dlg.OnInitDialog();
         dlg.show();
-        QTest::qWait(2000);
-        QCOMPARE(dlg.list()->rowCount(), 0);
+        // The answer comes late (after two seconds), while the search still runs.
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 1, 6000);
+        QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(dlg.searching());
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
         QVERIFY(clock.elapsed() >= 5800);  // the six-second window
@@ -206,6 +211,8 @@ private slots:
         CSelectDevice dlg(sel());  // nobody answers on the peer side
         dlg.OnInitDialog();
         dlg.show();
+        // Time passes on purpose: the captures sit in their polls on the quiet link when the
+        // dialog is closed.
         QTest::qWait(300);
         QVERIFY(dlg.searching());
         QElapsedTimer clock;

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using halvex::CMainFrame;
+
 using namespace transfer_test;
 
 namespace {

@@ -175,6 +175,7 @@ TEST_F(SecuredFirst, ARequestInPiecesIsJoined)
     for (size_t at : {0, 2, 9}) {
         const size_t end = at == 9 ? q.size() : at == 0 ? 2 : 9;
         ASSERT_TRUE(link.Send(Frame(q.begin() + long(at), q.begin() + long(end))));
+        // Time passes on purpose: each piece reaches the gateway on its own.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     EXPECT_EQ(link.ReadSecured(1), kReadNameReply1);
@@ -351,12 +352,16 @@ TEST_F(SecuredFirst, SlowBrowsePausesBeforeEachReportAndAGoodbyeEndsIt)
     const Frame first = link.ReadSecured(1);
     EXPECT_EQ(first, kGatewayReport1);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(15));
-    // Halfway through, the goodbye stops the reports still to come; nothing is answered to it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Halfway through (a few more reports have come), the goodbye stops the reports still to
+    // come; nothing is answered to it.
+    size_t before = 0;
+    while (before < 4 && !link.ReadSecured(1).empty())
+        ++before;
+    ASSERT_EQ(before, 4u);
     ASSERT_TRUE(link.Send(kGoodbyeRequest1));
     const std::vector<Frame> rest = splitFrames(link.ReadQuiet(150), 1);
-    EXPECT_GT(rest.size(), 3u);
-    EXPECT_LT(rest.size(), 30u);
+    EXPECT_GT(before + rest.size(), 3u);
+    EXPECT_LT(before + rest.size(), 30u);
     EXPECT_FALSE(LogLine({"proto=sec", "action=goodbye"}).empty());
 }
 
