@@ -10,12 +10,6 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kTextReadFailed = druvon::texts::kReadFailed;
-constexpr int kTextMaster = druvon::texts::kDeviceNetMaster;
-constexpr int kTextSlave = druvon::texts::kDeviceNetSlave;
-}  // namespace
-
 namespace druvon {
 
 CDeviceVersion::CDeviceVersion(GatewayCalls& link, QWidget* parent) : QDialog(parent), m_link(link)
@@ -48,13 +42,13 @@ void CDeviceVersion::OnInitDialog()
     WaitingGatewayCalls link(m_link, parentWidget());
     if (link.EtherNetConnect2(ipAddress.toLatin1().toStdString()) != 0) {
         link.Disconnect();
-        plat::MessageBoxId(kTextReadFailed);
+        plat::MessageBoxId(druvon::texts::kReadFailed);
     } else {
         const int role = link.ViewModeModbus2();
         if (role < 0)
-            plat::MessageBoxId(kTextReadFailed);
+            plat::MessageBoxId(druvon::texts::kReadFailed);
         else
-            m_role->setText(plat::Text(role == 1 ? kTextSlave : kTextMaster));
+            m_role->setText(plat::Text(role == 1 ? druvon::texts::kDeviceNetSlave : druvon::texts::kDeviceNetMaster));
         link.Disconnect();
     }
     m_serial->setText(serialNumber);

@@ -22,12 +22,6 @@ using druvon::CDeviceVersion;
 
 namespace {
 
-constexpr int kTextSearchCompleted = druvon::texts::kSearchCompleted;
-constexpr int kTextNothingFound = druvon::texts::kSearchAgain;
-constexpr int kTextSearching = druvon::texts::kSearching;
-constexpr int kTextDeviceName = druvon::texts::kModelRq720HbTe;
-constexpr int kTextRead = druvon::texts::kReadButton;
-
 constexpr int kTickMs = 1000;
 constexpr int kWaitMs = 300;
 constexpr int kReceiveTimeoutMs = 350;
@@ -68,7 +62,7 @@ SearchModbusGateway::SearchModbusGateway(LinkSelection& link, GatewayCalls& gate
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_state = new QLabel(plat::Text(kTextSearching));
+    m_state = new QLabel(plat::Text(druvon::texts::kSearching));
     m_state->setObjectName(QStringLiteral("state"));
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"));
@@ -121,7 +115,7 @@ void SearchModbusGateway::OnInitDialog()
     m_initialised = true;
     CollectAddresses();
     if (m_bInfoMode)
-        m_ok->setText(plat::Text(kTextRead));
+        m_ok->setText(plat::Text(druvon::texts::kReadButton));
     StartSearch();
 }
 
@@ -212,7 +206,7 @@ void SearchModbusGateway::ReceiveReplies(int index)
         ++number;
         char no[16];
         std::snprintf(no, sizeof no, "%2d", number);
-        m_records.push_back({no, fields->serialNumber, plat::TextBytes(kTextDeviceName).toStdString(),
+        m_records.push_back({no, fields->serialNumber, plat::TextBytes(druvon::texts::kModelRq720HbTe).toStdString(),
                              fields->ipAddress, fields->macAddress, fields->version, {}});
     }
 }
@@ -220,7 +214,7 @@ void SearchModbusGateway::ReceiveReplies(int index)
 void SearchModbusGateway::ListResults(int index)
 {
     StopTimer(index);
-    m_state->setText(plat::Text(kTextSearchCompleted));
+    m_state->setText(plat::Text(druvon::texts::kSearchCompleted));
     m_list->clear();
     m_rowRecords.clear();
     // Every other address's timer ends at its next tick.
@@ -248,11 +242,11 @@ void SearchModbusGateway::EndSearch(int index)
 {
     StopTimer(index);
     m_progress->setValue(100);
-    m_state->setText(plat::Text(kTextSearchCompleted));
+    m_state->setText(plat::Text(druvon::texts::kSearchCompleted));
     m_refresh->setEnabled(true);
     if (!m_found && !m_messageShown) {
         m_messageShown = true;
-        plat::MessageBoxId(kTextNothingFound);
+        plat::MessageBoxId(druvon::texts::kSearchAgain);
     }
 }
 
@@ -298,7 +292,7 @@ void SearchModbusGateway::OnRefresh()
     m_pendingTicks.clear();
     CollectAddresses();
     m_ticks = 0;
-    m_state->setText(plat::Text(kTextSearching));
+    m_state->setText(plat::Text(druvon::texts::kSearching));
     m_list->clear();
     m_progress->setValue(0);
     m_refresh->setEnabled(false);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kParamsMessage = druvon::texts::kEdsInParamsSection;
-constexpr int kIncomplete = druvon::texts::kEdsIncompleteCatalog;  // "did not constitute a complete catalog"
 constexpr int kDefaultPosition = 11;
 
 // n of a numbered entry name such as "param12" (the characters after the prefix).
@@ -72,7 +70,7 @@ bool CEDSPraser::ParseParams()
 {
     enum { kParam = 0, kEnum = 1 };
     return ReadEntries(
-        kEdsSectionParams, kParamsMessage,
+        kEdsSectionParams, druvon::texts::kEdsInParamsSection,
         [](const std::string& n) { return HasPrefix(n, "param", 5) ? kParam : HasPrefix(n, "enum", 4) ? kEnum : -1; },
         [this](const std::string& name, int key) { return key == kParam ? ReadParamEntry(name) : ReadEnumEntry(name); });
 }
@@ -93,7 +91,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
     int position = 0;
     const auto nextPosition = [&position] { position += position < INT_MAX ? 1 : 0; };
     for (;;) {
-        if (!ReadValue(name, kIncomplete))
+        if (!ReadValue(name, druvon::texts::kEdsIncompleteCatalog))
             return EntryEnd::Failed;
         if (CurrentIs(',')) {
             nextPosition();
@@ -104,7 +102,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         StoreParamValue(param, position, m_current->text);
         if (!NextSectionToken()) {
             // The value would be read as the name of an entry that never ends.
-            return FailEntry(LibraryText(kParamsMessage) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
+            return FailEntry(LibraryText(druvon::texts::kEdsInParamsSection) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
         }
         if (CurrentIs(',')) {
             nextPosition();
@@ -115,7 +113,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         return EntryEnd::NextName;
     }
     if (position < kDefaultPosition)
-        return FailEntry(name + LibraryText(kIncomplete));
+        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return EntryEnd::Done;
 }
 
@@ -178,7 +176,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
     // not grow by doubling.
     param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 4 + 1);
     for (;;) {
-        if (!ReadValue(name, kIncomplete))
+        if (!ReadValue(name, druvon::texts::kEdsIncompleteCatalog))
             return EntryEnd::Failed;
         param->enumEntries.emplace_back();
         ParseParamValue(*param, m_current->text, param->enumEntries.back().value);
@@ -195,13 +193,13 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumEntry(const std::string& name)
 // and "did not constitute a complete catalog", any other token with that text alone.
 CEDSPraser::ListStep CEDSPraser::AfterListItem(const std::string& name)
 {
-    if (!ReadValue(name, kIncomplete))
+    if (!ReadValue(name, druvon::texts::kEdsIncompleteCatalog))
         return ListStep::Failed;
     if (CurrentIs(';'))
         return ListStep::End;
     if (CurrentIs(','))
         return ListStep::Next;
-    Fail(LibraryText(kIncomplete));
+    Fail(LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return ListStep::Failed;
 }
 
@@ -229,7 +227,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadEnumParEntry(const std::string& name)
         return FailEntry(LibraryTextWithNumber(druvon::texts::kEdsEnumMissingForParam, n));
     param->enumEntries.reserve(param->enumEntries.size() + TokensBeforeEntryEnd() / 2 + 1);
     for (;;) {
-        if (!ReadValue(name, kIncomplete))
+        if (!ReadValue(name, druvon::texts::kEdsIncompleteCatalog))
             return EntryEnd::Failed;
         if (m_current->kind != kEdsString)
             return FailEntry(LibraryText(druvon::texts::kEdsEnumWithoutText));
@@ -263,14 +261,14 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
     paramClass.groups.push_back(std::make_unique<EdsGroup>());
     EdsGroup& group = *paramClass.groups.back();
     group.number = n;
-    if (!ReadValue(name, kIncomplete))
+    if (!ReadValue(name, druvon::texts::kEdsIncompleteCatalog))
         return EntryEnd::Failed;
     group.name = m_current->text;
     if (!ReadCommaValue(name))
         return EntryEnd::Failed;
     const int32_t count = SaturateToInt32(ParseEdsNumber(m_current->text));
     if (count < 0)
-        return FailEntry(name + LibraryText(kIncomplete));
+        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     group.memberCount = count;
     // Room for the members the entry holds (',' and a number each), never for more: a count the
     // text cannot hold costs nothing.
@@ -281,6 +279,6 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
         group.members.push_back(SaturateToInt32(ParseEdsNumber(m_current->text)));
     }
     if (!NextSectionToken() || !CurrentIs(';'))
-        return FailEntry(name + LibraryText(kIncomplete));
+        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return EntryEnd::Done;
 }

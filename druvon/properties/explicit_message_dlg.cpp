@@ -35,8 +35,6 @@ const char* const CSendExplicitMessage::kClassNames[39] = {
 
 namespace {
 
-inline constexpr int kAbnormal = druvon::texts::kAbnormal;
-
 QString TwoDigits(int id)
 {
     return QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper();
@@ -230,7 +228,7 @@ void CSendExplicitMessage::OnSend()
         result = LinkWait(this, m_link).Call([&] { return m_link.ReadAttribute(path, reply); });
     }
     if (result != linkresult::kOk) {
-        m_reply->setPlainText(plat::Text(kAbnormal));
+        m_reply->setPlainText(plat::Text(druvon::texts::kAbnormal));
         return;
     }
     const int shown = std::clamp(reply.length, 0, int(reply.bytes.size()));

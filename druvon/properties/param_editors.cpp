@@ -16,9 +16,6 @@
 
 namespace {
 
-inline constexpr int kWarningCaption = druvon::texts::kWarningCaption;
-
-
 QString RawValueText(const EdsValue& value)
 {
     return plat::FromRaw(EnumValueText(value, nullptr));
@@ -91,7 +88,7 @@ void CParamModifyEdit::accept()
     case EnteredValue::AboveMaximum: problem = plat::Text(kAboveMaximum); break;
     case EnteredValue::NotANumber: problem = QStringLiteral("Please enter a number."); break;
     }
-    plat::MessageBoxCaptioned(plat::Text(kWarningCaption), problem, plat::Buttons::Ok, plat::Icon::Information);
+    plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption), problem, plat::Buttons::Ok, plat::Icon::Information);
     m_param.currentValue = m_saved;
     m_value->setFocus();
     m_value->selectAll();

@@ -11,9 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextClear = druvon::texts::kClear;
-constexpr int kTextHold = druvon::texts::kHold;
-constexpr int kTextResendsRange = druvon::texts::kResendsRange;
 
 QStringList BaudItems()
 {
@@ -42,7 +39,7 @@ DeviceNetPage::DeviceNetPage(bool adapterModePage, QWidget* parent) : PropertyPa
     m_clearTime = form::Field(grid, 4, QStringLiteral("Network input timeout clear time:"), "clearTime");
     m_scanPeriod = form::Field(grid, 5, QStringLiteral("I/O scan period (ms):"), "scanPeriod");
     m_holdClear = form::List(grid, 6, QStringLiteral("Input data hold/clear:"), "holdClear",
-                             {plat::Text(kTextClear), plat::Text(kTextHold)});
+                             {plat::Text(druvon::texts::kClear), plat::Text(druvon::texts::kHold)});
     m_resends = form::Field(grid, 7, QStringLiteral("Number of command resends:"), "resends", false);
     if (adapterModePage)
         form::DigitsOnly(m_resends);
@@ -91,7 +88,7 @@ bool DeviceNetPage::Store()
     // With Hold the field holds "0", which the gateway reads as "hold"; with Clear the count must
     // lie in the range the message names.
     if (m_holdClear->currentIndex() == 0 && !ResendsAccepted(resends)) {
-        plat::MessageBoxId(kTextResendsRange);
+        plat::MessageBoxId(druvon::texts::kResendsRange);
         m_resends->setFocus();
         m_resends->selectAll();
         return false;

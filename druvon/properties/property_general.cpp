@@ -17,11 +17,6 @@
 
 namespace {
 
-// Identity text ids and the caption of the page's questions.
-constexpr int kTextAddressTaken = druvon::texts::kAddressTaken;
-constexpr int kTextAddressChange = druvon::texts::kAddressChangeQuestion;
-constexpr int kTextWarning = druvon::texts::kWarningCaption;
-
 // "%s [%d]" of a library record's name and code.
 QString NameAndCode(const std::string& name, int code)
 {
@@ -170,7 +165,7 @@ bool CPropertyGeneral::Validate()
         return false;
     }
     if (UsedMacs()[size_t(address)] != 0) {
-        Refuse(kTextAddressTaken, plat::FormatTextId(kTextAddressTaken, {QString::number(address)}));
+        Refuse(druvon::texts::kAddressTaken, plat::FormatTextId(druvon::texts::kAddressTaken, {QString::number(address)}));
         return false;
     }
     m_node->name = name.toStdString();
@@ -178,8 +173,8 @@ bool CPropertyGeneral::Validate()
     if (address == m_node->macId)
         return true;
     const int answer = plat::MessageBoxCaptioned(
-        plat::Text(kTextWarning),
-        plat::FormatTextId(kTextAddressChange, {QString::number(m_node->macId), QString::number(address)}),
+        plat::Text(druvon::texts::kWarningCaption),
+        plat::FormatTextId(druvon::texts::kAddressChangeQuestion, {QString::number(m_node->macId), QString::number(address)}),
         plat::Buttons::YesNo, plat::Icon::Question);
     if (answer != plat::IDYES) {
         m_node->deviceNetSlave.nodeAddress = std::to_string(m_node->macId);
@@ -200,7 +195,7 @@ bool CPropertyGeneral::ChangeMacId(int address)
                                        : linkresult::kNoReply;
         if (r != linkresult::kOk) {
             plat::MessageBoxCaptioned(
-                plat::Text(kTextWarning),
+                plat::Text(druvon::texts::kWarningCaption),
                 QStringLiteral("The device at address %1 did not take the address %2; the node keeps address %1.")
                     .arg(old)
                     .arg(address),

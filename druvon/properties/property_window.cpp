@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr int kTextEdsMissing = druvon::texts::kEdsMissing;
-constexpr int kTextDownload = druvon::texts::kDownloadButton;
-
 // The download's questions and results as the program's message boxes.
 class WindowMessages : public ApplyMessages {
 public:
@@ -89,7 +86,7 @@ bool CProperty::OnInitDialog()
         // Nothing of the node can be shown, but it is the user's work: it stays as it is (a
         // gateway with its scan list), drawn as an unknown device until its device is registered
         // again.
-        plat::MessageBoxId(kTextEdsMissing);
+        plat::MessageBoxId(druvon::texts::kEdsMissing);
         return false;
     }
     m_modbusTcp = node->IsMaster() && IsModbusTcpGateway(*node);
@@ -108,7 +105,7 @@ void CProperty::OpenMaster(CConfigNodeMaster& master)
     m_apply->setEnabled(online);
     if (!online && m_modbusTcp) {
         m_apply->setEnabled(true);
-        m_apply->setText(plat::Text(kTextDownload));
+        m_apply->setText(plat::Text(druvon::texts::kDownloadButton));
     }
     MakeWorkingCopies(master, m_pool, m_working);
     m_occupancy.assign(size_t(TablesOf(master).MapEntries()), 1);

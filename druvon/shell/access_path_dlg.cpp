@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kTextSetInterfaceFirst = druvon::texts::kSetInterfaceFirst;  // "Please set the network interface first."
-constexpr int kTextAvailable = druvon::texts::kAvailable;
-
 struct Column {
     int textId;
     int width;
@@ -190,7 +187,7 @@ QIcon PathImage()
 void CNetPathSel::ShowSerialRow()
 {
     SetColumns(m_list, {{druvon::texts::kColumnNetworkSegment, 150}, {druvon::texts::kColumnInterfaceType, 120}, {druvon::texts::kColumnCurrentState, 120}}, Qt::AlignLeft | Qt::AlignVCenter);
-    AddRow(m_list, {QStringLiteral("1"), QStringLiteral("RS232-CAN"), plat::Text(kTextAvailable)},
+    AddRow(m_list, {QStringLiteral("1"), QStringLiteral("RS232-CAN"), plat::Text(druvon::texts::kAvailable)},
            Qt::AlignLeft | Qt::AlignVCenter, PathImage());
     if (QTreeWidgetItem* row = m_list->topLevelItem(m_nInterfaceRow - 1))
         row->setSelected(true);
@@ -285,7 +282,7 @@ void CNetPathSel::accept()
     int medium = m_link.linkMedium;
     if (IsProfinetModel(id)) {
         if (m_link.profinetGatewayIp == LinkSelection::kNotPicked) {
-            plat::MessageBoxId(kTextSetInterfaceFirst);
+            plat::MessageBoxId(druvon::texts::kSetInterfaceFirst);
             return;
         }
         model = id == 1169 ? 1 : 2;
@@ -295,7 +292,7 @@ void CNetPathSel::accept()
         medium = 0;
     } else if (id == 1202) {
         if (m_link.modbusGatewayIp == LinkSelection::kNotPicked) {
-            plat::MessageBoxId(kTextSetInterfaceFirst);
+            plat::MessageBoxId(druvon::texts::kSetInterfaceFirst);
             return;
         }
         model = 4;

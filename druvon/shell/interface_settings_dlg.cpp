@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kTextAddressRange = druvon::texts::kMasterAddressRange;  // "Master station address range: 0-63"
-constexpr int kTextNoSerialPort = druvon::texts::kNoSerialPort;  // "Can't open serial port"
 constexpr int kSerialPortSlots = 16;      // COM1 .. COM16
 
 QComboBox* BaudList(int selected)
@@ -128,12 +126,12 @@ void CComSetting::accept()
 {
     const int port = m_ports->currentIndex();
     if (port < 0 || size_t(port) >= m_portChoices.size()) {
-        plat::MessageBoxId(kTextNoSerialPort);
+        plat::MessageBoxId(druvon::texts::kNoSerialPort);
         return;
     }
     const int address = NodeAddressOfText(m_address->text());
     if (address < 0) {
-        plat::MessageBoxId(kTextAddressRange);
+        plat::MessageBoxId(druvon::texts::kMasterAddressRange);
         m_address->setFocus();
         return;
     }
@@ -185,7 +183,7 @@ void EtherNetSetting::OnLeaveAddress()
     if (value < 0) {
         m_address->setText(QStringLiteral("0"));
     } else if (value >= 64) {
-        plat::MessageBoxId(kTextAddressRange);
+        plat::MessageBoxId(druvon::texts::kMasterAddressRange);
         m_address->setText(QString::number(m_link.masterAddress));
     } else if (!plat::IsCanonicalNumber(text)) {
         m_address->setText(QStringLiteral("0"));
@@ -196,7 +194,7 @@ void EtherNetSetting::accept()
 {
     const int address = NodeAddressOfText(m_address->text());
     if (address < 0) {
-        plat::MessageBoxId(kTextAddressRange);
+        plat::MessageBoxId(druvon::texts::kMasterAddressRange);
         m_address->setFocus();
         return;
     }

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr int kTextCanopenMaster = halvex::texts::kModeCanopenMaster;
-constexpr int kTextCanopenSlave = halvex::texts::kModeCanopenSlave;
-constexpr int kTextScanner = halvex::texts::kDeviceNetScanner;
-constexpr int kTextAdapter = halvex::texts::kDeviceNetAdapter;
-constexpr int kTextUnknownMode = halvex::texts::kModeUnknown;
-
 QString textOr(int id, const char* fallback)
 {
     const QString t = plat::Text(id);
@@ -119,17 +113,17 @@ void CDeviceVersion::QueryDeviceInfo()
         m_strMacAddress = plat::FromRaw(m_target.macText);
         m_strIpAddress = QStringLiteral("%1.%2.%3.%4").arg(reply->ip[0]).arg(reply->ip[1]).arg(reply->ip[2]).arg(reply->ip[3]);
         switch (reply->canopenRole) {
-        case 1: m_strCanopenInterface = textOr(kTextCanopenSlave, "CANopen Slave"); break;
+        case 1: m_strCanopenInterface = textOr(halvex::texts::kModeCanopenSlave, "CANopen Slave"); break;
         case 2: m_strCanopenInterface = QStringLiteral("CAN"); break;
-        default: m_strCanopenInterface = textOr(kTextCanopenMaster, "CANopen Master"); break;
+        default: m_strCanopenInterface = textOr(halvex::texts::kModeCanopenMaster, "CANopen Master"); break;
         }
         updateEdits();
-        m_editMode->setText(reply->scannerMode() ? textOr(kTextScanner, "DeviceNet Scanner")
-                                                 : textOr(kTextAdapter, "DeviceNet Adapter"));
+        m_editMode->setText(reply->scannerMode() ? textOr(halvex::texts::kDeviceNetScanner, "DeviceNet Scanner")
+                                                 : textOr(halvex::texts::kDeviceNetAdapter, "DeviceNet Adapter"));
     } else {
         // Without a reply nothing is known of the mode.
-        m_strCanopenInterface = textOr(kTextCanopenMaster, "CANopen Master");
-        m_editMode->setText(textOr(kTextUnknownMode, "Unknown"));
+        m_strCanopenInterface = textOr(halvex::texts::kModeCanopenMaster, "CANopen Master");
+        m_editMode->setText(textOr(halvex::texts::kModeUnknown, "Unknown"));
     }
 }
 
