@@ -5,25 +5,43 @@
 // deliver reports; an upload hands over the settings and entries set here. The table's functions
 // reach the script made last (one at a time), from whatever thread calls them. The library's own
 // functions (the prompt handler, the abandon, the serial ports' names) are not recorded.
+// The node calls (attribute reads and writes, the I/O length, input and output) are recorded as
+// well with what they carried (nodeCalls) and answered from the node's side of the script:
+// attribute values by path, the I/O length, the input data. They may run on a worker thread (the
+// live input's) while the test looks on: what they touch is guarded.
 #pragma once
 
 #include "druvon/link/link_calls.h"
+#include "druvon/params/device_link.h"
 #include "records/scan_list_records.h"
 #include "records/browse_node_record.h"
 #include "records/gateway_settings.h"
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+// A node call as the table's entry took it: its kind ("read", "write", "length", "poll", "cos",
+// "output"), the node and attribute (the MAC id alone for input and output) and the data sent.
+struct LinkCall {
+    std::string what;
+    AttributePath path;
+    std::vector<uint8_t> data;
+};
 
 class QuenloScript {
 public:
@@ -45,6 +63,22 @@ public:
     tagDeviceNet uploadDeviceNet;
     tagModbusTCP uploadModbusTcp;
     int uploadedEntries = 0;
+    // How long each call keeps the caller waiting, with events held back.
+    int callMs = 0;
+
+    // The node calls, and when each began.
+    std::vector<LinkCall> nodeCalls;
+    std::vector<std::chrono::steady_clock::time_point> nodeCallTimes;
+    // Results of the next node calls in order, whichever the call; the per-call queues after them.
+    std::deque<int> nodeResults;
+    // The node calls from the one with this index (0 the first) on wait as silent ones do.
+    size_t nodeSilentFrom = SIZE_MAX;
+    // Attribute values by (class, instance, attribute); a read of another attribute brings none.
+    std::map<std::tuple<int, int, int>, std::vector<uint8_t>> attributes;
+    // What a write's answer carries; the data written when unset.
+    std::optional<std::vector<uint8_t>> writeAnswer;
+    int ioLength = 0;  // the Ethernet length query's answer
+    std::vector<int> input;  // data of each input call; none when empty
 
     QuenloScript() : m_previous(s_current)
     {
@@ -69,26 +103,41 @@ public:
     }
 
     // Records the call and answers it from its queue, as every scripted call does.
-    int Take(const std::string& logged, const std::string& key = {})
+    int Take(const std::string& logged, const std::string& key = {}) { return Answer(logged, key, false, false); }
+
+    size_t NodeCallCount() const
     {
-        calls.push_back(logged);
-        if (during)
-            during(logged);
-        if (silent.count(key.empty() ? logged : key) > 0) {
-            // As the link library does, an abandon before the call began to wait is forgotten.
-            m_abandoned = false;
-            QElapsedTimer t;
-            t.start();
-            while (!m_abandoned && t.elapsed() < 10000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return -1;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return nodeCalls.size();
+    }
+    void SetInput(std::vector<int> data)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        input = std::move(data);
+    }
+    // Gives a recorded node call another kind (a helper that knows what the call stood for).
+    void RenameNodeCall(size_t index, const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index < nodeCalls.size())
+            nodeCalls[index].what = what;
+    }
+    // Every node call waits as a silent one (or none does).
+    void SilenceNodeCalls(bool on)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const char* key : kNodeKeys) {
+            if (on)
+                silent.insert(key);
+            else
+                silent.erase(key);
         }
-        std::deque<int>& q = results[key.empty() ? logged : key];
-        if (q.empty())
-            return 0;
-        const int r = q.front();
-        q.pop_front();
-        return r;
+    }
+    bool NodeCallsSilent() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::all_of(std::begin(kNodeKeys), std::end(kNodeKeys),
+                           [this](const char* key) { return silent.count(key) > 0; });
     }
 
     // Reports through the sink of the last browse start, as the library delivers them.
@@ -120,6 +169,113 @@ public:
     }
 
 private:
+    static constexpr const char* kNodeKeys[] = {
+        "ReadParam",      "EtherNetReadParam",     "EtherNetReadParam2",     "EtherNetReadLen",
+        "EtherNetReadLen2", "WriteParam",          "EtherNetWriteParam",     "EtherNetWriteParam2",
+        "GetPollInput",   "EtherNetGetPollInput",  "EtherNetGetPollInput2",  "GetCosInput",
+        "EtherNetGetCosInput", "EtherNetGetCosInput2", "SetPollOutput",      "EtherNetSetPollOutput",
+        "EtherNetSetPollOutput2"};
+
+    int Answer(const std::string& logged, const std::string& key, bool node, bool silentHere)
+    {
+        const std::string& k = key.empty() ? logged : key;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            calls.push_back(logged);
+        }
+        if (during)
+            during(logged);
+        bool wait = silentHere;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wait = wait || silent.count(k) > 0;
+        }
+        // As the link library does, an abandon before the call began to wait is forgotten.
+        if (wait)
+            m_abandoned = false;
+        if (callMs > 0) {
+            // A blocking call: the caller's thread does nothing else meanwhile.
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < callMs) {
+            }
+        }
+        if (wait) {
+            QElapsedTimer t;
+            t.start();
+            while (!m_abandoned && t.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return -1;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::deque<int>& q = node && !nodeResults.empty() ? nodeResults : results[k];
+        if (q.empty())
+            return 0;
+        const int r = q.front();
+        q.pop_front();
+        return r;
+    }
+    // A node call: recorded with what it carried, then answered as every call is.
+    int Node(const char* what, const char* key, unsigned mac, AttributePath path, std::vector<uint8_t> data = {})
+    {
+        bool silentHere = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            nodeCalls.push_back({what, path, std::move(data)});
+            nodeCallTimes.push_back(std::chrono::steady_clock::now());
+            silentHere = nodeCalls.size() > nodeSilentFrom;
+        }
+        return Answer(std::string(key) + "(" + std::to_string(mac) + ")", key, true, silentHere);
+    }
+    static AttributePath PathOf(const _DNetPath& p) { return AttributePath{p.macId, p.classId, p.instance, p.attribute}; }
+    static void Fill(_DNetVal* value, const std::vector<uint8_t>& bytes)
+    {
+        value->length = int(std::min(bytes.size(), size_t(std::max(value->capacity, 0))));
+        std::copy_n(bytes.begin(), value->length, value->data);
+    }
+    int Read(const char* key, _DNetPath p, _DNetVal* value)
+    {
+        const int r = Node("read", key, unsigned(p.macId), PathOf(p));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (r == 0) {
+            const auto it = attributes.find({p.classId, p.instance, p.attribute});
+            Fill(value, it == attributes.end() ? std::vector<uint8_t>{} : it->second);
+        }
+        return r;
+    }
+    int ReadLength(const char* key, _DNetPath p, _DNetVal* value)
+    {
+        const int r = Node("length", key, unsigned(p.macId), PathOf(p));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (r == 0)
+            value->length = ioLength;
+        return r;
+    }
+    int Write(const char* key, _DNetPath p, _DNetVal* value)
+    {
+        std::vector<uint8_t> sent(value->data, value->data + std::max(value->length, 0));
+        const int r = Node("write", key, unsigned(p.macId), PathOf(p), sent);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (r == 0)
+            Fill(value, writeAnswer ? *writeAnswer : sent);
+        return r;
+    }
+    int Input(const char* what, const char* key, unsigned char mac, int* values, unsigned* count)
+    {
+        const int r = Node(what, key, mac, AttributePath{mac, 0, 0, 0});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (r == 0 && !input.empty()) {
+            *count = unsigned(std::min(input.size(), size_t(QUENLO_MAX_IO_BYTES)));
+            std::copy_n(input.begin(), *count, values);
+        }
+        return r;
+    }
+    int Output(const char* key, unsigned char mac, const int* values, int count)
+    {
+        return Node("output", key, mac, AttributePath{mac, 0, 0, 0},
+                    std::vector<uint8_t>(values, values + std::max(count, 0)));
+    }
+
     static QuenloScript& current() { return *s_current; }
     static int take(const std::string& logged, const std::string& key = {}) { return current().Take(logged, key); }
     static std::string Args(int scannerMac, int baudIndex, int model)
@@ -175,28 +331,33 @@ private:
         t.NetDisconnect = [](int) { return take("NetDisconnect"); };
         t.EtherNetDisconnect = [](int) { return take("EtherNetDisconnect"); };
         t.EtherNetDisconnect2 = [](int) { return take("EtherNetDisconnect2"); };
-#define SCRIPT_PATH(name) t.name = [](_DNetPath p, _DNetVal*) { return take(#name "(" + std::to_string(p.macId) + ")", #name); }
-        SCRIPT_PATH(ReadParam);
-        SCRIPT_PATH(EtherNetReadParam);
-        SCRIPT_PATH(EtherNetReadParam2);
-        SCRIPT_PATH(EtherNetReadLen);
-        SCRIPT_PATH(EtherNetReadLen2);
-        SCRIPT_PATH(WriteParam);
-        SCRIPT_PATH(EtherNetWriteParam);
-        SCRIPT_PATH(EtherNetWriteParam2);
+#define SCRIPT_PATH(name, how) t.name = [](_DNetPath p, _DNetVal* v) { return current().how(#name, p, v); }
+        SCRIPT_PATH(ReadParam, Read);
+        SCRIPT_PATH(EtherNetReadParam, Read);
+        SCRIPT_PATH(EtherNetReadParam2, Read);
+        SCRIPT_PATH(EtherNetReadLen, ReadLength);
+        SCRIPT_PATH(EtherNetReadLen2, ReadLength);
+        SCRIPT_PATH(WriteParam, Write);
+        SCRIPT_PATH(EtherNetWriteParam, Write);
+        SCRIPT_PATH(EtherNetWriteParam2, Write);
 #undef SCRIPT_PATH
-#define SCRIPT_IO(name, Count) \
-    t.name = [](int, unsigned char mac, int*, Count) { return take(#name "(" + std::to_string(mac) + ")", #name); }
-        SCRIPT_IO(GetPollInput, unsigned*);
-        SCRIPT_IO(EtherNetGetPollInput, unsigned*);
-        SCRIPT_IO(EtherNetGetPollInput2, unsigned*);
-        SCRIPT_IO(GetCosInput, unsigned*);
-        SCRIPT_IO(EtherNetGetCosInput, unsigned*);
-        SCRIPT_IO(EtherNetGetCosInput2, unsigned*);
-        SCRIPT_IO(SetPollOutput, int);
-        SCRIPT_IO(EtherNetSetPollOutput, int);
-        SCRIPT_IO(EtherNetSetPollOutput2, int);
-#undef SCRIPT_IO
+#define SCRIPT_INPUT(name, what)                                                  \
+    t.name = [](int, unsigned char mac, int* values, unsigned* count) {           \
+        return current().Input(what, #name, mac, values, count);                  \
+    }
+        SCRIPT_INPUT(GetPollInput, "poll");
+        SCRIPT_INPUT(EtherNetGetPollInput, "poll");
+        SCRIPT_INPUT(EtherNetGetPollInput2, "poll");
+        SCRIPT_INPUT(GetCosInput, "cos");
+        SCRIPT_INPUT(EtherNetGetCosInput, "cos");
+        SCRIPT_INPUT(EtherNetGetCosInput2, "cos");
+#undef SCRIPT_INPUT
+#define SCRIPT_OUTPUT(name) \
+    t.name = [](int, unsigned char mac, int* values, int count) { return current().Output(#name, mac, values, count); }
+        SCRIPT_OUTPUT(SetPollOutput);
+        SCRIPT_OUTPUT(EtherNetSetPollOutput);
+        SCRIPT_OUTPUT(EtherNetSetPollOutput2);
+#undef SCRIPT_OUTPUT
         t.SaveScanList = [](int) { return take("SaveScanList"); };
         t.EtherNetSaveScanList = [](int) { return take("EtherNetSaveScanList"); };
         t.EtherNetConnect2 = [](const char* ip) { return take("EtherNetConnect2(" + std::string(ip) + ")", "EtherNetConnect2"); };
@@ -234,6 +395,7 @@ private:
     }
 
     std::atomic<bool> m_abandoned{false};
+    mutable std::mutex m_mutex;
     QuenloScript* m_previous;
     static inline QuenloScript* s_current = nullptr;
 };

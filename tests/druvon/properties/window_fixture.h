@@ -1,6 +1,7 @@
 // The property window on a network document with a device library (a gateway at MAC 0 and slaves
-// at 5, 7 and 12, with EDS files), the link selection state, a scripted link for the gateway's
-// configuration and a stand-in for the node link, and helpers that act on it as a user would.
+// at 5, 7 and 12, with EDS files), the link selection state, the scripted link library with the
+// gateway's configuration calls and the node link over it, and helpers that act on it as a user
+// would.
 #pragma once
 
 #include "tests/druvon/mapping/mapping_fixture.h"
@@ -18,7 +19,7 @@
 struct WindowFixture : MappingFixture {
     LinkSelection link;
     ScriptedLink gateway;
-    FakeDeviceLink device;
+    FakeDeviceLink device{gateway};  // over the same table: one link library
     LiveInputData liveInput;
     PropertyEnvironment env;
 
