@@ -115,13 +115,6 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         input = std::move(data);
     }
-    // Gives a recorded node call another kind (a helper that knows what the call stood for).
-    void RenameNodeCall(size_t index, const std::string& what)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index < nodeCalls.size())
-            nodeCalls[index].what = what;
-    }
     // Every node call waits as a silent one (or none does).
     void SilenceNodeCalls(bool on)
     {

@@ -91,18 +91,6 @@ public:
     size_t CallCount() const { return script.NodeCallCount(); }
     void SetInput(std::vector<int> data) { script.SetInput(std::move(data)); }
 
-    // The serial path has no length query: the adapter reads the connection's attribute with the
-    // library's attribute read. The tests see that call as the length query it stands for, as on
-    // the Ethernet path; everything else about it is the table's.
-    int ReadIoLength(const AttributePath& path, AttributeData& reply) override
-    {
-        const size_t index = CallCount();
-        const int result = QuenloDeviceLink::ReadIoLength(path, reply);
-        if (SerialPath())
-            script.RenameNodeCall(index, "length");
-        return result;
-    }
-
     std::vector<LinkCall> Calls(const std::string& what) const
     {
         std::vector<LinkCall> out;

@@ -229,7 +229,8 @@ private slots:
         d.show();
         QCOMPARE(d.windowTitle(), QStringLiteral("Polling output"));
         QCOMPARE(link.calls.size(), size_t(1));
-        QCOMPARE(link.calls[0].what, std::string("length"));
+        // The serial path has no length query of its own: the connection's attribute is read.
+        QCOMPARE(link.calls[0].what, std::string(serial ? "read" : "length"));
         QCOMPARE(link.calls[0].path, (AttributePath{7, 5, 2, 8}));
         QCOMPARE(Text(d, "lengthField"), shown);
         QCOMPARE(prompts.ids(), messages);
