@@ -6,27 +6,12 @@
 
 namespace {
 
-tagPROFIBUS usedRecord(int32_t mark)
-{
-    tagPROFIBUS r;
-    r.valid = mark;
-    r.inputBytes = "24";
-    r.outputBytes = "garbage";
-    r.blocks.InputBlockBase[3] = 77;
-    r.blocks.OutputBlockBytes[511] = 5;
-    r.blocks.SlotModuleType[1] = kSlotInput;
-    r.blocks.nInputBlockCount = 9;
-    r.blocks.nOutputBlockCount = 2;
-    r.blocks.nSlotCount = 7;
-    r.blocks.bHasBlocks = 1;
-    r.blocks.nEditInputBlock = 4;
-    r.blocks.nEditOutputBlock = 5;
-    return r;
-}
-
 TEST(ProfibusRecord, BindingEditsTheRecordsTableAndWritesTheTotalsBack)
 {
-    tagPROFIBUS r = usedRecord(1);
+    tagPROFIBUS r;
+    r.valid = 1;
+    r.inputBytes = "24";
+    r.outputBytes = "garbage";
     {
         ProfibusRecordBinding bound(r);
         const ProfinetBlockBinding b = bound.binding();

@@ -126,12 +126,6 @@ public:
                 silent.erase(key);
         }
     }
-    bool NodeCallsSilent() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::all_of(std::begin(kNodeKeys), std::end(kNodeKeys),
-                           [this](const char* key) { return silent.count(key) > 0; });
-    }
 
     // Reports through the sink of the last browse start, as the library delivers them.
     void Node(int mac, const NodeIdentity& identity, bool gateway = false, int owner = 255)

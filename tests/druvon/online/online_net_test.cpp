@@ -41,6 +41,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <optional>
 
 using druvon::CMainFrame;
 
@@ -647,21 +648,26 @@ private slots:
         QVERIFY(clock.elapsed() < 20000);
     }
 
-    // An upload whose reply claims more than it carries fails: the network stays as it was, and
-    // the program says so.
-    void anUploadOfALyingReplyKeepsTheNetwork_data()
+    // An upload that fails keeps the network as it was, and the program says so: a reply that
+    // claims more than it carries, or a gateway gone silent, whose wait the user gives up over the
+    // main window, which keeps painting; the Cancel ends the upload at once through the library.
+    void anUploadThatFailsKeepsTheNetwork_data()
     {
         QTest::addColumn<QStringList>("fault");
-        QTest::newRow("the page, 20 more") << QStringList{"--dn-fault", "lie-length:plain-16"};
-        QTest::newRow("the page, FFFF") << QStringList{"--dn-fault", "lie-length:plain-16", "--lie-length-to", "FFFF"};
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("the page, 20 more") << QStringList{"--dn-fault", "lie-length:plain-16"} << false;
+        QTest::newRow("the page, FFFF")
+            << QStringList{"--dn-fault", "lie-length:plain-16", "--lie-length-to", "FFFF"} << false;
         QTest::newRow("the scanner settings, FFFF")
-            << QStringList{"--dn-fault", "lie-length:plain-17", "--lie-length-to", "FFFF"};
+            << QStringList{"--dn-fault", "lie-length:plain-17", "--lie-length-to", "FFFF"} << false;
         QTest::newRow("the mode reply, FFFF")
-            << QStringList{"--dn-fault", "lie-length:plain-33", "--lie-length-to", "FFFF"};
+            << QStringList{"--dn-fault", "lie-length:plain-33", "--lie-length-to", "FFFF"} << false;
+        QTest::newRow("a silent gateway, given up") << QStringList{"--dn-fault", "silence:plain-*"} << true;
     }
-    void anUploadOfALyingReplyKeepsTheNetwork()
+    void anUploadThatFailsKeepsTheNetwork()
     {
         QFETCH(QStringList, fault);
+        QFETCH(bool, givenUp);
         std::vector<std::string> args = GoldenNetwork(2);
         for (const QString& a : fault)
             args.push_back(a.toStdString());
@@ -671,35 +677,20 @@ private slots:
         d.add(devices::Drive(), 30);
         d.doc().SetModifiedFlag(false);
         d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
+        std::optional<WaitWatch> watch;
+        if (givenUp)
+            watch.emplace(d.frame());
         QVERIFY(d.run(cmd::UploadModbus));
+        if (givenUp) {
+            QVERIFY(watch->shown && watch->painted && watch->grabbed);
+            QVERIFY2(watch->SinceGivenUp() >= 0 && watch->SinceGivenUp() < 500,
+                     qPrintable(QString::number(watch->SinceGivenUp())));
+        }
         QCOMPARE(d.prompts.texts(), QStringList{"Upload failed!"});
         QCOMPARE(d.macs(), std::vector<int>{30});
         QVERIFY(!d.doc().IsModified());
-        QVERIFY(!sim.LogLines({"fault=lie-length"}).empty());
-    }
-
-    // The link library's upload from a gateway that has gone silent: the main window keeps painting
-    // while the upload waits, and the wait's Cancel gives the upload up at once through the library;
-    // the upload failed and the network stays.
-    void anUploadFromASilentGatewayIsCancelledAtOnce()
-    {
-        std::vector<std::string> args = GoldenNetwork(2);
-        args.insert(args.end(), {"--dn-fault", "silence:plain-*"});
-        QVERIFY(sim.Start(args, true));
-        RunningDruvon d;
-        QVERIFY(d.start());
-        d.add(devices::Drive(), 30);
-        d.doc().SetModifiedFlag(false);
-        d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
-        WaitWatch watch(d.frame());
-        QVERIFY(d.run(cmd::UploadModbus));
-        QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
-        QCOMPARE(d.prompts.texts(), QStringList{"Upload failed!"});
-        QCOMPARE(d.macs(), std::vector<int>{30});
-        QVERIFY(!d.doc().IsModified());
-        QVERIFY(!sim.LogLines({"fault=silence"}).empty());
+        const std::string logged = fault[1].section(QLatin1Char(':'), 0, 0).toStdString();
+        QVERIFY(!sim.LogLines({"fault=" + logged}).empty());
     }
 
     // A restart the gateway refuses in its current switch setting: the link library asks the user,

@@ -33,28 +33,6 @@ struct FakeDeviceLinkGround {
     }
 };
 
-// A flag set and read as a bool, kept where the adapter looks for it.
-template <typename Owner>
-class FakeLinkFlag {
-public:
-    FakeLinkFlag(Owner& owner, bool (*get)(const Owner&), void (*set)(Owner&, bool))
-        : m_owner(owner), m_get(get), m_set(set)
-    {
-    }
-    FakeLinkFlag(const FakeLinkFlag&) = delete;
-    FakeLinkFlag& operator=(bool on)
-    {
-        m_set(m_owner, on);
-        return *this;
-    }
-    operator bool() const { return m_get(m_owner); }
-
-private:
-    Owner& m_owner;
-    bool (*m_get)(const Owner&);
-    void (*m_set)(Owner&, bool);
-};
-
 class FakeDeviceLink : public FakeDeviceLinkGround, public QuenloDeviceLink {
 public:
     FakeDeviceLink() : FakeDeviceLink(nullptr) {}
@@ -62,13 +40,9 @@ public:
     explicit FakeDeviceLink(QuenloScript& shared) : FakeDeviceLink(&shared) {}
 
     // The program's online flag in the link selection state.
-    FakeLinkFlag<LinkSelection> online{
-        selection, [](const LinkSelection& s) { return s.isOnline != 0; },
-        [](LinkSelection& s, bool on) { s.isOnline = on ? 1 : 0; }};
+    void SetOnline(bool on) { selection.isOnline = on ? 1 : 0; }
     // The serial path, or else the Ethernet path (to a gateway of the first dialect).
-    FakeLinkFlag<LinkSelection> serial{
-        selection, [](const LinkSelection& s) { return FamilyOf(s) == LinkFamily::Serial; },
-        [](LinkSelection& s, bool on) { s.linkMedium = on ? 0 : 1; }};
+    void SetSerial(bool on) { selection.linkMedium = on ? 0 : 1; }
     // Results of the next calls, in order; a call finds 0 when none is queued.
     std::deque<int>& results = script.nodeResults;
     // Attribute values by (class, instance, attribute); a read of another attribute brings none.
@@ -80,9 +54,7 @@ public:
     int& callMs = script.callMs;             // how long each call keeps the caller waiting, with events held back
     // A call that waits for the gateway until AbandonWait gives it up (as a silent gateway's does),
     // then fails: every call, or every call from the one with this index (0 the first) on.
-    FakeLinkFlag<QuenloScript> silent{
-        script, [](const QuenloScript& s) { return s.NodeCallsSilent(); },
-        [](QuenloScript& s, bool on) { s.SilenceNodeCalls(on); }};
+    void SetSilent(bool on) { script.SilenceNodeCalls(on); }
     size_t& silentFrom = script.nodeSilentFrom;
     std::vector<LinkCall>& calls = script.nodeCalls;
     // When each call of calls began.

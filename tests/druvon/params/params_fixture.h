@@ -51,7 +51,7 @@ struct ParamsFixture {
 
     explicit ParamsFixture(const char* eds = kDriveEds, bool online = true)
     {
-        link.online = online;
+        link.SetOnline(online);
         node.macId = 9;
         parser.Reset();
         parser.SetText(MakeEdsText(eds));

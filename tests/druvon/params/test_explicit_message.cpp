@@ -97,7 +97,7 @@ private slots:
             d.Choose("serviceList", 1);
             d.Type("valueField", QStringLiteral("01 02"));
         }
-        d.link.silent = true;
+        d.link.SetSilent(true);
         WaitWatch watch(&d.dialog, WaitWatch::GiveUp(giveUp));
         d.Send();
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(d.Reply(), plat::Text(druvon::texts::kAbnormal));
         QVERIFY(d.dialog.isVisible());
         // The next request goes out as ever.
-        d.link.silent = false;
+        d.link.SetSilent(false);
         d.link.attributes[{1, 0, 0}] = {0x3C};
         d.link.writeAnswer = std::vector<uint8_t>{0x3C};
         d.Send();

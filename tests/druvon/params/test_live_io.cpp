@@ -167,7 +167,7 @@ private slots:
         QFETCH(bool, continuous);
         QFETCH(bool, closeBox);
         FakeDeviceLink link;
-        link.silent = true;
+        link.SetSilent(true);
         LiveInputData buffer;
         buffer.count = 1;
         buffer.values[0] = 0x42;
@@ -221,7 +221,7 @@ private slots:
         QFETCH(QList<int>, messages);
         FakeDeviceLink link;
         ScriptedPrompts prompts;
-        link.serial = serial;
+        link.SetSerial(serial);
         link.ioLength = 6;
         link.attributes[{5, 2, 8}] = {0x2C, 0x01};
         link.results = {result};
@@ -290,7 +290,7 @@ private slots:
         QFETCH(QList<int>, messages);
         FakeDeviceLink link;
         link.ioLength = 3;
-        link.silent = silentLength;
+        link.SetSilent(silentLength);
         ScriptedPrompts prompts;
         QWidget page;  // the I/O Data page that opens the dialog
         page.resize(300, 200);
@@ -305,7 +305,7 @@ private slots:
         if (!silentLength) {
             watch = std::make_unique<WaitWatch>(&d);
             d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->setPlainText(QStringLiteral("1 2"));
-            link.silent = true;
+            link.SetSilent(true);
             Click(d, "outputButton");
         }
         QVERIFY(watch->shown && watch->painted && watch->grabbed);

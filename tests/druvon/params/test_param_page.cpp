@@ -186,7 +186,7 @@ private slots:
         QFETCH(QString, value);
         ParamsFixture f;
         ScriptedPrompts prompts;
-        f.link.serial = serial;
+        f.link.SetSerial(serial);
         f.link.results.assign(results.begin(), results.end());
         f.link.attributes[{15, 1, 1}] = std::vector<uint8_t>(reply.begin(), reply.end());
         f.SelectRow(kRampRow);

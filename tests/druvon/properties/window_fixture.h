@@ -30,7 +30,7 @@ struct WindowFixture : MappingFixture {
         env.library = library.get();
         env.link = &link;
         env.gateway = &gateway;
-        device.online = false;
+        device.SetOnline(false);
         env.deviceLink = &device;
         env.liveInput = &liveInput;
         env.mapping = services.get();
@@ -49,7 +49,7 @@ struct WindowFixture : MappingFixture {
         link.linkMedium = 1;
         link.gatewayModel = model;
         link.isOnline = document->online = 1;
-        device.online = true;
+        device.SetOnline(true);
     }
 
     // The window on a node, opened and shown as the view opens it (not modal: the test drives it).
