@@ -1,8 +1,15 @@
 #include "gateway_wait.h"
 
+#include "platform/ui/prompt.h"
+
 QString GatewayWaitText()
 {
     return QStringLiteral("Waiting for the gateway to answer...");
+}
+
+int AskDuringGatewayWait(const QString& text, plat::Buttons buttons)
+{
+    return plat::AskOnWindowThread([&text, buttons] { return plat::MessageBox(text, buttons); }, plat::IDCANCEL);
 }
 
 WaitingGatewayCalls::WaitingGatewayCalls(GatewayCalls& calls, QWidget* window)

@@ -7,6 +7,7 @@
 #include "druvon/params/device_link.h"
 #include "druvon/property_rules/gateway_calls.h"
 
+#include "platform/core/prompt_types.h"
 #include "platform/ui/modal_wait.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ class QWidget;
 
 // What the wait's window says.
 QString GatewayWaitText();
+
+// A question the link library asks while a window waits for its request (SetLinkQuestions): a
+// message box on the windows' thread, which the wait's window leaves alone; a wait given up
+// answers it as its Cancel.
+int AskDuringGatewayWait(const QString& text, plat::Buttons buttons);
 
 // A wait over the window for a request on the link; Cancel abandons it.
 inline plat::ModalWait LinkWait(QWidget* window, DeviceLink& link)

@@ -48,6 +48,26 @@ const QuenloCalls& LinkedQuenloCalls()
 
 namespace {
 
+LinkQuestion g_ask = nullptr;
+
+int askQuestion(void*, const char* text, int buttons)
+{
+    if (g_ask == nullptr || text == nullptr)
+        return QUENLO_ANSWER_CANCEL;
+    const plat::Buttons offered = buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok;
+    return g_ask(QString::fromLatin1(text), offered) == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
+}
+
+}  // namespace
+
+void SetLinkQuestions(const QuenloCalls& calls, LinkQuestion ask)
+{
+    g_ask = ask;
+    calls.QuenloSetPromptHandler(ask ? &askQuestion : nullptr, nullptr);
+}
+
+namespace {
+
 // Picks the member of a family's three.
 template <typename F>
 F pick(LinkFamily family, F serial, F first, F second)

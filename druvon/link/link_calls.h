@@ -7,7 +7,10 @@
 #pragma once
 
 #include "druvon/link/export_rule.h"
+#include "platform/core/prompt_types.h"
 #include "quenlo/api/quenlo.h"
+
+#include <QString>
 
 // The functions of libquenlo.so that Druvon uses, each under its export's name.
 struct QuenloCalls {
@@ -58,6 +61,12 @@ struct QuenloCalls {
 
 // The library's own functions.
 const QuenloCalls& LinkedQuenloCalls();
+
+// Puts the link library's questions (its remote reset's) to ask, with the buttons they offer: OK,
+// or OK and Cancel; ask returns plat::IDOK for OK, anything else counts as Cancel. The library asks
+// from the thread its request runs on.
+using LinkQuestion = int (*)(const QString& text, plat::Buttons buttons);
+void SetLinkQuestions(const QuenloCalls& calls, LinkQuestion ask);
 
 class LinkCalls {
 public:

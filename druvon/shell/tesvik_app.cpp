@@ -44,18 +44,6 @@ QString withSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The link library's questions (its remote reset) go through the program's message boxes, on the
-// windows' thread: the reset runs on a worker while its window waits.
-int askForLinkLibrary(void*, const char* text, int buttons)
-{
-    int answer = plat::IDCANCEL;
-    plat::RunOnWindowThread([&] {
-        answer = plat::MessageBox(QString::fromLatin1(text),
-                                  buttons == QUENLO_PROMPT_OK_CANCEL ? plat::Buttons::OkCancel : plat::Buttons::Ok);
-    });
-    return answer == plat::IDOK ? QUENLO_ANSWER_OK : QUENLO_ANSWER_CANCEL;
-}
-
 }  // namespace
 
 CTesvikApp::CTesvikApp()
@@ -120,7 +108,8 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));
-    m_quenloCalls->QuenloSetPromptHandler(&askForLinkLibrary, nullptr);
+    // The link library asks its questions (the remote reset's) while a window waits for it.
+    SetLinkQuestions(*m_quenloCalls, &AskDuringGatewayWait);
 
     m_programDir = withSlash(QCoreApplication::applicationDirPath());
     LoadDeviceIcons();

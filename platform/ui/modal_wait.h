@@ -3,18 +3,23 @@
 // local event loop: the windows keep painting and timers fire, no other command starts (one wait at
 // a time in the whole program), and a Cancel gives the wait up at once.
 //
-//   plat::ModalWait wait(window, QStringLiteral("Waiting for the gateway..."), [] { QuenloAbandonWait(); });
-//   const int r = wait.Call([&] { return EtherNetConnect2(ip); });  // the request's -1 when given up
+//   plat::ModalWait wait(window, QStringLiteral("Waiting for the gateway..."), [&link] { link.AbandonWait(); });
+//   const int r = wait.Call([&] { return link.Reset(); });  // the request's -1 when given up
 //
 // Cancel (the wait window's button, Escape or its close box, or Cancel() from the caller's own
 // window) asks the request to give up through `abandon`, which is called again every few
 // milliseconds until the request has returned, so that a request that had not yet begun to wait
 // gives up too. The wait always lasts until the request has returned: nothing else talks to the
 // device meanwhile, and the caller goes on from the state the request's failure leaves.
+//
+// A box shown while the wait runs (a question the request asks through AskOnWindowThread, or any
+// other modal box) comes first: the wait's window never opens over it, and steps aside while the
+// request's question is open; the wait resumes once it is answered.
 #pragma once
 
 #include "platform/core/worker.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -66,6 +71,12 @@ public:
 private:
     void ShowWindow();
     void Wake();
+    // Whether a box other than the wait's window is up over what waits.
+    bool BoxUp() const;
+    // The request's question opens: the window, if it shows, hides until StepBack.
+    bool StepAside();
+    void StepBack(bool hidden);
+    friend int AskOnWindowThread(const std::function<int()>&, int);
 
     QPointer<QWidget> m_parent;
     QString m_text;
@@ -74,13 +85,20 @@ private:
     bool m_waiting = false;
     QEventLoop* m_loop = nullptr;
     QPointer<QDialog> m_window;
+    // What was the top modal window when the wait began (the window that waits, when modal).
+    QPointer<QWidget> m_baseModal;
+    // The request's questions open now, and the window's delay (counted again after each).
+    int m_questionsOpen = 0;
+    QElapsedTimer m_delay;
     // Declared last: joined before what its job touches goes away.
     Worker m_worker;
 };
 
-// Runs call on the application's thread (the windows' thread) and returns once it has run; on that
-// thread it runs at once. For a request on a worker that must ask the user something: the
-// application's thread is then waiting in a ModalWait, whose event loop runs the call.
-void RunOnWindowThread(const std::function<void()>& call);
+// Asks the user on the application's thread (the windows' thread), from any thread, and returns
+// the answer; on that thread it asks at once. For a request on a worker that must ask the user
+// something while a ModalWait waits for it: the wait's event loop runs the question, and the wait's
+// window steps aside until it is answered. Once the wait is given up, a question not yet answered
+// gets cancelAnswer (its box closes), and so does every question asked after, without a box.
+int AskOnWindowThread(const std::function<int()>& ask, int cancelAnswer);
 
 }  // namespace plat

@@ -27,7 +27,8 @@ int show(int textId, const QString& text, Buttons buttons, Icon icon, const QStr
 {
     g_shownCaption = caption.isEmpty() ? g_caption : caption;
     if (g_script)
-        return g_script->message(textId, text, buttons, icon);
+        if (const int answer = g_script->message(textId, text, buttons, icon); answer != PromptScript::kShowBox)
+            return answer;
 
     QMessageBox box(activeParent());
     box.setWindowTitle(g_shownCaption);

@@ -48,8 +48,10 @@ int ExecDialog(QDialog& dialog);
 class PromptScript {
 public:
     virtual ~PromptScript() = default;
-    // textId is 0 for a literal text.
+    // textId is 0 for a literal text. Return the answer, or kShowBox to show the box for real (the
+    // script may have armed timers that answer it).
     virtual int message(int textId, const QString& text, Buttons buttons, Icon icon) = 0;
+    static constexpr int kShowBox = -1;
     virtual QString fileName(bool save, const QString& filter, const QString& defaultExt) { return {}; }
     // Return a result to end the dialog without showing it, or -1 to run it modally as usual
     // (the script may have armed timers that act on it).

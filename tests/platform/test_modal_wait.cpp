@@ -1,13 +1,17 @@
 // The modal wait for a device's answer: a request that does not answer keeps the windows painting,
 // its window shows and gives the wait up at once by Cancel, Escape or the close box; a request
 // that had not begun to wait when the wait was given up still ends; one wait at a time; a quick
-// answer shows nothing; the request's results and questions reach the windows' thread.
+// answer shows nothing; the request's results and questions reach the windows' thread, and a box
+// the request asks during the wait comes first and is answered, or given up with the wait.
 #include "platform/ui/modal_wait.h"
+#include "platform/ui/prompt.h"
 #include "support/wait_watch.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -172,15 +176,113 @@ private slots:
         plat::ModalWait wait([] {});
         QThread* asked = nullptr;
         const int r = wait.Call([&] {
-            int answer = 0;
-            plat::RunOnWindowThread([&] {
-                asked = QThread::currentThread();
-                answer = 5;
-            });
-            return answer;
+            return plat::AskOnWindowThread(
+                [&] {
+                    asked = QThread::currentThread();
+                    return 5;
+                },
+                2);
         });
         QCOMPARE(r, 5);
         QCOMPARE(asked, qApp->thread());
+    }
+
+    // A real box asked by the request during a real wait, before and after the wait's window has
+    // shown: the window never shows over the box nor blocks it, the box takes the user's click after
+    // more than the window's delay, and the wait resumes after it with the answer.
+    void aQuestionDuringTheWait_data()
+    {
+        QTest::addColumn<int>("askAfterMs");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("before the window, OK") << 50 << int(plat::IDOK);
+        QTest::newRow("before the window, Cancel") << 50 << int(plat::IDCANCEL);
+        QTest::newRow("after the window, OK") << 450 << int(plat::IDOK);
+        QTest::newRow("after the window, Cancel") << 450 << int(plat::IDCANCEL);
+    }
+    void aQuestionDuringTheWait()
+    {
+        QFETCH(int, askAfterMs);
+        QFETCH(int, answer);
+        QWidget parent;
+        parent.resize(200, 100);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        plat::ModalWait wait(&parent, QStringLiteral("Waiting for the device..."), [] {});
+        BoxHand hand({answer == plat::IDOK ? QMessageBox::Ok : QMessageBox::Cancel}, 2 * plat::ModalWait::kShowDelayMs);
+        bool shownBeforeTheBox = false;
+        int shownAfterTheAnswer = 0;
+        Ticker ticker([&] {
+            if (hand.boxSeen == 0)
+                shownBeforeTheBox = shownBeforeTheBox || WaitWatch::WaitWindow() != nullptr;
+            else if (hand.clicked.isValid())
+                shownAfterTheAnswer += WaitWatch::WaitWindow() != nullptr ? 1 : 0;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const int r = wait.Call([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(askAfterMs));
+            const int a = plat::AskOnWindowThread(
+                [] { return plat::MessageBox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel); },
+                plat::IDCANCEL);
+            // The request goes on for longer than the window's delay.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * plat::ModalWait::kShowDelayMs));
+            return a;
+        });
+        QCOMPARE(r, answer);
+        QCOMPARE(hand.boxSeen, 1);
+        QVERIFY2(hand.clicked.isValid(), "the box was never answerable");
+        QCOMPARE(hand.boxBlocked, 0);
+        QCOMPARE(hand.windowOverTheBox, 0);
+        QCOMPARE(shownBeforeTheBox, askAfterMs > plat::ModalWait::kShowDelayMs);
+        QVERIFY2(shownAfterTheAnswer > 0, "the wait did not resume after the answer");
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
+        QVERIFY(!wait.Cancelled());
+    }
+
+    // Cancel of the wait while the request's question is pending: the box closes, the question is
+    // answered as its Cancel, a question asked after is answered so at once without a box, and the
+    // wait ends at once.
+    void cancelWhileTheQuestionIsPending()
+    {
+        SilentDevice device;
+        plat::ModalWait wait(nullptr, QStringLiteral("Waiting for the device..."), [&] { device.Abandon(); });
+        BoxHand hand({}, 0);
+        QElapsedTimer givenUp;
+        Ticker ticker([&] {
+            if (hand.boxSeen > 0 && !givenUp.isValid() && hand.sinceSeen.elapsed() > plat::ModalWait::kShowDelayMs) {
+                givenUp.start();
+                wait.Cancel();
+            }
+        });
+        int first = 0;
+        int second = 0;
+        const int r = wait.Call([&] {
+            first = plat::AskOnWindowThread(
+                [] { return plat::MessageBox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel); },
+                plat::IDCANCEL);
+            second = plat::AskOnWindowThread(
+                [] { return plat::MessageBox(QStringLiteral("Not restarted."), plat::Buttons::Ok); }, plat::IDCANCEL);
+            return device.Request();
+        });
+        QVERIFY(givenUp.isValid());
+        QVERIFY2(givenUp.elapsed() < 500, qPrintable(QString::number(givenUp.elapsed())));
+        QCOMPARE(r, -1);
+        QCOMPARE(first, int(plat::IDCANCEL));
+        QCOMPARE(second, int(plat::IDCANCEL));
+        QCOMPARE(hand.boxSeen, 1);
+        QCOMPARE(hand.windowOverTheBox, 0);
+        QCOMPARE(BoxHand::Box(), nullptr);
+        QVERIFY(wait.Cancelled());
+        // The next wait asks again.
+        plat::ModalWait next([] {});
+        BoxHand nextHand({QMessageBox::Ok}, 0);
+        QCOMPARE(next.Call([] {
+            return plat::AskOnWindowThread(
+                [] { return plat::MessageBox(QStringLiteral("Again?"), plat::Buttons::OkCancel); }, plat::IDCANCEL);
+        }),
+                 int(plat::IDOK));
+        QCOMPARE(nextHand.boxSeen, 1);
     }
 };
 

@@ -36,6 +36,9 @@ public:
     // run it for real. Without a handler a dialog is run for real.
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
 
+    // Message boxes shown for real (a test's own hand answers them): those for which this holds.
+    std::function<bool(int textId, const QString& text)> showForReal;
+
     QList<AskedMessage> messages;
     QStringList fileFilters;
     QStringList dialogTitles;
@@ -60,6 +63,8 @@ public:
     {
         messages.append({textId, text, buttons, plat::ShownCaption(),
                          QThread::currentThread() == QCoreApplication::instance()->thread()});
+        if (showForReal && showForReal(textId, text))
+            return kShowBox;
         if (!messageAnswers.empty()) {
             const int a = messageAnswers.front();
             messageAnswers.pop_front();

@@ -2,7 +2,8 @@
 // 10 ms timer, which fires during the wait as well, asks the waiting window to repaint and counts
 // its paintings. Once the wait's window shows over it and the waiting window has painted again,
 // the wait's window is grabbed and the wait given up as a user would (Cancel, Escape or the close
-// box), and the clock starts; the test reads it when the command has returned.
+// box), and the clock starts, unless the test lets it run (Never); the test reads it when the
+// command has returned.
 #pragma once
 
 #include "platform/ui/modal_wait.h"
@@ -11,15 +12,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
 class WaitWatch : public QObject {
 public:
-    enum class GiveUp { Cancel, Escape, CloseBox };
+    enum class GiveUp { Cancel, Escape, CloseBox, Never };
 
     explicit WaitWatch(QWidget* waiting, GiveUp how = GiveUp::Cancel) : m_waiting(waiting), m_how(how)
     {
@@ -74,7 +77,7 @@ private:
             ++waits;
             return;
         }
-        if (m_paints == m_paintsAtShow || givenUp.isValid())
+        if (m_paints == m_paintsAtShow || givenUp.isValid() || (m_how == GiveUp::Never && painted))
             return;
         painted = true;
         grabbed = !w->grab().isNull();
@@ -91,6 +94,8 @@ private:
             givenUp.start();
             w->close();
             break;
+        case GiveUp::Never:
+            break;
         }
     }
 
@@ -100,4 +105,56 @@ private:
     QPointer<QDialog> m_current;
     int m_paints = 0;
     int m_paintsAtShow = 0;
+};
+
+// The user at real message boxes: every 10 ms (during a wait, and inside a box's own event loop) it
+// looks for a box, notes whether the box is the window that takes the user's input and whether the
+// wait's window shows over it, and once a box has shown for answerAfterMs clicks the next of the
+// buttons (none left, or NoButton: the box is left open).
+struct BoxHand {
+    QTimer timer;
+    QStringList texts;         // of the boxes seen, in order
+    int boxSeen = 0;
+    int boxBlocked = 0;        // ticks at which the box was not the window taking input
+    int windowOverTheBox = 0;  // ticks at which the wait's window showed while a box did
+    QElapsedTimer sinceSeen;   // since the last box showed
+    QElapsedTimer clicked;     // since the last click
+    QPointer<QMessageBox> current;
+    bool answered = false;     // the current box was clicked
+
+    static QMessageBox* Box()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+    BoxHand(QList<QMessageBox::StandardButton> buttons, int answerAfterMs)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, buttons, answerAfterMs]() mutable {
+            QMessageBox* box = Box();
+            if (box == nullptr)
+                return;
+            if (box != current) {
+                current = box;
+                answered = false;
+                ++boxSeen;
+                texts.append(box->text());
+                sinceSeen.start();
+            }
+            if (QApplication::activeModalWidget() != box)
+                ++boxBlocked;
+            if (WaitWatch::WaitWindow() != nullptr)
+                ++windowOverTheBox;
+            if (answered || buttons.isEmpty() || sinceSeen.elapsed() < answerAfterMs)
+                return;
+            const QMessageBox::StandardButton button = buttons.takeFirst();
+            if (button == QMessageBox::NoButton)
+                return;
+            answered = true;
+            clicked.start();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        });
+        timer.start(10);
+    }
 };

@@ -32,6 +32,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -693,13 +694,33 @@ private slots:
         QVERIFY(!sim.LogLines({"fault=" + logged}).empty());
     }
 
-    // A restart the gateway refuses in its current switch setting: the link library asks the user,
-    // from the request's worker, and the question is shown on the windows' thread; after OK the
-    // second attempt restarts the gateway.
-    void aRefusedRestartIsAskedOnTheWindowsThread()
+    // A restart the gateway refuses in its current switch setting: the link library asks the user
+    // from the request's worker while the main window waits, in a real box. The refusal comes after
+    // the wait's window has shown, and the user answers after more than its delay: the wait's window
+    // neither opens over the box nor blocks it, and the wait resumes after the answer. OK restarts
+    // the gateway at the second attempt; Cancel says that it was not restarted; the restart after a
+    // mode switch asks the same way.
+    void aRefusedRestartAskedDuringTheWait_data()
     {
+        QTest::addColumn<bool>("switchRole");
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<size_t>("restarts");
+        QTest::newRow("OK") << false << QList<int>{QMessageBox::Ok} << int(druvon::texts::kRestarted) << size_t(1);
+        QTest::newRow("Cancel") << false << QList<int>{QMessageBox::Cancel, QMessageBox::Ok}
+                                << int(druvon::texts::kRestartFailed) << size_t(0);
+        QTest::newRow("mode switch, OK") << true << QList<int>{QMessageBox::Ok} << int(druvon::texts::kOfflineSwitched)
+                                         << size_t(1);
+    }
+    void aRefusedRestartAskedDuringTheWait()
+    {
+        QFETCH(bool, switchRole);
+        QFETCH(QList<int>, buttons);
+        QFETCH(int, last);
+        QFETCH(size_t, restarts);
         std::vector<std::string> args = GoldenNetwork(2);
-        args.insert(args.end(), {"--refuse", "35:1"});
+        // The first restart is refused, its reply in two pieces 450 ms apart.
+        args.insert(args.end(), {"--refuse", "35:1", "--dn-fault", "split:plain-35:1", "--split-gap", "450"});
         QVERIFY(sim.Start(args, true));
         RunningDruvon d;
         QVERIFY(d.start());
@@ -710,20 +731,41 @@ private slots:
             if (n->IsMaster())
                 master = static_cast<CConfigNodeMaster*>(n.get());
         QVERIFY(master);
+        if (switchRole)
+            master->deviceNetSlave.slaveMode = 1;  // the gateway runs as the master
         d.prompts.messages.clear();
         d.select(master->macId);
         d.frame()->commands().update();
         d.scriptModbusSearch(QByteArray::fromStdString(PeerIp()));
-        d.prompts.messageAnswers = {plat::IDOK, plat::IDOK, plat::IDOK, plat::IDOK, plat::IDOK};
+        // The program's own questions are answered OK at once; the link library's show for real.
+        const QString refused = QStringLiteral("The current mode cannot restart the device remotely");
+        const QString notRestarted = QStringLiteral("The current device has not been restarted");
+        d.prompts.showForReal = [&](int, const QString& text) {
+            return text.startsWith(refused) || text.startsWith(notRestarted);
+        };
+        QList<QMessageBox::StandardButton> clicks;
+        for (int b : buttons)
+            clicks.append(QMessageBox::StandardButton(b));
+        BoxHand hand(clicks, 2 * plat::ModalWait::kShowDelayMs);
+        WaitWatch watch(d.frame(), WaitWatch::GiveUp::Never);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(d.run(cmd::Download));
-        const QStringList texts = d.prompts.texts();
-        QCOMPARE(texts.size(), 5);
-        QVERIFY2(texts[3].startsWith(QStringLiteral("The current mode cannot restart the device remotely")),
-                 qPrintable(texts[3]));
-        QCOMPARE(texts.back(), plat::Text(druvon::texts::kRestarted));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(hand.boxSeen, int(buttons.size()));
+        QVERIFY2(hand.texts[0].startsWith(refused), qPrintable(hand.texts[0]));
+        if (buttons.size() > 1)
+            QVERIFY2(hand.texts[1].startsWith(notRestarted), qPrintable(hand.texts[1]));
+        QCOMPARE(hand.boxBlocked, 0);
+        QCOMPARE(hand.windowOverTheBox, 0);
+        // The wait showed before the refusal came.
+        QVERIFY(watch.shown);
+        QVERIFY(!d.prompts.messages.isEmpty());
+        QCOMPARE(d.prompts.messages.back().id, last);
         for (const AskedMessage& m : d.prompts.messages)
             QVERIFY2(m.onWindowThread, qPrintable(m.text));
-        QCOMPARE(sim.LogLines({"action=reset"}).size(), size_t(1));
+        QCOMPARE(sim.LogLines({"action=reset"}).size(), restarts);
+        QCOMPARE(WaitWatch::WaitWindow(), nullptr);
     }
 
     // Upload of the Modbus TCP gateway's configuration, then its Download, with the frames the

@@ -6,15 +6,19 @@
 #include "window_fixture.h"
 
 #include "druvon/discovery_ui/device_version.h"
+#include "druvon/forms/gateway_wait.h"
+#include "druvon/link/link_calls.h"
 #include "druvon/property_rules/quenlo_gateway_calls.h"
 #include "druvon/discovery_ui/search_modbus_gateway.h"
 #include "druvon/texts.h"
 #include "support/simgw_process.h"
 #include "quenlo/api/quenlo.h"
 #include "support/screens.h"
+#include "support/wait_watch.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -455,6 +459,41 @@ private slots:
         QCOMPARE(f.Node(5)->seenOnline, 0);
         // The link is closed: a request on it fails at once.
         QCOMPARE(ViewModeModbus2(), -1);
+    }
+
+    // Apply's mode switch on the link the browse opened, whose restart the gateway refuses at first:
+    // the link library's question shows in a real box while the property window waits, after the
+    // wait's window has shown; the wait's window neither opens over it nor blocks it, and OK restarts
+    // the gateway at the second attempt.
+    void applysRefusedRestartAskedDuringTheWait()
+    {
+        // The first restart is refused, its reply in two pieces 450 ms apart.
+        QVERIFY(StartGateway({"--dialect", "2", "--refuse", "35:1", "--dn-fault", "split:plain-35:1", "--split-gap",
+                              "450"}));
+        SetLinkQuestions(LinkedQuenloCalls(), &AskDuringGatewayWait);
+        WindowFixture f(MakerDeviceNetIdentity::kModbusTcpProductCode);
+        QuenloGatewayCalls gateway;
+        f.env.gateway = &gateway;
+        f.GoOnline(4);
+        QCOMPARE(EtherNetConnect2(kPeerIp), 0);
+        auto w = f.Open(f.master);
+        // The gateway is a master; the node wants the adapter role.
+        f.master->deviceNetSlave.slaveMode = 1;
+        const QString refused = QStringLiteral("The current mode cannot restart the device remotely");
+        f.prompts.showForReal = [&](int, const QString& text) { return text.startsWith(refused); };
+        BoxHand hand({QMessageBox::Ok}, 2 * plat::ModalWait::kShowDelayMs);
+        WaitWatch watch(w.get(), WaitWatch::GiveUp::Never);
+        Press(*w, "apply");
+        SetLinkQuestions(LinkedQuenloCalls(), nullptr);
+        QCOMPARE(hand.boxSeen, 1);
+        QVERIFY2(hand.texts[0].startsWith(refused), qPrintable(hand.texts[0]));
+        QCOMPARE(hand.boxBlocked, 0);
+        QCOMPARE(hand.windowOverTheBox, 0);
+        QVERIFY(watch.shown);
+        QCOMPARE(f.prompts.ids(), (QList<int>{druvon::texts::kApplyQuestion, druvon::texts::kSwitchToSlaveQuestion, 0,
+                                              druvon::texts::kOnlineSwitched}));
+        QCOMPARE(sim.LogLines({"action=reset"}).size(), size_t(1));
+        QCOMPARE(f.document->online, 0);
     }
 };
 
