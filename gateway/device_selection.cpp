@@ -82,14 +82,6 @@ void DeviceSelection::TakeQuery(const DeviceModeResult& result)
     firmwareMajor = result.firmwareMajor;
 }
 
-std::string DeviceSelection::MakeUniqueStationName(const std::string& fallbackBase)
-{
-    int row = ValidRow(selectedDevice);
-    if (row < 0)
-        row = ValidRow(returnRow);
-    return MakeUniqueStationNameFor(row < 0 ? std::string() : stationNames[size_t(row)], fallbackBase);
-}
-
 std::string DeviceSelection::MakeUniqueStationNameFor(const std::string& deviceName, const std::string& fallbackBase)
 {
     originalStationName = deviceName;

@@ -94,11 +94,9 @@ public:
     // Records a query's result: its status always, the mode and firmware only from a reply.
     void TakeQuery(const DeviceModeResult& result);
 
-    // A temporary name for the selected device (row selectedDevice; returnRow when none is
-    // selected), unique among stationNames; saves the row's name in originalStationName and the
-    // redraws in nameRetry. fallbackBase: see MakeTemporaryStationName.
-    std::string MakeUniqueStationName(const std::string& fallbackBase);
-    // The same for a device whose station name is deviceName, wherever it was listed.
+    // A temporary name for the device whose station name is deviceName, wherever it was listed,
+    // unique among stationNames; saves deviceName in originalStationName and the redraws in
+    // nameRetry. fallbackBase: see MakeTemporaryStationName.
     std::string MakeUniqueStationNameFor(const std::string& deviceName, const std::string& fallbackBase);
 
 private:

@@ -7,7 +7,8 @@
 #  2. sanitize: the plain code (codecs, file readers, cipher, protocol code) with clang under
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and with libFuzzer's coverage hooks: its
 #     tests, then the fuzz targets, each from its seed corpus for a short bounded time.
-#  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets.
+#  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets;
+#     and the layering check (tests/layering), which needs no build, on this build's code model.
 # Debug information is line tables only (-g1): enough for every report and backtrace, and the
 # builds take markedly less time than with full debug information.
 set -euo pipefail
@@ -39,3 +40,4 @@ ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -L
 configure "$out/tsan" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_TSAN=ON
 cmake --build "$out/tsan" -j "$jobs" --target quenlo_browse_worker_test quenlo_browse_net_test simgw
 ctest --test-dir "$out/tsan" --output-on-failure -L tsan -j "$jobs" --timeout 300
+ctest --test-dir "$out/tsan" --output-on-failure -R '^layering_includes$' --timeout 300

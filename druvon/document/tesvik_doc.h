@@ -14,18 +14,6 @@ class CTesvikDoc;
 // Clipboard data of copied nodes: the node list in selection form, under this MIME type.
 inline constexpr char kNodeClipboardMimeType[] = "application/x-Brevant_Kelvarotek";
 
-// Command ids of the document's commands (menus and context menus use the same).
-enum TesvikDocCommand : int {
-    kCmdEditCopy = 57634,
-    kCmdEditCut = 57635,
-    kCmdEditPaste = 57637,
-    kCmdEditDelete = 32793,
-    kCmdEditSelectAll = 32795,
-    kCmdViewByTime = 32815,
-    kCmdViewByAddress = 32816,
-    kCmdRegisterAgain = 32783,
-};
-
 // Kinds of output-bar lines the document posts.
 inline constexpr int kOutputDeviceEvent = 2;
 

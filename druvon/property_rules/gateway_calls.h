@@ -37,8 +37,9 @@ public:
     virtual void AbandonWait() {}
 };
 
-// What the program has before the link library joins: no link is ever open, every call fails at
-// once as the library does without a link.
+// The calls of a property window given no link for the gateway's configuration (the program
+// always gives it one): no link is ever open; every call fails at once and the closes succeed, as
+// the library's calls do without a link.
 class NoGatewayLink : public GatewayCalls {
 public:
     int EtherNetApply(tagSCANNODEINFO**, tagDeviceNet*, tagPROFIBUS*, int) override { return -1; }

@@ -9,8 +9,8 @@
 // the whole selection state as it was when the dialog opened.
 #pragma once
 
+#include "druvon/link/link_selection.h"
 #include "interface_settings_dlg.h"
-#include "link_selection.h"
 
 #include <QDialog>
 

@@ -4,7 +4,8 @@
 // refuse OK with a node address outside 0..63, however it was entered.
 #pragma once
 
-#include "link_selection.h"
+#include "druvon/link/link_calls.h"
+#include "druvon/link/link_selection.h"
 
 #include <QDialog>
 

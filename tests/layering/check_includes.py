@@ -1,18 +1,33 @@
 #!/usr/bin/env python3
-"""Refuses an include of a library's header from a target that does not link that library.
+"""Refuses an include of a library's header from a target that does not link that library, and a
+link from a library to one above it in the layers' order.
 
-Reads the build's code model (CMake's file API, codemodel v2) and, for every library, executable
-and test in it:
-  - computes the transitive closure of the libraries it links (target_link_libraries and its link
-    line, through every library it reaches; a dependency that add_dependencies alone made is
-    ordering, not linking), and takes as its own every library whose sources it compiles into
-    itself (fuzz targets, benchmarks);
-  - reads each #include "..." of its sources and of its own headers, resolves it as the compiler
-    does (the including file's folder first, then the target's include folders), and finds the
-    library that owns the header: the library whose sources list it, or else the one library whose
-    folder holds it;
-  - reports every include of a header whose library is neither the target itself nor linked by it:
+Reads the build's code model (CMake's file API, codemodel v2), the links each target names
+(<build>/layering_links.json, which layering_links.cmake writes at every configure) and the
+layers' order (layers.txt beside this file, or --layers), and, for every library, executable and
+test in the build:
+  - finds the libraries whose headers it may include: itself, each library it links, and what
+    those pass on to their users (their PUBLIC and INTERFACE links, and so on down), but not what
+    a library links PRIVATE (a static library's private link reaches its users' link line, not
+    their includes; a shared library's private parts are its own); a dependency that
+    add_dependencies alone made is ordering, not linking. Every library whose sources it compiles
+    into itself (fuzz targets, benchmarks) counts as its own;
+  - reads each #include "..." and #include <...> of its sources and of its own headers, resolves
+    it as the compiler does ("..." in the including file's folder first, then both in the
+    target's include folders), and finds the library that owns the header: the library whose
+    sources list it (a header that the sources of two libraries list belongs to both), or else the
+    one library whose folder holds it;
+  - reports every include of a header whose library it may not include:
         file:line: includes <header> of <library>, which <target> does not link
+  - reports every link of a library to a library at or above its own place in the layers' order:
+        file:line: <target> links <library>, which is above <target> in the layers' order
+    and every library of the project's own sources that has no place in the order.
+
+The layers' order lists the libraries bottom-up, one a line; a library links only libraries on
+the lines above its own. A line "above <folder>" names a folder (the tests) whose targets stand
+above every layer: they may link any library, and no other target may link them. Programs need no
+line: they stand above every library. A library the build does not make (a build of the plain
+code only) is passed over.
 
 Headers in the exempt folders (the tests' support headers), generated headers (anything in the
 build tree) and system headers are out of scope. A header that no library owns (a test's fixture
@@ -24,8 +39,9 @@ the query file exists (the project writes it while it configures, so a build fol
 from its second configure on). A build folder configured only once has no reply yet: the model is
 then configured afresh, with the same cache settings, in a scratch folder of its own.
 
-Exit status: 0 no offending include, 1 offending includes (or a folder that holds the headers of
-more than one library without saying whose a header is), 2 the model cannot be read.
+Exit status: 0 no offending include or link, 1 offending includes or links (or a folder that
+holds the headers of more than one library without saying whose a header is, or a library with no
+place in the order), 2 the model, the links or the layers' order cannot be read.
 """
 
 import argparse
@@ -39,7 +55,11 @@ import sys
 LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 CHECKED_TYPES = LIBRARY_TYPES | {"EXECUTABLE"}
 HEADER_SUFFIXES = (".h", ".hpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+LINKS_FILE = "layering_links.json"
+DEFAULT_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
+# A private link of a static library, as its users' link line takes it.
+LINK_ONLY = re.compile(r"^\$<LINK_ONLY:([^$<>]+)>$")
 # Cache entries a fresh configure of the model takes over from the build folder.
 CACHE_ENTRY = re.compile(r"^([A-Za-z_][^:=]*):(BOOL|STRING|PATH|FILEPATH|UNINITIALIZED)=(.*)$")
 
@@ -100,13 +120,16 @@ def load_model(index_path):
     for ref in configurations[0]["targets"]:
         with open(os.path.join(reply, ref["jsonFile"]), encoding="utf-8") as f:
             t = json.load(f)
-        graph = t.get("backtraceGraph", {"nodes": [], "commands": []})
+        graph = t.get("backtraceGraph", {"nodes": [], "commands": [], "files": []})
 
-        def command(backtrace, graph=graph):
+        def site(backtrace, graph=graph):
+            """The command and the file:line of a backtrace."""
             if backtrace is None:
-                return None
+                return None, None
             node = graph["nodes"][backtrace]
-            return graph["commands"][node["command"]] if "command" in node else None
+            command = graph["commands"][node["command"]] if "command" in node else None
+            where = graph["files"][node["file"]] + (f":{node['line']}" if "line" in node else "")
+            return command, where
 
         def absolute(path):
             return os.path.realpath(path if os.path.isabs(path) else os.path.join(source_root, path))
@@ -118,19 +141,80 @@ def load_model(index_path):
                 p = os.path.realpath(inc["path"])
                 if p not in includes:
                     includes.append(p)
-        linked = [os.path.normpath(os.path.join(build_root, f["fragment"]))
-                  for f in t.get("link", {}).get("commandFragments", []) if f.get("role") == "libraries"]
+        # Where the target names each library it links (its target_link_libraries call).
+        link_sites = {}
+        for d in t.get("dependencies", []):
+            command, where = site(d.get("backtrace"))
+            if command == "target_link_libraries":
+                link_sites[d["id"]] = where
         targets[t["id"]] = {
             "name": t["name"],
             "type": t["type"],
             "folder": absolute(t["paths"]["source"]),
             "sources": sources,
             "includes": includes,
-            "deps": [(d["id"], command(d.get("backtrace"))) for d in t.get("dependencies", [])],
-            "artifacts": [os.path.normpath(os.path.join(build_root, a["path"])) for a in t.get("artifacts", [])],
-            "linked": linked,
+            "defined": site(t.get("backtrace"))[1],
+            "link_sites": link_sites,
         }
     return source_root, build_root, targets
+
+
+def link_target(item):
+    """The target a link item names and whether its users may include its headers through it;
+    None for an item that names no target (a marker of the folder a call came from)."""
+    if item.startswith("::@"):
+        return None
+    m = LINK_ONLY.match(item)
+    if m:
+        return m.group(1), False
+    return item, True
+
+
+def load_links(build_root):
+    path = os.path.join(build_root, LINKS_FILE)
+    if not os.path.isfile(path):
+        raise ModelError(f"{path} is missing: the project's configure writes it when it includes "
+                         f"tests/layering/layering_links.cmake")
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    links = {}
+    for t in data["targets"]:
+        own = [n for n in (link_target(i) for i in t["link"]) if n]
+        passed = [n for n in (link_target(i) for i in t["interface"]) if n]
+        links[t["name"]] = {
+            "type": t["type"],
+            "folder": os.path.realpath(t["folder"]),
+            "links": [name for name, _ in own],
+            "passes_on": [name for name, public in passed if public],
+            "every_link": [name for name, _ in own + passed],
+        }
+    # Only the project's own targets count (not imported ones such as Qt6::Core, nor plain files).
+    for t in links.values():
+        for key in ("links", "passes_on", "every_link"):
+            t[key] = list(dict.fromkeys(n for n in t[key] if n in links))
+    return links
+
+
+def read_layers(path, source_root):
+    """The libraries bottom-up, and the folders above every layer."""
+    order = []
+    above = []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            words = raw.split("#", 1)[0].split()
+            if not words:
+                continue
+            if len(words) == 1:
+                if words[0] in order:
+                    raise ModelError(f"{path}:{number}: {words[0]} has a place already")
+                order.append(words[0])
+            elif len(words) == 2 and words[0] == "above":
+                above.append(os.path.realpath(os.path.join(source_root, words[1])))
+            else:
+                raise ModelError(f"{path}:{number}: neither a library nor \"above <folder>\": {raw.strip()}")
+    if not order:
+        raise ModelError(f"{path} places no library")
+    return order, above
 
 
 def inside(path, folder):
@@ -138,9 +222,15 @@ def inside(path, folder):
 
 
 class Checker:
-    def __init__(self, source_root, build_roots, targets, exempt):
+    def __init__(self, source_root, build_roots, targets, links, layers, exempt):
         self.source_root = source_root
         self.targets = targets
+        self.links = links
+        self.order, self.above = layers
+        self.by_name = {t["name"]: tid for tid, t in targets.items()}
+        missing = sorted(t["name"] for t in targets.values() if t["type"] in CHECKED_TYPES and t["name"] not in links)
+        if missing:
+            raise ModelError(f"{LINKS_FILE} does not match the code model (no entry for {', '.join(missing)})")
         # Build trees (generated headers) and the exempt folders are out of scope.
         self.excluded = [os.path.realpath(b) for b in build_roots]
         self.excluded += [os.path.realpath(os.path.join(source_root, e)) for e in exempt]
@@ -159,9 +249,7 @@ class Checker:
                     self.compiled.setdefault(s, set()).add(tid)
                 if inside(s, t["folder"]):
                     self.claims.setdefault(os.path.dirname(s), set()).add(tid)
-        self.by_artifact = {a: tid for tid, t in targets.items() if t["type"] in LIBRARY_TYPES
-                            for a in t["artifacts"]}
-        self.closures = {}
+        self.reaches = {}
         self.problems = set()
         self.includes_checked = 0
 
@@ -183,31 +271,35 @@ class Checker:
             return None
         return claimers
 
-    def link_edges(self, tid):
-        """The libraries a target links directly or through its link line."""
-        t = self.targets[tid]
-        edges = {dep for dep, cmd in t["deps"]
-                 if dep in self.targets and cmd != "add_dependencies"
-                 and self.targets[dep]["type"] in LIBRARY_TYPES}
-        # A program's or shared library's link line names every library it links, also one that a
-        # dependency created by add_dependencies as well hides from the dependencies above.
-        edges |= {self.by_artifact[a] for a in t["linked"] if a in self.by_artifact}
-        return edges
-
-    def closure(self, tid):
-        if tid not in self.closures:
-            seen = set()
-            stack = [tid]
+    def reach(self, name):
+        """A library with what it passes on to its users, and what those pass on, and so on."""
+        if name not in self.reaches:
+            seen = {name}
+            stack = [name]
             while stack:
-                for dep in self.link_edges(stack.pop()):
+                for dep in self.links[stack.pop()]["passes_on"]:
                     if dep not in seen:
                         seen.add(dep)
                         stack.append(dep)
-            self.closures[tid] = seen
-        return self.closures[tid]
+            self.reaches[name] = seen
+        return self.reaches[name]
 
-    def resolve(self, name, including, include_dirs):
-        for folder in [os.path.dirname(including)] + include_dirs:
+    def includable(self, tid):
+        """The ids of the libraries whose headers a target may include."""
+        t = self.targets[tid]
+        names = {t["name"]}
+        for dep in self.links[t["name"]]["links"]:
+            names |= self.reach(dep)
+        allowed = {self.by_name[n] for n in names if n in self.by_name}
+        # A target that compiles a library's sources into itself (a fuzz target, a benchmark) has
+        # that library's code as its own.
+        for s in t["sources"]:
+            allowed |= self.compiled.get(s, set())
+        return allowed
+
+    def resolve(self, name, quoted, including, include_dirs):
+        folders = ([os.path.dirname(including)] if quoted else []) + include_dirs
+        for folder in folders:
             candidate = os.path.realpath(os.path.join(folder, name))
             if os.path.isfile(candidate):
                 return candidate
@@ -228,11 +320,7 @@ class Checker:
 
     def check_target(self, tid):
         t = self.targets[tid]
-        allowed = self.closure(tid) | {tid}
-        # A target that compiles a library's sources into itself (a fuzz target, a benchmark) has
-        # that library's code as its own.
-        for s in t["sources"]:
-            allowed |= self.compiled.get(s, set())
+        allowed = self.includable(tid)
         include_dirs = t["includes"] or [self.source_root]
         todo = self.own_files(tid)
         seen = set(todo)
@@ -247,7 +335,8 @@ class Checker:
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                header = self.resolve(m.group(1), path, include_dirs)
+                quoted = m.group(1) is not None
+                header = self.resolve(m.group(1) if quoted else m.group(2), quoted, path, include_dirs)
                 if header is None or not self.in_scope(header):
                     continue
                 self.includes_checked += 1
@@ -266,6 +355,46 @@ class Checker:
                 self.problems.add(f"{self.rel(path)}:{number}: includes {self.rel(header)} of {library}, "
                                   f"which {t['name']} does not link")
 
+    def place(self, name):
+        """A target's place: its line in the order, above every line for a program, above those for
+        the folders above every layer; None for a library with no line."""
+        t = self.links[name]
+        if any(inside(t["folder"], f) for f in self.above):
+            return len(self.order) + 1
+        if name in self.order:
+            return self.order.index(name)
+        if t["type"] == "EXECUTABLE":
+            return len(self.order)
+        return None
+
+    def where(self, name, dep=None):
+        """Where a target names a library it links, or where it is made."""
+        tid = self.by_name.get(name)
+        if tid is not None:
+            t = self.targets[tid]
+            site = t["link_sites"].get(self.by_name.get(dep)) or t["defined"]
+            if site:
+                return site
+        return self.rel(os.path.join(self.links[name]["folder"], "CMakeLists.txt"))
+
+    def check_order(self):
+        for name in sorted(self.links):
+            t = self.links[name]
+            if t["type"] not in CHECKED_TYPES:
+                continue
+            own = self.place(name)
+            if own is None:
+                tid = self.by_name.get(name)
+                # Libraries made for a library (Qt's resource objects) have no sources of ours.
+                if tid is not None and any(self.in_scope(s) for s in self.targets[tid]["sources"]):
+                    self.problems.add(f"{self.where(name)}: {name} is a library with no place in the layers' order")
+                continue
+            for dep in t["every_link"]:
+                other = self.place(dep)
+                if other is not None and other > own:
+                    self.problems.add(f"{self.where(name, dep)}: {name} links {dep}, "
+                                      f"which is above {name} in the layers' order")
+
     def run(self):
         checked = [tid for tid, t in self.targets.items() if t["type"] in CHECKED_TYPES]
         if not checked:
@@ -274,6 +403,7 @@ class Checker:
             self.check_target(tid)
         if self.includes_checked == 0:
             raise ModelError("no include of the project's own headers was found: nothing was checked")
+        self.check_order()
         return len(checked)
 
 
@@ -281,6 +411,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--build", required=True, help="the configured build folder")
+    parser.add_argument("--layers", default=DEFAULT_LAYERS, help="the layers' order (layers.txt beside this file)")
     parser.add_argument("--scratch", help="where to configure the model when the build has no reply yet")
     parser.add_argument("--cmake", default="cmake", help="the cmake program for that configure")
     parser.add_argument("--exempt", action="append", default=[],
@@ -298,7 +429,9 @@ def main():
         source_root, build_root, targets = load_model(index)
         if source_root != os.path.realpath(args.source):
             raise ModelError(f"the code model is of {source_root}, not of {args.source}")
-        checker = Checker(source_root, [args.build, build_root], targets, args.exempt)
+        links = load_links(build_root)
+        layers = read_layers(args.layers, source_root)
+        checker = Checker(source_root, [args.build, build_root], targets, links, layers, args.exempt)
         count = checker.run()
     except (ModelError, OSError, ValueError, KeyError) as e:
         print(f"check_includes: {e}", file=sys.stderr)
@@ -308,9 +441,11 @@ def main():
         print(line)
     if checker.problems:
         print(f"{len(checker.problems)} problem(s): link the library whose header is included, or move the "
-              f"need behind a seam; a folder holds the headers of one library")
+              f"need behind a seam; a folder holds the headers of one library; a library links only "
+              f"libraries below it in {os.path.relpath(args.layers, source_root)}, where each has its place")
         return 1
-    print(f"{count} targets, {checker.includes_checked} includes of the project's headers: each from a linked library")
+    print(f"{count} targets, {checker.includes_checked} includes of the project's headers: each from a linked "
+          f"library; every link down the layers' order")
     return 0
 
 

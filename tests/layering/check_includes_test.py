@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layering check on a small tree (fixture/) whose faults are known: it must name each of them,
 in a build folder with a code model and in one configured only once (no model yet), and pass the
-same tree once every target links what it includes."""
+same tree once every target links what it includes and every link goes down the layers' order
+(fixture/layers.txt)."""
 
 import os
 import subprocess
@@ -15,11 +16,22 @@ CHECK = os.path.join(HERE, "check_includes.py")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 GENERATOR = os.environ.get("CMAKE_GENERATOR", "Ninja")
 
+LAYERS = os.path.join(FIXTURE, "layers.txt")
+
 EXPECTED = [
+    # A link up the layers' order, its include with it; a link into the folder above every layer.
+    "CMakeLists.txt:69: early links late, which is above early in the layers' order",
+    "CMakeLists.txt:69: early links test_support, which is above early in the layers' order",
+    "CMakeLists.txt:70: stray is a library with no place in the layers' order",
+    # A project header included with angle brackets.
+    "angled/angled.cpp:1: includes widgets/prompt.h of widgets, which angled does not link",
     "app/fixture.h:4: includes widgets/prompt.h of widgets, which app does not link",
     "ordered/main.cpp:1: includes widgets/prompt.h of widgets, which ordered does not link",
     "plain/rules.h:4: includes widgets/prompt.h of widgets, which plain does not link",
     "twins/common.h: its folder holds the libraries twin_a and twin_b, and none of them lists it",
+    # What the library it links keeps PRIVATE: a shared library, and that one's private parts.
+    "upper/upper.cpp:2: includes api/api.h of api, which upper does not link",
+    "upper/upper.cpp:3: includes engine/engine.h of engine, which upper does not link",
 ]
 
 
@@ -33,9 +45,9 @@ def configure(build, *options, query=True):
         raise AssertionError("the fixture does not configure:\n" + run.stdout)
 
 
-def check(build):
-    run = subprocess.run([sys.executable, CHECK, "--source", FIXTURE, "--build", build, "--cmake", CMAKE,
-                          "--exempt", "support"],
+def check(build, layers=LAYERS):
+    run = subprocess.run([sys.executable, CHECK, "--source", FIXTURE, "--build", build, "--layers", layers,
+                          "--cmake", CMAKE, "--exempt", "support"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     return run.returncode, run.stdout.splitlines(), run.stderr
 
@@ -67,6 +79,15 @@ class LayeringCheck(unittest.TestCase):
         self.assertEqual(code, 0, "\n".join(lines) + err)
         self.assertEqual(len(lines), 1)
         self.assertRegex(lines[0], r"^\d+ targets, \d+ includes of the project's headers")
+        # The same tree against an order that places a library twice: the order cannot be read.
+        layers = os.path.join(self.work.name, "layers.txt")
+        with open(LAYERS, encoding="utf-8") as f:
+            order = f.read()
+        with open(layers, "w", encoding="utf-8") as f:
+            f.write(order + "low\n")
+        code, lines, err = check(build, layers)
+        self.assertEqual(code, 2, "\n".join(lines))
+        self.assertIn("low has a place already", err)
 
     def test_a_folder_that_is_no_build_folder_is_refused(self):
         code, lines, err = check(self.work.name)
