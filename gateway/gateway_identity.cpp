@@ -20,6 +20,8 @@ GatewayIdentity GatewayIdentity::Load()
 {
     GatewayIdentity id;
     auto s = plat::OpenProfile();
+    if (!s)
+        return id;  // a profile that cannot be read: the built-in identity
     s->beginGroup(QStringLiteral("Gateway"));
     readValue(*s, "ModelCode100", &id.modelCode100, 0xFF);
     readValue(*s, "VendorId", &id.vendorId, 0xFFFF);

@@ -72,7 +72,7 @@ CDeviceSearch::CDeviceSearch(LibrarySearchState& state, QWidget* parent) : QDial
     matchingLayout->addWidget(m_exact);
 
     m_start = new QPushButton(QIcon(QStringLiteral(":/druvon/images/tool_32807.png")),
-                              QStringLiteral("Start Searching(&G)"), this);
+                              plat::Text(druvon::texts::kStartSearchButton), this);
     m_start->setObjectName(QStringLiteral("startSearching"));
     m_start->setDefault(true);
     m_start->setMinimumWidth(m_start->fontMetrics().horizontalAdvance(plat::Text(druvon::texts::kStartSearchButton)) + 48);

@@ -85,6 +85,8 @@ void CEDSWizard::ShowPage(int index)
         page->MakeWindow();
     }
     m_current = index;
+    // The banner's steps: the introduction, the action, the flow's pages, the flow's last page.
+    page->SetBannerStep(index < 2 ? index : index == pageCount() - 1 ? CEDSWizPage::kBannerSteps - 1 : 2);
     m_sheet->setCurrentWidget(page);
     page->OnSetActive();
     UpdateButtons(index);

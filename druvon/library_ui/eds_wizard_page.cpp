@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // The banner pictures: a wide one for pages wider than 500 pixels and a narrow one, each drawn
@@ -20,7 +23,8 @@ constexpr int kWideBannerWidth = 600;
 constexpr int kNarrowBannerWidth = 480;
 constexpr int kBannerHeight = 64;
 
-QImage DrawBanner(int width)
+// The banner of a page whose step is lit.
+QImage DrawBanner(int width, int litStep)
 {
     QImage image(width, kBannerHeight, QImage::Format_RGB32);
     QPainter p(&image);
@@ -29,14 +33,14 @@ QImage DrawBanner(int width)
     sky.setColorAt(0, QColor(32, 64, 120));
     sky.setColorAt(1, QColor(120, 160, 210));
     p.fillRect(image.rect(), sky);
-    // A DeviceNet trunk with a few nodes on its drops, at the right.
+    // A DeviceNet trunk at the right with a node on each drop, one per step of the wizard.
     const int busY = kBannerHeight - 14;
     p.setPen(QPen(QColor(230, 236, 246), 2));
     p.drawLine(width / 2, busY, width - 12, busY);
-    for (int i = 0; i < 4; ++i) {
-        const int x = width / 2 + 30 + i * (width / 2 - 60) / 3;
+    for (int i = 0; i < CEDSWizPage::kBannerSteps; ++i) {
+        const int x = width / 2 + 30 + i * (width / 2 - 60) / (CEDSWizPage::kBannerSteps - 1);
         p.drawLine(x, busY, x, busY - 14);
-        p.setBrush(i == 0 ? QColor(240, 190, 40) : QColor(200, 214, 236));
+        p.setBrush(i == litStep ? QColor(240, 190, 40) : QColor(200, 214, 236));
         p.drawRoundedRect(QRectF(x - 11, busY - 36, 22, 22), 3, 3);
     }
     p.setPen(Qt::white);
@@ -54,11 +58,21 @@ QImage DrawBanner(int width)
     return image;
 }
 
-const QImage& Banner(int pageWidth)
+using Banners = std::array<QImage, CEDSWizPage::kBannerSteps>;
+
+Banners DrawBanners(int width)
 {
-    static const QImage wide = DrawBanner(kWideBannerWidth);
-    static const QImage narrow = DrawBanner(kNarrowBannerWidth);
-    return pageWidth > 500 ? wide : narrow;
+    Banners banners;
+    for (int step = 0; step < CEDSWizPage::kBannerSteps; ++step)
+        banners[size_t(step)] = DrawBanner(width, step);
+    return banners;
+}
+
+const QImage& Banner(int pageWidth, int step = 0)
+{
+    static const Banners wide = DrawBanners(kWideBannerWidth);
+    static const Banners narrow = DrawBanners(kNarrowBannerWidth);
+    return (pageWidth > 500 ? wide : narrow)[size_t(std::clamp(step, 0, CEDSWizPage::kBannerSteps - 1))];
 }
 
 int BannerHeight(int pageWidth)
@@ -116,11 +130,19 @@ void CEDSWizPage::MakeWindow()
     m_initialised = true;
 }
 
+void CEDSWizPage::SetBannerStep(int step)
+{
+    if (step == m_bannerStep)
+        return;
+    m_bannerStep = step;
+    update();
+}
+
 void CEDSWizPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(0, 0, width(), BannerHeight(width())), Banner(width()));
+    p.drawImage(QRect(0, 0, width(), BannerHeight(width())), Banner(width(), m_bannerStep));
 }
 
 DeviceSummaryForm::DeviceSummaryForm(const LibraryImages& images, bool withNewIcon, QWidget* parent)

@@ -40,6 +40,11 @@ public:
     void DropWindow() { m_initialised = false; }
     bool windowMade() const { return m_initialised; }
 
+    // The banner's step squares: the introduction, the action, the pages of the chosen flow and
+    // its last page. The banner lights the page's own.
+    static constexpr int kBannerSteps = 4;
+    void SetBannerStep(int step);
+
 signals:
     void nextAllowedChanged();
 
@@ -54,6 +59,7 @@ protected:
 private:
     QVBoxLayout* m_body;
     bool m_initialised = false;
+    int m_bannerStep = 0;
 };
 
 // Name, version, type and supplier of a device in read-only fields, with its icon (and a second

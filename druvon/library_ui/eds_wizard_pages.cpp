@@ -110,6 +110,9 @@ CEDSWizStep3::CEDSWizStep3(const EdsWizardContext& context, EdsWizardData& data,
     body()->addWidget(label);
     body()->addLayout(row);
     body()->addStretch(1);
+    // The page's member follows the field, so that a name typed and left by going back to the
+    // action page is there again when the page comes back.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_path = text; });
     connect(m_browse, &QPushButton::clicked, this, [this] {
         const QString path = plat::AskOpenFile(QStringLiteral("EDS Files (*.eds)"), QStringLiteral("eds"), this);
         if (!path.isEmpty())
@@ -120,6 +123,11 @@ CEDSWizStep3::CEDSWizStep3(const EdsWizardContext& context, EdsWizardData& data,
 void CEDSWizStep3::OnInitDialog()
 {
     m_edit->setText(m_path);
+}
+
+void CEDSWizStep3::OnSetActive()
+{
+    m_edit->setFocus();
 }
 
 bool CEDSWizStep3::OnCheck()

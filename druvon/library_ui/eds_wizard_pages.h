@@ -40,6 +40,8 @@ class CEDSWizStep3 : public CEDSWizPage {
 public:
     CEDSWizStep3(const EdsWizardContext& context, EdsWizardData& data, QWidget* parent = nullptr);
     void OnInitDialog() override;
+    // The name field takes the focus, so that what the user types goes there.
+    void OnSetActive() override;
     QLineEdit* pathEdit() const { return m_edit; }
     QPushButton* browseButton() const { return m_browse; }
 

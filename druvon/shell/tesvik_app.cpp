@@ -124,6 +124,11 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     qCInfo(lcStartup, "device library: %s (%d devices)", qPrintable(m_libraryDir), int(m_library->Devices().size()));
 
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
+    // A profile that cannot be read (a named pipe or a folder in its place) is said once; the
+    // program then runs with the defaults and never writes over it.
+    const QString profileProblem = plat::ProfileProblem();
+    if (!profileProblem.isEmpty())
+        plat::MessageBox(profileProblem, plat::Buttons::Ok, plat::Icon::Information);
     m_recent.load();
 
     m_doc = std::make_unique<CTesvikDoc>(m_library.get());
@@ -162,8 +167,8 @@ int CTesvikApp::ExitInstance(int code)
 {
     m_recent.save();
     // The window and bar layout is not kept from one run to the next.
-    auto profile = plat::OpenProfile();
-    profile->remove(QStringLiteral("Settings"));
+    if (auto profile = plat::OpenProfile())
+        profile->remove(QStringLiteral("Settings"));
     m_search.history.clear();
     return code;
 }

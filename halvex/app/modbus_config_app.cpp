@@ -30,6 +30,11 @@ bool CModbusConfigApp::InitInstance(const QStringList& arguments)
     LoadHalvexTexts();
     plat::SetPromptCaption(plat::Text(halvex::texts::kMessageCaption));
     plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
+    // A profile that cannot be read (a named pipe or a folder in its place) is said once; the
+    // program then runs with the defaults and never writes over it.
+    const QString profileProblem = plat::ProfileProblem();
+    if (!profileProblem.isEmpty())
+        plat::MessageBox(profileProblem, plat::Buttons::Ok, plat::Icon::Information);
     m_recent.load();
 
     m_doc = std::make_unique<CModbusConfigDoc>();

@@ -1,6 +1,9 @@
 #include "profile.h"
 
+#include "safe_file.h"
+
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace plat {
 namespace {
@@ -15,8 +18,43 @@ void SetProfileNames(const QString& organisation, const QString& application)
     g_app = application;
 }
 
+QString SettingsFilesProblem(const QString& organisation, const QString& application)
+{
+    // The files QSettings(UserScope, organisation, application) reads: in each configuration
+    // folder (the user's first, then the system's) the application's file and the organisation's.
+    const QString org = organisation.isEmpty() ? QStringLiteral("Unknown Organization") : organisation;
+    QStringList names;
+    if (!application.isEmpty())
+        names.append(org + u'/' + application + QStringLiteral(".conf"));
+    names.append(org + QStringLiteral(".conf"));
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        for (const QString& name : names)
+            files.append(folder + u'/' + name);
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.exists() && !info.isSymLink())
+            continue;  // nothing there: no settings, the defaults
+        QByteArray bytes;
+        QString why;
+        if (!ReadRegularFile(file, &bytes, &why))
+            return QStringLiteral("The settings file %1 cannot be read (%2).").arg(file, why);
+    }
+    return {};
+}
+
+QString ProfileProblem()
+{
+    const QString problem = SettingsFilesProblem(g_org, g_app);
+    return problem.isEmpty() ? problem
+                             : problem + QStringLiteral(" The default settings are used, and the file is left as it "
+                                                        "is: nothing is saved in it until it can be read.");
+}
+
 std::unique_ptr<QSettings> OpenProfile()
 {
+    if (!SettingsFilesProblem(g_org, g_app).isEmpty())
+        return nullptr;
     return std::make_unique<QSettings>(QSettings::UserScope, g_org, g_app);
 }
 
@@ -24,6 +62,8 @@ void RecentFileList::load()
 {
     m_files.clear();
     auto s = OpenProfile();
+    if (!s)
+        return;
     s->beginGroup(kRecentSection);
     for (int i = 1; i <= m_size; ++i) {
         const QString f = s->value(QStringLiteral("File%1").arg(i)).toString();
@@ -36,6 +76,8 @@ void RecentFileList::load()
 void RecentFileList::save() const
 {
     auto s = OpenProfile();
+    if (!s)
+        return;
     s->remove(kRecentSection);
     s->beginGroup(kRecentSection);
     for (int i = 0; i < m_files.size(); ++i)

@@ -226,9 +226,11 @@ QUENLO_API void QuenloSetPauseScale(double scale);
 QUENLO_API int QuenloSerialPortName(int index, char* name, int capacity);
 
 /* Why a link setting cannot be used (a malformed cipher key or vector refuses every TCP link; a
- * serial port name outside /dev/ leaves that index unusable): the length of the message, which
- * is copied into text (NUL-terminated, cut to capacity); 0 when every setting can be used. The
- * message names the setting, never its value. The settings: see quenlo/link/link_settings.h. */
+ * serial port name outside /dev/ leaves that index unusable; a settings file that cannot be read,
+ * a named pipe or a folder in its place, gives the built-in settings): the length of the message,
+ * which is copied into text (NUL-terminated, cut to capacity); 0 when every setting can be used.
+ * The message names the setting or the file, never a value. The settings: see
+ * quenlo/link/link_settings.h. */
 QUENLO_API int QuenloSettingsError(char* text, int capacity);
 
 QUENLO_API void QuenloFreeBrowseNode(BrowseNodeRecord* record);

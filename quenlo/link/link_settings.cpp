@@ -1,5 +1,7 @@
 #include "link_settings.h"
 
+#include "platform/core/profile.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -99,6 +101,14 @@ LinkSettings LinkSettings::From(const std::vector<std::string>& ports, const std
 
 LinkSettings LinkSettings::Load()
 {
+    // A settings file that cannot be read (a named pipe would hold every call that reads the
+    // settings) gives the built-in settings, and the error says so.
+    const QString problem = plat::SettingsFilesProblem(QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));
+    if (!problem.isEmpty()) {
+        LinkSettings s = From(DefaultSerialPorts(), std::string(), std::string());
+        s.addError(problem.toStdString() + " The built-in settings are used.");
+        return s;
+    }
     QSettings file(QSettings::UserScope, QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));
     std::vector<std::string> ports = DefaultSerialPorts();
     if (file.contains(QLatin1String(kPortsName))) {

@@ -33,7 +33,8 @@ bool IsSerialDeviceName(const std::string& name);
 
 class LinkSettings {
 public:
-    // Reads the settings file now.
+    // Reads the settings file now. A settings file that stands there but cannot be read (a named
+    // pipe, a folder, no permission) gives the built-in settings, and error() names the file.
     static LinkSettings Load();
 
     // The device of a port index, or nullopt for an index outside the table or a name that the

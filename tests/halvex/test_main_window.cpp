@@ -2,6 +2,7 @@
 // Open, Save As, closing with each answer of the save prompt, the recent-file list, the about box.
 #include "chg_fixtures.h"
 #include "support/files.h"
+#include "support/obstructed_profile.h"
 #include "support/scripted_prompts.h"
 
 #include "halvex/app/about_dlg.h"
@@ -56,10 +57,14 @@ std::function<int(QDialog&)> clickInSavePrompt(const QString& button)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+    QTemporaryDir m_home;
 
 private slots:
     void initTestCase()
     {
+        // The user's home of this run: the profile lives below it.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("DUZEVEDERevuzo")).clear();
     }
@@ -588,6 +593,29 @@ private slots:
         CModbusConfigApp again;
         QVERIFY(again.InitInstance({}));
         QCOMPARE(again.recentFiles().files().size(), 4);
+    }
+
+    // A profile that cannot be read, whatever stands in its place: the start does not wait for it,
+    // says so once, and neither the recent-file list nor the exit writes over it; mended, the
+    // profile is read again.
+    void anUnreadableProfileIsSaidOnceAndLeftAsItIs_data() { AddObstructedProfileRows(); }
+
+    void anUnreadableProfileIsSaidOnceAndLeftAsItIs()
+    {
+        const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+                                QLatin1String(kProfileKey) + u'/' + QLatin1String(kAppName) + QStringLiteral(".conf");
+        const QString file = m_home.filePath(QStringLiteral("plant.chg"));
+        QVERIFY(writeFile(file, NewConfigurationFile(1)));
+        CheckObstructedProfile(profile, m_home.path(), [&] {
+            ScriptedPrompts prompts;
+            CModbusConfigApp app;
+            ProgramRun run;
+            run.started = app.InitInstance({}) && app.OpenDocumentFile(file);
+            app.ExitInstance(0);
+            run.recentFiles = int(app.recentFiles().files().size());
+            run.messages = prompts.texts();
+            return run;
+        });
     }
 
     void helpAndAboutOpenTheMakersPages()

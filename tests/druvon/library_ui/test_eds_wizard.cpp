@@ -72,6 +72,21 @@ void testFile(CEDSWizard& w, const QString& path)
     next(w);
 }
 
+// Walks a flow from the introduction to its last page, the register flow with the sensor's file;
+// visit sees each page on the way, with its index.
+void walkFlow(CEDSWizard& w, int action, int pages, const std::function<void(int)>& visit)
+{
+    for (int i = 0; i < pages; ++i) {
+        visit(i);
+        if (i == 1)
+            chooseAction(w, action);
+        if (i == 2 && action == 0)
+            testFile(w, kSensorEds);
+        else if (i < pages - 1)
+            next(w);
+    }
+}
+
 // Clicks an icon of an icon list.
 void pickIcon(QListWidget* list, int icon)
 {
@@ -95,6 +110,37 @@ void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)
 QImage imageOf(const QLabel* label)
 {
     return label->pixmap().toImage();
+}
+
+// Which of the banner's step squares a page lights, as the user sees it: along a line across the
+// right half of the banner the squares are the four light runs on the blue sky; the lit one is
+// yellow, the others pale. -1 when no line crosses four squares with exactly one lit.
+int litStep(QWidget* page)
+{
+    const QImage image = page->grab().toImage();
+    for (int y = 0; y < std::min(image.height(), 80); ++y) {
+        QList<QColor> squares;  // the colour at the middle of each light run
+        int runStart = -1;
+        for (int x = image.width() / 2; x <= image.width(); ++x) {
+            const bool light = x < image.width() && image.pixelColor(x, y).red() > 180;
+            if (light && runStart < 0)
+                runStart = x;
+            if (!light && runStart >= 0) {
+                if (x - runStart >= 6)
+                    squares.append(image.pixelColor((runStart + x) / 2, y));
+                runStart = -1;
+            }
+        }
+        if (squares.size() != 4)
+            continue;
+        QList<int> lit;
+        for (int i = 0; i < squares.size(); ++i)
+            if (squares[i].blue() < 120)
+                lit.append(i);
+        if (lit.size() == 1)
+            return lit.first();
+    }
+    return -1;
 }
 
 struct WizardShell : LibraryShell {
@@ -280,23 +326,82 @@ private slots:
         f.registerFixture();
         const int result = f.runWizard([&](CEDSWizard& w) {
             QStringList seen;
-            for (int i = 0; i < texts.size(); ++i) {
+            QList<bool> previousShown;
+            walkFlow(w, action, int(texts.size()), [&](int) {
                 seen.append(w.nextButton()->text());
-                QCOMPARE(w.previousButton()->isVisible(), i > 0);
-                if (i == 1)
-                    chooseAction(w, action);
-                if (i == 2 && action == 0)
-                    testFile(w, kSensorEds);
-                else if (i < texts.size() - 1)
-                    next(w);
-            }
+                previousShown.append(w.previousButton()->isVisible());
+            });
             QCOMPARE(seen, texts);
+            QCOMPARE(previousShown.count(false), 1);
+            QVERIFY(!previousShown.first());
             // Cancel on the last page: nothing happens.
             QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(f.library().Devices().size(), size_t(5));
         QVERIFY(f.output()->messageList()->topLevelItemCount() == 0);
+    }
+
+    // The banner's four steps: the introduction, the action, the flow's pages, the flow's last
+    // page; each page lights its own, going forward and back.
+    void theBannerLightsThePagesOwnStep_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QList<int>>("steps");  // the lit step on each page of the flow
+        QTest::newRow("register") << 0 << QList<int>{0, 1, 2, 2, 2, 3};
+        QTest::newRow("log out") << 1 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("change the icon") << 2 << QList<int>{0, 1, 2, 3};
+    }
+
+    void theBannerLightsThePagesOwnStep()
+    {
+        QFETCH(int, action);
+        QFETCH(QList<int>, steps);
+        WizardShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        f.runWizard([&](CEDSWizard& w) {
+            QList<int> seen;
+            walkFlow(w, action, int(steps.size()), [&](int) { seen.append(litStep(w.currentPage())); });
+            QCOMPARE(seen, steps);
+            QList<int> back;
+            for (int i = 0; i < steps.size(); ++i) {
+                back.prepend(litStep(w.currentPage()));
+                previous(w);
+            }
+            QCOMPARE(back, steps);
+            w.reject();
+        });
+    }
+
+    // The file page opens with its name field focused, so that what the user types goes there,
+    // and the field and its Browse button are the first Tab stops before the wizard's buttons.
+    void theFilePageTakesWhatIsTyped()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        f.runWizard([&](CEDSWizard& w) {
+            QTRY_VERIFY(w.isActiveWindow());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Start
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Next step: register
+            QCOMPARE(page(w), QStringLiteral("edsWizFile"));
+            QTest::keyClicks(QApplication::focusWidget(), kSensorEds);
+            QCOMPARE(w.filePage().pathEdit()->text(), kSensorEds);
+            QStringList stops;
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                stops.append(QApplication::focusWidget()->objectName());
+            }
+            QCOMPARE(stops, (QStringList{"browse", "previous", "next", "cancel", "edsPath"}));
+            // Back to the action page and on again: the field has the focus again, with what was typed.
+            previous(w);
+            next(w);
+            QCOMPARE(QApplication::focusWidget(), w.filePage().pathEdit());
+            QCOMPARE(w.filePage().pathEdit()->text(), kSensorEds);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(page(w), QStringLiteral("edsWizTest"));
+            w.reject();
+        });
     }
 
     void goingBackToTheActionPageOffersAnotherFlow()
@@ -319,6 +424,7 @@ private slots:
             chooseAction(w, CEDSWizard::kRegister);
             next(w);
             QCOMPARE(page(w), QStringLiteral("edsWizFile"));
+            QCOMPARE(w.filePage().pathEdit()->text(), QStringLiteral("/tmp/a.eds"));
             // Previous on the introduction does nothing.
             previous(w);
             previous(w);

@@ -91,7 +91,9 @@ private slots:
         QVERIFY(!d->typeBox()->isChecked() && !d->vendorBox()->isChecked() && !d->deviceBox()->isChecked());
         QVERIFY(!d->vendorBox()->isEnabled() && !d->deviceBox()->isEnabled());
         QVERIFY(d->findNextButton()->isChecked() && d->fuzzyButton()->isChecked());
-        QCOMPARE(d->startButton()->text(), QStringLiteral("Start Searching(&G)"));
+        // The start button has one text before and after the mode buttons, the text table's.
+        const QString startText = d->startButton()->text();
+        QCOMPARE(startText, QStringLiteral("Start searching(&G)"));
         // The history fills the box, its first entry in the edit.
         QCOMPARE(d->findBox()->count(), 10);
         QCOMPARE(d->findBox()->currentText(), QStringLiteral("AC Drive"));
@@ -115,7 +117,7 @@ private slots:
         QCOMPARE(f.state().findStarted, 0);
         // The mode buttons name the start button.
         QTest::mouseClick(d->findAllButton(), Qt::LeftButton);
-        QCOMPARE(d->startButton()->text(), QStringLiteral("Start searching(&G)"));
+        QCOMPARE(d->startButton()->text(), startText);
         QTest::mouseClick(d->findNextButton(), Qt::LeftButton);
         QCOMPARE(d->startButton()->text(), QStringLiteral("Find Next (&G)"));
         screens::textsFit(d);

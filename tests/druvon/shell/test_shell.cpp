@@ -18,6 +18,7 @@
 #include "druvon/properties/network_dialogs.h"
 #include "platform/core/pause.h"
 #include "support/files.h"
+#include "support/obstructed_profile.h"
 #include "support/screens.h"
 
 #include <QAction>
@@ -704,6 +705,27 @@ private slots:
         QCOMPARE(library.calls, std::vector<std::string>{"EtherNetDisconnect"});
         QCOMPARE(f.app->document()->online, 0);
         QVERIFY(f.prompts.messages.last().text.contains(QStringLiteral("Halvex was not found")));
+    }
+
+    // A profile that cannot be read, whatever stands in its place: the start does not wait for it,
+    // says so once, and neither the recent-file list nor the exit writes over it; mended, the
+    // profile is read again.
+    void anUnreadableProfileIsSaidOnceAndLeftAsItIs_data() { AddObstructedProfileRows(); }
+
+    void anUnreadableProfileIsSaidOnceAndLeftAsItIs()
+    {
+        const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+                                QLatin1String(kProfileKey) + QStringLiteral("/Druvon.conf");
+        CheckObstructedProfile(profile, m_home.path(), [] {
+            ShellFixture f;
+            ProgramRun run;
+            run.started = f.start();
+            f.app->AddToRecentFileList(QStringLiteral("/tmp/new.qvn"));
+            f.app->ExitInstance(0);
+            run.recentFiles = int(f.app->recentFiles().files().size());
+            run.messages = f.prompts.texts();
+            return run;
+        });
     }
 
     void startWithAFileCopyPasteSaveAndReopen()

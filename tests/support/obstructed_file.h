@@ -1,0 +1,118 @@
+// A file's place taken by something a reader must neither wait on nor write over (a named pipe
+// without a writer, a folder, a file without permission), and a reader run with a deadline, so
+// that a reader that would wait for good fails its test instead of holding it. A mode that the
+// super-user reads through is tried as an ordinary user: the reader then runs with nobody's
+// effective ids, the test's folder given to nobody first. Plain Qt Core and POSIX, for GoogleTest
+// and Qt Test alike: the callers assert on what these return.
+#pragma once
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+enum class Obstruction { NamedPipe, Folder, NoPermission };
+
+inline const char* ObstructionName(Obstruction how)
+{
+    switch (how) {
+    case Obstruction::NamedPipe: return "a named pipe";
+    case Obstruction::Folder: return "a folder";
+    case Obstruction::NoPermission: return "mode 000";
+    }
+    return "";
+}
+
+// Puts the obstruction at the path in place of whatever stood there; with NoPermission, a file of
+// these bytes that nobody may read. False when it cannot be made.
+inline bool Obstruct(Obstruction how, const QString& path, const QByteArray& bytes = {})
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0)
+        ::rmdir(name.constData());
+    switch (how) {
+    case Obstruction::NamedPipe: return ::mkfifo(name.constData(), 0644) == 0;
+    case Obstruction::Folder: return ::mkdir(name.constData(), 0755) == 0;
+    case Obstruction::NoPermission: {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()
+            && ::chmod(name.constData(), 0) == 0;
+    }
+    }
+    return false;
+}
+
+// What stands at a path, to compare before and after: its kind, mode, size, inode and the time
+// it was last written (a file put in its place is another inode).
+inline std::string WhatStands(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "nothing";
+    const char* kind = S_ISFIFO(st.st_mode) ? "named pipe" : S_ISDIR(st.st_mode) ? "folder"
+                     : S_ISREG(st.st_mode)  ? "file"        : "other";
+    return std::string(kind) + " mode " + std::to_string(st.st_mode & 07777) + " size " + std::to_string(st.st_size)
+        + " inode " + std::to_string(st.st_ino) + " written " + std::to_string(st.st_mtim.tv_sec) + "."
+        + std::to_string(st.st_mtim.tv_nsec);
+}
+
+struct ReaderRun {
+    bool inTime = false;  // ended before the deadline, without waiting on a named pipe
+    std::string report;   // what the reader's body returned
+};
+
+// Runs the body, a reader of the file at path, on this thread and returns its report. A reader
+// still waiting on the named pipe at the deadline is let go (the pipe is opened for writing and
+// closed at once, so that its read ends) and the run is not in time. Where the super-user would
+// read through the obstruction (mode 000 as root), the folder is given to nobody and the body runs
+// with nobody's effective ids, the super-user's given back after it.
+inline ReaderRun RunReader(Obstruction how, const QString& path, const QString& folder,
+                           const std::function<std::string()>& body,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(3))
+{
+    constexpr uid_t kNobody = 65534;
+    const bool asNobody = how == Obstruction::NoPermission && ::geteuid() == 0;
+    if (asNobody) {
+        for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+        ::chown(QFile::encodeName(folder).constData(), kNobody, kNobody);
+    }
+    const QByteArray pipe = QFile::encodeName(path);
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            if (how == Obstruction::NamedPipe && std::chrono::steady_clock::now() - start > deadline) {
+                const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::close(fd);
+                    released = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    ReaderRun run;
+    bool ids = !asNobody || (::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0);
+    if (ids)
+        run.report = body();
+    if (asNobody)
+        ids = ::seteuid(0) == 0 && ::setegid(0) == 0 && ids;
+    done = true;
+    watchdog.join();
+    run.inTime = ids && !released && std::chrono::steady_clock::now() - start <= deadline;
+    return run;
+}
