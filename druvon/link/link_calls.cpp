@@ -42,6 +42,7 @@ const QuenloCalls& LinkedQuenloCalls()
         .QuenloSetPromptHandler = ::QuenloSetPromptHandler,
         .QuenloAbandonWait = ::QuenloAbandonWait,
         .QuenloSerialPortName = ::QuenloSerialPortName,
+        .QuenloSettingsError = ::QuenloSettingsError,
     };
     return calls;
 }

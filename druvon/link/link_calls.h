@@ -53,10 +53,11 @@ struct QuenloCalls {
     int (*RemoteReset)();
     int (*EtherNeUpload)(tagSCANNODEINFO**, tagDeviceNet*, tagModbusTCP*, int, tagDeviceNetSlave*, const char*, void*);
     // The library's own: its questions' handler, the abandon of a request under way, the serial
-    // ports' device names.
+    // ports' device names, and why its settings cannot be used.
     void (*QuenloSetPromptHandler)(QuenloPromptHandler, void*);
     void (*QuenloAbandonWait)();
     int (*QuenloSerialPortName)(int, char*, int);
+    int (*QuenloSettingsError)(char*, int);
 };
 
 // The library's own functions.

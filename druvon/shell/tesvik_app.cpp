@@ -129,6 +129,11 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     const QString profileProblem = plat::ProfileProblem();
     if (!profileProblem.isEmpty())
         plat::MessageBox(profileProblem, plat::Buttons::Ok, plat::Icon::Information);
+    // So are the link library's settings that it cannot use (its file unreadable, a malformed cipher
+    // pair): the browse would otherwise fail later with no word of why.
+    char linkProblem[1024] = {};
+    if (m_quenloCalls->QuenloSettingsError(linkProblem, int(sizeof linkProblem)) > 0)
+        plat::MessageBox(QString::fromUtf8(linkProblem), plat::Buttons::Ok, plat::Icon::Information);
     m_recent.load();
 
     m_doc = std::make_unique<CTesvikDoc>(m_library.get());

@@ -379,6 +379,11 @@ private:
             current().m_abandoned = true;
         };
         t.QuenloSerialPortName = [](int, char*, int) { return -1; };
+        t.QuenloSettingsError = [](char* text, int capacity) {
+            if (capacity > 0)
+                text[0] = '\0';
+            return 0;
+        };
     }
 
     std::atomic<bool> m_abandoned{false};

@@ -728,6 +728,37 @@ private slots:
         });
     }
 
+    // The link library's settings file unreadable, whatever stands in its place: the start does not
+    // wait for it, says so once, naming the file, and leaves it as it is.
+    void anUnreadableLinkSettingsFileIsSaidOnce_data() { AddObstructedProfileRows(); }
+
+    void anUnreadableLinkSettingsFileIsSaidOnce()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, reason);
+        const QString file =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quenlo/Quenlo.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(Obstruct(Obstruction(how), file, "[Link]\nCipherKey=SecretKeyValue16\n"));
+        const std::string before = WhatStands(file);
+        QStringList messages;
+        const ReaderRun run = RunReader(Obstruction(how), file, m_home.path(), [&] {
+            ShellFixture f;
+            if (f.start())
+                messages = f.prompts.texts();
+            return std::string();
+        });
+        const std::string after = WhatStands(file);
+        const QByteArray name = QFile::encodeName(file);
+        how == int(Obstruction::Folder) ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        QVERIFY(run.inTime);
+        QCOMPARE(after, before);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("The settings file " + file + " cannot be read (" + reason),
+                 qPrintable(messages[0]));
+        QVERIFY(!messages[0].contains(QStringLiteral("SecretKeyValue16")));
+    }
+
     void startWithAFileCopyPasteSaveAndReopen()
     {
         QTemporaryDir dir;
