@@ -1,8 +1,8 @@
 // Index files that are damaged or do not hold together: reported, kept beside themselves, never
 // overwritten unseen, and repaired so that the library can be used.
+#include "support/child_process.h"
 #include "support/library_test_support.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -219,52 +218,28 @@ void Obstruct(Obstruction how, const QString& path)
 // that a start that would hang shows what it does instead.
 ObstructedStart StartAsUser(const LibraryFolder& folder, Obstruction how, const QString& obstructed)
 {
-    if (how == Obstruction::NoPermission && ::geteuid() == 0) {
-        // The super-user reads any file: the start runs as nobody, who owns the library.
-        for (QDirIterator it(folder.root(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
-            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
-        EXPECT_EQ(::chown(QFile::encodeName(folder.root()).constData(), 65534, 65534), 0);
-    }
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        if (how == Obstruction::NoPermission && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        RecordedEvents events;
-        CEDSLibManager lib(folder.root(), &events);
-        lib.Load();
-        const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
-        std::string report = std::to_string(lib.Devices().size()) + "\n" + std::to_string(Register(lib, valve)) + "\n";
-        for (const auto& m : events.messages)
-            report += m.second + "\n";
-        for (size_t done = 0; done < report.size();) {
-            const ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
-            if (n <= 0)
-                ::_exit(4);
-            done += size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(out[1]);
     const QByteArray pipePath = QFile::encodeName(obstructed);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (how == Obstruction::NamedPipe) {
+    const ChildResult child = InChildProcess(
+        [&] {
+            RecordedEvents events;
+            CEDSLibManager lib(folder.root(), &events);
+            lib.Load();
+            const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+            std::string report = std::to_string(lib.Devices().size()) + "\n" + std::to_string(Register(lib, valve)) + "\n";
+            for (const auto& m : events.messages)
+                report += m.second + "\n";
+            return report;
+        },
+        how == Obstruction::NoPermission, {folder.root()},
+        [&](pid_t) {
+            if (how != Obstruction::NamedPipe)
+                return;
             const int fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);
-        }
-        ::usleep(1000);
-    }
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, size_t(n));
-    ::close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        });
+    EXPECT_TRUE(child.exitedCleanly()) << "child status " << child.status;
+    const std::string& report = child.output;
     ObstructedStart r;
     const size_t first = report.find('\n');
     const size_t second = report.find('\n', first + 1);
