@@ -338,8 +338,9 @@ void WriteEdsFiles(const LibraryFolder& folder, const std::string& skip = "")
                  {"b.eds", EdsOf(417, "Kessler", 7, "Discrete I/O", 32, "KDN-32")},
                  {"c.eds", EdsOf(2620, "Orsteg", 2, "AC Drive", 550, "VF-550")}};
     for (const auto& f : files) {
-        if (skip.find(f.file) == std::string::npos)
+        if (skip.find(f.file) == std::string::npos) {
             ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/" + f.file, f.text));
+        }
     }
 }
 
@@ -367,8 +368,9 @@ TEST_P(LostDeviceTypes, NoDeviceIsDropped)
 {
     const LostTypesCase& c = GetParam();
     LibraryFolder folder;
-    if (c.present)
+    if (c.present) {
         ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), c.vendtype));
+    }
     ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), ThreeDevices()));
     WriteEdsFiles(folder, c.edsGone);
     const std::map<std::string, std::string> before = FilesOf(folder.root() + "/System/Index");
@@ -382,10 +384,11 @@ TEST_P(LostDeviceTypes, NoDeviceIsDropped)
     EXPECT_EQ(lib.Devices().size(), size_t(c.shown)) << messages;
     EXPECT_EQ(readFile(folder.index("deviceindex.ind")), ThreeDevices());
     EXPECT_FALSE(QFileInfo::exists(folder.index("deviceindex.ind.damaged")));
-    if (*c.said == '\0')
+    if (*c.said == '\0') {
         EXPECT_EQ(messages, "");
-    else
+    } else {
         EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+    }
 
     const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
     if (c.shown == 3) {
