@@ -70,8 +70,11 @@ public:
     explicit FolderLock(const QString& path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
     {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
+        if (m_fd < 0)
+            return;
+        m_locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+        if (!m_locked && errno == EWOULDBLOCK) {
+            ::close(m_fd);  // another start holds it
             m_fd = -1;
         }
     }
@@ -83,28 +86,32 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Locked, and the path still names the folder locked (another start did not remove it
-    // before the lock was taken).
-    bool heldAt(const QString& path) const
+    // No other start holds the folder (where the file system has no locks, nobody does), and the
+    // path still names it: another start did not remove it before it was opened.
+    bool ours(const QString& path) const
     {
-        struct stat locked {}, named {};
-        return m_fd >= 0 && ::fstat(m_fd, &locked) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-               locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+        struct stat held {}, named {};
+        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     }
+    // Ours and locked: whoever made the folder has ended.
+    bool locked(const QString& path) const { return m_locked && ours(path); }
 
 private:
     int m_fd;
+    bool m_locked = false;
 };
 
 // Removes the staging folders that first starts killed while seeding left behind: those that no
-// running start holds locked.
+// running start holds locked (where the file system has no locks, none can be told apart, and
+// none is removed).
 void RemoveLeftStaging(const QString& root)
 {
     const QFileInfoList left = QDir(root).entryInfoList(QStringList{kStagingPrefix + u'*'},
                                                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo& folder : left) {
         const FolderLock lock(folder.absoluteFilePath());
-        if (lock.heldAt(folder.absoluteFilePath()))
+        if (lock.locked(folder.absoluteFilePath()))
             QDir(folder.absoluteFilePath()).removeRecursively();
     }
 }
@@ -126,7 +133,7 @@ Seeding SeedSystemFolder(const QString& root, const QString& seed, QString* erro
         return Seeding::Failed;
     }
     const FolderLock lock(staging.path());
-    if (!lock.heldAt(staging.path()))
+    if (!lock.ours(staging.path()))
         return Seeding::StagingLost;
     const QString index = staging.path() + QStringLiteral("/Index");
     const QString eds = staging.path() + QStringLiteral("/EDS");
