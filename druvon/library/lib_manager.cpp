@@ -145,21 +145,8 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
     if ((!edsFileName.empty() && !IsBareFileName(edsFileName)) || !MayChange())
         return 0;
     *added = 1;
-    bool typesChanged = false;
     bool devicesChanged = false;
-
-    LibraryDeviceType* t = FindOrAddByCode(m_types, &LibraryDeviceType::typeCode, type, &typesChanged);
-    LibraryVendor* v = FindOrAddByCode(m_vendors, &LibraryVendor::vendorCode, vendor, &typesChanged);
-
-    const bool referred = std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [t](const LibraryDeviceType* r) {
-        return CompareNames(r->name, t->name) == 0 || r->typeCode == t->typeCode;
-    });
-    if (!referred) {
-        auto at = std::find_if(v->deviceTypes.begin(), v->deviceTypes.end(),
-                               [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; });
-        v->deviceTypes.insert(at, t);
-        typesChanged = true;
-    }
+    const bool typesChanged = FileTypeAndVendor(type, vendor);
     if (typesChanged)
         SaveVendorTypeIndex();
 
@@ -210,6 +197,23 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
             m_events->RelinkLibrary();
     }
     return 1;
+}
+
+bool CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor)
+{
+    bool changed = false;
+    LibraryDeviceType* t = FindOrAddByCode(m_types, &LibraryDeviceType::typeCode, type, &changed);
+    LibraryVendor* v = FindOrAddByCode(m_vendors, &LibraryVendor::vendorCode, vendor, &changed);
+    const bool referred = std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [t](const LibraryDeviceType* r) {
+        return CompareNames(r->name, t->name) == 0 || r->typeCode == t->typeCode;
+    });
+    if (!referred) {
+        auto at = std::find_if(v->deviceTypes.begin(), v->deviceTypes.end(),
+                               [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; });
+        v->deviceTypes.insert(at, t);
+        changed = true;
+    }
+    return changed;
 }
 
 // Files a new revision among a device's older ones (newest first). When it is newer than the

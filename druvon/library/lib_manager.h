@@ -7,6 +7,7 @@
 // the old one. The program owns one store and hands it to the windows that show it.
 #pragma once
 
+#include "eds_wizard_data.h"
 #include "library_records.h"
 
 #include "platform/core/archive.h"
@@ -58,11 +59,14 @@ public:
     QString EdsFilePath(const LibraryDevice& device) const;
 
     // Reads both index files, creating a missing one empty. 0 when the index folder is missing
-    // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file is
-    // reported, copied beside itself as "<name>.damaged" and then replaced by the repaired file;
-    // the records read before the damage stay. Inconsistent records are repaired and the repair
-    // reported. When either file cannot be read (or a repair cannot be saved whole), nothing on
-    // disk changes and the library refuses every change until the next start.
+    // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file
+    // (also one far longer than any library's, which is not read) is reported, kept beside itself
+    // as "<name>.damaged" and then replaced by the repaired file; the records read before the
+    // damage stay. Inconsistent records are repaired and the repair reported. A device whose type
+    // or vendor vendtype.ind lacks keeps its record: they are taken again from its EDS file. When
+    // either file cannot be read, vendtype.ind is missing or damaged and a device's EDS file cannot
+    // name what it lost, or a repair cannot be saved whole, nothing on disk changes and the
+    // library refuses every change until the next start.
     int Load();
 
     // False, after telling the user why, when the library may not be changed: an index file could
@@ -98,14 +102,20 @@ public:
 
 private:
     std::pair<const LibraryDevice*, const LibraryDevice*> Find(const NodeIdentity& identity) const;
+    // A registration's type and vendor: each taken by its code, else added in name order, and the
+    // type filed under the vendor. True when the lists changed.
+    bool FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor);
     LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision);
     void RenumberDevices();
     int PurgeUnused();
-    enum class FileRead { Missing, Read, Unreadable };
+    // How an index file was found at start: not there, read (whole or up to its damage), not
+    // readable, or too long for any library (damage, not read).
+    enum class FileRead { Missing, Read, Unreadable, TooLong };
     FileRead ReadIndexFile(int file, QByteArray* bytes, QString* error);
-    void RepairAfterLoad();
-    void SaveRepairs(const QByteArray (&original)[kIndexFileCount]);
-    QString KeepCopyAside(int file, const QByteArray& original, QString* error) const;
+    bool RegistrationOf(const LibraryDevice& device, EdsWizardData* registration, std::string* why) const;
+    bool RepairAfterLoad(bool typesLost);
+    void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount]);
+    QString KeepAside(int file, const QByteArray* original, QString* error) const;
     QString IndexFilePath(int file) const;
     QByteArray VendorTypeIndexBytes();
     QByteArray DeviceIndexBytes() const;

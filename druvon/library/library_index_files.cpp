@@ -5,8 +5,10 @@
 // name, reference count and the type positions. "deviceindex.ind": device count, per device the
 // fields below and its revision count, then the revisions with the same fields. Integers are
 // 32-bit little-endian, texts archive strings, names 40 raw bytes.
+#include "eds_registration.h"
 #include "lib_manager.h"
 
+#include "druvon/eds/eds_file_test.h"
 #include "druvon/eds/library_texts.h"
 
 #include "druvon/texts.h"
@@ -17,11 +19,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
 const char* const kIndexFileNames[CEDSLibManager::kIndexFileCount] = {"vendtype.ind", "deviceindex.ind"};
+
+// No index file of a library comes near this length, so a longer one is damage and is not read
+// (read whole, it would cost its length in memory at every start). Every record of either file
+// stems from a registered device with an EDS file of its own; 100000 device records, far more
+// than any range of devices, with every text at 255 bytes (a file name's limit; the other texts
+// are names from EDS files) stay below it.
+constexpr qint64 kMaxLibraryRecords = 100000;
+constexpr qint64 kMaxTextBytes = 1 + 255;  // the length byte and the text
+// A device record with its revision count; a type, a vendor and one reference of a vendor to a type.
+constexpr qint64 kDeviceRecordBytes = kMaxTextBytes + 4 + 1 + 5 * 4 + 40 + 40 + 4 + 4 + 4;
+constexpr qint64 kTypeAndVendorBytes = (4 + kMaxTextBytes) + (4 + kMaxTextBytes + 4) + 4;
+constexpr qint64 kMaxIndexFileBytes = 8 + kMaxLibraryRecords * std::max(kDeviceRecordBytes, kTypeAndVendorBytes);
 
 // A count of records. Nothing is allocated for it: the records are read one by one, so a count
 // beyond what the file holds ends at its end, with the records before kept.
@@ -169,8 +186,13 @@ int CEDSLibManager::Load()
             unreadable += "The device library index file " + IndexFilePath(f).toStdString() + " cannot be read (" +
                           error.toStdString() + "). ";
     }
+    // The devices' types and vendors are in vendtype.ind: where that file is missing or damaged,
+    // the devices stay and what they lack is taken again from their EDS files.
+    const bool typesLost = read[kVendorTypeFile] != FileRead::Read || m_damaged[kVendorTypeFile];
+    if (read[kVendorTypeFile] == FileRead::Missing && !m_devices.empty())
+        m_loadNotes.push_back("vendtype.ind is missing");
     // The lists are made to hold together in any case, so that the windows can show them.
-    RepairAfterLoad();
+    const bool mended = RepairAfterLoad(typesLost);
     if (!unreadable.empty()) {
         // Without one file the other cannot be told apart from damage: nothing is repaired,
         // created or saved, so that the library is all there again once the file can be read.
@@ -182,26 +204,49 @@ int CEDSLibManager::Load()
                              "library cannot be changed until Druvon starts with both files readable.");
         return 1;
     }
+    if (!mended) {
+        // Saving now would cost the devices whose types and vendors are lost: both files stay as
+        // they are until vendtype.ind or the devices' EDS files are back.
+        m_blocked[kVendorTypeFile] = true;
+        m_blockedWhy[kVendorTypeFile] = "could not be mended";
+        m_blocked[kDeviceIndexFile] = true;
+        m_blockedWhy[kDeviceIndexFile] = "could not be read with its partner";
+        std::string text = "The device library is damaged, and its file vendtype.ind cannot be mended:";
+        for (const std::string& note : m_loadNotes)
+            text += "\n- " + note + ".";
+        Tell(0, text + "\nThe library is shown without these devices, the index files are left as they are, and "
+                       "the library cannot be changed until Druvon starts with vendtype.ind in order or with the "
+                       "devices' EDS files back in " + EdsFolder().toStdString() + ".");
+        return 1;
+    }
     for (int f = 0; f < kIndexFileCount; ++f) {
         // An empty library: no records (the device file's second zero is never read).
-        if (read[f] == FileRead::Missing)
+        if (read[f] == FileRead::Missing && !m_repaired[f])
             WriteIndexFile(f, QByteArray(8, '\0'));
     }
-    SaveRepairs(original);
+    SaveRepairs(original, read);
     return 1;
 }
 
 // Reads an index file whole through the reader that refuses anything but a regular file (a named
 // pipe would hold the start for good). Missing only when nothing at all stands at the path: a
-// symbolic link to nowhere is not replaced either.
+// symbolic link to nowhere is not replaced either. A file longer than any library's is damage
+// and is not read.
 CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* bytes, QString* error)
 {
     const QString path = IndexFilePath(file);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return FileRead::Missing;
-    if (!plat::ReadRegularFile(path, bytes, error))
-        return FileRead::Unreadable;
+    bool tooLong = false;
+    if (!plat::ReadRegularFile(path, kMaxIndexFileBytes, bytes, error, &tooLong)) {
+        if (!tooLong)
+            return FileRead::Unreadable;
+        m_damaged[file] = true;
+        m_loadNotes.push_back(std::string(kIndexFileNames[file]) + " is damaged (" + error->toStdString() +
+                              "); it is not read");
+        return FileRead::TooLong;
+    }
     try {
         plat::ArchiveReader r(*bytes);
         if (file == kVendorTypeFile)
@@ -216,10 +261,43 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
     return FileRead::Read;
 }
 
+// The type and vendor of a device as its registration took them from its EDS file (or an older
+// revision's); false, with the reason, when none of its EDS files names them.
+bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, EdsWizardData* registration, std::string* why) const
+{
+    *why = "it has no EDS file";
+    const auto named = [&](const LibraryDevice& record) {
+        const QString path = EdsFilePath(record);
+        if (path.isEmpty())
+            return false;
+        CEDSPraser parser;
+        EdsParseError error;
+        const EdsTestStep failed = CheckEdsFile(path, parser, &error);
+        // The names are in the [Device] section; a later step's failure leaves them read.
+        if (failed != kEdsTestPassed && failed <= kEdsTestDevice) {
+            *why = record.edsFileName + ": " + error.message;
+            return false;
+        }
+        const NodeIdentity& id = parser.deviceInfo.identity;
+        if (id.vendorId != device.identity.vendorId || id.deviceType != device.identity.deviceType) {
+            *why = record.edsFileName + " describes a device of another vendor or type";
+            return false;
+        }
+        TakeRegistration(parser.deviceInfo, *registration);
+        return true;
+    };
+    if (named(device))
+        return true;
+    return std::any_of(device.revisions.begin(), device.revisions.end(), [&](const auto& r) { return named(*r); });
+}
+
 // Makes what was read hold together, in the lists only: bare EDS file names only, every device
-// under a type and a vendor of the library, indices by position. What was changed is noted for
-// SaveRepairs.
-void CEDSLibManager::RepairAfterLoad()
+// under a type and a vendor of the library, indices by position. A type or vendor that a device
+// names and the lists lack is taken again from the device's EDS file. A device for which none can
+// be named is dropped as damaged where vendtype.ind was read whole; where vendtype.ind was lost
+// (typesLost) it is only left out of the lists and false returned, as the file it lives in is
+// not to blame. What was changed is noted for SaveRepairs.
+bool CEDSLibManager::RepairAfterLoad(bool typesLost)
 {
     const auto checkName = [this](LibraryDevice& d) {
         if (!d.edsFileName.empty() && !IsBareFileName(d.edsFileName)) {
@@ -235,16 +313,49 @@ void CEDSLibManager::RepairAfterLoad()
             checkName(*r);
     }
     RenumberDevices();
-    std::erase_if(m_devices, [this](const std::unique_ptr<LibraryDevice>& d) {
-        const bool typeKnown = d->typeIndex >= 0 && size_t(d->typeIndex) < m_types.size() &&
-                               m_types[size_t(d->typeIndex)]->typeCode == d->identity.deviceType;
-        const bool vendorKnown = d->vendorIndex >= 0 && size_t(d->vendorIndex) < m_vendors.size() &&
-                                 m_vendors[size_t(d->vendorIndex)]->vendorCode == d->identity.vendorId;
-        if (typeKnown && vendorKnown)
+    const auto typeKnown = [this](const LibraryDevice& d) {
+        return d.typeIndex >= 0 && size_t(d.typeIndex) < m_types.size() &&
+               m_types[size_t(d.typeIndex)]->typeCode == d.identity.deviceType;
+    };
+    const auto vendorKnown = [this](const LibraryDevice& d) {
+        return d.vendorIndex >= 0 && size_t(d.vendorIndex) < m_vendors.size() &&
+               m_vendors[size_t(d.vendorIndex)]->vendorCode == d.identity.vendorId;
+    };
+    std::map<const LibraryDevice*, std::string> unnamed;  // and why
+    for (const auto& d : m_devices) {
+        const bool hasType = typeKnown(*d), hasVendor = vendorKnown(*d);
+        if (hasType && hasVendor)
+            continue;
+        EdsWizardData names;
+        std::string why;
+        if (!RegistrationOf(*d, &names, &why)) {
+            unnamed[d.get()] = why;
+            continue;
+        }
+        FileTypeAndVendor(names.type, names.vendor);
+        RenumberDevices();
+        std::string what = !hasType && !hasVendor ? "device type " + Quoted(names.type.name) + " and vendor " + Quoted(names.vendor.name)
+                           : !hasType             ? "device type " + Quoted(names.type.name)
+                                                  : "vendor " + Quoted(names.vendor.name);
+        m_loadNotes.push_back("the " + what + " of device " + Quoted(d->identity.productName) +
+                              (hasType != hasVendor ? " was" : " were") + " not in vendtype.ind and " +
+                              (hasType != hasVendor ? "is" : "are") + " taken again from its EDS file");
+        m_repaired[kVendorTypeFile] = true;
+    }
+    bool mended = true;
+    std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
+        if (typeKnown(*d) && vendorKnown(*d))
             return false;
-        m_loadNotes.push_back("device " + Quoted(d->identity.productName) + " is removed: its " +
-                              (typeKnown ? "vendor" : "device type") + " is not in vendtype.ind");
-        m_repaired[kDeviceIndexFile] = true;
+        const std::string lacks = typeKnown(*d) ? "vendor" : "device type";
+        if (typesLost) {
+            m_loadNotes.push_back("device " + Quoted(d->identity.productName) + " is not shown: its " + lacks +
+                                  " is not in vendtype.ind, and its EDS file cannot name it (" + unnamed[d.get()] + ")");
+            mended = false;
+        } else {
+            m_loadNotes.push_back("device " + Quoted(d->identity.productName) + " is removed: its " + lacks +
+                                  " is not in vendtype.ind");
+            m_repaired[kDeviceIndexFile] = true;
+        }
         return true;
     });
     RenumberDevices();
@@ -260,12 +371,14 @@ void CEDSLibManager::RepairAfterLoad()
                                           [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
                              t);
     }
+    return mended;
 }
 
-// Saves the repaired files. The file as it was is first copied beside itself, then the repaired
-// file replaces it whole; where either step fails, the file stays as it was under its own name,
-// the library refuses changes, and the user is told what happened.
-void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
+// Saves the repaired files. The file as it was is first kept beside itself (copied, or moved when
+// it was too long to be read), then the repaired file replaces it whole; where either step
+// fails, the file stays as it was under its own name, the library refuses changes, and the user
+// is told what happened. A missing file is only written.
+void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount])
 {
     if (m_loadNotes.empty())
         return;
@@ -275,9 +388,11 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
         if (!(m_damaged[f] || m_repaired[f]))
             continue;
         const std::string name = kIndexFileNames[f];
+        const bool missing = read[f] == FileRead::Missing;
+        const bool moved = read[f] == FileRead::TooLong;
         QString error;
-        const QString kept = KeepCopyAside(f, original[f], &error);
-        if (kept.isEmpty()) {
+        const QString kept = missing ? QString() : KeepAside(f, moved ? nullptr : &original[f], &error);
+        if (!missing && kept.isEmpty()) {
             allSaved = false;
             m_blocked[f] = true;
             m_blockedWhy[f] = "could not be repaired";
@@ -286,7 +401,10 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
             continue;
         }
         if (!plat::WriteFileAtomically(IndexFilePath(f), IndexBytes(f), &error)) {
-            QFile::remove(kept);
+            if (moved)
+                std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(IndexFilePath(f)).constData());
+            else if (!missing)
+                QFile::remove(kept);
             allSaved = false;
             m_blocked[f] = true;
             m_blockedWhy[f] = "could not be repaired";
@@ -294,7 +412,8 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
                        "), so " + name + " is left as it was and the library's changes are not saved.";
             continue;
         }
-        outcome += "\nThe file " + name + " as it was is kept as " + kept.toStdString() + ".";
+        outcome += missing ? "\nThe file " + name + " is made again."
+                           : "\nThe file " + name + " as it was is kept as " + kept.toStdString() + ".";
     }
     std::string text = allSaved ? "The device library was damaged and has been repaired:"
                                 : "The device library is damaged, and its repair could not be saved:";
@@ -303,10 +422,10 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount])
     Tell(0, text + outcome);
 }
 
-// Writes a copy of the index file as it was read to "<name>.damaged" (or "<name>.damaged-2" and so
-// on when that is taken); the copy's path, or empty (with the reason) when it cannot be written
-// whole.
-QString CEDSLibManager::KeepCopyAside(int file, const QByteArray& original, QString* error) const
+// Keeps the index file as it was under "<name>.damaged" (or "<name>.damaged-2" and so on when
+// that is taken): a copy of the bytes read, or, without them, the file itself moved there. The
+// path it is kept under, or empty (with the reason) when that fails.
+QString CEDSLibManager::KeepAside(int file, const QByteArray* original, QString* error) const
 {
     const QString path = IndexFilePath(file);
     for (int n = 1; n <= 100; ++n) {
@@ -314,7 +433,12 @@ QString CEDSLibManager::KeepCopyAside(int file, const QByteArray& original, QStr
         const QFileInfo info(kept);
         if (info.exists() || info.isSymLink())
             continue;
-        return plat::WriteFileAtomically(kept, original, error) ? kept : QString();
+        if (original)
+            return plat::WriteFileAtomically(kept, *original, error) ? kept : QString();
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+            return kept;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
     }
     *error = QStringLiteral("every name for a copy is taken");
     return {};

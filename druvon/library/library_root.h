@@ -9,6 +9,10 @@
 
 // The root folder to hand to CEDSLibManager, with its System/Index and System/EDS folders made
 // (seeded on the first start from programFolder's System folder). The seed is laid out beside the
-// library and moved into place only once copied whole. When the library's folders cannot be made,
-// *problem says why (the root is returned all the same, and nothing half-copied stays).
+// library, in a staging folder that the start holds locked, and moved into place only once copied
+// whole: anything of the seed that cannot be read fails it, and the next start tries again. A
+// start that finds the library put in place meanwhile by another first start uses it; staging
+// folders that no running start holds were left by a start that was killed and are removed. When
+// the library's folders cannot be made or seeded, *problem says why and that the library is empty
+// for now (the root is returned all the same, and nothing half-copied stays).
 QString DefaultLibraryRoot(const QString& programFolder, QString* problem = nullptr);

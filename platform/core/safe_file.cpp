@@ -180,6 +180,13 @@ bool TempFileForTarget::commit(QString* error)
 
 bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
 {
+    bool tooLarge = false;
+    return ReadRegularFile(path, -1, bytes, error, &tooLarge);
+}
+
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* tooLarge)
+{
+    *tooLarge = false;
     // Opened without waiting, so that a named pipe without a writer cannot hold the program;
     // what it is, is then asked of the open file itself.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -198,6 +205,15 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
                                         : QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
+    // A file longer than it can be is refused unread, also one that grows while it is read.
+    const auto refuseSize = [&] {
+        ::close(fd);
+        *tooLarge = true;
+        *error = QStringLiteral("This file is longer than such a file can be (%1 bytes at most).").arg(maxBytes);
+        return false;
+    };
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return refuseSize();
     QByteArray out;
     out.reserve(qsizetype(st.st_size));
     char chunk[65536];
@@ -213,6 +229,8 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
         if (n == 0)
             break;
         out.append(chunk, qsizetype(n));
+        if (maxBytes >= 0 && out.size() > maxBytes)
+            return refuseSize();
     }
     ::close(fd);
     *bytes = out;

@@ -47,4 +47,8 @@ private:
 // with the reason, and nothing waits for a writer.
 bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error);
 
+// The same for a file that cannot be longer than maxBytes: a longer one is not read (*tooLarge
+// set, and the reason given), also one that grows while it is read.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* tooLarge);
+
 }  // namespace plat

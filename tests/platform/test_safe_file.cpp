@@ -220,4 +220,26 @@ TEST(SafeFile, OnlyRegularFilesAreRead)
     EXPECT_EQ(bytes, QByteArray(100000, 'c'));
 }
 
+// A file that cannot be longer than a bound: a longer one is refused unread, one of the bound's
+// length is read.
+TEST(SafeFile, AFileLongerThanItsBoundIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.ind");
+    ASSERT_TRUE(writeFile(file, QByteArray(1000, 'i')));
+    QByteArray bytes = "untouched";
+    QString error;
+    bool tooLarge = false;
+    EXPECT_FALSE(plat::ReadRegularFile(file, 999, &bytes, &error, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_TRUE(error.contains(QLatin1String("999 bytes at most"))) << error.toStdString();
+    EXPECT_EQ(bytes, "untouched");
+    ASSERT_TRUE(plat::ReadRegularFile(file, 1000, &bytes, &error, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(bytes, QByteArray(1000, 'i'));
+    // A folder is refused as before, not as too long.
+    EXPECT_FALSE(plat::ReadRegularFile(dir.path(), 10, &bytes, &error, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+}
+
 }  // namespace

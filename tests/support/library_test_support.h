@@ -40,6 +40,18 @@ struct LibraryFolder {
     QString index(const char* name) const { return dir.path() + QStringLiteral("/System/Index/") + QLatin1String(name); }
 };
 
+// The user's data folder for a test, and the library root the program would take there.
+struct DataHome {
+    QTemporaryDir home;
+    DataHome() { qputenv("XDG_DATA_HOME", home.path().toLocal8Bit()); }
+    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
+    QString library() const { return home.path() + "/Druvon"; }
+    QStringList entries() const
+    {
+        return QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
 struct DeviceSpec {
     int32_t typeCode;
     const char* typeName;

@@ -1,7 +1,9 @@
 // libFuzzer target: the device library's two index files from any bytes (the input split in
 // two at its first 0xFF 0xFE 0xFD marker, or all of it as both files). Whatever loads must hold
 // together (every device under a type and a vendor of the library, bare EDS file names), and what
-// the library then writes must load again to the same lists without a message.
+// the library then writes must load again to the same lists without a message. A library that
+// cannot be mended (devices whose types and vendors vendtype.ind lost, and no EDS file to name
+// them) leaves both files as they were and refuses every change.
 #include "druvon/library/lib_manager.h"
 #include "platform/core/safe_file.h"
 
@@ -70,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(d->edsFileName.empty() || IsBareFileName(d->edsFileName));
         Check(std::memchr(d->identity.productName, 0, sizeof d->identity.productName) != nullptr);
         lib.FindLibraryDevice(d->identity);
+    }
+    if (!lib.MayChange()) {
+        QFile typesFile(dir.path() + "/System/Index/vendtype.ind");
+        QFile devicesFile(dir.path() + "/System/Index/deviceindex.ind");
+        Check(typesFile.open(QIODevice::ReadOnly) && typesFile.readAll() == vendtype);
+        Check(devicesFile.open(QIODevice::ReadOnly) && devicesFile.readAll() == devices);
+        Check(lib.SaveVendorTypeIndex() == 0 && lib.SaveDeviceIndex() == 0);
+        Check(lib.Devices().empty() || lib.UnregisterDevice(lib.Devices().front().get()) == 0);
+        return 0;
     }
     Check(lib.SaveVendorTypeIndex() == 1 && lib.SaveDeviceIndex() == 1);
 

@@ -322,18 +322,6 @@ TEST(LibraryStore, WriteFailureIsReportedAndKeepsTheOldFile)
     EXPECT_NE(events.messages.back().second.find("cannot be written"), std::string::npos);
 }
 
-// The user's data folder for a test, and the library root the program would take there.
-struct DataHome {
-    QTemporaryDir home;
-    DataHome() { qputenv("XDG_DATA_HOME", home.path().toLocal8Bit()); }
-    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
-    QString library() const { return home.path() + "/Druvon"; }
-    QStringList entries() const
-    {
-        return QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-};
-
 // The library is the user's, in the data folder, even where the program folder holds a writable
 // library of its own: a new build folder or installation never takes the user's devices along.
 TEST(LibraryRoot, AlwaysTheUsersDataFolder)

@@ -1,17 +1,18 @@
 // Index files that are damaged or do not hold together: reported, kept beside themselves, never
 // overwritten unseen, and repaired so that the library can be used.
+#include "support/child_process.h"
 #include "support/library_test_support.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -217,52 +218,28 @@ void Obstruct(Obstruction how, const QString& path)
 // that a start that would hang shows what it does instead.
 ObstructedStart StartAsUser(const LibraryFolder& folder, Obstruction how, const QString& obstructed)
 {
-    if (how == Obstruction::NoPermission && ::geteuid() == 0) {
-        // The super-user reads any file: the start runs as nobody, who owns the library.
-        for (QDirIterator it(folder.root(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
-            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
-        EXPECT_EQ(::chown(QFile::encodeName(folder.root()).constData(), 65534, 65534), 0);
-    }
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        if (how == Obstruction::NoPermission && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        RecordedEvents events;
-        CEDSLibManager lib(folder.root(), &events);
-        lib.Load();
-        const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
-        std::string report = std::to_string(lib.Devices().size()) + "\n" + std::to_string(Register(lib, valve)) + "\n";
-        for (const auto& m : events.messages)
-            report += m.second + "\n";
-        for (size_t done = 0; done < report.size();) {
-            const ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
-            if (n <= 0)
-                ::_exit(4);
-            done += size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(out[1]);
     const QByteArray pipePath = QFile::encodeName(obstructed);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (how == Obstruction::NamedPipe) {
+    const ChildResult child = InChildProcess(
+        [&] {
+            RecordedEvents events;
+            CEDSLibManager lib(folder.root(), &events);
+            lib.Load();
+            const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+            std::string report = std::to_string(lib.Devices().size()) + "\n" + std::to_string(Register(lib, valve)) + "\n";
+            for (const auto& m : events.messages)
+                report += m.second + "\n";
+            return report;
+        },
+        how == Obstruction::NoPermission, {folder.root()},
+        [&](pid_t) {
+            if (how != Obstruction::NamedPipe)
+                return;
             const int fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);
-        }
-        ::usleep(1000);
-    }
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, size_t(n));
-    ::close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        });
+    EXPECT_TRUE(child.exitedCleanly()) << "child status " << child.status;
+    const std::string& report = child.output;
     ObstructedStart r;
     const size_t first = report.find('\n');
     const size_t second = report.find('\n', first + 1);
@@ -334,6 +311,193 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstructedCase{"ModeZeroTypes", Obstruction::NoPermission, "vendtype.ind", "Permission denied"},
                       ObstructedCase{"ModeZeroDevices", Obstruction::NoPermission, "deviceindex.ind", "Permission denied"}),
     [](const auto& info) { return info.param.name; });
+
+// An EDS file of the device that DeviceFields describes, naming its vendor and type as the
+// registration took them.
+QByteArray EdsOf(int32_t vendorId, const char* vendor, int32_t type, const char* typeName, int32_t code, const char* name)
+{
+    return QStringLiteral("[File]\nDescText = \"%1\";\nCreateDate = 01-15-03;\nCreateTime = 10:00:00;\nRevision = 1.0;\n\n"
+                          "[Device]\nVendCode = %2;\nVendName = \"%3\";\nProdType = %4;\nProdTypeStr = \"%5\";\n"
+                          "ProdCode = %6;\nMajRev = 1;\nMinRev = 0;\nProdName = \"%1\";\nCatalog = \"\";\n")
+        .arg(QLatin1String(name))
+        .arg(vendorId)
+        .arg(QLatin1String(vendor))
+        .arg(type)
+        .arg(QLatin1String(typeName))
+        .arg(code)
+        .toLatin1();
+}
+
+// The EDS files of ThreeDevices, but for those named in skip.
+void WriteEdsFiles(const LibraryFolder& folder, const std::string& skip = "")
+{
+    const struct {
+        const char* file;
+        QByteArray text;
+    } files[] = {{"a.eds", EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+                 {"b.eds", EdsOf(417, "Kessler", 7, "Discrete I/O", 32, "KDN-32")},
+                 {"c.eds", EdsOf(2620, "Orsteg", 2, "AC Drive", 550, "VF-550")}};
+    for (const auto& f : files) {
+        if (skip.find(f.file) == std::string::npos) {
+            ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/" + f.file, f.text));
+        }
+    }
+}
+
+struct LostTypesCase {
+    const char* name;
+    bool present;          // vendtype.ind is there
+    QByteArray vendtype;   // its bytes
+    const char* edsGone;   // the devices' EDS files that are not there
+    int shown;             // devices in the lists; 3 when vendtype.ind is mended
+    const char* said;      // what the message says; empty: no message
+};
+
+void PrintTo(const LostTypesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostDeviceTypes : public ::testing::TestWithParam<LostTypesCase> {};
+
+// Whatever became of vendtype.ind beside an intact deviceindex.ind: no device is dropped, and
+// deviceindex.ind stays as it is. The types and vendors are taken again from the devices' EDS
+// files and vendtype.ind is written as their registration wrote it; where an EDS file cannot
+// name what a device lost, the library is shown without that device and refuses changes.
+TEST_P(LostDeviceTypes, NoDeviceIsDropped)
+{
+    const LostTypesCase& c = GetParam();
+    LibraryFolder folder;
+    if (c.present) {
+        ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), c.vendtype));
+    }
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), ThreeDevices()));
+    WriteEdsFiles(folder, c.edsGone);
+    const std::map<std::string, std::string> before = FilesOf(folder.root() + "/System/Index");
+
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    std::string messages;
+    for (const auto& m : events.messages)
+        messages += m.second + "\n";
+    EXPECT_EQ(lib.Devices().size(), size_t(c.shown)) << messages;
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), ThreeDevices());
+    EXPECT_FALSE(QFileInfo::exists(folder.index("deviceindex.ind.damaged")));
+    if (*c.said == '\0') {
+        EXPECT_EQ(messages, "");
+    } else {
+        EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+    }
+
+    const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+    if (c.shown == 3) {
+        // Mended: written as the registrations wrote it, so that the next start reads it as is.
+        EXPECT_EQ(readFile(folder.index("vendtype.ind")), TwoVendors());
+        RecordedEvents later;
+        CEDSLibManager again(folder.root(), &later);
+        ASSERT_EQ(again.Load(), 1);
+        EXPECT_EQ(DumpLibrary(again), DumpLibrary(lib));
+        EXPECT_TRUE(later.messages.empty());
+        EXPECT_EQ(Register(lib, valve), 1);
+        return;
+    }
+    // Not mended: nothing on disk changes, changes are refused, and with the EDS files back the
+    // next start has the whole library.
+    EXPECT_NE(messages.find("cannot be mended"), std::string::npos) << messages;
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
+    EXPECT_EQ(Register(lib, valve), -1);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
+    WriteEdsFiles(folder);
+    CEDSLibManager mended(folder.root());
+    ASSERT_EQ(mended.Load(), 1);
+    EXPECT_EQ(mended.Devices().size(), 3u);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), ThreeDevices());
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")), TwoVendors());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LostDeviceTypes,
+    ::testing::Values(
+        LostTypesCase{"Intact", true, TwoVendors(), "", 3, ""},
+        LostTypesCase{"Missing", false, {}, "", 3, "vendtype.ind is missing"},
+        LostTypesCase{"Empty", true, {}, "", 3, "vendtype.ind is damaged"},
+        LostTypesCase{"TruncatedInTheTypes", true, TwoVendors().left(12), "", 3,
+                      "the device type \"AC Drive\" and vendor \"Orsteg\" of device \"VF-550\" were not in vendtype.ind"},
+        LostTypesCase{"TruncatedInTheVendors", true, TwoVendors().left(TwoVendors().size() - 6), "", 3,
+                      "the vendor \"Orsteg\" of device \"VF-550\" was not in vendtype.ind"},
+        LostTypesCase{"LyingTypeCount", true, Le32(0x7FFFFFFF) + TwoVendors().mid(4), "", 3, "vendtype.ind is damaged"},
+        LostTypesCase{"NegativeVendorCount", true, TwoVendors().left(25) + Le32(0xFFFFFFFF), "", 3,
+                      "vendtype.ind is damaged"},
+        LostTypesCase{"AnotherDevicesEdsFileNamesThem", true, TwoVendors().left(12), "a.eds", 3,
+                      "taken again from its EDS file"},
+        LostTypesCase{"MissingWithoutEdsFiles", false, {}, "a.eds b.eds c.eds", 0,
+                      "device \"KDN-16\" is not shown: its device type is not in vendtype.ind"},
+        LostTypesCase{"DamagedWithoutAVendorsOnlyEdsFile", true, TwoVendors().left(12), "c.eds", 2,
+                      "device \"VF-550\" is not shown"}),
+    [](const auto& info) { return info.param.name; });
+
+// An index file far longer than any library's is damage: refused at once without being read
+// (memory and time stay small), moved aside as "<name>.damaged", and repaired as a damaged file is.
+struct TooLongCase {
+    const char* name;
+    const char* file;
+    size_t devices;  // the devices after the repair
+};
+
+void PrintTo(const TooLongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TooLongIndexFile : public ::testing::TestWithParam<TooLongCase> {};
+
+long PeakMemoryKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_P(TooLongIndexFile, IsRefusedUnread)
+{
+    const TooLongCase& c = GetParam();
+    constexpr off_t kLength = 512LL * 1024 * 1024;
+    LibraryFolder folder;
+    ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), TwoVendors()));
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), ThreeDevices()));
+    WriteEdsFiles(folder);
+    const QByteArray path = QFile::encodeName(folder.index(c.file));
+    ASSERT_EQ(::truncate(path.constData(), kLength), 0);  // sparse: no disk taken
+
+    const long peakBefore = PeakMemoryKb();
+    const auto start = std::chrono::steady_clock::now();
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(PeakMemoryKb() - peakBefore, 64 * 1024) << "kB more at the peak";
+
+    ASSERT_EQ(events.messages.size(), 1u);
+    const std::string& said = events.messages[0].second;
+    EXPECT_NE(said.find(std::string(c.file) + " is damaged (This file is longer than such a file can be"),
+              std::string::npos) << said;
+    const QString kept = folder.index(c.file) + ".damaged";
+    EXPECT_NE(said.find(kept.toStdString()), std::string::npos) << said;
+    EXPECT_EQ(QFileInfo(kept).size(), kLength);
+    EXPECT_EQ(lib.Devices().size(), c.devices);
+    RecordedEvents later;
+    CEDSLibManager again(folder.root(), &later);
+    ASSERT_EQ(again.Load(), 1);
+    EXPECT_EQ(DumpLibrary(again), DumpLibrary(lib));
+    EXPECT_TRUE(later.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, TooLongIndexFile,
+                         ::testing::Values(TooLongCase{"Types", "vendtype.ind", 3},
+                                           TooLongCase{"Devices", "deviceindex.ind", 0}),
+                         [](const auto& info) { return info.param.name; });
 
 // A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save
 // writes the 40 bytes back as they were.

@@ -1,0 +1,240 @@
+// The first start's seed of the user's library from the program folder's System folder: whole or
+// not at all, beside another first start, after a first start that was killed, and where the
+// library's folder cannot be made.
+#include "support/child_process.h"
+#include "support/library_test_support.h"
+
+#include "druvon/library/library_root.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kEmptyForNow = "The library is empty for now; Druvon sets it up at its next start.";
+
+// The program folder with the library that comes with it: its index files and EDS files.
+struct ProgramFolder {
+    LibraryFolder folder;
+    ProgramFolder()
+    {
+        writeFile(folder.index("vendtype.ind"), Le32(1) + Le32(12) + Text("Communication Adapter") + Le32(0));
+        writeFile(folder.index("deviceindex.ind"), Le32(0) + Le32(0));
+        for (int i = 0; i < 4; ++i)
+            writeFile(eds() + QStringLiteral("/gw%1.eds").arg(i), QByteArray(256, char('a' + i)));
+    }
+    QString root() const { return folder.root(); }
+    QString eds() const { return folder.root() + "/System/EDS"; }
+};
+
+// The seed is in the library whole.
+void ExpectSeeded(const ProgramFolder& program, const QString& library)
+{
+    for (const char* sub : {"/System/Index", "/System/EDS"})
+        EXPECT_EQ(FilesOf(library + sub), FilesOf(program.root() + sub)) << sub;
+}
+
+// The staging folders of first starts in the library's folder, one after another.
+std::string StagingFolders(const QString& library)
+{
+    return QDir(library)
+        .entryList({".System-seed-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .join(u' ')
+        .toStdString();
+}
+
+// A poke for InChildProcess: once a first start in the child has made its staging folder in the
+// library's folder, the child is stopped there (while it copies) and the action done.
+class AtStaging {
+public:
+    AtStaging(const QString& library, std::function<void(pid_t)> action)
+        : m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_action(std::move(action))
+    {
+        ::inotify_add_watch(m_watch, QFile::encodeName(library).constData(), IN_CREATE);
+    }
+    ~AtStaging() { ::close(m_watch); }
+    AtStaging(const AtStaging&) = delete;
+    AtStaging& operator=(const AtStaging&) = delete;
+
+    bool done() const { return m_done; }
+
+    void operator()(pid_t child)
+    {
+        if (m_done)
+            return;
+        pollfd p{m_watch, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return;
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(m_watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->len == 0 || std::string(e->name).rfind(".System-seed-", 0) != 0)
+                continue;
+            ::kill(child, SIGSTOP);
+            siginfo_t info{};
+            ::waitid(P_PID, id_t(child), &info, WSTOPPED | WEXITED | WNOWAIT);
+            m_action(child);
+            m_done = true;
+            return;
+        }
+    }
+
+private:
+    int m_watch;
+    std::function<void(pid_t)> m_action;
+    bool m_done = false;
+};
+
+enum class Trouble {
+    UnreadableSeedFile,    // mode 000 (read as an ordinary user)
+    PipeInTheSeed,         // a named pipe among the EDS files
+    UnreadableSeedFolder,  // the seed's Index folder at mode 000
+    AnotherFirstStart,     // sets the library up while this one copies
+    KilledFirstStart,      // left its staging folder
+    RunningFirstStart,     // still fills its staging folder
+    FolderCannotBeMade,    // the data folder is a file
+};
+
+struct SeedCase {
+    const char* name;
+    Trouble trouble;
+    const char* said;  // in the first start's message; empty: no message, the library seeded
+    const char* why;   // also in it
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FirstStart : public ::testing::TestWithParam<SeedCase> {};
+
+// A first start seeds the library whole or not at all, says why not, and the next start, with
+// the trouble gone, seeds it whole; what a first start killed while seeding left is removed, what
+// a running one fills is not; a start that finds the library set up by another uses it.
+TEST_P(FirstStart, SeedsWholeOrNotAtAll)
+{
+    const SeedCase& c = GetParam();
+    ProgramFolder program;
+    DataHome data;
+    QString library = data.library();
+    ASSERT_TRUE(QDir().mkpath(library));
+    const QByteArray troubled = QFile::encodeName(
+        c.trouble == Trouble::UnreadableSeedFile     ? program.eds() + "/gw3.eds"
+        : c.trouble == Trouble::PipeInTheSeed        ? program.eds() + "/pipe.eds"
+        : c.trouble == Trouble::UnreadableSeedFolder ? program.root() + "/System/Index"
+        : c.trouble == Trouble::RunningFirstStart    ? library + "/.System-seed-running"
+                                                     : data.home.path() + "/file");
+    const auto start = [&] {
+        QString problem;
+        const QString root = DefaultLibraryRoot(program.root(), &problem);
+        return root.toStdString() + "\n" + problem.toStdString();
+    };
+    std::function<void(pid_t)> poke;
+    std::string otherStart;
+    AtStaging another(library, [&](pid_t child) {
+        otherStart = start();
+        ::kill(child, SIGCONT);
+    });
+    int running = -1;
+    switch (c.trouble) {
+    case Trouble::UnreadableSeedFile:
+    case Trouble::UnreadableSeedFolder:
+        ASSERT_EQ(::chmod(troubled.constData(), 0), 0);
+        break;
+    case Trouble::PipeInTheSeed:
+        ASSERT_EQ(::mkfifo(troubled.constData(), 0644), 0);
+        break;
+    case Trouble::AnotherFirstStart:
+        poke = [&](pid_t child) { another(child); };
+        break;
+    case Trouble::KilledFirstStart: {
+        AtStaging kill(library, [](pid_t child) { ::kill(child, SIGKILL); });
+        const ChildResult killed = InChildProcess(start, false, {}, [&](pid_t child) { kill(child); });
+        ASSERT_TRUE(kill.done());
+        ASSERT_TRUE(WIFSIGNALED(killed.status));
+        ASSERT_EQ(StagingFolders(library).rfind(".System-seed-", 0), 0u);
+        ASSERT_FALSE(QFileInfo::exists(library + "/System"));
+        break;
+    }
+    case Trouble::RunningFirstStart:
+        ASSERT_EQ(::mkdir(troubled.constData(), 0700), 0);
+        ASSERT_TRUE(writeFile(library + "/.System-seed-running/half.eds", "$ half"));
+        running = ::open(troubled.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+        break;
+    case Trouble::FolderCannotBeMade:
+        ASSERT_TRUE(writeFile(QFile::decodeName(troubled), "a file"));
+        qputenv("XDG_DATA_HOME", troubled + "/data");
+        library = QFile::decodeName(troubled) + "/data/Druvon";
+        break;
+    }
+    const bool asUser = c.trouble == Trouble::UnreadableSeedFile || c.trouble == Trouble::UnreadableSeedFolder;
+    const ChildResult first = InChildProcess(start, asUser, {program.root(), data.home.path()}, poke);
+    ASSERT_TRUE(first.exitedCleanly()) << "child status " << first.status;
+    EXPECT_EQ(first.output.substr(0, first.output.find('\n')), library.toStdString());
+    const std::string problem = first.output.substr(first.output.find('\n') + 1);
+    if (*c.said == '\0') {
+        EXPECT_EQ(problem, "");
+        ExpectSeeded(program, library);
+    } else {
+        EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+        EXPECT_NE(problem.find(kEmptyForNow), std::string::npos) << problem;
+        EXPECT_FALSE(QFileInfo::exists(library + "/System"));
+    }
+    if (c.trouble == Trouble::AnotherFirstStart) {
+        EXPECT_TRUE(another.done());
+        EXPECT_EQ(otherStart, library.toStdString() + "\n");
+    }
+    EXPECT_EQ(StagingFolders(library), c.trouble == Trouble::RunningFirstStart ? ".System-seed-running" : "");
+
+    // The trouble gone: the next start has the library whole, and nothing of the seeding is left.
+    switch (c.trouble) {
+    case Trouble::UnreadableSeedFile:
+        ::chmod(troubled.constData(), 0644);
+        break;
+    case Trouble::UnreadableSeedFolder:
+        ::chmod(troubled.constData(), 0755);
+        break;
+    case Trouble::PipeInTheSeed:
+    case Trouble::FolderCannotBeMade:
+        ::unlink(troubled.constData());
+        break;
+    case Trouble::RunningFirstStart:
+        ::close(running);  // the start that filled it ended without finishing
+        break;
+    default:
+        break;
+    }
+    EXPECT_EQ(start(), library.toStdString() + "\n");
+    ExpectSeeded(program, library);
+    EXPECT_EQ(StagingFolders(library), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, FirstStart,
+    ::testing::Values(SeedCase{"UnreadableSeedFile", Trouble::UnreadableSeedFile, "cannot be set up",
+                               "/System/EDS/gw3.eds cannot be read: Permission denied"},
+                      SeedCase{"PipeInTheSeed", Trouble::PipeInTheSeed, "cannot be set up",
+                               "/System/EDS/pipe.eds cannot be read: This is a named pipe"},
+                      SeedCase{"UnreadableSeedFolder", Trouble::UnreadableSeedFolder, "cannot be set up",
+                               "/System/Index cannot be read: Permission denied"},
+                      SeedCase{"AnotherFirstStart", Trouble::AnotherFirstStart, "", ""},
+                      SeedCase{"KilledFirstStart", Trouble::KilledFirstStart, "", ""},
+                      SeedCase{"RunningFirstStart", Trouble::RunningFirstStart, "", ""},
+                      SeedCase{"FolderCannotBeMade", Trouble::FolderCannotBeMade, "/data/Druvon cannot be made.",
+                               ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
