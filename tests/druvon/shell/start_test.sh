@@ -23,9 +23,12 @@ if [ "$installed" = "--installed" ]; then
   cmake --install "$build" --prefix "$home/installed" >/dev/null || fail "cmake --install failed"
   mv "$home/installed" "$home/moved"
   program="$home/moved/$(basename "$program")"
+  # Read whole before it is searched: grep -q ending early would kill ldd with SIGPIPE, which
+  # pipefail reports as a failed check.
+  libs=$(ldd "$program")
   for lib in libquenlo.so libsobrel.so; do
-    ldd "$program" | grep -q "$lib => $home/moved/$lib" ||
-      { ldd "$program" >&2; fail "the moved program does not take $lib from its own folder"; }
+    grep -q "$lib => $home/moved/$lib" <<<"$libs" ||
+      { echo "$libs" >&2; fail "the moved program does not take $lib from its own folder"; }
   done
   [ -x "$home/moved/Halvex" ] || fail "Halvex was not installed beside Druvon"
   [ -f "$home/moved/OrvaneCompany.png" ] || fail "the logo was not installed"
