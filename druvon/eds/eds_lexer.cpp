@@ -268,6 +268,7 @@ bool CEDSPraser::Tokenize()
         return true;
     m_line = 1;
     m_pos = 0;
+    ReserveTokenStore();
     int section = -1;
     for (;;) {
         int16_t kind = kEdsWord;

@@ -93,6 +93,7 @@ private:
     void ScanWord();
 
     // Token store and reader cursor (eds_token_store.cpp).
+    void ReserveTokenStore();
     void FileToken(int section, int16_t kind);
     void FlushPendingToken();
     void BeginSection(int section);

@@ -11,9 +11,24 @@
 // A separator takes one byte, a one-character word three: the store stays within a few times the
 // text's length, and every reader walks it once at most, from its section's first record to its
 // last.
+//
+// The store is sized from the text before the lexer fills it. A record takes at most two bytes
+// for each byte of text it comes from: a one-character word three bytes, but only with the
+// character that ends it (a blank, a line break or a separator of one byte); a line change one
+// byte for each line break it passes and fewer for many; a longer word or string its own bytes
+// and its length's few. Grown as it fills, the store of a dense line ("0,0,0,...", twice the text)
+// would be copied into a block twice as large again and again, each a block of fresh memory the
+// system must first hand over: that cost as much again as the lexing and reading of the line.
 #include "eds_parser.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr size_t kStoreBytesPerTextByte = 2;
+// Beyond this the store grows as it fills: a text of a few hundred megabytes is no device
+// description, and its store is not set aside before it proves to need it.
+constexpr size_t kStoreReserveLimit = size_t(512) << 20;
 
 constexpr int kCodeWord = 0;
 constexpr int kCodeString = 1;
@@ -89,6 +104,13 @@ bool Decode(const std::vector<uint8_t>& store, size_t& pos, int32_t& line, int* 
 }
 
 }  // namespace
+
+void CEDSPraser::ReserveTokenStore()
+{
+    // A few bytes more for the word that may end the text with no character after it.
+    const size_t bound = std::min(m_length, kStoreReserveLimit / kStoreBytesPerTextByte) * kStoreBytesPerTextByte + 8;
+    m_tokens.reserve(m_tokens.size() + bound);
+}
 
 // Files the token just scanned (m_token) under a section. Strings in a row make one string, as C's
 // adjacent literals do: the last filed token stays open for that until the next one comes.

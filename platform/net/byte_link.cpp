@@ -1,6 +1,8 @@
 #include "byte_link.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 
 namespace plat {
@@ -57,6 +59,45 @@ LinkStatus DescriptorLink::Send(const uint8_t* data, size_t size, Deadline deadl
     return LinkStatus::Ok;
 }
 
+size_t DescriptorLink::takeBuffered(uint8_t* data, size_t capacity)
+{
+    const size_t n = std::min(capacity, m_bufferedTo - m_bufferedFrom);
+    if (n == 0)
+        return 0;
+    std::memcpy(data, m_buffer + m_bufferedFrom, n);
+    m_bufferedFrom += n;
+    if (m_bufferedFrom == m_bufferedTo)
+        DropBuffered();
+    return n;
+}
+
+LinkStatus DescriptorLink::receive(uint8_t* data, size_t capacity, size_t* received, Deadline deadline)
+{
+    *received = 0;
+    const bool direct = capacity >= kReadBufferSize;
+    for (;;) {
+        short revents = 0;
+        if (const LinkStatus w = wait(POLLIN, deadline, &revents); w != LinkStatus::Ok)
+            return w;
+        const Step step = direct ? ReadStep(data, capacity, (revents & POLLHUP) != 0)
+                                 : ReadStep(m_buffer, kReadBufferSize, (revents & POLLHUP) != 0);
+        if (step.end != LinkStatus::Ok)
+            return step.end;
+        if (step.bytes > 0) {
+            if (direct) {
+                *received = size_t(step.bytes);
+            } else {
+                m_bufferedFrom = 0;
+                m_bufferedTo = size_t(step.bytes);
+                *received = takeBuffered(data, capacity);
+            }
+            return LinkStatus::Ok;
+        }
+        if (MsUntil(deadline) == 0)
+            return LinkStatus::TimedOut;
+    }
+}
+
 LinkStatus DescriptorLink::ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received)
 {
     size_t done = 0;
@@ -67,14 +108,12 @@ LinkStatus DescriptorLink::ReadExact(uint8_t* data, size_t size, Deadline deadli
     };
     if (!IsOpen())
         return end(LinkStatus::Failed);
+    done = takeBuffered(data, size);
     while (done < size) {
-        short revents = 0;
-        if (const LinkStatus w = wait(POLLIN, deadline, &revents); w != LinkStatus::Ok)
-            return end(w);
-        const Step step = ReadStep(data + done, size - done, (revents & POLLHUP) != 0);
-        if (step.end != LinkStatus::Ok)
-            return end(step.end);
-        done += size_t(step.bytes);
+        size_t n = 0;
+        if (const LinkStatus s = receive(data + done, size - done, &n, deadline); s != LinkStatus::Ok)
+            return end(s);
+        done += n;
     }
     return end(LinkStatus::Ok);
 }
@@ -86,20 +125,11 @@ LinkStatus DescriptorLink::ReadAvailable(uint8_t* data, size_t capacity, size_t*
         return LinkStatus::Failed;
     if (capacity == 0)
         return LinkStatus::Ok;
-    for (;;) {
-        short revents = 0;
-        if (const LinkStatus w = wait(POLLIN, deadline, &revents); w != LinkStatus::Ok)
-            return w;
-        const Step step = ReadStep(data, capacity, (revents & POLLHUP) != 0);
-        if (step.end != LinkStatus::Ok)
-            return step.end;
-        if (step.bytes > 0) {
-            *received = size_t(step.bytes);
-            return LinkStatus::Ok;
-        }
-        if (MsUntil(deadline) == 0)
-            return LinkStatus::TimedOut;
+    if (m_bufferedFrom != m_bufferedTo) {
+        *received = takeBuffered(data, capacity);
+        return LinkStatus::Ok;
     }
+    return receive(data, capacity, received, deadline);
 }
 
 }  // namespace plat

@@ -124,6 +124,7 @@ void Socket::Close()
 NetStatus TcpLink::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs)
 {
     m_socket.Close();
+    DropBuffered();  // nothing of an earlier connection is read on this one
     // Non-blocking from the start: every later step waits with poll() until its deadline.
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s.IsOpen())

@@ -49,6 +49,7 @@ bool setRaw(int fd, speed_t speed)
 SerialLink::OpenStatus SerialLink::Open(const std::string& device, int baud)
 {
     Close();
+    DropBuffered();  // nothing of an earlier opening is read on this one
     speed_t speed = B0;
     if (!speedOf(baud, &speed))
         return OpenStatus::SetupFailed;
@@ -75,6 +76,7 @@ void SerialLink::Close()
 
 bool SerialLink::Purge()
 {
+    DropBuffered();  // what was read from the line and not yet taken goes with what waits there
     return m_fd >= 0 && tcflush(m_fd, TCIOFLUSH) == 0;
 }
 

@@ -29,7 +29,8 @@ public:
     OpenStatus Open(const std::string& device, int baud);
     bool IsOpen() const override { return m_fd >= 0; }
     void Close() override;
-    // Throws away what waits in either queue; false when the line refused.
+    // Throws away what waits in either queue, and what was read from the line and not yet taken;
+    // false when the line refused.
     bool Purge();
 
 protected:

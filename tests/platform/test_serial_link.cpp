@@ -114,6 +114,25 @@ TEST_F(SerialLinkTest, PurgeDropsWhatWaits)
     EXPECT_EQ(line.ReadAvailable(&b, 1, &received, Clock::now()), plat::LinkStatus::TimedOut);
 }
 
+// A read takes what has arrived from the line at once and gives what it was asked for: the rest is
+// the next read's, in order. A line opened again starts with nothing of what came before.
+TEST_F(SerialLinkTest, WhatCameBeyondAReadIsTheNextReadsUntilTheLineIsOpenedAgain)
+{
+    ASSERT_TRUE(pty.Write({0x10, 0x11, 0x12, 0x13, 0x14}));
+    EXPECT_EQ(readLine(1), Bytes{0x10});
+    EXPECT_EQ(readLine(2), (Bytes{0x11, 0x12}));
+    uint8_t got[8] = {};
+    size_t received = 0;
+    ASSERT_EQ(line.ReadAvailable(got, sizeof got, &received, plat::DeadlineIn(2000)), plat::LinkStatus::Ok);
+    ASSERT_GE(received, 1u);
+    EXPECT_EQ(got[0], 0x13);
+
+    ASSERT_TRUE(pty.Write({0x20, 0x21, 0x22}));
+    EXPECT_EQ(readLine(1), Bytes{0x20});
+    ASSERT_EQ(line.Open(pty.slave(), 115200), plat::SerialLink::OpenStatus::Ok);
+    EXPECT_EQ(line.ReadAvailable(got, sizeof got, &received, Clock::now()), plat::LinkStatus::TimedOut);
+}
+
 TEST_F(SerialLinkTest, AHungUpDeviceEndsAReadAtOnce)
 {
     pty.CloseMaster();

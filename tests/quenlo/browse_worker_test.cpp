@@ -1,13 +1,14 @@
 // The browse workers on their own thread, fed by the test playing the gateway at the far end of a
 // socket pair (TCP) or a pseudo-terminal (serial): the order of the deliveries, the end after
-// every node, reports in pieces, cancel, stop, a gateway that closes, and the records handed over
-// or released. Also run under ThreadSanitizer.
+// every node, reports in pieces, the receive calls a browse takes, cancel, stop, a gateway that
+// closes, and the records handed over or released. Also run under ThreadSanitizer.
 #include "devicenet_frames.h"
 #include "quenlo/link/browse_worker.h"
 #include "quenlo/link/link_settings.h"
 #include "quenlo/link/link_state.h"
 #include "quenlo_test_support.h"
 #include "support/pty_pair.h"
+#include "support/socket_link.h"
 
 #include "platform/net/serial_link.h"
 
@@ -26,39 +27,6 @@ using namespace quenlo;
 using namespace quenlotest;
 
 namespace {
-
-// One end of a socket pair as a byte link.
-class SocketLink : public plat::DescriptorLink {
-public:
-    explicit SocketLink(int fd) : m_fd(fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-    ~SocketLink() override { Close(); }
-    bool IsOpen() const override { return m_fd >= 0; }
-    void Close() override
-    {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-    }
-
-protected:
-    int descriptor() const override { return m_fd; }
-    Step ReadStep(uint8_t* data, size_t capacity, bool) override
-    {
-        const ssize_t n = ::recv(m_fd, data, capacity, 0);
-        if (n > 0)
-            return {long(n)};
-        if (n == 0)
-            return {0, plat::LinkStatus::Closed};
-        return {0, errno == EAGAIN || errno == EINTR ? plat::LinkStatus::Ok : plat::LinkStatus::Failed};
-    }
-    Step WriteStep(const uint8_t* data, size_t size, bool) override
-    {
-        const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
-        return n >= 0 ? Step{long(n)} : Step{0, plat::LinkStatus::Failed};
-    }
-
-private:
-    int m_fd;
-};
 
 // The gateway's end: writes frames whole or in pieces.
 class GatewayEnd {
@@ -147,6 +115,28 @@ TEST_F(Worker, ReportsInPiecesAndStrayBytesBetweenThem)
     ASSERT_TRUE(recorder.WaitDone());
     EXPECT_EQ(recorder.Trace(), "N0 E1 N3 D");
     EXPECT_EQ(recorder.Node(0)->modbusTcp.ipAddress, "192.168.0.10");
+}
+
+// A browse of 64 addresses as a gateway sends it, each report as it is ready: the worker takes
+// what has arrived with one receive call and the reports from that, not a call for the start byte,
+// one for the length and one for the rest of each. At most one call per report, fewer where
+// several have arrived together.
+TEST_F(Worker, ABrowseTakesAtMostOneReceivePerReport)
+{
+    std::vector<const Frame*> reports{&kGatewayReport1};
+    for (int i = 0; i < 62; ++i)
+        reports.push_back(&kEmptyReport1);
+    reports.push_back(&kSlaveReport1);
+    reports.push_back(&kBrowseEnd1);
+    start(Dialect::First);
+    for (const Frame* f : reports)
+        gateway->Write(*f);
+    ASSERT_TRUE(recorder.WaitDone());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(recorder.Count(BrowseEvent::Node), 2);
+    EXPECT_EQ(recorder.Count(BrowseEvent::Empty), 62);
+    EXPECT_EQ(recorder.endStatus(), 0);
+    EXPECT_LE(link->Receives(), long(reports.size())) << "receive calls for " << reports.size() << " reports";
 }
 
 TEST_F(Worker, AFrameWithAWrongSumIsDroppedInTheFirstDialectOnly)

@@ -1,11 +1,14 @@
 // The EDS parser's memory stays within a small multiple of the text it reads, whatever the text,
-// so that a large file cannot exhaust the machine. This test program counts every byte that
-// operator new hands out (the parser keeps everything in standard containers) and compares the
-// peak while a text is checked with the text's length; no clock is read.
+// so that a large file cannot exhaust the machine, and its token store is made once, not grown
+// and copied while the lexer fills it. This test program counts every byte that operator new
+// hands out (the parser keeps everything in standard containers) and compares the peak while a
+// text is checked with the text's length, and counts the large blocks the lexer asks for; no
+// clock is read.
 #include "druvon/eds/eds_file_test.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +20,16 @@ namespace {
 
 std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
+// Blocks of at least g_largeFrom bytes handed out, while g_largeFrom is not 0.
+std::atomic<size_t> g_largeFrom{0};
+std::atomic<size_t> g_large{0};
 
 void Counted(void* p)
 {
-    const size_t now = g_live += malloc_usable_size(p);
+    const size_t size = malloc_usable_size(p);
+    if (const size_t from = g_largeFrom; from != 0 && size >= from)
+        ++g_large;
+    const size_t now = g_live += size;
     size_t peak = g_peak;
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
@@ -134,6 +143,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"GroupMembers", kParam1 + "[Groups]\nGroup1 = \"All\", 1048577, ", ";\n", true, 16},
                       Placement{"EnumPairs", kParam1 + "Enum1 = ", ",0;\n", true, 16}),
     [](const auto& info) { return info.param.name; });
+
+// The blocks of at least a quarter of the text's length that the lexer asks for while it files
+// the tokens of a text.
+size_t LargeBlocksOfTokenize(const std::string& text)
+{
+    CEDSPraser parser;
+    parser.SetText(MakeEdsText(text));
+    g_large = 0;
+    g_largeFrom = std::max<size_t>(text.size() / 4, 1);
+    const bool tokenized = parser.Tokenize();
+    g_largeFrom = 0;
+    EXPECT_TRUE(tokenized);
+    return g_large;
+}
+
+// The token store is sized from the text before the lexer fills it: a dense line of 2 MB, whose
+// store outgrows the text itself (four bytes for each "0,"), is filed into one block, not into a
+// store that doubles and copies what it holds several times over; a text of few tokens (a long
+// comment) gets no larger block either.
+TEST(LongLine, TheTokenStoreIsOneBlockSizedFromTheText)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"ParamPositions", "[Params]\nParam1 = " + Zeros(2 << 20) + ";\n"},
+        {"CollectedSection", "[Assembly]\nAssem1 = " + Zeros(2 << 20) + ";\n"},
+        {"LinePerValue", "[Params]\nParam1 = " + [] {
+             std::string s;
+             while (s.size() < (2 << 20))
+                 s += "0,\n";
+             return s + "0;\n";
+         }()},
+        {"LongComment", "[Params]\n$ " + Zeros(2 << 20) + "\nParam1 = 0;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(LargeBlocksOfTokenize(c.text), 1u);
+    }
+}
 
 // Twice the text takes at most about twice the memory: nothing grows faster than the text.
 TEST(LongLine, PeakGrowsLinearly)

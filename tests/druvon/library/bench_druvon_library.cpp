@@ -4,9 +4,10 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
-//   ParseLongLine: the registration check of a 10 MB file that is one Param entry of
-//                  "0,0,0,..." (five million values); time and memory grow with the file's length
-//                  alone, about 1 s.
+//   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
+//                  1 MB and of 10 MB (five million values); time and memory grow with the file's
+//                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
+//                  time (the program prints the ratio of the two medians).
 // It links the library as the build compiled it: the figures of a Debug build are well above a
 // release build's, so compare them with the targets in an optimised build (RelWithDebInfo).
 // The program reports each median beside its target; it fails only when a case gives a wrong
@@ -93,11 +94,13 @@ void ParseDriveEds(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+// The argument: the file's length in MB.
 void ParseLongLine(benchmark::State& state)
 {
+    const size_t length = size_t(state.range(0)) * 1'000'000;
     std::string text = "[Params]\nParam1 = ";
-    text.reserve(10'000'000 + 32);
-    while (text.size() < 10'000'000)
+    text.reserve(length + 32);
+    while (text.size() < length)
         text += "0,";
     text += "0;\n";
     for (auto _ : state) {
@@ -125,9 +128,9 @@ void LoadLibrary(benchmark::State& state)
 
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ParseLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Keeps each case's median real time, in milliseconds.
+// Keeps each case's median real time, in milliseconds, by its name and argument ("ParseLongLine/10").
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
@@ -137,8 +140,10 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred)
                 failed = true;
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (r.aggregate_name == "median") {
+                const std::string& args = r.run_name.args;
+                medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] = r.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -152,7 +157,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::map<std::string, double> targets = {
-        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine", 1000.0}};
+        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine/10", 1000.0}};
     for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())
@@ -160,6 +165,11 @@ int main(int argc, char** argv)
         std::printf("%s: median %.3f ms (target %.0f ms%s)\n", name.c_str(), it->second, target,
                     it->second <= target ? "" : ", over it on this machine");
     }
+    const auto oneMb = reporter.medians.find("ParseLongLine/1");
+    const auto tenMb = reporter.medians.find("ParseLongLine/10");
+    if (oneMb != reporter.medians.end() && tenMb != reporter.medians.end() && oneMb->second > 0)
+        std::printf("ParseLongLine: 10 MB takes %.1f times the 1 MB time (10 when the time grows linearly)\n",
+                    tenMb->second / oneMb->second);
     benchmark::Shutdown();
     return reporter.failed ? 1 : 0;
 }
