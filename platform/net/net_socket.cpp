@@ -1,6 +1,7 @@
 #include "net_socket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,9 @@
 
 namespace plat {
 namespace {
+
+// How long a wait that can be given up goes without looking at its stop flag.
+constexpr int kStopSliceMs = 50;
 
 // Waits for events within the deadline: Ok when an event came, TimedOut when the time ran out,
 // Failed when poll failed.
@@ -121,7 +125,7 @@ void Socket::Close()
     ::close(fd);
 }
 
-NetStatus TcpLink::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs)
+NetStatus TcpLink::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs, const std::atomic<bool>* stop)
 {
     m_socket.Close();
     DropBuffered();  // nothing of an earlier connection is read on this one
@@ -134,8 +138,18 @@ NetStatus TcpLink::Connect(Ipv4 address, uint16_t port, int connectTimeoutMs)
     if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS)
             return statusOfErrno(errno);
-        if (const NetStatus w = waitUntil(s.fd(), POLLOUT, deadline); w != NetStatus::Ok)
-            return w;
+        // A peer that drops the request keeps the connect waiting until its deadline, unless it is
+        // given up: the flag is looked at between slices of the wait.
+        for (;;) {
+            if (stop && stop->load())
+                return NetStatus::TimedOut;
+            const Deadline slice = stop ? std::min(deadline, DeadlineIn(kStopSliceMs)) : deadline;
+            const NetStatus w = waitUntil(s.fd(), POLLOUT, slice);
+            if (w == NetStatus::Ok)
+                break;
+            if (w != NetStatus::TimedOut || slice == deadline)
+                return w;
+        }
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len);

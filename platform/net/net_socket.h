@@ -5,6 +5,7 @@
 
 #include "platform/net/byte_link.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,8 +59,9 @@ class TcpLink : public DescriptorLink {
 public:
     TcpLink() = default;
 
-    // Connects within connectTimeoutMs (a link open before is closed first).
-    NetStatus Connect(Ipv4 address, uint16_t port, int connectTimeoutMs);
+    // Connects within connectTimeoutMs (a link open before is closed first). A raised stop flag
+    // gives the connect up within 50 ms: TimedOut.
+    NetStatus Connect(Ipv4 address, uint16_t port, int connectTimeoutMs, const std::atomic<bool>* stop = nullptr);
     bool IsOpen() const override { return m_socket.IsOpen(); }
     void Close() override { m_socket.Close(); }
 

@@ -50,7 +50,8 @@ bool LinkState::ConnectTcp(const char* ip)
     if (ip == nullptr || !plat::ParseIpv4(ip, &address))
         return false;
     auto tcp = std::make_unique<plat::TcpLink>();
-    if (tcp->Connect(address, gw::kServicePort, kConnectTimeoutMs) != plat::NetStatus::Ok)
+    // A wait given up (QuenloAbandonWait) ends the connect too.
+    if (tcp->Connect(address, gw::kServicePort, kConnectTimeoutMs, &m_abandon) != plat::NetStatus::Ok)
         return false;
     m_cipher = settings.cipher();
     m_link = std::move(tcp);

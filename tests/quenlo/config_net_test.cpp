@@ -3,10 +3,13 @@
 // refusals, its reply forms, and the entries an upload hands over or takes back.
 #include "quenlo_sim_fixture.h"
 #include "quenlo_test_records.h"
+#include "support/full_listener.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 using namespace quenlotest;
 
@@ -432,6 +435,36 @@ TEST_F(Config, ATricklingReplyEndsTheCallAtItsDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     for (tagSCANNODEINFO* e : entries)
         EXPECT_EQ(e, nullptr);
+}
+
+// A gateway address that drops the connect's request: a connect given up from the caller's thread
+// ends at once, the plain connect's and the upload's alike.
+TEST_F(Config, AConnectGivenUpEndsAtOnce)
+{
+    FullListener silent(18801);
+    ASSERT_EQ(silent.port, 18801);
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"connect", [] { return EtherNetConnect2(kLoopback); }},
+        {"upload",
+         [] {
+             tagSCANNODEINFO* entries[64] = {};
+             tagDeviceNet d;
+             tagModbusTCP m;
+             tagDeviceNetSlave s;
+             return EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        std::atomic<int> result{1};
+        std::thread request([&result, &call] { result = call(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(result.load(), 1) << name << ": the connect did not wait";
+        const auto start = std::chrono::steady_clock::now();
+        QuenloAbandonWait();
+        request.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << name;
+        EXPECT_EQ(result.load(), -1) << name;
+    }
 }
 
 TEST_F(Config, UploadOfASlaveAllocatesNothing)
