@@ -454,7 +454,9 @@ TEST_F(Config, AConnectGivenUpEndsAtOnce)
              return EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr);
          }},
     };
-    for (const auto& [name, call] : calls) {
+    for (const auto& named : calls) {
+        const char* name = named.first;
+        const std::function<int()>& call = named.second;
         std::atomic<int> result{1};
         std::thread request([&result, &call] { result = call(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
