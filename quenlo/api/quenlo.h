@@ -213,8 +213,8 @@ QUENLO_API void QuenloSetPromptHandler(QuenloPromptHandler handler, void* contex
 
 /* A caller that runs a request on a thread of its own (so that its window stays responsive) may
  * give it up from its window's thread: the request that is running stops waiting for the
- * gateway's reply or for its connect, and ends its pauses, within 50 ms and returns -1. Only this function may be
- * called meanwhile; it does nothing when no request runs. */
+ * gateway's reply or for its connect, and ends its pauses, within 50 ms and returns -1. Only this
+ * function may be called meanwhile; it does nothing when no request runs. */
 QUENLO_API void QuenloAbandonWait(void);
 
 /* Scales every pause of the library (1 as shipped; tests and benchmarks run it at 0). */

@@ -50,6 +50,12 @@ struct SilentDevice {
     }
 };
 
+// A request's question in a real message box on the windows' thread; a wait given up answers Cancel.
+int AskInABox(const QString& text, plat::Buttons buttons)
+{
+    return plat::AskOnWindowThread([&text, buttons] { return plat::MessageBox(text, buttons); }, plat::IDCANCEL);
+}
+
 // Runs step on the windows' thread every 10 ms while it lives (that is, during a wait too).
 struct Ticker {
     QTimer timer;
@@ -212,7 +218,7 @@ private slots:
         bool shownBeforeTheBox = false;
         int shownAfterTheAnswer = 0;
         Ticker ticker([&] {
-            if (hand.boxSeen == 0)
+            if (hand.texts.isEmpty())
                 shownBeforeTheBox = shownBeforeTheBox || WaitWatch::WaitWindow() != nullptr;
             else if (hand.clicked.isValid())
                 shownAfterTheAnswer += WaitWatch::WaitWindow() != nullptr ? 1 : 0;
@@ -221,15 +227,13 @@ private slots:
         clock.start();
         const int r = wait.Call([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(askAfterMs));
-            const int a = plat::AskOnWindowThread(
-                [] { return plat::MessageBox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel); },
-                plat::IDCANCEL);
+            const int a = AskInABox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel);
             // The request goes on for longer than the window's delay.
             std::this_thread::sleep_for(std::chrono::milliseconds(2 * plat::ModalWait::kShowDelayMs));
             return a;
         });
         QCOMPARE(r, answer);
-        QCOMPARE(hand.boxSeen, 1);
+        QCOMPARE(hand.texts.size(), 1);
         QVERIFY2(hand.clicked.isValid(), "the box was never answerable");
         QCOMPARE(hand.boxBlocked, 0);
         QCOMPARE(hand.windowOverTheBox, 0);
@@ -250,7 +254,7 @@ private slots:
         BoxHand hand({}, 0);
         QElapsedTimer givenUp;
         Ticker ticker([&] {
-            if (hand.boxSeen > 0 && !givenUp.isValid() && hand.sinceSeen.elapsed() > plat::ModalWait::kShowDelayMs) {
+            if (!hand.texts.isEmpty() && !givenUp.isValid() && hand.sinceSeen.elapsed() > plat::ModalWait::kShowDelayMs) {
                 givenUp.start();
                 wait.Cancel();
             }
@@ -258,11 +262,8 @@ private slots:
         int first = 0;
         int second = 0;
         const int r = wait.Call([&] {
-            first = plat::AskOnWindowThread(
-                [] { return plat::MessageBox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel); },
-                plat::IDCANCEL);
-            second = plat::AskOnWindowThread(
-                [] { return plat::MessageBox(QStringLiteral("Not restarted."), plat::Buttons::Ok); }, plat::IDCANCEL);
+            first = AskInABox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel);
+            second = AskInABox(QStringLiteral("Not restarted."), plat::Buttons::Ok);
             return device.Request();
         });
         QVERIFY(givenUp.isValid());
@@ -270,19 +271,15 @@ private slots:
         QCOMPARE(r, -1);
         QCOMPARE(first, int(plat::IDCANCEL));
         QCOMPARE(second, int(plat::IDCANCEL));
-        QCOMPARE(hand.boxSeen, 1);
+        QCOMPARE(hand.texts.size(), 1);
         QCOMPARE(hand.windowOverTheBox, 0);
         QCOMPARE(BoxHand::Box(), nullptr);
         QVERIFY(wait.Cancelled());
         // The next wait asks again.
         plat::ModalWait next([] {});
         BoxHand nextHand({QMessageBox::Ok}, 0);
-        QCOMPARE(next.Call([] {
-            return plat::AskOnWindowThread(
-                [] { return plat::MessageBox(QStringLiteral("Again?"), plat::Buttons::OkCancel); }, plat::IDCANCEL);
-        }),
-                 int(plat::IDOK));
-        QCOMPARE(nextHand.boxSeen, 1);
+        QCOMPARE(next.Call([] { return AskInABox(QStringLiteral("Again?"), plat::Buttons::OkCancel); }), int(plat::IDOK));
+        QCOMPARE(nextHand.texts.size(), 1);
     }
 };
 

@@ -3,8 +3,8 @@
 // through any mode). Plain POSIX and Qt Core; the callers assert on what it returns.
 #pragma once
 
-#include <QDirIterator>
-#include <QFile>
+#include "support/nobody.h"
+
 #include <QStringList>
 
 #include <chrono>
@@ -32,17 +32,10 @@ inline ChildResult InChildProcess(const std::function<std::string()>& body, bool
                                   const QStringList& nobodysFolders = {},
                                   const std::function<void(pid_t)>& poke = {})
 {
-    constexpr uid_t kNobody = 65534;
     const bool drop = asNobody && ::geteuid() == 0;
-    if (drop) {
-        for (const QString& folder : nobodysFolders) {
-            ::chown(QFile::encodeName(folder).constData(), kNobody, kNobody);
-            for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                 QDirIterator::Subdirectories);
-                 it.hasNext();)
-                ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
-        }
-    }
+    if (drop)
+        for (const QString& folder : nobodysFolders)
+            HandToNobody(folder);
     int out[2];
     if (::pipe(out) != 0)
         return {};

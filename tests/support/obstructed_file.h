@@ -6,8 +6,9 @@
 // and Qt Test alike: the callers assert on what these return.
 #pragma once
 
+#include "support/nobody.h"
+
 #include <QByteArray>
-#include <QDirIterator>
 #include <QFile>
 #include <QString>
 
@@ -80,15 +81,9 @@ inline ReaderRun RunReader(Obstruction how, const QString& path, const QString& 
                            const std::function<std::string()>& body,
                            std::chrono::milliseconds deadline = std::chrono::seconds(3))
 {
-    constexpr uid_t kNobody = 65534;
     const bool asNobody = how == Obstruction::NoPermission && ::geteuid() == 0;
-    if (asNobody) {
-        for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDirIterator::Subdirectories);
-             it.hasNext();)
-            ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
-        ::chown(QFile::encodeName(folder).constData(), kNobody, kNobody);
-    }
+    if (asNobody)
+        HandToNobody(folder);
     const QByteArray pipe = QFile::encodeName(path);
     const auto start = std::chrono::steady_clock::now();
     std::atomic<bool> done{false};

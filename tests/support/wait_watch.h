@@ -114,7 +114,6 @@ private:
 struct BoxHand {
     QTimer timer;
     QStringList texts;         // of the boxes seen, in order
-    int boxSeen = 0;
     int boxBlocked = 0;        // ticks at which the box was not the window taking input
     int windowOverTheBox = 0;  // ticks at which the wait's window showed while a box did
     QElapsedTimer sinceSeen;   // since the last box showed
@@ -138,7 +137,6 @@ struct BoxHand {
             if (box != current) {
                 current = box;
                 answered = false;
-                ++boxSeen;
                 texts.append(box->text());
                 sinceSeen.start();
             }

@@ -752,7 +752,7 @@ private slots:
         clock.start();
         QVERIFY(d.run(cmd::Download));
         QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(hand.boxSeen, int(buttons.size()));
+        QCOMPARE(hand.texts.size(), buttons.size());
         QVERIFY2(hand.texts[0].startsWith(refused), qPrintable(hand.texts[0]));
         if (buttons.size() > 1)
             QVERIFY2(hand.texts[1].startsWith(notRestarted), qPrintable(hand.texts[1]));

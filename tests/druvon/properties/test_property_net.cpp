@@ -485,7 +485,7 @@ private slots:
         WaitWatch watch(w.get(), WaitWatch::GiveUp::Never);
         Press(*w, "apply");
         SetLinkQuestions(LinkedQuenloCalls(), nullptr);
-        QCOMPARE(hand.boxSeen, 1);
+        QCOMPARE(hand.texts.size(), 1);
         QVERIFY2(hand.texts[0].startsWith(refused), qPrintable(hand.texts[0]));
         QCOMPARE(hand.boxBlocked, 0);
         QCOMPARE(hand.windowOverTheBox, 0);
