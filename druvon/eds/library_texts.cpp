@@ -28,3 +28,21 @@ std::string LibraryTextWithNumber(int id, long long number)
         text.replace(at, 2, n);
     return text;
 }
+
+std::string LibraryTextWith(int id, std::initializer_list<std::string> arguments)
+{
+    const std::string pattern = LibraryText(id);
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const size_t n = i + 1 < pattern.size() && pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9'
+                             ? size_t(pattern[i + 1] - '1')
+                             : arguments.size();
+        if (n < arguments.size()) {
+            text += *(arguments.begin() + n);
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}

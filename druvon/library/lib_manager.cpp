@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -68,14 +69,21 @@ T* FindOrAddByCode(std::vector<std::unique_ptr<T>>& list, int32_t T::*code, cons
     return InsertByName(list, std::move(n));
 }
 
+// The position of the first record of each code, found once for all devices rather than by a walk
+// of the list per device.
 template <typename T>
-int32_t PositionOf(const std::vector<std::unique_ptr<T>>& list, auto matches, int32_t otherwise)
+std::unordered_map<int32_t, int32_t> FirstPositions(const std::vector<std::unique_ptr<T>>& list, int32_t T::*code)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (matches(*list[i]))
-            return int32_t(i);
-    }
-    return otherwise;
+    std::unordered_map<int32_t, int32_t> first;
+    for (size_t i = 0; i < list.size(); ++i)
+        first.emplace((*list[i]).*code, int32_t(i));
+    return first;
+}
+
+int32_t PositionIn(const std::unordered_map<int32_t, int32_t>& first, int32_t code, int32_t otherwise)
+{
+    const auto at = first.find(code);
+    return at == first.end() ? otherwise : at->second;
 }
 
 }  // namespace
@@ -241,13 +249,13 @@ void CEDSLibManager::RenumberDevices()
         m_types[i]->index = int32_t(i);
     for (size_t i = 0; i < m_vendors.size(); ++i)
         m_vendors[i]->index = int32_t(i);
+    const auto typeAt = FirstPositions(m_types, &LibraryDeviceType::typeCode);
+    const auto vendorAt = FirstPositions(m_vendors, &LibraryVendor::vendorCode);
     for (size_t i = 0; i < m_devices.size(); ++i) {
         LibraryDevice& d = *m_devices[i];
         d.index = int32_t(i);
-        d.typeIndex = PositionOf(m_types, [&](const LibraryDeviceType& t) { return t.typeCode == d.identity.deviceType; },
-                                 d.typeIndex);
-        d.vendorIndex = PositionOf(m_vendors, [&](const LibraryVendor& v) { return v.vendorCode == d.identity.vendorId; },
-                                   d.vendorIndex);
+        d.typeIndex = PositionIn(typeAt, d.identity.deviceType, d.typeIndex);
+        d.vendorIndex = PositionIn(vendorAt, d.identity.vendorId, d.vendorIndex);
         for (size_t r = 0; r < d.revisions.size(); ++r) {
             d.revisions[r]->index = int32_t(r);
             d.revisions[r]->typeIndex = d.typeIndex;

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,11 +59,14 @@ public:
     // (bare) file name.
     QString EdsFilePath(const LibraryDevice& device) const;
 
-    // Reads both index files, creating a missing one empty. 0 when the index folder is missing
-    // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file
-    // (also one far longer than any library's, which is not read) is reported, kept beside itself
-    // as "<name>.damaged" and then replaced by the repaired file; the records read before the
-    // damage stay. Inconsistent records are repaired and the repair reported. A device whose type
+    // Reads both index files. 0 when the index folder is missing (reported with "The system path
+    // is wrong, please contact us!"), else 1. A missing file is made empty; a missing list of
+    // devices beside types, vendors or EDS files is said, as the library then lost its devices. A
+    // damaged file (a record cut short, a count that the file or a library cannot hold, bytes
+    // after the records its count covers, a file far longer than any library's, which is not
+    // read) is reported, kept beside itself as "<name>.damaged" and then replaced by the repaired
+    // file; every record that reads whole stays, those past a count written too low too.
+    // Inconsistent records are repaired and the repair reported. A device whose type
     // or vendor vendtype.ind lacks keeps its record: they are taken again from its EDS file. When
     // either file cannot be read, vendtype.ind is missing or damaged and a device's EDS file cannot
     // name what it lost, or a repair cannot be saved whole, nothing on disk changes and the
@@ -112,10 +116,14 @@ private:
     // readable, or too long for any library (damage, not read).
     enum class FileRead { Missing, Read, Unreadable, TooLong };
     FileRead ReadIndexFile(int file, QByteArray* bytes, QString* error);
-    bool RegistrationOf(const LibraryDevice& device, EdsWizardData* registration, std::string* why) const;
+    bool RegistrationOf(const LibraryDevice& device, const LibraryDevice& record, EdsWizardData* registration,
+                        std::string* why) const;
     bool RepairAfterLoad(bool typesLost);
     void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount]);
     QString KeepAside(int file, const QByteArray* original, QString* error) const;
+    // Notes what the load found or changed; beyond a screenful, only counts it.
+    void Note(int textId, std::initializer_list<std::string> arguments);
+    std::string ListedNotes() const;
     QString IndexFilePath(int file) const;
     QByteArray VendorTypeIndexBytes();
     QByteArray DeviceIndexBytes() const;
@@ -131,10 +139,12 @@ private:
 
     // What the last load found, per index file: damaged (not read to its end), repaired, or
     // blocked (it may not be overwritten, as it could not be read, or its repair not be saved),
-    // with what the user is told about a blocked file.
+    // with the text id of what the user is told about a blocked file.
+    static constexpr size_t kNotesShown = 15;
     std::vector<std::string> m_loadNotes;
+    size_t m_notesNotShown = 0;
     bool m_damaged[kIndexFileCount] = {};
     bool m_repaired[kIndexFileCount] = {};
     bool m_blocked[kIndexFileCount] = {};
-    std::string m_blockedWhy[kIndexFileCount];
+    int m_blockedWhy[kIndexFileCount] = {};
 };

@@ -5,15 +5,14 @@
 // name, reference count and the type positions. "deviceindex.ind": device count, per device the
 // fields below and its revision count, then the revisions with the same fields. Integers are
 // 32-bit little-endian, texts archive strings, names 40 raw bytes.
-#include "eds_registration.h"
 #include "lib_manager.h"
 
-#include "druvon/eds/eds_file_test.h"
 #include "druvon/eds/library_texts.h"
 
 #include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,29 +21,46 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kIndexFileNames[CEDSLibManager::kIndexFileCount] = {"vendtype.ind", "deviceindex.ind"};
 
-// No index file of a library comes near this length, so a longer one is damage and is not read
-// (read whole, it would cost its length in memory at every start). Every record of either file
-// stems from a registered device with an EDS file of its own; 100000 device records, far more
-// than any range of devices, with every text at 255 bytes (a file name's limit; the other texts
-// are names from EDS files) stay below it.
+// What a library holds. Every device record and every revision stems from a registered EDS file;
+// 100000 of them is far more than any range of devices. A vendor lists each device type of its
+// devices once, so its type references are bounded the same way. Device types and vendors are
+// 16-bit numbers of DeviceNet.
 constexpr qint64 kMaxLibraryRecords = 100000;
+constexpr qint64 kMaxCodes = 65536;
+// No index file of a library comes near this length, so a longer one is damage and is not read
+// (read whole, it would cost its length in memory at every start): kMaxLibraryRecords records of
+// the larger kind with every text at 255 bytes (a file name's limit; the other texts are names
+// from EDS files) stay below it.
 constexpr qint64 kMaxTextBytes = 1 + 255;  // the length byte and the text
 // A device record with its revision count; a type, a vendor and one reference of a vendor to a type.
 constexpr qint64 kDeviceRecordBytes = kMaxTextBytes + 4 + 1 + 5 * 4 + 40 + 40 + 4 + 4 + 4;
 constexpr qint64 kTypeAndVendorBytes = (4 + kMaxTextBytes) + (4 + kMaxTextBytes + 4) + 4;
 constexpr qint64 kMaxIndexFileBytes = 8 + kMaxLibraryRecords * std::max(kDeviceRecordBytes, kTypeAndVendorBytes);
+// The smallest record of each kind, its texts empty: a count of more records than the rest of the
+// file can hold at this size is a lie, however the file goes on.
+constexpr qint64 kMinTypeBytes = 4 + 1;
+constexpr qint64 kMinVendorBytes = 4 + 1 + 4;
+constexpr qint64 kMinReferenceBytes = 4;
+constexpr qint64 kMinRevisionBytes = 1 + 4 + 1 + 5 * 4 + 40 + 40 + 4 + 4;
+constexpr qint64 kMinDeviceBytes = kMinRevisionBytes + 4;
 
-// A count of records. Nothing is allocated for it: the records are read one by one, so a count
-// beyond what the file holds ends at its end, with the records before kept.
-int32_t ReadRecordCount(plat::ArchiveReader& r, const char* what)
+// A count of records that the rest of the file can hold and a library can hold (limit); any other
+// is damage. Nothing is allocated for it: the records are read one by one.
+int32_t ReadRecordCount(plat::ArchiveReader& r, int textId, qint64 recordBytes, qint64 limit)
 {
-    return r.readCount(INT32_MAX, what);
+    const qsizetype at = r.position();
+    const int32_t n = r.readInt32();
+    if (n < 0 || n > limit || n * recordBytes > r.remaining())
+        throw plat::ArchiveError(plat::ArchiveError::Kind::BadCount,
+                                 LibraryTextWith(textId, {std::to_string(n), std::to_string(at)}));
+    return n;
 }
 
 std::string ReadText(plat::ArchiveReader& r)
@@ -106,9 +122,68 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
     w.writeInt32(d.typeIndex);
 }
 
+// How a list of records was read: the records its count covers, then, where bytes were left, every
+// further record that read whole (a count written too low, or lost, costs no record).
+struct ListRead {
+    int32_t read = 0;     // records of the list
+    qint64 counted = 0;   // what they count towards the limit (a device with its revisions)
+    qint64 leftover = 0;  // bytes at the end that did not read as a whole record
+    bool full = false;    // the limit was reached with bytes left
+};
+
+// readOne reads one record, given how many more the limit allows, and returns what it counts; it
+// keeps the record only once it has read it whole. A record within the count that does not read
+// whole is damage (thrown, the records before it kept); past the count, reading stops there.
+template <typename ReadOne>
+ListRead ReadList(plat::ArchiveReader& r, int32_t count, qint64 limit, ReadOne readOne)
+{
+    ListRead list;
+    while (list.read < count || !r.atEnd()) {
+        if (list.counted >= limit) {
+            list.full = true;
+            list.leftover = r.remaining();
+            break;
+        }
+        if (list.read < count) {
+            list.counted += readOne(r, limit - list.counted);
+            ++list.read;
+            continue;
+        }
+        plat::ArchiveReader ahead = r;
+        try {
+            list.counted += readOne(ahead, limit - list.counted);
+        } catch (const plat::ArchiveError&) {
+            list.leftover = r.remaining();
+            break;
+        }
+        r = ahead;
+        ++list.read;
+    }
+    return list;
+}
+
 std::string Quoted(const std::string& s)
 {
     return "\"" + s + "\"";
+}
+
+// Says what a list held beyond its count, or besides a count it could not hold, through note(text
+// id, arguments); true when it did, which is damage of its file.
+template <typename NoteFn>
+bool NoteListDamage(NoteFn note, const std::string& file, int32_t count, bool countHeld, const ListRead& list)
+{
+    bool damaged = true;
+    if (!countHeld)
+        note(druvon::texts::kLibNoteCountUntrusted, {file, std::to_string(count), std::to_string(list.read)});
+    else if (list.read > count)
+        note(druvon::texts::kLibNoteRecordsPastCount, {file, std::to_string(count), std::to_string(list.read - count)});
+    else
+        damaged = false;
+    if (list.full)
+        note(druvon::texts::kLibNoteTooManyRecords, {file, std::to_string(list.read)});
+    else if (list.leftover > 0)
+        note(druvon::texts::kLibNoteBytesPastEnd, {file, std::to_string(list.leftover)});
+    return damaged || list.full || list.leftover > 0;
 }
 
 }  // namespace
@@ -116,7 +191,7 @@ std::string Quoted(const std::string& s)
 void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
 {
     const size_t firstType = m_types.size();
-    const int32_t typeCount = ReadRecordCount(r, "device type count");
+    const int32_t typeCount = ReadRecordCount(r, druvon::texts::kLibBadTypeCount, kMinTypeBytes, kMaxCodes);
     for (int32_t i = 0; i < typeCount; ++i) {
         auto t = std::make_unique<LibraryDeviceType>();
         t->index = int32_t(m_types.size() - firstType);
@@ -124,42 +199,62 @@ void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
         t->name = ReadText(r);
         m_types.push_back(std::move(t));
     }
-    const int32_t vendorCount = ReadRecordCount(r, "vendor count");
-    for (int32_t i = 0; i < vendorCount; ++i) {
+    const size_t types = m_types.size() - firstType;
+    const int32_t vendorCount = ReadRecordCount(r, druvon::texts::kLibBadVendorCount, kMinVendorBytes, kMaxCodes);
+    qint64 references = 0;
+    const ListRead vendors = ReadList(r, vendorCount, kMaxCodes, [&](plat::ArchiveReader& in, qint64) -> qint64 {
         auto v = std::make_unique<LibraryVendor>();
         v->index = int32_t(m_vendors.size());
-        v->vendorCode = r.readInt32();
-        v->name = ReadText(r);
-        const int32_t refCount = ReadRecordCount(r, "type reference count");
+        v->vendorCode = in.readInt32();
+        v->name = ReadText(in);
+        const int32_t refCount = ReadRecordCount(in, druvon::texts::kLibBadReferenceCount, kMinReferenceBytes,
+                                                 kMaxLibraryRecords - references);
+        bool named = true;
         for (int32_t k = 0; k < refCount; ++k) {
-            const int32_t at = r.readInt32();
-            if (at < 0 || size_t(at) >= m_types.size() - firstType) {
-                m_loadNotes.push_back("vendor " + Quoted(v->name) + " named a device type that is not in the file");
-                m_repaired[kVendorTypeFile] = true;
-                continue;
-            }
-            v->deviceTypes.push_back(m_types[firstType + size_t(at)].get());
+            const int32_t at = in.readInt32();
+            if (at < 0 || size_t(at) >= types)
+                named = false;
+            else
+                v->deviceTypes.push_back(m_types[firstType + size_t(at)].get());
+        }
+        references += refCount;
+        if (!named) {
+            Note(druvon::texts::kLibNoteBadTypeReference, {Quoted(v->name)});
+            m_repaired[kVendorTypeFile] = true;
         }
         m_vendors.push_back(std::move(v));
-    }
+        return 1;
+    });
+    if (NoteListDamage([this](int id, std::initializer_list<std::string> a) { Note(id, a); }, kIndexFileNames[kVendorTypeFile], vendorCount, true, vendors))
+        m_damaged[kVendorTypeFile] = true;
 }
 
 void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
 {
-    const int32_t deviceCount = ReadRecordCount(r, "device count");
-    for (int32_t i = 0; i < deviceCount; ++i) {
-        auto d = std::make_unique<LibraryDevice>();
-        d->index = int32_t(m_devices.size());
-        ReadDeviceFields(r, *d);
-        const int32_t revisionCount = ReadRecordCount(r, "revision count");
-        for (int32_t k = 0; k < revisionCount; ++k) {
-            auto rev = std::make_unique<LibraryDevice>();
-            rev->index = k;
-            ReadDeviceFields(r, *rev);
-            d->revisions.push_back(std::move(rev));
-        }
-        m_devices.push_back(std::move(d));
-    }
+    const int32_t count = r.readInt32();
+    // A file made for an empty library holds a second zero that is never read.
+    plat::ArchiveReader ahead = r;
+    if (count == 0 && r.remaining() == 4 && ahead.readUInt32() == 0)
+        return;
+    const bool countHeld = count >= 0 && count <= kMaxLibraryRecords && count * kMinDeviceBytes <= r.remaining();
+    const ListRead devices =
+        ReadList(r, countHeld ? count : 0, kMaxLibraryRecords, [this](plat::ArchiveReader& in, qint64 allowed) -> qint64 {
+            auto d = std::make_unique<LibraryDevice>();
+            d->index = int32_t(m_devices.size());
+            ReadDeviceFields(in, *d);
+            const int32_t revisionCount =
+                ReadRecordCount(in, druvon::texts::kLibBadRevisionCount, kMinRevisionBytes, allowed - 1);
+            for (int32_t k = 0; k < revisionCount; ++k) {
+                auto rev = std::make_unique<LibraryDevice>();
+                rev->index = k;
+                ReadDeviceFields(in, *rev);
+                d->revisions.push_back(std::move(rev));
+            }
+            m_devices.push_back(std::move(d));
+            return 1 + revisionCount;
+        });
+    if (NoteListDamage([this](int id, std::initializer_list<std::string> a) { Note(id, a); }, kIndexFileNames[kDeviceIndexFile], count, countHeld, devices))
+        m_damaged[kDeviceIndexFile] = true;
 }
 
 QString CEDSLibManager::IndexFilePath(int file) const
@@ -174,23 +269,24 @@ int CEDSLibManager::Load()
         return 0;
     }
     m_loadNotes.clear();
+    m_notesNotShown = 0;
     FileRead read[kIndexFileCount];
     QByteArray original[kIndexFileCount];
     std::string unreadable;
     for (int f = 0; f < kIndexFileCount; ++f) {
         m_damaged[f] = m_repaired[f] = m_blocked[f] = false;
-        m_blockedWhy[f].clear();
+        m_blockedWhy[f] = 0;
         QString error;
         read[f] = ReadIndexFile(f, &original[f], &error);
         if (read[f] == FileRead::Unreadable)
-            unreadable += "The device library index file " + IndexFilePath(f).toStdString() + " cannot be read (" +
-                          error.toStdString() + "). ";
+            unreadable += LibraryTextWith(druvon::texts::kLibFileUnreadable,
+                                          {IndexFilePath(f).toStdString(), error.toStdString()}) + " ";
     }
     // The devices' types and vendors are in vendtype.ind: where that file is missing or damaged,
     // the devices stay and what they lack is taken again from their EDS files.
     const bool typesLost = read[kVendorTypeFile] != FileRead::Read || m_damaged[kVendorTypeFile];
     if (read[kVendorTypeFile] == FileRead::Missing && !m_devices.empty())
-        m_loadNotes.push_back("vendtype.ind is missing");
+        Note(druvon::texts::kLibNoteTypesMissing, {});
     // The lists are made to hold together in any case, so that the windows can show them.
     const bool mended = RepairAfterLoad(typesLost);
     if (!unreadable.empty()) {
@@ -198,25 +294,21 @@ int CEDSLibManager::Load()
         // created or saved, so that the library is all there again once the file can be read.
         for (int f = 0; f < kIndexFileCount; ++f) {
             m_blocked[f] = true;
-            m_blockedWhy[f] = read[f] == FileRead::Unreadable ? "could not be read" : "could not be read with its partner";
+            m_blockedWhy[f] = read[f] == FileRead::Unreadable ? druvon::texts::kLibBlockedUnreadable
+                                                              : druvon::texts::kLibBlockedPartner;
         }
-        Tell(0, unreadable + "The library is shown without it, the index files are left as they are, and the "
-                             "library cannot be changed until Druvon starts with both files readable.");
+        Tell(0, unreadable + LibraryText(druvon::texts::kLibUnreadableOutcome));
         return 1;
     }
     if (!mended) {
         // Saving now would cost the devices whose types and vendors are lost: both files stay as
         // they are until vendtype.ind or the devices' EDS files are back.
         m_blocked[kVendorTypeFile] = true;
-        m_blockedWhy[kVendorTypeFile] = "could not be mended";
+        m_blockedWhy[kVendorTypeFile] = druvon::texts::kLibBlockedNotMended;
         m_blocked[kDeviceIndexFile] = true;
-        m_blockedWhy[kDeviceIndexFile] = "could not be read with its partner";
-        std::string text = "The device library is damaged, and its file vendtype.ind cannot be mended:";
-        for (const std::string& note : m_loadNotes)
-            text += "\n- " + note + ".";
-        Tell(0, text + "\nThe library is shown without these devices, the index files are left as they are, and "
-                       "the library cannot be changed until Druvon starts with vendtype.ind in order or with the "
-                       "devices' EDS files back in " + EdsFolder().toStdString() + ".");
+        m_blockedWhy[kDeviceIndexFile] = druvon::texts::kLibBlockedPartner;
+        Tell(0, LibraryText(druvon::texts::kLibNotMendedHead) + ListedNotes() + "\n" +
+                    LibraryTextWith(druvon::texts::kLibNotMendedOutcome, {EdsFolder().toStdString()}));
         return 1;
     }
     for (int f = 0; f < kIndexFileCount; ++f) {
@@ -224,27 +316,56 @@ int CEDSLibManager::Load()
         if (read[f] == FileRead::Missing && !m_repaired[f])
             WriteIndexFile(f, QByteArray(8, '\0'));
     }
+    // A library whose list of devices is gone while its types, vendors or EDS files are there
+    // lost its devices: an empty list must not pass for a new library.
+    if (read[kDeviceIndexFile] == FileRead::Missing &&
+        (!m_types.empty() || !m_vendors.empty() ||
+         !QDir(EdsFolder()).isEmpty(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)))
+        Tell(0, LibraryTextWith(druvon::texts::kLibDeviceListMissing, {IndexFilePath(kDeviceIndexFile).toStdString()}));
     SaveRepairs(original, read);
     return 1;
 }
 
+void CEDSLibManager::Note(int textId, std::initializer_list<std::string> arguments)
+{
+    if (m_loadNotes.size() < kNotesShown)
+        m_loadNotes.push_back(LibraryTextWith(textId, arguments));
+    else
+        ++m_notesNotShown;
+}
+
+// The notes of the last load, one a line, as many as a screen shows and then how many more.
+std::string CEDSLibManager::ListedNotes() const
+{
+    std::string text;
+    for (const std::string& note : m_loadNotes)
+        text += "\n- " + note + ".";
+    if (m_notesNotShown > 0)
+        text += "\n- " + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(m_notesNotShown)}) + ".";
+    return text;
+}
+
 // Reads an index file whole through the reader that refuses anything but a regular file (a named
 // pipe would hold the start for good). Missing only when nothing at all stands at the path: a
-// symbolic link to nowhere is not replaced either. A file longer than any library's is damage
-// and is not read.
+// symbolic link to nowhere is not replaced either, nor a file that a folder without permission
+// hides. A file longer than any library's is damage and is not read.
 CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* bytes, QString* error)
 {
     const QString path = IndexFilePath(file);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return FileRead::Missing;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return FileRead::Missing;
+        *error = QString::fromLocal8Bit(std::strerror(err));
+        return FileRead::Unreadable;
+    }
     bool tooLong = false;
     if (!plat::ReadRegularFile(path, kMaxIndexFileBytes, bytes, error, &tooLong)) {
         if (!tooLong)
             return FileRead::Unreadable;
         m_damaged[file] = true;
-        m_loadNotes.push_back(std::string(kIndexFileNames[file]) + " is damaged (" + error->toStdString() +
-                              "); it is not read");
+        Note(druvon::texts::kLibNoteTooLong, {kIndexFileNames[file], error->toStdString()});
         return FileRead::TooLong;
     }
     try {
@@ -255,123 +376,9 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
             LoadDeviceIndex(r);
     } catch (const plat::ArchiveError& e) {
         m_damaged[file] = true;
-        m_loadNotes.push_back(std::string(kIndexFileNames[file]) + " is damaged (" + e.what() +
-                              "); the records before the damage were read");
+        Note(druvon::texts::kLibNoteDamaged, {kIndexFileNames[file], e.what()});
     }
     return FileRead::Read;
-}
-
-// The type and vendor of a device as its registration took them from its EDS file (or an older
-// revision's); false, with the reason, when none of its EDS files names them.
-bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, EdsWizardData* registration, std::string* why) const
-{
-    *why = "it has no EDS file";
-    const auto named = [&](const LibraryDevice& record) {
-        const QString path = EdsFilePath(record);
-        if (path.isEmpty())
-            return false;
-        CEDSPraser parser;
-        EdsParseError error;
-        const EdsTestStep failed = CheckEdsFile(path, parser, &error);
-        // The names are in the [Device] section; a later step's failure leaves them read.
-        if (failed != kEdsTestPassed && failed <= kEdsTestDevice) {
-            *why = record.edsFileName + ": " + error.message;
-            return false;
-        }
-        const NodeIdentity& id = parser.deviceInfo.identity;
-        if (id.vendorId != device.identity.vendorId || id.deviceType != device.identity.deviceType) {
-            *why = record.edsFileName + " describes a device of another vendor or type";
-            return false;
-        }
-        TakeRegistration(parser.deviceInfo, *registration);
-        return true;
-    };
-    if (named(device))
-        return true;
-    return std::any_of(device.revisions.begin(), device.revisions.end(), [&](const auto& r) { return named(*r); });
-}
-
-// Makes what was read hold together, in the lists only: bare EDS file names only, every device
-// under a type and a vendor of the library, indices by position. A type or vendor that a device
-// names and the lists lack is taken again from the device's EDS file. A device for which none can
-// be named is dropped as damaged where vendtype.ind was read whole; where vendtype.ind was lost
-// (typesLost) it is only left out of the lists and false returned, as the file it lives in is
-// not to blame. What was changed is noted for SaveRepairs.
-bool CEDSLibManager::RepairAfterLoad(bool typesLost)
-{
-    const auto checkName = [this](LibraryDevice& d) {
-        if (!d.edsFileName.empty() && !IsBareFileName(d.edsFileName)) {
-            m_loadNotes.push_back("device " + Quoted(d.identity.productName) + " named the EDS file " +
-                                  Quoted(d.edsFileName) + ", which is not a file of the EDS folder; it is dropped");
-            d.edsFileName.clear();
-            m_repaired[kDeviceIndexFile] = true;
-        }
-    };
-    for (auto& d : m_devices) {
-        checkName(*d);
-        for (auto& r : d->revisions)
-            checkName(*r);
-    }
-    RenumberDevices();
-    const auto typeKnown = [this](const LibraryDevice& d) {
-        return d.typeIndex >= 0 && size_t(d.typeIndex) < m_types.size() &&
-               m_types[size_t(d.typeIndex)]->typeCode == d.identity.deviceType;
-    };
-    const auto vendorKnown = [this](const LibraryDevice& d) {
-        return d.vendorIndex >= 0 && size_t(d.vendorIndex) < m_vendors.size() &&
-               m_vendors[size_t(d.vendorIndex)]->vendorCode == d.identity.vendorId;
-    };
-    std::map<const LibraryDevice*, std::string> unnamed;  // and why
-    for (const auto& d : m_devices) {
-        const bool hasType = typeKnown(*d), hasVendor = vendorKnown(*d);
-        if (hasType && hasVendor)
-            continue;
-        EdsWizardData names;
-        std::string why;
-        if (!RegistrationOf(*d, &names, &why)) {
-            unnamed[d.get()] = why;
-            continue;
-        }
-        FileTypeAndVendor(names.type, names.vendor);
-        RenumberDevices();
-        std::string what = !hasType && !hasVendor ? "device type " + Quoted(names.type.name) + " and vendor " + Quoted(names.vendor.name)
-                           : !hasType             ? "device type " + Quoted(names.type.name)
-                                                  : "vendor " + Quoted(names.vendor.name);
-        m_loadNotes.push_back("the " + what + " of device " + Quoted(d->identity.productName) +
-                              (hasType != hasVendor ? " was" : " were") + " not in vendtype.ind and " +
-                              (hasType != hasVendor ? "is" : "are") + " taken again from its EDS file");
-        m_repaired[kVendorTypeFile] = true;
-    }
-    bool mended = true;
-    std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
-        if (typeKnown(*d) && vendorKnown(*d))
-            return false;
-        const std::string lacks = typeKnown(*d) ? "vendor" : "device type";
-        if (typesLost) {
-            m_loadNotes.push_back("device " + Quoted(d->identity.productName) + " is not shown: its " + lacks +
-                                  " is not in vendtype.ind, and its EDS file cannot name it (" + unnamed[d.get()] + ")");
-            mended = false;
-        } else {
-            m_loadNotes.push_back("device " + Quoted(d->identity.productName) + " is removed: its " + lacks +
-                                  " is not in vendtype.ind");
-            m_repaired[kDeviceIndexFile] = true;
-        }
-        return true;
-    });
-    RenumberDevices();
-    // Each vendor lists the types of its devices.
-    for (const auto& d : m_devices) {
-        LibraryVendor& v = *m_vendors[size_t(d->vendorIndex)];
-        LibraryDeviceType* t = m_types[size_t(d->typeIndex)].get();
-        if (std::find(v.deviceTypes.begin(), v.deviceTypes.end(), t) != v.deviceTypes.end())
-            continue;
-        m_loadNotes.push_back("vendor " + Quoted(v.name) + " did not list the device type " + Quoted(t->name));
-        m_repaired[kVendorTypeFile] = true;
-        v.deviceTypes.insert(std::find_if(v.deviceTypes.begin(), v.deviceTypes.end(),
-                                          [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
-                             t);
-    }
-    return mended;
 }
 
 // Saves the repaired files. The file as it was is first kept beside itself (copied, or moved when
@@ -395,9 +402,8 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
         if (!missing && kept.isEmpty()) {
             allSaved = false;
             m_blocked[f] = true;
-            m_blockedWhy[f] = "could not be repaired";
-            outcome += "\nThe file " + name + " could not be kept as it was (" + error.toStdString() +
-                       "), so it is left unchanged and the library's changes are not saved.";
+            m_blockedWhy[f] = druvon::texts::kLibBlockedNotRepaired;
+            outcome += "\n" + LibraryTextWith(druvon::texts::kLibKeepFailed, {name, error.toStdString()});
             continue;
         }
         if (!plat::WriteFileAtomically(IndexFilePath(f), IndexBytes(f), &error)) {
@@ -407,19 +413,15 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
                 QFile::remove(kept);
             allSaved = false;
             m_blocked[f] = true;
-            m_blockedWhy[f] = "could not be repaired";
-            outcome += "\nThe repaired file " + name + " could not be written (" + error.toStdString() +
-                       "), so " + name + " is left as it was and the library's changes are not saved.";
+            m_blockedWhy[f] = druvon::texts::kLibBlockedNotRepaired;
+            outcome += "\n" + LibraryTextWith(druvon::texts::kLibRepairWriteFailed, {name, error.toStdString()});
             continue;
         }
-        outcome += missing ? "\nThe file " + name + " is made again."
-                           : "\nThe file " + name + " as it was is kept as " + kept.toStdString() + ".";
+        outcome += "\n" + (missing ? LibraryTextWith(druvon::texts::kLibFileMadeAgain, {name})
+                                   : LibraryTextWith(druvon::texts::kLibFileKeptAs, {name, kept.toStdString()}));
     }
-    std::string text = allSaved ? "The device library was damaged and has been repaired:"
-                                : "The device library is damaged, and its repair could not be saved:";
-    for (const std::string& note : m_loadNotes)
-        text += "\n- " + note + ".";
-    Tell(0, text + outcome);
+    Tell(0, LibraryText(allSaved ? druvon::texts::kLibRepairedHead : druvon::texts::kLibRepairNotSavedHead) +
+                ListedNotes() + outcome);
 }
 
 // Keeps the index file as it was under "<name>.damaged" (or "<name>.damaged-2" and so on when
@@ -440,7 +442,7 @@ QString CEDSLibManager::KeepAside(int file, const QByteArray* original, QString*
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return {};
     }
-    *error = QStringLiteral("every name for a copy is taken");
+    *error = QString::fromStdString(LibraryText(druvon::texts::kLibNoNameForCopy));
     return {};
 }
 
@@ -448,9 +450,8 @@ bool CEDSLibManager::MayChange() const
 {
     for (int f = 0; f < kIndexFileCount; ++f) {
         if (m_blocked[f]) {
-            Tell(0, "The device library index file " + IndexFilePath(f).toStdString() + " " + m_blockedWhy[f] +
-                        " at start, so it is not overwritten: the library cannot be changed until Druvon is "
-                        "started again with its index files in order.");
+            Tell(0, LibraryTextWith(druvon::texts::kLibBlockedChange,
+                                    {IndexFilePath(f).toStdString(), LibraryText(m_blockedWhy[f])}));
             return false;
         }
     }
@@ -510,13 +511,12 @@ int CEDSLibManager::WriteIndexFile(int file, const QByteArray& bytes)
 {
     const QString path = IndexFilePath(file);
     if (m_blocked[file]) {
-        Tell(0, "The device library index file " + path.toStdString() + " " + m_blockedWhy[file] +
-                    " at start, so it is not overwritten; this change of the library is not saved.");
+        Tell(0, LibraryTextWith(druvon::texts::kLibBlockedSave, {path.toStdString(), LibraryText(m_blockedWhy[file])}));
         return 0;
     }
     QString error;
     if (!plat::WriteFileAtomically(path, bytes, &error)) {
-        Tell(0, "The device library index file " + path.toStdString() + " cannot be written: " + error.toStdString());
+        Tell(0, LibraryTextWith(druvon::texts::kLibWriteFailed, {path.toStdString(), error.toStdString()}));
         return 0;
     }
     return 1;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -200,13 +202,19 @@ struct ObstructedStart {
     int registered = 0;    // Register's result
 };
 
-enum class Obstruction { NamedPipe, Folder, NoPermission };
+enum class Obstruction { NamedPipe, Folder, NoPermission, NoPermissionForTheFolder };
+
+bool AsNobody(Obstruction how)
+{
+    return how == Obstruction::NoPermission || how == Obstruction::NoPermissionForTheFolder;
+}
 
 void Obstruct(Obstruction how, const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (how == Obstruction::NoPermission) {
-        ASSERT_EQ(::chmod(name.constData(), 0), 0);
+    if (AsNobody(how)) {
+        const QByteArray target = how == Obstruction::NoPermission ? name : QFile::encodeName(QFileInfo(path).path());
+        ASSERT_EQ(::chmod(target.constData(), 0), 0);
         return;
     }
     ASSERT_EQ(::unlink(name.constData()), 0);
@@ -230,7 +238,7 @@ ObstructedStart StartAsUser(const LibraryFolder& folder, Obstruction how, const 
                 report += m.second + "\n";
             return report;
         },
-        how == Obstruction::NoPermission, {folder.root()},
+        AsNobody(how), {folder.root()},
         [&](pid_t) {
             if (how != Obstruction::NamedPipe)
                 return;
@@ -276,21 +284,34 @@ TEST_P(ObstructedIndexFile, ChangesNothingAndRefusesChanges)
     writeFile(folder.index("deviceindex.ind"), ThreeDevices());
     const QString obstructed = folder.index(c.file);
     Obstruct(c.how, obstructed);
-    const std::map<std::string, std::string> before = FilesOf(folder.root() + "/System/Index");
+    const QByteArray indexFolder = QFile::encodeName(folder.root() + "/System/Index");
+    // The folder's files as they were, read with the folder open for a moment.
+    const auto files = [&] {
+        struct stat st {};
+        ::stat(indexFolder.constData(), &st);
+        ::chmod(indexFolder.constData(), 0755);
+        const std::map<std::string, std::string> now = FilesOf(folder.root() + "/System/Index");
+        ::chmod(indexFolder.constData(), st.st_mode & 07777);
+        return now;
+    };
+    const std::map<std::string, std::string> before = files();
 
     const ObstructedStart start = StartAsUser(folder, c.how, obstructed);
-    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(start.registered, -1);
     EXPECT_NE(start.messages.find(obstructed.toStdString() + " cannot be read (" + c.reason), std::string::npos)
         << start.messages;
     EXPECT_NE(start.messages.find("cannot be changed"), std::string::npos) << start.messages;
     EXPECT_NE(start.messages.find("is not overwritten"), std::string::npos) << start.messages;
     EXPECT_EQ(start.messages.find("repaired"), std::string::npos) << start.messages;
+    EXPECT_EQ(start.messages.find("cannot be written"), std::string::npos) << start.messages;
 
     // The file mended: the library is all there, without a message.
     const QByteArray name = QFile::encodeName(obstructed);
     if (c.how == Obstruction::NoPermission) {
         ::chmod(name.constData(), 0644);
+    } else if (c.how == Obstruction::NoPermissionForTheFolder) {
+        ::chmod(indexFolder.constData(), 0755);
     } else {
         c.how == Obstruction::Folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
         writeFile(obstructed, QByteArray(c.file) == "vendtype.ind" ? TwoVendors() : ThreeDevices());
@@ -309,7 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstructedCase{"FolderForTypes", Obstruction::Folder, "vendtype.ind", "This is a folder"},
                       ObstructedCase{"FolderForDevices", Obstruction::Folder, "deviceindex.ind", "This is a folder"},
                       ObstructedCase{"ModeZeroTypes", Obstruction::NoPermission, "vendtype.ind", "Permission denied"},
-                      ObstructedCase{"ModeZeroDevices", Obstruction::NoPermission, "deviceindex.ind", "Permission denied"}),
+                      ObstructedCase{"ModeZeroDevices", Obstruction::NoPermission, "deviceindex.ind", "Permission denied"},
+                      ObstructedCase{"ModeZeroFolderTypes", Obstruction::NoPermissionForTheFolder, "vendtype.ind",
+                                     "Permission denied"},
+                      ObstructedCase{"ModeZeroFolderDevices", Obstruction::NoPermissionForTheFolder, "deviceindex.ind",
+                                     "Permission denied"}),
     [](const auto& info) { return info.param.name; });
 
 // An EDS file of the device that DeviceFields describes, naming its vendor and type as the
@@ -498,6 +523,265 @@ INSTANTIATE_TEST_SUITE_P(Library, TooLongIndexFile,
                          ::testing::Values(TooLongCase{"Types", "vendtype.ind", 3},
                                            TooLongCase{"Devices", "deviceindex.ind", 0}),
                          [](const auto& info) { return info.param.name; });
+
+// The records of a device index file, counted: devices and their revisions.
+size_t RecordsIn(const CEDSLibManager& lib)
+{
+    size_t n = 0;
+    for (const auto& d : lib.Devices())
+        n += 1 + d->revisions.size();
+    return n;
+}
+
+// Six devices in name order, one with an older revision: seven records under the given count.
+QByteArray SixDevices(uint32_t count)
+{
+    return Le32(count)                                                        //
+           + DeviceFields("a.eds", 417, 7, 16, "KDN-16", 0, 1) + Le32(0)      //
+           + DeviceFields("b.eds", 417, 7, 32, "KDN-32", 0, 1) + Le32(0)      //
+           + DeviceFields("d.eds", 417, 7, 48, "KDN-48", 0, 1) + Le32(0)      //
+           + DeviceFields("f.eds", 417, 7, 64, "KDN-64", 0, 1) + Le32(1)      //
+           + DeviceFields("g.eds", 417, 7, 64, "KDN-64", 0, 1)                // its older revision
+           + DeviceFields("c.eds", 2620, 2, 550, "VF-550", 1, 0) + Le32(0)    //
+           + DeviceFields("e.eds", 2620, 2, 750, "VF-750", 1, 0) + Le32(0);
+}
+
+struct DamageCase {
+    const char* name;
+    QByteArray vendtype;
+    QByteArray devices;
+    size_t shown;        // devices in the lists after the load
+    const char* said;    // what the message says; empty: no message
+    const char* damaged; // the file kept beside itself; empty: none
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedIndexFile : public ::testing::TestWithParam<DamageCase> {};
+
+// Bytes past the records that a count covers, and counts that the file cannot hold, are damage:
+// said, the file kept beside itself, and every record that reads whole kept, so that no later
+// change of the library writes the file with fewer records than it held.
+TEST_P(DamagedIndexFile, KeepsEveryWholeRecordAndTheFile)
+{
+    const DamageCase& c = GetParam();
+    Loaded l(c.vendtype, c.devices);
+    const std::string messages = l.Messages();
+    EXPECT_EQ(l.lib->Devices().size(), c.shown) << messages;
+    if (*c.said == '\0') {
+        EXPECT_EQ(messages, "");
+    } else {
+        EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+    }
+    for (const char* file : {"vendtype.ind", "deviceindex.ind"}) {
+        const QString kept = l.folder.index(file) + ".damaged";
+        if (std::string(file) == c.damaged) {
+            EXPECT_EQ(readFile(kept), std::string(file) == "vendtype.ind" ? c.vendtype : c.devices);
+            EXPECT_NE(messages.find(kept.toStdString()), std::string::npos) << messages;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(kept)) << file;
+        }
+    }
+    // What the repair wrote is read again as it is, without a word.
+    std::string again;
+    EXPECT_EQ(l.Reloaded(&again), DumpLibrary(*l.lib));
+    EXPECT_EQ(again, "");
+
+    // Every change of the library keeps every record: an icon change, then a registration.
+    const size_t records = RecordsIn(*l.lib);
+    if (!l.lib->Devices().empty()) {
+        l.lib->Devices()[0]->iconIndex = 9;
+        ASSERT_EQ(l.lib->SaveDeviceIndex(), 1);
+    }
+    const DeviceSpec valve{27, "Valve", 100, "Alpha", 5, 1, 1, "Valve Block", "VB-1", "v.eds", 1};
+    ASSERT_EQ(Register(*l.lib, valve), 1);
+    RecordedEvents later;
+    CEDSLibManager next(l.folder.root(), &later);
+    ASSERT_EQ(next.Load(), 1);
+    EXPECT_TRUE(later.messages.empty());
+    EXPECT_EQ(RecordsIn(next), records + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, DamagedIndexFile,
+    ::testing::Values(
+        DamageCase{"Intact", TwoVendors(), SixDevices(6), 6, "", ""},
+        DamageCase{"NewEmptyFiles", Le32(0) + Le32(0), Le32(0) + Le32(0), 0, "", ""},
+        DamageCase{"DeviceCountLowered", TwoVendors(), SixDevices(4), 6,
+                   "deviceindex.ind is damaged (it holds more records than its count of 4 gives); the 2 records after "
+                   "them that read whole are kept",
+                   "deviceindex.ind"},
+        DamageCase{"DeviceCountZeroOverRecords", TwoVendors(), SixDevices(0), 6,
+                   "its count of 0 gives); the 6 records after them", "deviceindex.ind"},
+        DamageCase{"DeviceCountRaisedPastTheFile", TwoVendors(), SixDevices(1000), 6,
+                   "deviceindex.ind is damaged (its count of 1000 is more than the file or a library can hold); the 6 "
+                   "records in it that read whole are kept",
+                   "deviceindex.ind"},
+        DamageCase{"BytesAfterTheLastDevice", TwoVendors(), ThreeDevices() + "\x01\x02\x03", 3,
+                   "deviceindex.ind is damaged (3 bytes after its last whole record", "deviceindex.ind"},
+        DamageCase{"SecondZeroAfterDevices", TwoVendors(), ThreeDevices() + Le32(0), 3,
+                   "deviceindex.ind is damaged (4 bytes after its last whole record", "deviceindex.ind"},
+        DamageCase{"DevicesAllZeros", TwoVendors(), QByteArray(956, '\0'), 0,
+                   "its count of 0 gives); the 8 records after them", "deviceindex.ind"},
+        DamageCase{"VendorCountLowered", TwoVendors().left(34) + Le32(1) + TwoVendors().mid(38), ThreeDevices(), 3,
+                   "vendtype.ind is damaged (it holds more records than its count of 1 gives); the 1 records after "
+                   "them that read whole are kept",
+                   "vendtype.ind"},
+        DamageCase{"BytesAfterTheVendors", TwoVendors() + "\x07", ThreeDevices(), 3,
+                   "vendtype.ind is damaged (1 bytes after its last whole record", "vendtype.ind"}),
+    [](const auto& info) { return info.param.name; });
+
+// A device list that is gone while the library's types, vendors or EDS files are there: the
+// library lost its devices, and the user is told so.
+TEST(LibraryIndex, AMissingDeviceListIsSaid)
+{
+    LibraryFolder folder;
+    ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), TwoVendors()));
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].second, "The list of registered devices, " +
+                                             folder.index("deviceindex.ind").toStdString() +
+                                             ", is missing, so the device library is empty. Devices are registered "
+                                             "again with the EDS Wizard.");
+    EXPECT_TRUE(lib.Devices().empty());
+
+    // EDS files alone tell of devices too; a library with nothing at all is new and says nothing.
+    LibraryFolder edsOnly;
+    ASSERT_TRUE(writeFile(edsOnly.root() + "/System/EDS/a.eds", "[File]\n"));
+    RecordedEvents said;
+    CEDSLibManager withEds(edsOnly.root(), &said);
+    ASSERT_EQ(withEds.Load(), 1);
+    EXPECT_EQ(said.messages.size(), 1u);
+    LibraryFolder empty;
+    RecordedEvents none;
+    CEDSLibManager fresh(empty.root(), &none);
+    ASSERT_EQ(fresh.Load(), 1);
+    EXPECT_TRUE(none.messages.empty());
+    EXPECT_EQ(readFile(empty.index("deviceindex.ind")), Le32(0) + Le32(0));
+}
+
+// A type's and a vendor's names are those their first registration wrote: of two EDS files that
+// name one type code apart, the one written into the library first, whatever its device's name.
+TEST(LibraryIndex, AMendedTypeKeepsTheNameOfItsFirstRegistration)
+{
+    LibraryFolder folder;
+    const QByteArray devices = Le32(2)                                                    //
+                               + DeviceFields("late.eds", 417, 12, 1, "Alpha", 0, 0) + Le32(0)  //
+                               + DeviceFields("early.eds", 417, 12, 2, "Zulu", 0, 0) + Le32(0);
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), devices));
+    const QString eds = folder.root() + "/System/EDS/";
+    ASSERT_TRUE(writeFile(eds + "late.eds", EdsOf(417, "Kessler Inc.", 12, "Communications Adapter", 1, "Alpha")));
+    ASSERT_TRUE(writeFile(eds + "early.eds", EdsOf(417, "Kessler", 12, "Communication Adapter", 2, "Zulu")));
+    const auto setWritten = [](const QString& path, time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    setWritten(eds + "early.eds", 1700000000);
+    setWritten(eds + "late.eds", 1700000100);
+
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_EQ(DumpLibrary(lib), "T0 12 Communication Adapter\nV0 417 Kessler [Communication Adapter;]\n"
+                                "D0 Alpha 1.0 late.eds icon0 v0 t0\nD1 Zulu 1.0 early.eds icon0 v0 t0\n");
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_NE(events.messages[0].second.find("of device \"Zulu\" were not in vendtype.ind and are taken again from "
+                                             "its EDS file early.eds"),
+              std::string::npos)
+        << events.messages[0].second;
+}
+
+// Files within the length bound that hold far more records than any library: millions of
+// empty types, or a device file of empty records. A count is damage when the file cannot hold that
+// many records or a library holds fewer; the start reads no more than a library holds, costs
+// little time and memory, and says so in a message of a screen at most.
+struct CrowdedCase {
+    const char* name;
+    QByteArray (*vendtype)();
+    QByteArray (*devices)();
+    size_t shown;
+    const char* said;
+};
+
+void PrintTo(const CrowdedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QByteArray EmptyTypes(uint32_t count, uint32_t types)
+{
+    QByteArray b = Le32(count);
+    b.resize(4 + qsizetype(types) * 5);
+    for (uint32_t i = 0; i < types; ++i) {
+        char* at = b.data() + 4 + qsizetype(i) * 5;
+        std::memcpy(at, Le32(i).constData(), 4);
+        at[4] = '\0';  // an empty name
+    }
+    return b + Le32(0);
+}
+
+QByteArray EmptyDevices(uint32_t count)
+{
+    constexpr qsizetype kRecord = 118;  // every text empty, every number 0, no revisions
+    return Le32(count) + QByteArray(qsizetype(52800000 / kRecord) * kRecord, '\0');
+}
+
+class CrowdedIndexFile : public ::testing::TestWithParam<CrowdedCase> {};
+
+TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
+{
+    const CrowdedCase& c = GetParam();
+    LibraryFolder folder;
+    ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), c.vendtype()));
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), c.devices()));
+    WriteEdsFiles(folder);
+
+    // The processor's time rather than the clock's, so that a busy machine does not fail the test.
+    const long peakBefore = PeakMemoryKb();
+    const std::clock_t start = std::clock();
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 2.0) << "seconds";
+    EXPECT_LT(PeakMemoryKb() - peakBefore, 300 * 1024) << "kB more at the peak";
+
+    EXPECT_EQ(lib.Devices().size(), c.shown);
+    EXPECT_LE(lib.DeviceTypes().size(), 2u);
+    ASSERT_EQ(events.messages.size(), 1u);
+    const std::string& said = events.messages[0].second;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 2000);
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 20) << said.substr(0, 2000);
+    EXPECT_LT(said.size(), 4000u);
+
+    // The repair holds what a library holds: the next start is quick and says nothing.
+    const std::clock_t again = std::clock();
+    RecordedEvents later;
+    CEDSLibManager next(folder.root(), &later);
+    ASSERT_EQ(next.Load(), 1);
+    EXPECT_LT(double(std::clock() - again) / CLOCKS_PER_SEC, 0.5) << "seconds";
+    EXPECT_TRUE(later.messages.empty());
+    EXPECT_EQ(DumpLibrary(next), DumpLibrary(lib));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, CrowdedIndexFile,
+    ::testing::Values(
+        CrowdedCase{"TenMillionTypes", [] { return EmptyTypes(10000000, 10000000); }, ThreeDevices, 3,
+                    "vendtype.ind is damaged (the device type count 10000000 at offset 0 does not fit the file or a "
+                    "library)"},
+        CrowdedCase{"LyingCountOverEmptyTypes", [] { return EmptyTypes(0x7FFFFFFF, 10500000); }, ThreeDevices, 3,
+                    "the device type count 2147483647 at offset 0 does not fit"},
+        CrowdedCase{"EmptyDeviceRecords", [] { return TwoVendors(); }, [] { return EmptyDevices(447457); }, 0,
+                    "deviceindex.ind is damaged (its count of 447457 is more than the file or a library can hold); "
+                    "the 100000 records in it that read whole are kept"},
+        CrowdedCase{"EmptyDeviceRecordsCountedLow", [] { return TwoVendors(); }, [] { return EmptyDevices(5); }, 0,
+                    "- and 99987 more."}),
+    [](const auto& info) { return info.param.name; });
 
 // A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save
 // writes the 40 bytes back as they were.
