@@ -123,6 +123,10 @@ private:
     QString KeepAside(int file, const QByteArray* original, QString* error) const;
     // Notes what the load found or changed; beyond a screenful, only counts it.
     void Note(int textId, std::initializer_list<std::string> arguments);
+    auto NoteTo()
+    {
+        return [this](int textId, std::initializer_list<std::string> arguments) { Note(textId, arguments); };
+    }
     std::string ListedNotes() const;
     QString IndexFilePath(int file) const;
     QByteArray VendorTypeIndexBytes();

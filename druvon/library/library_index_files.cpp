@@ -225,7 +225,7 @@ void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
         m_vendors.push_back(std::move(v));
         return 1;
     });
-    if (NoteListDamage([this](int id, std::initializer_list<std::string> a) { Note(id, a); }, kIndexFileNames[kVendorTypeFile], vendorCount, true, vendors))
+    if (NoteListDamage(NoteTo(), kIndexFileNames[kVendorTypeFile], vendorCount, true, vendors))
         m_damaged[kVendorTypeFile] = true;
 }
 
@@ -253,7 +253,7 @@ void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
             m_devices.push_back(std::move(d));
             return 1 + revisionCount;
         });
-    if (NoteListDamage([this](int id, std::initializer_list<std::string> a) { Note(id, a); }, kIndexFileNames[kDeviceIndexFile], count, countHeld, devices))
+    if (NoteListDamage(NoteTo(), kIndexFileNames[kDeviceIndexFile], count, countHeld, devices))
         m_damaged[kDeviceIndexFile] = true;
 }
 

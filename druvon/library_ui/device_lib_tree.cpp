@@ -26,19 +26,43 @@ void* RecordOf(const QTreeWidgetItem* item, int kind)
     return LibraryItemKind(item) == kind ? item->data(0, kRecordRole).value<void*>() : nullptr;
 }
 
-QTreeWidgetItem* NewTypeItem(LibraryDeviceType& type, const LibraryImages& images)
+// The icons of the tree's items, each made once and shared by every item that shows it: an icon
+// of its own per item would cost a library of many devices its memory.
+class TreeIcons {
+public:
+    explicit TreeIcons(const LibraryImages& images) : m_images(images) {}
+    const QIcon& type()
+    {
+        if (m_type.isNull())
+            m_type = m_images.treeIcon(LibraryImages::kTypeImage, LibraryImages::kTypeSelectedImage);
+        return m_type;
+    }
+    QIcon device(int icon)
+    {
+        auto at = m_devices.find(icon);
+        if (at == m_devices.end())
+            at = m_devices.insert(icon, QIcon(m_images.smallDeviceIcon(icon)));
+        return *at;
+    }
+
+private:
+    const LibraryImages& m_images;
+    QIcon m_type;
+    QHash<int, QIcon> m_devices;
+};
+
+QTreeWidgetItem* NewTypeItem(LibraryDeviceType& type, TreeIcons& icons)
 {
     auto* item = new QTreeWidgetItem({plat::FromRaw(type.name)});
-    item->setIcon(0, images.treeIcon(LibraryImages::kTypeImage, LibraryImages::kTypeSelectedImage));
+    item->setIcon(0, icons.type());
     SetRecord(item, &type, kLibraryDeviceType);
     return item;
 }
 
-QTreeWidgetItem* AddDeviceItem(QTreeWidgetItem* parent, LibraryDevice& device, const QString& text,
-                               const LibraryImages& images)
+QTreeWidgetItem* AddDeviceItem(QTreeWidgetItem* parent, LibraryDevice& device, const QString& text, TreeIcons& icons)
 {
     auto* item = new QTreeWidgetItem(parent, {text});
-    item->setIcon(0, QIcon(images.smallDeviceIcon(device.iconIndex)));
+    item->setIcon(0, icons.device(device.iconIndex));
     SetRecord(item, &device, kLibraryDevice);
     return item;
 }
@@ -74,29 +98,41 @@ LibraryDevice* LibraryItemDevice(const QTreeWidgetItem* item)
     return static_cast<LibraryDevice*>(RecordOf(item, kLibraryDevice));
 }
 
+namespace {
+
+QTreeWidgetItem* AddDeviceItems(QTreeWidgetItem* parent, LibraryDevice& device, TreeIcons& icons)
+{
+    QTreeWidgetItem* item = AddDeviceItem(parent, device, plat::FromRaw(device.identity.productName), icons);
+    if (!device.revisions.empty()) {
+        AddDeviceItem(item, device, RevisionText(device, device), icons);
+        for (const auto& revision : device.revisions)
+            AddDeviceItem(item, *revision, RevisionText(device, *revision), icons);
+    }
+    return item;
+}
+
+}  // namespace
+
 QTreeWidgetItem* AddTypeItem(QTreeWidgetItem* parent, LibraryDeviceType& type, const LibraryImages& images)
 {
-    QTreeWidgetItem* item = NewTypeItem(type, images);
+    TreeIcons icons(images);
+    QTreeWidgetItem* item = NewTypeItem(type, icons);
     parent->addChild(item);
     return item;
 }
 
 QTreeWidgetItem* AddTypeItem(QTreeWidget* tree, LibraryDeviceType& type, const LibraryImages& images)
 {
-    QTreeWidgetItem* item = NewTypeItem(type, images);
+    TreeIcons icons(images);
+    QTreeWidgetItem* item = NewTypeItem(type, icons);
     tree->addTopLevelItem(item);
     return item;
 }
 
 QTreeWidgetItem* AddDeviceItems(QTreeWidgetItem* parent, LibraryDevice& device, const LibraryImages& images)
 {
-    QTreeWidgetItem* item = AddDeviceItem(parent, device, plat::FromRaw(device.identity.productName), images);
-    if (!device.revisions.empty()) {
-        AddDeviceItem(item, device, RevisionText(device, device), images);
-        for (const auto& revision : device.revisions)
-            AddDeviceItem(item, *revision, RevisionText(device, *revision), images);
-    }
-    return item;
+    TreeIcons icons(images);
+    return AddDeviceItems(parent, device, icons);
 }
 
 QMimeData* LibraryDeviceMimeData(const LibraryDevice& device)
@@ -153,15 +189,35 @@ void CDeviceLibTree::setLibrary(CEDSLibManager* library, const LibraryImages* im
     m_images = images;
 }
 
+namespace {
+
+// Files a device with its revisions under its type and under its vendor's type (vendorTypes: the
+// item of each vendor position and type index).
+void FileDevice(QTreeWidgetItem* typeGroup, const QHash<QPair<int32_t, int32_t>, QTreeWidgetItem*>& vendorTypes,
+                LibraryDevice& device, TreeIcons& icons)
+{
+    // An index that names no item leaves the device out of that branch.
+    if (QTreeWidgetItem* type = typeGroup->child(device.typeIndex))
+        AddDeviceItems(type, device, icons);
+    if (QTreeWidgetItem* type = vendorTypes.value({device.vendorIndex, device.typeIndex}))
+        AddDeviceItems(type, device, icons);
+}
+
+}  // namespace
+
 void CDeviceLibTree::Fill()
 {
     clear();
     m_root = m_typeGroup = m_vendorGroup = nullptr;
+    m_vendorTypeItems.clear();
     emit rebuilt();
     static const LibraryImages kNoImages;
     const LibraryImages& images = m_images ? *m_images : kNoImages;
+    TreeIcons icons(images);
 
-    m_root = new QTreeWidgetItem(this, {QStringLiteral("DeviceNet")});
+    // The items are made before the tree holds them: a tree told of every item one by one would
+    // take a library of many devices seconds.
+    m_root = new QTreeWidgetItem({QStringLiteral("DeviceNet")});
     m_root->setIcon(0, QIcon(images.smallImage(LibraryImages::kRootImage)));
     m_typeGroup = new QTreeWidgetItem(m_root, {plat::Text(druvon::texts::kDeviceTypeGroup)});
     m_typeGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kGroupImage)));
@@ -169,21 +225,27 @@ void CDeviceLibTree::Fill()
     m_vendorGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kManufacturerImage)));
     if (m_library) {
         for (const auto& type : m_library->DeviceTypes())
-            AddTypeItem(m_typeGroup, *type, images);
+            m_typeGroup->addChild(NewTypeItem(*type, icons));
+        const QIcon vendorIcon(images.smallImage(LibraryImages::kGroupImage));
         for (const auto& vendor : m_library->Vendors()) {
             auto* item = new QTreeWidgetItem(m_vendorGroup, {plat::FromRaw(vendor->name)});
-            item->setIcon(0, QIcon(images.smallImage(LibraryImages::kGroupImage)));
+            item->setIcon(0, vendorIcon);
             SetRecord(item, vendor.get(), kLibraryVendor);
-            for (LibraryDeviceType* type : vendor->deviceTypes)
-                AddTypeItem(item, *type, images);
+            const int32_t at = m_vendorGroup->childCount() - 1;
+            for (LibraryDeviceType* type : vendor->deviceTypes) {
+                QTreeWidgetItem* typeItem = NewTypeItem(*type, icons);
+                item->addChild(typeItem);
+                if (!m_vendorTypeItems.contains({at, type->index}))
+                    m_vendorTypeItems.insert({at, type->index}, typeItem);
+            }
         }
+        for (const auto& device : m_library->Devices())
+            FileDevice(m_typeGroup, m_vendorTypeItems, *device, icons);
     }
+    addTopLevelItem(m_root);
     m_root->setExpanded(true);
     m_typeGroup->setExpanded(true);
     m_vendorGroup->setExpanded(true);
-    if (m_library)
-        for (const auto& device : m_library->Devices())
-            InsertDevice(*device);
 }
 
 void CDeviceLibTree::InsertDevice(LibraryDevice& device)
@@ -191,20 +253,8 @@ void CDeviceLibTree::InsertDevice(LibraryDevice& device)
     if (!m_typeGroup || !m_vendorGroup)
         return;
     static const LibraryImages kNoImages;
-    const LibraryImages& images = m_images ? *m_images : kNoImages;
-    // An index that names no item leaves the device out of that branch.
-    if (QTreeWidgetItem* type = m_typeGroup->child(device.typeIndex))
-        AddDeviceItems(type, device, images);
-    QTreeWidgetItem* vendor = m_vendorGroup->child(device.vendorIndex);
-    if (!vendor)
-        return;
-    for (int i = 0; i < vendor->childCount(); ++i) {
-        const LibraryDeviceType* type = LibraryItemType(vendor->child(i));
-        if (type && type->index == device.typeIndex) {
-            AddDeviceItems(vendor->child(i), device, images);
-            return;
-        }
-    }
+    TreeIcons icons(m_images ? *m_images : kNoImages);
+    FileDevice(m_typeGroup, m_vendorTypeItems, device, icons);
 }
 
 QTreeWidgetItem* CDeviceLibTree::selectedItem() const

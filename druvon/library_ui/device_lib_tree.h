@@ -7,6 +7,8 @@
 #include "library_images.h"
 #include "druvon/library/library_records.h"
 
+#include <QHash>
+#include <QPair>
 #include <QTreeWidget>
 
 class CEDSLibManager;
@@ -75,4 +77,7 @@ private:
     QTreeWidgetItem* m_root = nullptr;
     QTreeWidgetItem* m_typeGroup = nullptr;
     QTreeWidgetItem* m_vendorGroup = nullptr;
+    // Each vendor's first item of each of its types, by vendor position and type index, so that
+    // filing a device does not walk the vendor's types.
+    QHash<QPair<int32_t, int32_t>, QTreeWidgetItem*> m_vendorTypeItems;
 };

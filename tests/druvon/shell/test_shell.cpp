@@ -18,6 +18,7 @@
 #include "druvon/properties/network_dialogs.h"
 #include "platform/core/pause.h"
 #include "support/files.h"
+#include "support/library_test_support.h"
 #include "support/obstructed_profile.h"
 #include "support/screens.h"
 
@@ -36,6 +37,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <ctime>
+#include <sys/resource.h>
 
 using druvon::CAboutDlg;
 
@@ -757,6 +761,85 @@ private slots:
         QVERIFY2(messages[0].startsWith("The settings file " + file + " cannot be read (" + reason),
                  qPrintable(messages[0]));
         QVERIFY(!messages[0].contains(QStringLiteral("SecretKeyValue16")));
+    }
+
+    // Index files within their length bound that hold far more than a library (millions of empty
+    // types, a file of empty device records), or as much as a library can hold: the start shows
+    // the window in a few seconds and a little memory, and no box is longer than a screen.
+    void aCrowdedLibraryStartsLikeAnyOther_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("ten million empty types") << 0 << 1;
+        QTest::newRow("a file of empty device records") << 1 << 1;
+        QTest::newRow("as much as a library holds") << 2 << 0;
+    }
+
+    // The index files of a row, made only when it runs (each is megabytes long).
+    static std::pair<QByteArray, QByteArray> crowdedLibrary(int kind)
+    {
+        if (kind == 0) {
+            QByteArray types = Le32(10000000);
+            types.resize(4 + 10000000 * 5, '\0');  // codes 0, names empty
+            return {types + Le32(0), Le32(0) + Le32(0)};
+        }
+        if (kind == 1) {
+            QByteArray devices = Le32(447457);
+            devices.resize(4 + 447457 * 118, '\0');
+            return {Le32(0) + Le32(0), devices};
+        }
+        // As much as a library holds, all of it in order: 65536 types and vendors, 100000
+        // devices, and each vendor listing the type of its devices.
+        constexpr int kCodes = 65536, kDevices = 100000;
+        QByteArray types = Le32(kCodes);
+        for (int i = 0; i < kCodes; ++i)
+            types += Le32(uint32_t(i)) + Text(qPrintable(QStringLiteral("Type %1").arg(i, 5, 10, QChar(u'0'))));
+        types += Le32(kCodes);
+        for (int i = 0; i < kCodes; ++i)
+            types += Le32(uint32_t(i)) + Text(qPrintable(QStringLiteral("Vendor %1").arg(i, 5, 10, QChar(u'0')))) +
+                     Le32(1) + Le32(uint32_t(i));
+        QByteArray devices = Le32(kDevices);
+        for (int i = 0; i < kDevices; ++i) {
+            const int code = i % kCodes;
+            devices += Text(qPrintable(QStringLiteral("d%1.eds").arg(i))) + Le32(uint32_t(i % 36)) + QByteArray(1, '\0') +
+                       Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) + Le32(0) +
+                       Name40(qPrintable(QStringLiteral("Device %1").arg(i, 6, 10, QChar(u'0')))) + Name40("") +
+                       Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(0);
+        }
+        return {types, devices};
+    }
+
+    void aCrowdedLibraryStartsLikeAnyOther()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, boxes);
+        const QString index =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/System/Index/";
+        QVERIFY(QDir().mkpath(index));
+        {
+            const auto [types, devices] = crowdedLibrary(kind);
+            QVERIFY(writeFile(index + "vendtype.ind", types));
+            QVERIFY(writeFile(index + "deviceindex.ind", devices));
+        }
+        const auto peakKb = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss;
+        };
+        const long peakBefore = peakKb();
+        // The processor's time rather than the clock's, so that a busy machine does not fail it.
+        const std::clock_t start = std::clock();
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+            QVERIFY2(seconds < 5, qPrintable(QString::number(seconds)));
+            QVERIFY2(peakKb() - peakBefore < 400 * 1024, qPrintable(QString::number(peakKb() - peakBefore)));
+            QCOMPARE(f.prompts.messages.size(), boxes);
+            for (const QString& text : f.prompts.texts())
+                QVERIFY2(text.count(u'\n') <= 20 && text.size() < 4000, qPrintable(text.left(2000)));
+        }
+        QVERIFY(QDir(QFileInfo(index).absolutePath() + "/..").removeRecursively());
     }
 
     void startWithAFileCopyPasteSaveAndReopen()
