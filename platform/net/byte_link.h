@@ -17,7 +17,10 @@ namespace plat {
 using Deadline = std::chrono::steady_clock::time_point;
 // Now plus ms (a negative ms counts as 0).
 Deadline DeadlineIn(int ms);
-// Milliseconds left until the deadline, 0 once it has passed.
+// Milliseconds left from now until the deadline, rounded up, so that a wait of that many
+// milliseconds (a poll, a sleep) never ends before the deadline; 0 once it has passed.
+int MsUntil(Deadline deadline, Deadline now);
+// The same from the clock's now.
 int MsUntil(Deadline deadline);
 // poll() on one descriptor until the deadline, started again with the time left when a signal
 // interrupts it: poll's result, with the events it reported in *revents.
