@@ -58,7 +58,9 @@ public:
     // (bare) file name.
     QString EdsFilePath(const LibraryDevice& device) const;
 
-    // Reads both index files, creating a missing one empty. 0 when the index folder is missing
+    // Reads both index files, making a missing one empty; a missing deviceindex.ind beside a
+    // vendtype.ind or EDS files is reported: the list of registered devices is missing and the
+    // library is empty. 0 when the index folder is missing
     // (reported with "The system path is wrong, please contact us!"), else 1. A damaged file
     // (also one far longer than any library's, which is not read) is reported, kept beside itself
     // as "<name>.damaged" and then replaced by the repaired file; the records read before the

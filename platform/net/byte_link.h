@@ -45,8 +45,10 @@ public:
     // given) is the number of bytes read into data, also on failure.
     virtual LinkStatus ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received = nullptr) = 0;
     // Reads what has arrived, at most capacity bytes, waiting until the deadline for the first
-    // byte: Ok with *received > 0, or TimedOut with *received == 0. A deadline that has passed
-    // takes only what is there already.
+    // byte; a deadline that has passed takes only what is there already. Ok with *received > 0
+    // (0 only for a capacity of 0); else *received == 0 and TimedOut when nothing arrived in time,
+    // Closed when the other end closed or reset the link or the line hung up, Failed when the link
+    // is not open or the system reported another error.
     virtual LinkStatus ReadAvailable(uint8_t* data, size_t capacity, size_t* received, Deadline deadline) = 0;
     // Ends the link; closing a closed link does nothing.
     virtual void Close() = 0;
