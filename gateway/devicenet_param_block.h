@@ -47,7 +47,6 @@ struct DeviceNetParamBlock {
     std::array<uint8_t, kSize> bytes{};
 
     uint8_t command() const { return bytes[0]; }
-    uint8_t modeByte() const { return bytes[7]; }
     Bytes frame() const { return Bytes(bytes.begin(), bytes.end()); }
 
     // The write forms (1B, 1C): command, length 08, the fields, the sum.

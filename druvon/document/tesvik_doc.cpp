@@ -39,7 +39,6 @@ void CTesvikDoc::ResetViewState()
     pathRadio = 0;
     m_network.displayOrder = 0;
     interfaceRow = 1;
-    pathChosen = 0;
 }
 
 void CTesvikDoc::SetModifiedFlag(bool modified)

@@ -31,10 +31,9 @@ public:
     int online = 0;        // 1 while connected to a gateway after a network scan
     int pathRadio = 1;     // model radio index the access-path dialog returned last
     int interfaceRow = 1;  // interface row the access-path dialog returned last
-    int pathChosen = 0;    // nothing sets it to another value
 
     // What the view's initial update resets: not online, no online marks, path radio 0,
-    // interface row 1, display order by time, path not chosen.
+    // interface row 1, display order by time.
     void ResetViewState();
 
     bool IsModified() const { return m_modified; }

@@ -97,8 +97,6 @@ public:
     // Rebuilds the map of one table for a check of a position by hand.
     std::span<const uint8_t> MapOf(bool input, uint8_t table);
 
-    const IoTables& Tables() const { return m_tables; }
-
 private:
     IoTables m_tables;
     ScanList m_list;

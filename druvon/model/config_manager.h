@@ -49,7 +49,6 @@ public:
     CConfigManager& operator=(const CConfigManager&) = delete;
 
     void SetDeviceLookup(const DeviceLookup* library) { m_library = library; }
-    void SetMessages(ModelMessages* messages) { m_messages = messages; }
 
     // The node factory: type 0 a slave, 1 a master, whose MAC index is this manager's. Any other
     // type: the program-error message and null. Neither sets the type field nor links the node.

@@ -78,20 +78,3 @@ public:
     // and fails at once. Called from the window's thread; nothing when no call runs.
     virtual void AbandonWait() {}
 };
-
-// The link before the link library joins the program, and whenever no link is open: offline, and
-// every call fails at once as the library's calls do without a link.
-class NoDeviceLink : public DeviceLink {
-public:
-    bool Online() const override { return false; }
-    bool SerialPath() const override { return false; }
-    int ReadAttribute(const AttributePath&, AttributeData&) override { return linkresult::kNoReply; }
-    int WriteAttribute(const AttributePath&, const uint8_t*, int, AttributeData&) override
-    {
-        return linkresult::kNoReply;
-    }
-    int ReadIoLength(const AttributePath&, AttributeData&) override { return linkresult::kNoReply; }
-    int GetPollInput(int, LiveInputData&) override { return linkresult::kNoReply; }
-    int GetCosInput(int, LiveInputData&) override { return linkresult::kNoReply; }
-    int SetPollOutput(int, const std::vector<uint8_t>&) override { return linkresult::kNoReply; }
-};

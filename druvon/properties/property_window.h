@@ -55,9 +55,7 @@ public:
 
     // The window's shared working state.
     CConfigNodeMaster* Master() const;
-    const WorkingScanList& WorkingList() const { return m_working; }
     const std::vector<uint8_t>& OccupancyMap() const { return m_occupancy; }
-    const CEDSPraser& Parser() const { return m_parser; }
 
     QTabWidget* sheet() const { return m_sheet; }
     QPushButton* applyButton() const { return m_apply; }

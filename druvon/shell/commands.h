@@ -20,7 +20,6 @@ enum : int {
     DeviceAddedToTest = 32804,
     OneClickSave = 32823,
     HelpContent = 32820,
-    ToolbarCustomize = 32803,
 
     // The view's.
     Refresh = 32796,

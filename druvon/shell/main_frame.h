@@ -84,7 +84,6 @@ private:
     CWorkspaceBar* m_workspaceBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
-    QMenu* m_recentMenuAnchor = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentSeparator = nullptr;
     QMenu* m_networkMenu = nullptr;

@@ -85,14 +85,12 @@ void NetworkCommand(OnlineContext& c)
         return;
     if (!SaveQuestion(c))
         return;
-    if (!doc.pathChosen) {
-        int radio = doc.pathRadio;
-        int row = doc.interfaceRow;
-        if (!c.host.RunPathDialog(radio, row))
-            return;
-        doc.pathRadio = radio;
-        doc.interfaceRow = row;
-    }
+    int radio = doc.pathRadio;
+    int row = doc.interfaceRow;
+    if (!c.host.RunPathDialog(radio, row))
+        return;
+    doc.pathRadio = radio;
+    doc.interfaceRow = row;
     doc.online = 1;
     c.selection.oneClickSaveDone = 0;
     doc.Network().SetOnlineView(1);

@@ -430,7 +430,6 @@ void CTesvikView::OnNetworkProperty()
     CDeviceNetPro dialog(window());
     dialog.pathIndex = doc.pathRadio;
     dialog.interfaceRow = doc.interfaceRow;
-    dialog.pathChosen = doc.pathChosen;
     if (plat::ExecDialog(dialog) != QDialog::Accepted)
         return;
     doc.pathRadio = dialog.pathIndex;

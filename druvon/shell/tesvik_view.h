@@ -113,7 +113,6 @@ private:
     void OnFilePrint(bool direct);
     void OnFilePrintPreview();
     void OnFilePrintSetup();
-    bool saveTo(const QString& path);
 
     CTesvikApp& m_app;
     druvon::CMainFrame& m_frame;

@@ -25,7 +25,6 @@ public:
     bool DoFileSave();
     bool DoSave(const QString& path, bool replace);
 
-    QString pathName() const { return m_path; }
     QString title() const { return m_title; }
     void setPathName(const QString& path);
 

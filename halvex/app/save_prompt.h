@@ -12,8 +12,6 @@ public:
     // Results: 1 the window may close, 2 it stays open.
     explicit CDSave(CModbusConfigDoc* doc, QWidget* parent = nullptr);
 
-    QPushButton* yesButton() const { return m_yes; }
-    QPushButton* noButton() const { return m_no; }
     QPushButton* cancelButton() const { return m_cancel; }
 
 protected:

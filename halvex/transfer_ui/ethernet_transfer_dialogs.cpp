@@ -24,19 +24,18 @@ namespace {
 struct Place {
     int id;
     int left, top, right, bottom;
-    bool scaleRight;
 };
 const Place kLines[] = {
-    {gw::kLineHeadline, 145, 25, 300, 40, true},
-    {gw::kLineResult, 110, 45, 400, 68, true},
-    {gw::kLineEthernet, 110, 85, 380, 118, true},
-    {gw::kLineDeviceNet, 110, 119, 370, 149, true},
-    {gw::kLineSlaves, 110, 150, 370, 184, true},
+    {gw::kLineHeadline, 145, 25, 300, 40},
+    {gw::kLineResult, 110, 45, 400, 68},
+    {gw::kLineEthernet, 110, 85, 380, 118},
+    {gw::kLineDeviceNet, 110, 119, 370, 149},
+    {gw::kLineSlaves, 110, 150, 370, 184},
 };
 const Place kChecks[] = {
-    {gw::kCheckEthernet, 55, 80, 105, 105, false},
-    {gw::kCheckDeviceNet, 55, 115, 105, 135, false},
-    {gw::kCheckSlaves, 55, 147, 105, 165, false},
+    {gw::kCheckEthernet, 55, 80, 105, 105},
+    {gw::kCheckDeviceNet, 55, 115, 105, 135},
+    {gw::kCheckSlaves, 55, 147, 105, 165},
 };
 constexpr int kCheckSize = 24;
 constexpr int kMargin = 16;

@@ -12,11 +12,15 @@ Deadline DeadlineIn(int ms)
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
 }
 
+int MsUntil(Deadline deadline, Deadline now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left < 0 ? 0 : int(left);
+}
+
 int MsUntil(Deadline deadline)
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left < 0 ? 0 : int(left);
+    return MsUntil(deadline, std::chrono::steady_clock::now());
 }
 
 int PollUntil(int fd, short events, Deadline deadline, short* revents)

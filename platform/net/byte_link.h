@@ -17,7 +17,10 @@ namespace plat {
 using Deadline = std::chrono::steady_clock::time_point;
 // Now plus ms (a negative ms counts as 0).
 Deadline DeadlineIn(int ms);
-// Milliseconds left until the deadline, 0 once it has passed.
+// Milliseconds left from now until the deadline, rounded up, so that a wait of that many
+// milliseconds (a poll, a sleep) never ends before the deadline; 0 once it has passed.
+int MsUntil(Deadline deadline, Deadline now);
+// The same from the clock's now.
 int MsUntil(Deadline deadline);
 // poll() on one descriptor until the deadline, started again with the time left when a signal
 // interrupts it: poll's result, with the events it reported in *revents.
@@ -42,8 +45,10 @@ public:
     // given) is the number of bytes read into data, also on failure.
     virtual LinkStatus ReadExact(uint8_t* data, size_t size, Deadline deadline, size_t* received = nullptr) = 0;
     // Reads what has arrived, at most capacity bytes, waiting until the deadline for the first
-    // byte: Ok with *received > 0, or TimedOut with *received == 0. A deadline that has passed
-    // takes only what is there already.
+    // byte; a deadline that has passed takes only what is there already. Ok with *received > 0
+    // (0 only for a capacity of 0); else *received == 0 and TimedOut when nothing arrived in time,
+    // Closed when the other end closed or reset the link or the line hung up, Failed when the link
+    // is not open or the system reported another error.
     virtual LinkStatus ReadAvailable(uint8_t* data, size_t capacity, size_t* received, Deadline deadline) = 0;
     // Ends the link; closing a closed link does nothing.
     virtual void Close() = 0;

@@ -18,7 +18,6 @@ public:
     void setColumnCountKeep(int cols);
     // Header rows are drawn like a header and are not selectable.
     void setFixedRows(int n);
-    int fixedRows() const { return m_fixedRows; }
 
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);

@@ -169,9 +169,4 @@ void InstallPromptScript(PromptScript* script)
     g_script = script;
 }
 
-PromptScript* InstalledPromptScript()
-{
-    return g_script;
-}
-
 }  // namespace plat

@@ -62,6 +62,5 @@ public:
 
 // Installs a script (nullptr removes it). The caller keeps ownership.
 void InstallPromptScript(PromptScript* script);
-PromptScript* InstalledPromptScript();
 
 }  // namespace plat

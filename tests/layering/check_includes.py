@@ -19,15 +19,32 @@ test in the build:
     one library whose folder holds it;
   - reports every include of a header whose library it may not include:
         file:line: includes <header> of <library>, which <target> does not link
+    and every include of a Qt module's header through the module's folder (<QtWidgets/QWidget>)
+    from a target that does not link that module: Qt puts every module's folder under one root
+    that the users of any module have as an include folder, so such an include compiles wherever
+    some Qt module is linked; a target that links the module (or a library passing it on) has the
+    module's own folder as an include folder as well;
   - reports every link of a library to a library at or above its own place in the layers' order:
         file:line: <target> links <library>, which is above <target> in the layers' order
-    and every library of the project's own sources that has no place in the order.
+    every library of the project's own that has no place in the order, and every link of a
+    library that the order leaves to others:
+        file:line: <target> links <library>, which only <library> may link
+    A link to a library with no place counts as a link to what that one links, and so on.
+
+A link is read as the target's link properties hold it: a generator expression that marks a
+private link ($<LINK_ONLY:...>) or a link of the build tree ($<BUILD_INTERFACE:...>,
+$<BUILD_LOCAL_INTERFACE:...>) links what it wraps, one of an installed package
+($<INSTALL_INTERFACE:...>) links nothing in the build, and any other (a condition, a library's
+objects) counts as a link to every target it names.
 
 The layers' order lists the libraries bottom-up, one a line; a library links only libraries on
 the lines above its own. A line "above <folder>" names a folder (the tests) whose targets stand
-above every layer: they may link any library, and no other target may link them. Programs need no
-line: they stand above every library. A library the build does not make (a build of the plain
-code only) is passed over.
+above every layer: they may link any library, and no other target may link them. A line
+"only <library>... links <library>" leaves the last library to those named before "links": no
+other library or program links it (the targets above every layer may). Programs need no line:
+they stand above every library. A library the build does not make (a build of the plain code
+only) is passed over; a library that a CMake file of the project makes is the project's own
+(one that Qt's CMake functions make for a library, its resources, is not).
 
 Headers in the exempt folders (the tests' support headers), generated headers (anything in the
 build tree) and system headers are out of scope. A header that no library owns (a test's fixture
@@ -58,8 +75,10 @@ HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 LINKS_FILE = "layering_links.json"
 DEFAULT_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
-# A private link of a static library, as its users' link line takes it.
-LINK_ONLY = re.compile(r"^\$<LINK_ONLY:([^$<>]+)>$")
+# The names a generator expression may hold: targets (Qt6::Core) among its other words.
+GENEX_NAME = re.compile(r"[A-Za-z0-9_.+-]+(?:::[A-Za-z0-9_.+-]+)*")
+# An include of a Qt module's header through the module's folder.
+QT_MODULE_HEADER = re.compile(r"^(Qt[A-Za-z0-9]+)/")
 # Cache entries a fresh configure of the model takes over from the build folder.
 CACHE_ENTRY = re.compile(r"^([A-Za-z_][^:=]*):(BOOL|STRING|PATH|FILEPATH|UNINITIALIZED)=(.*)$")
 
@@ -147,6 +166,7 @@ def load_model(index_path):
             command, where = site(d.get("backtrace"))
             if command == "target_link_libraries":
                 link_sites[d["id"]] = where
+        made = graph["nodes"][t["backtrace"]] if t.get("backtrace") is not None else None
         targets[t["id"]] = {
             "name": t["name"],
             "type": t["type"],
@@ -154,20 +174,53 @@ def load_model(index_path):
             "sources": sources,
             "includes": includes,
             "defined": site(t.get("backtrace"))[1],
+            # The CMake file whose command made the target.
+            "made_in": absolute(graph["files"][made["file"]]) if made else None,
             "link_sites": link_sites,
         }
     return source_root, build_root, targets
 
 
-def link_target(item):
-    """The target a link item names and whether its users may include its headers through it;
-    None for an item that names no target (a marker of the folder a call came from)."""
-    if item.startswith("::@"):
+def generator_expression(item):
+    """The name and the argument of a link item that is one generator expression as a whole
+    ($<NAME:argument>), else None."""
+    if not item.startswith("$<"):
         return None
-    m = LINK_ONLY.match(item)
-    if m:
-        return m.group(1), False
-    return item, True
+    depth = 0
+    i = 0
+    while i < len(item):
+        if item.startswith("$<", i):
+            depth += 1
+            i += 2
+            continue
+        if item[i] == ">":
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    if depth != 0 or i != len(item) - 1:
+        return None
+    name, colon, argument = item[2:-1].partition(":")
+    return (name, argument) if colon else None
+
+
+def link_targets(item, public=True):
+    """The targets a link item names, each with whether its users may include its headers through
+    it; none for an item that names no target (a marker of the folder a call came from)."""
+    if item.startswith("::@"):
+        return []
+    expression = generator_expression(item)
+    if expression:
+        name, argument = expression
+        if name == "LINK_ONLY":
+            return link_targets(argument, False)
+        if name in ("BUILD_INTERFACE", "BUILD_LOCAL_INTERFACE"):
+            return link_targets(argument, public)
+        if name == "INSTALL_INTERFACE":
+            return []
+    if "$<" in item:
+        return [(n, public) for n in GENEX_NAME.findall(item)]
+    return [(item, public)]
 
 
 def load_links(build_root):
@@ -179,8 +232,8 @@ def load_links(build_root):
         data = json.load(f)
     links = {}
     for t in data["targets"]:
-        own = [n for n in (link_target(i) for i in t["link"]) if n]
-        passed = [n for n in (link_target(i) for i in t["interface"]) if n]
+        own = [n for i in t["link"] for n in link_targets(i)]
+        passed = [n for i in t["interface"] for n in link_targets(i)]
         links[t["name"]] = {
             "type": t["type"],
             "folder": os.path.realpath(t["folder"]),
@@ -196,9 +249,12 @@ def load_links(build_root):
 
 
 def read_layers(path, source_root):
-    """The libraries bottom-up, and the folders above every layer."""
+    """The libraries bottom-up, the folders above every layer, and for a library that only some
+    may link, those."""
     order = []
     above = []
+    only = {}
+    only_lines = []
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             words = raw.split("#", 1)[0].split()
@@ -210,11 +266,21 @@ def read_layers(path, source_root):
                 order.append(words[0])
             elif len(words) == 2 and words[0] == "above":
                 above.append(os.path.realpath(os.path.join(source_root, words[1])))
+            elif len(words) >= 4 and words[0] == "only" and words[-2] == "links" and "links" not in words[1:-2]:
+                if words[-1] in only:
+                    raise ModelError(f"{path}:{number}: {words[-1]} is left to some already")
+                only[words[-1]] = set(words[1:-2])
+                only_lines.append((number, words[1:-2] + words[-1:]))
             else:
-                raise ModelError(f"{path}:{number}: neither a library nor \"above <folder>\": {raw.strip()}")
+                raise ModelError(f"{path}:{number}: neither a library, \"above <folder>\" nor "
+                                 f"\"only <library>... links <library>\": {raw.strip()}")
     if not order:
         raise ModelError(f"{path} places no library")
-    return order, above
+    for number, names in only_lines:
+        for name in names:
+            if name not in order:
+                raise ModelError(f"{path}:{number}: {name} has no place in the order")
+    return order, above, only
 
 
 def inside(path, folder):
@@ -226,7 +292,7 @@ class Checker:
         self.source_root = source_root
         self.targets = targets
         self.links = links
-        self.order, self.above = layers
+        self.order, self.above, self.only = layers
         self.by_name = {t["name"]: tid for tid, t in targets.items()}
         missing = sorted(t["name"] for t in targets.values() if t["type"] in CHECKED_TYPES and t["name"] not in links)
         if missing:
@@ -298,12 +364,13 @@ class Checker:
         return allowed
 
     def resolve(self, name, quoted, including, include_dirs):
+        """The header an include names and the folder it was found in; None, None when none."""
         folders = ([os.path.dirname(including)] if quoted else []) + include_dirs
         for folder in folders:
             candidate = os.path.realpath(os.path.join(folder, name))
             if os.path.isfile(candidate):
-                return candidate
-        return None
+                return candidate, folder
+        return None, None
 
     def own_files(self, tid):
         t = self.targets[tid]
@@ -336,7 +403,16 @@ class Checker:
                 if not m:
                     continue
                 quoted = m.group(1) is not None
-                header = self.resolve(m.group(1) if quoted else m.group(2), quoted, path, include_dirs)
+                name = m.group(1) if quoted else m.group(2)
+                header, found_in = self.resolve(name, quoted, path, include_dirs)
+                module = QT_MODULE_HEADER.match(name)
+                if module and header is not None and not self.in_scope(header):
+                    # Found through Qt's root: the module is linked when its own folder is an
+                    # include folder too.
+                    if os.path.realpath(os.path.join(found_in, module.group(1))) not in include_dirs:
+                        self.problems.add(f"{self.rel(path)}:{number}: includes {name} of {module.group(1)}, "
+                                          f"which {t['name']} does not link")
+                    continue
                 if header is None or not self.in_scope(header):
                     continue
                 self.includes_checked += 1
@@ -367,15 +443,46 @@ class Checker:
             return len(self.order)
         return None
 
-    def where(self, name, dep=None):
-        """Where a target names a library it links, or where it is made."""
+    def where(self, name, *deps):
+        """Where a target names a library it links (the first of deps the code model knows a site
+        for: a link through a library that the model leaves out shows as a link of what that one
+        links), or where it is made."""
         tid = self.by_name.get(name)
         if tid is not None:
             t = self.targets[tid]
-            site = t["link_sites"].get(self.by_name.get(dep)) or t["defined"]
+            sites = [t["link_sites"].get(self.by_name.get(dep)) for dep in deps]
+            site = next((s for s in sites if s), None) or t["defined"]
             if site:
                 return site
         return self.rel(os.path.join(self.links[name]["folder"], "CMakeLists.txt"))
+
+    def ours(self, name):
+        """Whether a library is the project's own: it has sources of ours, or a CMake file of ours
+        made it. A library that the code model leaves out (an INTERFACE library without sources)
+        is made by add_library in the folder it belongs to."""
+        tid = self.by_name.get(name)
+        if tid is None:
+            return True
+        t = self.targets[tid]
+        made_in = t["made_in"]
+        return any(self.in_scope(s) for s in t["sources"]) or (made_in is not None and self.in_scope(made_in))
+
+    def linked(self, name):
+        """Each library a target links with the one it names for it: a library with a place is
+        itself, one with no place stands for what it links, and so on."""
+        found = []
+        seen = {name}
+        for named in self.links[name]["every_link"]:
+            stack = [named]
+            while stack:
+                dep = stack.pop()
+                if dep in seen:
+                    continue
+                seen.add(dep)
+                found.append((dep, named))
+                if self.place(dep) is None:
+                    stack.extend(reversed(self.links[dep]["every_link"]))
+        return found
 
     def check_order(self):
         for name in sorted(self.links):
@@ -384,16 +491,17 @@ class Checker:
                 continue
             own = self.place(name)
             if own is None:
-                tid = self.by_name.get(name)
-                # Libraries made for a library (Qt's resource objects) have no sources of ours.
-                if tid is not None and any(self.in_scope(s) for s in self.targets[tid]["sources"]):
+                if self.ours(name):
                     self.problems.add(f"{self.where(name)}: {name} is a library with no place in the layers' order")
                 continue
-            for dep in t["every_link"]:
+            for dep, named in self.linked(name):
                 other = self.place(dep)
+                how = f"{name} links {dep}" + (f" through {named}" if named != dep else "")
                 if other is not None and other > own:
-                    self.problems.add(f"{self.where(name, dep)}: {name} links {dep}, "
-                                      f"which is above {name} in the layers' order")
+                    self.problems.add(f"{self.where(name, named, dep)}: {how}, which is above {name} in the layers' order")
+                if dep in self.only and name not in self.only[dep] and own <= len(self.order):
+                    linkers = " or ".join(sorted(self.only[dep]))
+                    self.problems.add(f"{self.where(name, named, dep)}: {how}, which only {linkers} may link")
 
     def run(self):
         checked = [tid for tid, t in self.targets.items() if t["type"] in CHECKED_TYPES]
@@ -442,7 +550,8 @@ def main():
     if checker.problems:
         print(f"{len(checker.problems)} problem(s): link the library whose header is included, or move the "
               f"need behind a seam; a folder holds the headers of one library; a library links only "
-              f"libraries below it in {os.path.relpath(args.layers, source_root)}, where each has its place")
+              f"libraries below it in {os.path.relpath(args.layers, source_root)}, where each has its place, "
+              f"and none that the order leaves to others")
         return 1
     print(f"{count} targets, {checker.includes_checked} includes of the project's headers: each from a linked "
           f"library; every link down the layers' order")

@@ -19,14 +19,23 @@ GENERATOR = os.environ.get("CMAKE_GENERATOR", "Ninja")
 LAYERS = os.path.join(FIXTURE, "layers.txt")
 
 EXPECTED = [
+    # An INTERFACE library with no place, through which a library links one above it.
+    "CMakeLists.txt: bundle is a library with no place in the layers' order",
     # A link up the layers' order, its include with it; a link into the folder above every layer.
-    "CMakeLists.txt:69: early links late, which is above early in the layers' order",
-    "CMakeLists.txt:69: early links test_support, which is above early in the layers' order",
-    "CMakeLists.txt:70: stray is a library with no place in the layers' order",
+    "CMakeLists.txt:89: early links late, which is above early in the layers' order",
+    "CMakeLists.txt:89: early links test_support, which is above early in the layers' order",
+    "CMakeLists.txt:90: stray is a library with no place in the layers' order",
+    "CMakeLists.txt:95: through links late through bundle, which is above through in the layers' order",
+    # A link up the order written as a generator expression (its link down lets its include pass).
+    "CMakeLists.txt:97: wrapped links late, which is above wrapped in the layers' order",
+    # A second library linking the library the order leaves to one.
+    "CMakeLists.txt:99: rival links service, which only gate may link",
     # A project header included with angle brackets.
     "angled/angled.cpp:1: includes widgets/prompt.h of widgets, which angled does not link",
     "app/fixture.h:4: includes widgets/prompt.h of widgets, which app does not link",
     "ordered/main.cpp:1: includes widgets/prompt.h of widgets, which ordered does not link",
+    # A Qt module's header, found through Qt's root by a library that links another module.
+    "plain/rules.cpp:3: includes QtWidgets/QtWidgets of QtWidgets, which plain does not link",
     "plain/rules.h:4: includes widgets/prompt.h of widgets, which plain does not link",
     "twins/common.h: its folder holds the libraries twin_a and twin_b, and none of them lists it",
     # What the library it links keeps PRIVATE: a shared library, and that one's private parts.

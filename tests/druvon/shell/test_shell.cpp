@@ -594,13 +594,12 @@ private slots:
         QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 1);
         QCOMPARE(doc.interfaceRow, 3);
-        // Cancel stores nothing; a chosen path shows every path disabled.
+        // Cancel stores nothing; the paths stay open to a choice.
         doc.pathRadio = 5;
-        doc.pathChosen = 1;
         answer(false);
         QVERIFY(c.run(cmd::PropertyTool));
-        QCOMPARE(shown.pathChosen, 1);
-        QVERIFY(!shown.anyPathEnabled);
+        QCOMPARE(shown.pathChosen, 0);
+        QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 5);
         // Both nodes selected: the network's dialog too.
         doc.Network().SelectAll();
