@@ -29,20 +29,24 @@ std::string LibraryTextWithNumber(int id, long long number)
     return text;
 }
 
-std::string LibraryTextWith(int id, std::initializer_list<std::string> arguments)
+std::string LibraryTextWith(int id, std::initializer_list<std::string> args)
 {
-    const std::string pattern = LibraryText(id);
-    std::string text;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const size_t n = i + 1 < pattern.size() && pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9'
-                             ? size_t(pattern[i + 1] - '1')
-                             : arguments.size();
-        if (n < arguments.size()) {
-            text += *(arguments.begin() + n);
-            ++i;
-        } else {
-            text += pattern[i];
+    const std::string text = LibraryText(id);
+    const auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        // A marker is '%' and one or two digits, as in the programs' other texts.
+        if (text[at] == '%' && digit(at + 1)) {
+            const size_t width = digit(at + 2) ? 2 : 1;
+            const size_t n = size_t(std::stoi(text.substr(at + 1, width)));
+            if (n >= 1 && n <= args.size()) {
+                out += args.begin()[n - 1];
+                at += 1 + width;
+                continue;
+            }
         }
+        out += text[at++];
     }
-    return text;
+    return out;
 }

@@ -11,6 +11,6 @@ std::string LibraryText(int id);
 // The text of an id with each "%d" replaced by the number (messages that name one number twice).
 std::string LibraryTextWithNumber(int id, long long number);
 
-// The text of an id with each "%1" to "%9" replaced by that argument (arguments are not read
-// again for markers of their own).
-std::string LibraryTextWith(int id, std::initializer_list<std::string> arguments);
+// The text of an id with each "%1", "%2", ... replaced by the first, second, ... argument; a marker
+// without an argument stays as it is, and what an argument holds is never read as a marker.
+std::string LibraryTextWith(int id, std::initializer_list<std::string> args);

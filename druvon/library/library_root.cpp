@@ -1,6 +1,10 @@
 #include "library_root.h"
 
+#include "druvon/eds/library_texts.h"
+#include "druvon/texts.h"
+
 #include "platform/core/safe_file.h"
+#include "platform/core/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,40 +26,68 @@ namespace {
 // The folders in which first starts lay the seed out, beside the library's System folder.
 const QLatin1String kStagingPrefix(".System-seed-");
 
-// What the user is told after each way in which the library cannot be set up.
-const QLatin1String kEmptyForNow(" The library is empty for now; Druvon sets it up at its next start.");
-
 QString ErrnoText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// A text of Druvon's table with its %1, %2, ... filled in; the paths in it keep every character.
+QString Said(int id)
+{
+    return plat::FromRaw(LibraryText(id));
+}
+template <typename... Args>
+QString Said(int id, const Args&... args)
+{
+    return Said(id).arg(args...);
+}
+
+// What the user is told after each way in which a first start cannot set the library up.
+QString EmptyForNow(const QString& what)
+{
+    return what + u' ' + Said(druvon::texts::kLibraryEmptyForNow);
+}
+
+// Why a folder of the seed cannot be listed (empty when it can): missing, a link to nowhere, not
+// a folder, or unreadable.
+QString UnlistedWhy(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* listed = ::opendir(path.constData());
+    if (listed) {
+        ::closedir(listed);
+        return {};
+    }
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOENT)
+        return Said(::lstat(path.constData(), &st) == 0 ? druvon::texts::kLibrarySeedLinkToNowhere
+                                                         : druvon::texts::kLibrarySeedFolderMissing,
+                    folder);
+    if (err == ENOTDIR)
+        return Said(druvon::texts::kLibrarySeedNotFolder, folder);
+    return Said(druvon::texts::kLibrarySeedUnreadable, folder, ErrnoText(err));
+}
+
 // Copies the files of one folder of the seed (not its subfolders) into another. Whole or not at
-// all: a folder that cannot be listed, or anything in it that is not a file that can be read (no
-// permission, a named pipe, a link to nowhere), fails the copy. A seed without the folder has
-// nothing of it to copy.
+// all: a folder that cannot be listed (missing too), or anything in it that is not a file that
+// can be read (no permission, a named pipe, a link to nowhere), fails the copy.
 bool CopyFiles(const QString& from, const QString& to, QString* error)
 {
-    DIR* listed = ::opendir(QFile::encodeName(from).constData());
-    if (!listed) {
-        const int err = errno;
-        if (err == ENOENT)
-            return true;
-        *error = QStringLiteral("%1 cannot be read: %2").arg(from, ErrnoText(err));
+    *error = UnlistedWhy(from);
+    if (!error->isEmpty())
         return false;
-    }
-    ::closedir(listed);
     const QFileInfoList files =
         QDir(from).entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& file : files) {
         QByteArray bytes;
         QString why;
         if (!plat::ReadRegularFile(file.absoluteFilePath(), &bytes, &why)) {
-            *error = QStringLiteral("%1 cannot be read: %2").arg(file.absoluteFilePath(), why);
+            *error = Said(druvon::texts::kLibrarySeedUnreadable, file.absoluteFilePath(), why);
             return false;
         }
         if (!plat::WriteFileAtomically(to + u'/' + file.fileName(), bytes, &why)) {
-            *error = QStringLiteral("%1 cannot be copied: %2").arg(file.fileName(), why);
+            *error = Said(druvon::texts::kLibrarySeedNotCopied, file.fileName(), why);
             return false;
         }
     }
@@ -123,6 +155,15 @@ enum class Seeding {
     Failed,
 };
 
+// Whether the program folder comes with a library to seed from. Anything at the System folder's
+// place counts, a link to nowhere or a file too, and is then copied whole or not at all: only
+// nothing at all there leaves nothing to copy.
+bool SeedThere(const QString& seed)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(seed).constData(), &st) == 0 || errno != ENOENT;
+}
+
 // Lays the new library out in a folder of its own beside its place, locked while it is filled,
 // and moves it there whole.
 Seeding SeedSystemFolder(const QString& root, const QString& seed, QString* error)
@@ -138,12 +179,15 @@ Seeding SeedSystemFolder(const QString& root, const QString& seed, QString* erro
     const QString index = staging.path() + QStringLiteral("/Index");
     const QString eds = staging.path() + QStringLiteral("/EDS");
     if (!QDir().mkpath(index) || !QDir().mkpath(eds)) {
-        *error = QStringLiteral("its folders cannot be made");
+        *error = Said(druvon::texts::kLibraryStagingNotMade);
         return Seeding::Failed;
     }
-    if (QFileInfo(seed).isDir() && (!CopyFiles(seed + QStringLiteral("/Index"), index, error) ||
-                                    !CopyFiles(seed + QStringLiteral("/EDS"), eds, error)))
-        return Seeding::Failed;
+    if (SeedThere(seed)) {
+        *error = UnlistedWhy(seed);
+        if (!error->isEmpty() || !CopyFiles(seed + QStringLiteral("/Index"), index, error) ||
+            !CopyFiles(seed + QStringLiteral("/EDS"), eds, error))
+            return Seeding::Failed;
+    }
     QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const QString system = root + QStringLiteral("/System");
@@ -157,6 +201,24 @@ Seeding SeedSystemFolder(const QString& root, const QString& seed, QString* erro
     }
     staging.setAutoRemove(false);
     return Seeding::Done;
+}
+
+// Makes a folder of the user's library where nothing is, and says what stands in its way (empty
+// when the folder is there or made). A file or a link to nowhere in its place is the user's:
+// Druvon leaves it as it is, and the library is set up once the user has moved it away.
+QString FolderInTheWay(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0777) == 0)
+        return {};
+    const int made = errno;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? QString() : Said(druvon::texts::kLibraryFolderIsFile, folder);
+    const int err = errno;
+    if (err == ENOENT && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return Said(druvon::texts::kLibraryFolderIsLinkToNowhere, folder);
+    return Said(druvon::texts::kLibraryFolderNotMade, folder, ErrnoText(made == EEXIST ? err : made));
 }
 
 }  // namespace
@@ -174,12 +236,15 @@ QString DefaultLibraryRoot(const QString& programFolder, QString* problem)
         const QFileInfo existing(system);
         if (existing.exists() || existing.isSymLink()) {
             // Not the first start: the library is the user's, whatever the program folder holds.
-            if (!QDir().mkpath(system + QStringLiteral("/Index")) || !QDir().mkpath(system + QStringLiteral("/EDS")))
-                error = QStringLiteral("The device library's folders in %1 cannot be made.").arg(system) + kEmptyForNow;
+            for (const QString& folder : {system, system + QStringLiteral("/Index"), system + QStringLiteral("/EDS")}) {
+                error = FolderInTheWay(folder);
+                if (!error.isEmpty())
+                    break;
+            }
             break;
         }
         if (!QDir().mkpath(root)) {
-            error = QStringLiteral("The device library's folder %1 cannot be made.").arg(root) + kEmptyForNow;
+            error = EmptyForNow(Said(druvon::texts::kLibraryRootNotMade, root));
             break;
         }
         QString why;
@@ -189,9 +254,8 @@ QString DefaultLibraryRoot(const QString& programFolder, QString* problem)
         if (seeded != Seeding::Failed && round < 4)
             continue;
         if (seeded != Seeding::Failed)
-            why = QStringLiteral("other starts of Druvon set it up at the same time");
-        error = QStringLiteral("The device library cannot be set up in %1 from %2 (%3).").arg(system, seed, why) +
-                kEmptyForNow;
+            why = Said(druvon::texts::kLibrarySeedRace);
+        error = EmptyForNow(Said(druvon::texts::kLibraryNotSeeded, system, seed, why));
         break;
     }
     if (problem)

@@ -4,6 +4,8 @@
 #include "lib_manager.h"
 
 #include "druvon/eds/eds_file_test.h"
+#include "druvon/eds/library_texts.h"
+#include "druvon/texts.h"
 
 #include "platform/core/safe_file.h"
 
@@ -25,12 +27,12 @@ bool RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int ic
     QString why;
     if (!plat::ReadRegularFile(edsPath, &bytes, &why) ||
         !plat::WriteFileAtomically(library.EdsFolder() + name, bytes, &why)) {
-        *error = edsPath.toStdString() + " cannot be copied into the library: " + why.toStdString();
+        *error = LibraryTextWith(druvon::texts::kSeedEdsNotCopied, {edsPath.toStdString(), why.toStdString()});
         return false;
     }
     int32_t added = 0;
     if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, name.toStdString())) {
-        *error = edsPath.toStdString() + " cannot be registered";
+        *error = LibraryTextWith(druvon::texts::kSeedEdsNotRegistered, {edsPath.toStdString()});
         return false;
     }
     return true;

@@ -6,6 +6,9 @@
 #include "lib_manager.h"
 #include "library_seed.h"
 
+#include "druvon/eds/library_texts.h"
+#include "druvon/texts.h"
+
 #include <QDir>
 
 #include <cstdio>
@@ -31,7 +34,8 @@ int main(int argc, char** argv)
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + QStringLiteral("/System/Index")) || !QDir().mkpath(root + QStringLiteral("/System/EDS"))) {
-        std::fprintf(stderr, "druvon_library_seed: the folders of %s cannot be made\n", argv[1]);
+        std::fprintf(stderr, "druvon_library_seed: %s\n",
+                     LibraryTextWith(druvon::texts::kSeedFoldersNotMade, {argv[1]}).c_str());
         return 1;
     }
     ToStandardError events;

@@ -1,6 +1,6 @@
 // The first start's seed of the user's library from the program folder's System folder: whole or
 // not at all, beside another first start, after a first start that was killed, and where the
-// library's folder cannot be made.
+// library's folder cannot be made; and a user's library whose folder a file or a link stands in.
 #include "support/child_process.h"
 #include "support/library_test_support.h"
 
@@ -103,7 +103,19 @@ enum class Trouble {
     KilledFirstStart,      // left its staging folder
     RunningFirstStart,     // still fills its staging folder
     FolderCannotBeMade,    // the data folder is a file
+    SeedIsLinkToNowhere,   // the seed's System folder
+    SeedIsFile,            // the seed's System folder
+    SeedIndexLinkToNowhere,
+    SeedEdsLinkToNowhere,
+    SeedIndexMissing,      // nothing at its place in the seed's System folder
 };
+
+// The troubles that stand in the place of a folder of the seed, which is moved aside meanwhile.
+bool InTheSeedsPlace(Trouble t)
+{
+    return t == Trouble::SeedIsLinkToNowhere || t == Trouble::SeedIsFile || t == Trouble::SeedIndexLinkToNowhere ||
+           t == Trouble::SeedEdsLinkToNowhere || t == Trouble::SeedIndexMissing;
+}
 
 struct SeedCase {
     const char* name;
@@ -134,7 +146,12 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
         : c.trouble == Trouble::PipeInTheSeed        ? program.eds() + "/pipe.eds"
         : c.trouble == Trouble::UnreadableSeedFolder ? program.root() + "/System/Index"
         : c.trouble == Trouble::RunningFirstStart    ? library + "/.System-seed-running"
+        : c.trouble == Trouble::SeedIsLinkToNowhere || c.trouble == Trouble::SeedIsFile ? program.root() + "/System"
+        : c.trouble == Trouble::SeedIndexLinkToNowhere || c.trouble == Trouble::SeedIndexMissing
+            ? program.root() + "/System/Index"
+        : c.trouble == Trouble::SeedEdsLinkToNowhere ? program.eds()
                                                      : data.home.path() + "/file");
+    const QByteArray aside = QFile::encodeName(program.root() + "/aside");
     const auto start = [&] {
         QString problem;
         const QString root = DefaultLibraryRoot(program.root(), &problem);
@@ -178,6 +195,18 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
         qputenv("XDG_DATA_HOME", troubled + "/data");
         library = QFile::decodeName(troubled) + "/data/Druvon";
         break;
+    case Trouble::SeedIsLinkToNowhere:
+    case Trouble::SeedIndexLinkToNowhere:
+    case Trouble::SeedEdsLinkToNowhere:
+    case Trouble::SeedIsFile:
+    case Trouble::SeedIndexMissing:
+        ASSERT_EQ(std::rename(troubled.constData(), aside.constData()), 0);
+        if (c.trouble == Trouble::SeedIsFile) {
+            ASSERT_TRUE(writeFile(QFile::decodeName(troubled), "a file"));
+        } else if (c.trouble != Trouble::SeedIndexMissing) {
+            ASSERT_EQ(::symlink(QFile::encodeName(program.root() + "/nowhere").constData(), troubled.constData()), 0);
+        }
+        break;
     }
     const bool asUser = c.trouble == Trouble::UnreadableSeedFile || c.trouble == Trouble::UnreadableSeedFolder;
     const ChildResult first = InChildProcess(start, asUser, {program.root(), data.home.path()}, poke);
@@ -217,6 +246,10 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
     default:
         break;
     }
+    if (InTheSeedsPlace(c.trouble)) {
+        ::unlink(troubled.constData());
+        ASSERT_EQ(std::rename(aside.constData(), troubled.constData()), 0);
+    }
     EXPECT_EQ(start(), library.toStdString() + "\n");
     ExpectSeeded(program, library);
     EXPECT_EQ(StagingFolders(library), "");
@@ -234,7 +267,82 @@ INSTANTIATE_TEST_SUITE_P(
                       SeedCase{"KilledFirstStart", Trouble::KilledFirstStart, "", ""},
                       SeedCase{"RunningFirstStart", Trouble::RunningFirstStart, "", ""},
                       SeedCase{"FolderCannotBeMade", Trouble::FolderCannotBeMade, "/data/Druvon cannot be made.",
-                               ""}),
+                               ""},
+                      SeedCase{"SeedIsLinkToNowhere", Trouble::SeedIsLinkToNowhere, "cannot be set up",
+                               "/System is a link to nowhere"},
+                      SeedCase{"SeedIsFile", Trouble::SeedIsFile, "cannot be set up", "/System is not a folder"},
+                      SeedCase{"SeedIndexLinkToNowhere", Trouble::SeedIndexLinkToNowhere, "cannot be set up",
+                               "/System/Index is a link to nowhere"},
+                      SeedCase{"SeedEdsLinkToNowhere", Trouble::SeedEdsLinkToNowhere, "cannot be set up",
+                               "/System/EDS is a link to nowhere"},
+                      SeedCase{"SeedIndexMissing", Trouble::SeedIndexMissing, "cannot be set up",
+                               "/System/Index is missing"}),
+    [](const auto& info) { return info.param.name; });
+
+// What stands where a folder of the user's library belongs: the user's, never removed.
+struct InTheWayCase {
+    const char* name;
+    const char* folder;  // below the library's folder
+    bool link;           // a link to nowhere, else a file
+    const char* said;    // after the folder's path
+};
+
+void PrintTo(const InTheWayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UsersLibraryFolder : public ::testing::TestWithParam<InTheWayCase> {};
+
+// A file or a link to nowhere where a folder of the user's library belongs: every start says what
+// it is and where, that Druvon leaves it and what the user does, and no start that would set the
+// library up while it stays; it stays as it was. Moved away, the next start sets the library up.
+TEST_P(UsersLibraryFolder, SaysWhatStandsInTheWayAndKeepsIt)
+{
+    const InTheWayCase& c = GetParam();
+    ProgramFolder program;
+    DataHome data;
+    const QString library = data.library();
+    const QString inTheWay = library + "/" + c.folder;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(inTheWay).path()));
+    const QByteArray path = QFile::encodeName(inTheWay);
+    if (c.link) {
+        ASSERT_EQ(::symlink("nowhere", path.constData()), 0);
+    } else {
+        ASSERT_TRUE(writeFile(inTheWay, "the user's own"));
+    }
+    const auto kept = [&] {
+        if (!c.link)
+            return readFile(inTheWay) == "the user's own";
+        char target[16] = {};
+        return ::readlink(path.constData(), target, sizeof target - 1) == 7 && std::string(target) == "nowhere";
+    };
+
+    for (int start = 0; start < 2; ++start) {
+        QString problem;
+        EXPECT_EQ(DefaultLibraryRoot(program.root(), &problem), library);
+        const std::string said = problem.toStdString();
+        EXPECT_NE(said.find(inTheWay.toStdString() + c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("Druvon does not remove it. Move it away"), std::string::npos) << said;
+        EXPECT_EQ(said.find(kEmptyForNow), std::string::npos) << said;
+        EXPECT_TRUE(kept()) << "start " << start;
+    }
+
+    ASSERT_EQ(::unlink(path.constData()), 0);  // the user moves it away
+    QString problem;
+    EXPECT_EQ(DefaultLibraryRoot(program.root(), &problem), library);
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(QFileInfo(library + "/System/Index").isDir());
+    EXPECT_TRUE(QFileInfo(library + "/System/EDS").isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, UsersLibraryFolder,
+    ::testing::Values(InTheWayCase{"SystemIsFile", "System", false, " is a file where its folder belongs"},
+                      InTheWayCase{"SystemIsLinkToNowhere", "System", true, " is a link to nowhere where its folder belongs"},
+                      InTheWayCase{"IndexIsFile", "System/Index", false, " is a file where its folder belongs"},
+                      InTheWayCase{"EdsIsLinkToNowhere", "System/EDS", true,
+                                   " is a link to nowhere where its folder belongs"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
