@@ -13,7 +13,9 @@
 #include "druvon/document/tesvik_doc.h"
 #include "tesvik_view.h"
 #include "workspace_bar.h"
+#include "druvon/texts.h"
 #include "platform/ui/modal_wait.h"
+#include "platform/ui/program_start.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
@@ -22,8 +24,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-
-#include <csignal>
 
 using druvon::CAboutDlg;
 using druvon::CMainFrame;
@@ -123,17 +123,17 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
         plat::MessageBox(libraryProblem, plat::Buttons::Ok, plat::Icon::Information);
     qCInfo(lcStartup, "device library: %s (%d devices)", qPrintable(m_libraryDir), int(m_library->Devices().size()));
 
-    plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
-    // A profile that cannot be read (a named pipe or a folder in its place) is said once; the
-    // program then runs with the defaults and never writes over it.
-    const QString profileProblem = plat::ProfileProblem();
-    if (!profileProblem.isEmpty())
-        plat::MessageBox(profileProblem, plat::Buttons::Ok, plat::Icon::Information);
+    // A profile that cannot be read now (a named pipe or a folder in its place) is said once; the
+    // program then runs with the defaults and writes nothing over it until its next start. The
+    // first argument that is not an option is a network file to open.
+    const QString file = plat::StartProgram(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName),
+                                            druvon::texts::kSettingsFileUnreadable, arguments);
     // So are the link library's settings that it cannot use (its file unreadable, a malformed cipher
     // pair): the browse would otherwise fail later with no word of why.
     char linkProblem[1024] = {};
     if (m_quenloCalls->QuenloSettingsError(linkProblem, int(sizeof linkProblem)) > 0)
-        plat::MessageBox(QString::fromUtf8(linkProblem), plat::Buttons::Ok, plat::Icon::Information);
+        plat::MessageBox(plat::Text(druvon::texts::kLinkSettingsProblem).arg(QString::fromUtf8(linkProblem)),
+                         plat::Buttons::Ok, plat::Icon::Information);
     m_recent.load();
 
     m_doc = std::make_unique<CTesvikDoc>(m_library.get());
@@ -147,13 +147,6 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     m_frame->view()->setExplicitMessageWindow(
         [this](int mac) { RunSendExplicitMessage(*m_deviceLink, mac, m_frame.get()); });
 
-    // The first argument that is not an option is a network file to open.
-    QString file;
-    for (const QString& a : arguments)
-        if (!a.startsWith(u'-')) {
-            file = a;
-            break;
-        }
     if (file.isEmpty())
         newDocument();
     else if (!OpenDocumentFile(file))
@@ -161,8 +154,6 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
 
     m_frame->showMaximized();
     m_frame->update();
-    // A gateway that closes its connection must not end the program with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
     qCInfo(lcStartup, "main window shown: \"%s\" maximised=%d visible=%d", qPrintable(m_frame->windowTitle()),
            int(m_frame->isMaximized()), int(m_frame->isVisible()));
     return true;

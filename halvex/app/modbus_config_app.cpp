@@ -6,13 +6,12 @@
 #include "modbus_config_doc.h"
 #include "halvex/config/live_config.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "platform/ui/program_start.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
 #include <QApplication>
 #include <QStatusBar>
-
-#include <csignal>
 
 using halvex::CAboutDlg;
 using halvex::CMainFrame;
@@ -29,12 +28,11 @@ bool CModbusConfigApp::InitInstance(const QStringList& arguments)
 {
     LoadHalvexTexts();
     plat::SetPromptCaption(plat::Text(halvex::texts::kMessageCaption));
-    plat::SetProfileNames(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
-    // A profile that cannot be read (a named pipe or a folder in its place) is said once; the
-    // program then runs with the defaults and never writes over it.
-    const QString profileProblem = plat::ProfileProblem();
-    if (!profileProblem.isEmpty())
-        plat::MessageBox(profileProblem, plat::Buttons::Ok, plat::Icon::Information);
+    // A profile that cannot be read now (a named pipe or a folder in its place) is said once; the
+    // program then runs with the defaults and writes nothing over it until its next start. The
+    // first argument that is not an option is a configuration file to open.
+    const QString file = plat::StartProgram(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName),
+                                            halvex::texts::kSettingsFileUnreadable, arguments);
     m_recent.load();
 
     m_doc = std::make_unique<CModbusConfigDoc>();
@@ -50,13 +48,6 @@ bool CModbusConfigApp::InitInstance(const QStringList& arguments)
         m_recent.save();
     });
 
-    // The first positional argument is a configuration file to open.
-    QString file;
-    for (const QString& a : arguments)
-        if (!a.startsWith(u'-')) {
-            file = a;
-            break;
-        }
     if (file.isEmpty()) {
         newDocument();
     } else if (!OpenDocumentFile(file)) {
@@ -65,8 +56,6 @@ bool CModbusConfigApp::InitInstance(const QStringList& arguments)
 
     m_frame->showNormal();
     m_frame->repaint();
-    // A gateway that closes its connection must not end the program with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 

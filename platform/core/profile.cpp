@@ -9,16 +9,12 @@ namespace plat {
 namespace {
 QString g_org;
 QString g_app;
+// What the check at the start found; it stands until the next start.
+SettingsFileProblem g_startProblem;
 const char kRecentSection[] = "Recent File List";
 }  // namespace
 
-void SetProfileNames(const QString& organisation, const QString& application)
-{
-    g_org = organisation;
-    g_app = application;
-}
-
-QString SettingsFilesProblem(const QString& organisation, const QString& application)
+SettingsFileProblem SettingsFilesProblem(const QString& organisation, const QString& application)
 {
     // The files QSettings(UserScope, organisation, application) reads: in each configuration
     // folder (the user's first, then the system's) the application's file and the organisation's.
@@ -37,23 +33,28 @@ QString SettingsFilesProblem(const QString& organisation, const QString& applica
             continue;  // nothing there: no settings, the defaults
         QByteArray bytes;
         QString why;
-        if (!ReadRegularFile(file, &bytes, &why))
-            return QStringLiteral("The settings file %1 cannot be read (%2).").arg(file, why);
+        bool tooLarge = false;
+        if (!ReadRegularFile(file, kSettingsFileBound, &bytes, &why, &tooLarge))
+            return {file, why};
     }
     return {};
 }
 
-QString ProfileProblem()
+void SetProfileNames(const QString& organisation, const QString& application)
 {
-    const QString problem = SettingsFilesProblem(g_org, g_app);
-    return problem.isEmpty() ? problem
-                             : problem + QStringLiteral(" The default settings are used, and the file is left as it "
-                                                        "is: nothing is saved in it until it can be read.");
+    g_org = organisation;
+    g_app = application;
+    g_startProblem = SettingsFilesProblem(g_org, g_app);
+}
+
+const SettingsFileProblem& ProfileProblem()
+{
+    return g_startProblem;
 }
 
 std::unique_ptr<QSettings> OpenProfile()
 {
-    if (!SettingsFilesProblem(g_org, g_app).isEmpty())
+    if (!g_startProblem.isEmpty() || !SettingsFilesProblem(g_org, g_app).isEmpty())
         return nullptr;
     return std::make_unique<QSettings>(QSettings::UserScope, g_org, g_app);
 }

@@ -102,11 +102,14 @@ LinkSettings LinkSettings::From(const std::vector<std::string>& ports, const std
 LinkSettings LinkSettings::Load()
 {
     // A settings file that cannot be read (a named pipe would hold every call that reads the
-    // settings) gives the built-in settings, and the error says so.
-    const QString problem = plat::SettingsFilesProblem(QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));
+    // settings, a file far longer than any settings file would cost each call the time and memory
+    // of reading it) gives the built-in settings, and the error says so.
+    const plat::SettingsFileProblem problem =
+        plat::SettingsFilesProblem(QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));
     if (!problem.isEmpty()) {
         LinkSettings s = From(DefaultSerialPorts(), std::string(), std::string());
-        s.addError(problem.toStdString() + " The built-in settings are used.");
+        s.addError("The settings file " + problem.file.toStdString() + " cannot be read ("
+                   + problem.reason.toStdString() + "). The built-in settings are used.");
         return s;
     }
     QSettings file(QSettings::UserScope, QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));

@@ -59,6 +59,34 @@ class TestMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
 
+    // Halvex's profile, below the test's configuration folder.
+    static QString halvexProfile()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+               QLatin1String(kProfileKey) + u'/' + QLatin1String(kAppName) + QStringLiteral(".conf");
+    }
+
+    // For the profile's tests: a start, afterStart, a file opened (which adds it to the
+    // recent-file list) and the exit.
+    ProgramRunner runHalvex()
+    {
+        const QString file = m_home.filePath(QStringLiteral("plant.chg"));
+        return [file](const std::function<void()>& afterStart) {
+            ProgramRun run;
+            if (!writeFile(file, NewConfigurationFile(1)))
+                return run;
+            ScriptedPrompts prompts;
+            CModbusConfigApp app;
+            run.started = app.InitInstance({});
+            afterStart();
+            run.started = app.OpenDocumentFile(file) && run.started;
+            app.ExitInstance(0);
+            run.recentFiles = int(app.recentFiles().files().size());
+            run.messages = prompts.texts();
+            return run;
+        };
+    }
+
 private slots:
     void initTestCase()
     {
@@ -602,20 +630,16 @@ private slots:
 
     void anUnreadableProfileIsSaidOnceAndLeftAsItIs()
     {
-        const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-                                QLatin1String(kProfileKey) + u'/' + QLatin1String(kAppName) + QStringLiteral(".conf");
-        const QString file = m_home.filePath(QStringLiteral("plant.chg"));
-        QVERIFY(writeFile(file, NewConfigurationFile(1)));
-        CheckObstructedProfile(profile, m_home.path(), [&] {
-            ScriptedPrompts prompts;
-            CModbusConfigApp app;
-            ProgramRun run;
-            run.started = app.InitInstance({}) && app.OpenDocumentFile(file);
-            app.ExitInstance(0);
-            run.recentFiles = int(app.recentFiles().files().size());
-            run.messages = prompts.texts();
-            return run;
-        });
+        CheckObstructedProfile(halvexProfile(), m_home.path(), runHalvex());
+    }
+
+    // A profile that cannot be read at the start and is mended while the program runs: nothing is
+    // written over it until the next start, which reads it.
+    void anUnreadableProfileMendedWhileRunningIsLeftAsItIs_data() { AddProfileMendedWhileRunningRows(); }
+
+    void anUnreadableProfileMendedWhileRunningIsLeftAsItIs()
+    {
+        CheckProfileMendedWhileRunning(halvexProfile(), m_home.path(), runHalvex());
     }
 
     void helpAndAboutOpenTheMakersPages()

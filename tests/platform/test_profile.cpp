@@ -76,23 +76,21 @@ TEST_P(ObstructedProfile, IsNeitherWaitedOnNorWrittenOver)
         recent.add(QStringLiteral("/tmp/new.qvn"));
         recent.save();
         report += plat::OpenProfile() ? "opened\n" : "not opened\n";
-        return report + plat::ProfileProblem().toStdString();
+        return report + "file " + plat::ProfileProblem().file.toStdString() + "\nreason "
+            + plat::ProfileProblem().reason.toStdString();
     });
     EXPECT_TRUE(run.inTime) << "the profile was read from " << ObstructionName(c.how);
     EXPECT_EQ(Listing(config), before);
     EXPECT_EQ(run.report.substr(0, run.report.find("\n") + 1), "0\n");
     EXPECT_NE(run.report.find("not opened\n"), std::string::npos) << run.report;
-    EXPECT_NE(run.report.find("The settings file " + obstructed.toStdString() + " cannot be read (" + c.reason),
-              std::string::npos)
+    EXPECT_NE(run.report.find("file " + obstructed.toStdString() + "\nreason " + c.reason), std::string::npos)
         << run.report;
-    EXPECT_NE(run.report.find("The default settings are used"), std::string::npos) << run.report;
 
-    // The file mended: the list is read and saved again.
-    const QByteArray name = QFile::encodeName(obstructed);
-    c.how == Obstruction::Folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+    // The file mended: the list is read and saved again from the next start on.
+    RemoveObstruction(obstructed);
     ASSERT_TRUE(writeFile(applicationsFile, list));
     plat::SetProfileNames(organisation, application);
-    EXPECT_TRUE(plat::ProfileProblem().isEmpty()) << plat::ProfileProblem().toStdString();
+    EXPECT_TRUE(plat::ProfileProblem().isEmpty()) << plat::ProfileProblem().reason.toStdString();
     plat::RecentFileList recent;
     recent.load();
     EXPECT_EQ(recent.files(), QStringList{"/tmp/kept.qvn"});
@@ -107,7 +105,72 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstructedCase{"FolderForTheProfile", Obstruction::Folder, false, "This is a folder"},
                       ObstructedCase{"ProfileWithoutPermission", Obstruction::NoPermission, false, "Permission denied"},
                       ObstructedCase{"PipeForTheOrganisationsFile", Obstruction::NamedPipe, true,
-                                     "This is a named pipe"}),
+                                     "This is a named pipe"},
+                      ObstructedCase{"ProfileOfAGigabyte", Obstruction::TooLarge, false,
+                                     "This file is longer than such a file can be (1048576 bytes at most)"},
+                      ObstructedCase{"OrganisationsFileOfAGigabyte", Obstruction::TooLarge, true,
+                                     "This file is longer than such a file can be"}),
     [](const ::testing::TestParamInfo<ObstructedCase>& info) { return std::string(info.param.name); });
+
+struct MendedCase {
+    const char* name;
+    Obstruction how;
+};
+
+void PrintTo(const MendedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileMendedWhileRunning : public ::testing::TestWithParam<MendedCase> {};
+
+// A profile that cannot be read at the start and is mended while the program runs (a readable
+// profile with a recent-file list put in its place): the run neither reads it nor writes over it,
+// since the list it would save never held the file's; the next start reads it.
+TEST_P(ProfileMendedWhileRunning, IsLeftAsItIsUntilTheNextStart)
+{
+    const MendedCase& c = GetParam();
+    const QString config = ConfigHome().path();
+    const QString organisation = QStringLiteral("Orvane Mended %1").arg(QLatin1String(c.name));
+    const QString application = QStringLiteral("Profile Test");
+    ASSERT_TRUE(QDir(config).mkpath(organisation));
+    const QString profile = config + u'/' + organisation + u'/' + application + QStringLiteral(".conf");
+    const QByteArray list = "[Recent%20File%20List]\nFile1=/tmp/kept.qvn\n";
+    ASSERT_TRUE(Obstruct(c.how, profile, list));
+
+    std::string mended;
+    const ReaderRun run = RunReader(c.how, profile, config, [&] {
+        plat::SetProfileNames(organisation, application);
+        plat::RecentFileList recent;
+        recent.load();
+        if (!Mend(c.how, profile, list))
+            return std::string("not mended");
+        mended = Listing(config);
+        recent.add(QStringLiteral("/tmp/new.qvn"));
+        recent.save();
+        std::string report = std::to_string(recent.files().size()) + "\n";
+        return report + (plat::OpenProfile() ? "opened" : "not opened");
+    });
+    EXPECT_TRUE(run.inTime) << "the profile was read from " << ObstructionName(c.how);
+    EXPECT_EQ(run.report, "1\nnot opened");
+    EXPECT_EQ(readFile(profile), list);
+    EXPECT_EQ(Listing(config), mended);
+
+    plat::SetProfileNames(organisation, application);
+    EXPECT_TRUE(plat::ProfileProblem().isEmpty()) << plat::ProfileProblem().reason.toStdString();
+    plat::RecentFileList recent;
+    recent.load();
+    EXPECT_EQ(recent.files(), QStringList{"/tmp/kept.qvn"});
+    RemoveObstruction(profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileMendedWhileRunning,
+                         ::testing::Values(MendedCase{"NamedPipe", Obstruction::NamedPipe},
+                                           MendedCase{"Folder", Obstruction::Folder},
+                                           MendedCase{"Mode000", Obstruction::NoPermission},
+                                           MendedCase{"LinkToNowhere", Obstruction::DanglingLink},
+                                           MendedCase{"LinkToANamedPipe", Obstruction::LinkToPipe},
+                                           MendedCase{"AGigabyte", Obstruction::TooLarge}),
+                         [](const ::testing::TestParamInfo<MendedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The library's settings file when something else stands in its place: every call that reads the
-// settings returns at once with the built-in settings, the settings error names the file, and the
-// file is left as it is.
+// The library's settings file when something else stands in its place, or a file far longer than
+// any settings file: every call that reads the settings returns at once with the built-in
+// settings, the settings error names the file, and the file is left as it is.
 #include "quenlo/api/quenlo.h"
 #include "support/files.h"
 #include "support/obstructed_file.h"
@@ -56,22 +56,23 @@ TEST_P(ObstructedLinkSettings, GiveTheBuiltInSettingsAtOnce)
     EXPECT_EQ(run.report.find("SecretKeyValue16"), std::string::npos) << run.report;
 
     // The file mended: its settings are used.
-    const QByteArray name = QFile::encodeName(file);
-    c.how == Obstruction::Folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+    RemoveObstruction(file);
     ASSERT_TRUE(writeFile(file, settings));
     char port[64] = {};
     EXPECT_EQ(QuenloSerialPortName(0, port, sizeof port), int(std::strlen("/dev/ttyUSB5")));
     EXPECT_STREQ(port, "/dev/ttyUSB5");
     char error[600] = {};
     EXPECT_EQ(QuenloSettingsError(error, sizeof error), 0) << error;
-    ::unlink(name.constData());
+    RemoveObstruction(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ObstructedLinkSettings,
     ::testing::Values(ObstructedCase{"PipeForTheFile", Obstruction::NamedPipe, "This is a named pipe"},
                       ObstructedCase{"FolderForTheFile", Obstruction::Folder, "This is a folder"},
-                      ObstructedCase{"FileWithoutPermission", Obstruction::NoPermission, "Permission denied"}),
+                      ObstructedCase{"FileWithoutPermission", Obstruction::NoPermission, "Permission denied"},
+                      ObstructedCase{"FileOfAGigabyte", Obstruction::TooLarge,
+                                     "This file is longer than such a file can be (1048576 bytes at most)"}),
     [](const ::testing::TestParamInfo<ObstructedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

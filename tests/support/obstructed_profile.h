@@ -20,6 +20,10 @@ struct ProgramRun {
     QStringList messages;
 };
 
+// A run of the program: start, then afterStart, then one file added to the recent-file list, then
+// exit.
+using ProgramRunner = std::function<ProgramRun(const std::function<void()>& afterStart)>;
+
 // The table's rows: what stands in the profile's place, and what the message says of it.
 inline void AddObstructedProfileRows()
 {
@@ -28,13 +32,27 @@ inline void AddObstructedProfileRows()
     QTest::newRow("named pipe") << int(Obstruction::NamedPipe) << QStringLiteral("This is a named pipe");
     QTest::newRow("folder") << int(Obstruction::Folder) << QStringLiteral("This is a folder");
     QTest::newRow("mode 000") << int(Obstruction::NoPermission) << QStringLiteral("Permission denied");
+    QTest::newRow("a gigabyte") << int(Obstruction::TooLarge)
+                                << QStringLiteral("This file is longer than such a file can be");
+}
+
+// The rows of a profile that cannot be read at the start and is mended while the program runs.
+inline void AddProfileMendedWhileRunningRows()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("named pipe") << int(Obstruction::NamedPipe);
+    QTest::newRow("folder") << int(Obstruction::Folder);
+    QTest::newRow("mode 000") << int(Obstruction::NoPermission);
+    QTest::newRow("link to nowhere") << int(Obstruction::DanglingLink);
+    QTest::newRow("link to a named pipe") << int(Obstruction::LinkToPipe);
+    QTest::newRow("a gigabyte") << int(Obstruction::TooLarge);
 }
 
 // The row's obstruction in the profile's place: the run (start, one file added to the recent-file
 // list, exit) does not wait for it, says so in one message that names the file, reads no list and
 // leaves the file as it is. Mended, with a list of one file, the profile is read without a message
 // and the list is saved at the exit. home: the folder of the run's own files.
-inline void CheckObstructedProfile(const QString& profile, const QString& home, const std::function<ProgramRun()>& run)
+inline void CheckObstructedProfile(const QString& profile, const QString& home, const ProgramRunner& run)
 {
     QFETCH(int, how);
     QFETCH(QString, reason);
@@ -45,7 +63,7 @@ inline void CheckObstructedProfile(const QString& profile, const QString& home, 
     const std::string before = WhatStands(profile);
     ProgramRun obstructed;
     const ReaderRun reader = RunReader(obstruction, profile, home, [&] {
-        obstructed = run();
+        obstructed = run([] {});
         return std::string();
     });
     QVERIFY2(reader.inTime, ObstructionName(obstruction));
@@ -56,13 +74,46 @@ inline void CheckObstructedProfile(const QString& profile, const QString& home, 
     QVERIFY2(obstructed.messages.first().startsWith("The settings file " + profile + " cannot be read (" + reason),
              qPrintable(obstructed.messages.first()));
 
-    const QByteArray name = QFile::encodeName(profile);
-    obstruction == Obstruction::Folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+    RemoveObstruction(profile);
     QVERIFY(writeFile(profile, list));
-    const ProgramRun mended = run();
+    const ProgramRun mended = run([] {});
     QVERIFY(mended.started);
     QCOMPARE(mended.messages, QStringList());
     QCOMPARE(mended.recentFiles, 2);
     QVERIFY2(readFile(profile).contains("File2=/tmp/kept"), readFile(profile).constData());
     QVERIFY(QFile::remove(profile));
+}
+
+// The row's obstruction in the profile's place at the start, mended while the program runs (the
+// user read the start's message and put a readable profile with a recent-file list there): the
+// start says it once, and nothing of the run (the file added to the recent-file list, the exit)
+// changes the mended file, whose list the run never read; the next start reads it.
+inline void CheckProfileMendedWhileRunning(const QString& profile, const QString& home, const ProgramRunner& run)
+{
+    QFETCH(int, how);
+    const Obstruction obstruction = Obstruction(how);
+    QVERIFY(QDir().mkpath(QFileInfo(profile).absolutePath()));
+    const QByteArray list = "[Recent%20File%20List]\nFile1=/tmp/kept\n";
+    QVERIFY(Obstruct(obstruction, profile, list));
+    ProgramRun running;
+    bool mended = false;
+    std::string mendedStands;
+    const ReaderRun reader = RunReader(obstruction, profile, home, [&] {
+        running = run([&] {
+            mended = Mend(obstruction, profile, list);
+            mendedStands = WhatStands(profile) + " / " + WhatStands(ObstructionTarget(profile));
+        });
+        return std::string();
+    });
+    QVERIFY2(reader.inTime, ObstructionName(obstruction));
+    QVERIFY(mended);
+    QVERIFY(running.started);
+    QCOMPARE(running.messages.size(), 1);
+    QCOMPARE(readFile(profile), list);
+    QCOMPARE(WhatStands(profile) + " / " + WhatStands(ObstructionTarget(profile)), mendedStands);
+
+    const ProgramRun next = run([] {});
+    QCOMPARE(next.messages, QStringList());
+    QCOMPARE(next.recentFiles, 2);
+    RemoveObstruction(profile);
 }

@@ -16,6 +16,7 @@
 #include "druvon/document/tesvik_doc.h"
 #include "druvon/properties/explicit_message_dlg.h"
 #include "druvon/properties/network_dialogs.h"
+#include "druvon/texts.h"
 #include "platform/core/pause.h"
 #include "support/files.h"
 #include "support/library_test_support.h"
@@ -99,6 +100,27 @@ void shownTextsFit(QWidget* top)
         if (b->isVisible() && !b->text().isEmpty() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
             screens::buttonFits(b);
     }
+}
+
+// Druvon's profile, below the test's configuration folder.
+QString druvonProfile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QLatin1String(kProfileKey) + QStringLiteral("/Druvon.conf");
+}
+
+// A start, afterStart, a file added to the recent-file list and the exit, for the profile's tests.
+ProgramRun runDruvon(const std::function<void()>& afterStart)
+{
+    ShellFixture f;
+    ProgramRun run;
+    run.started = f.start();
+    afterStart();
+    f.app->AddToRecentFileList(QStringLiteral("/tmp/new.qvn"));
+    f.app->ExitInstance(0);
+    run.recentFiles = int(f.app->recentFiles().files().size());
+    run.messages = f.prompts.texts();
+    return run;
 }
 
 }  // namespace
@@ -717,18 +739,16 @@ private slots:
 
     void anUnreadableProfileIsSaidOnceAndLeftAsItIs()
     {
-        const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-                                QLatin1String(kProfileKey) + QStringLiteral("/Druvon.conf");
-        CheckObstructedProfile(profile, m_home.path(), [] {
-            ShellFixture f;
-            ProgramRun run;
-            run.started = f.start();
-            f.app->AddToRecentFileList(QStringLiteral("/tmp/new.qvn"));
-            f.app->ExitInstance(0);
-            run.recentFiles = int(f.app->recentFiles().files().size());
-            run.messages = f.prompts.texts();
-            return run;
-        });
+        CheckObstructedProfile(druvonProfile(), m_home.path(), runDruvon);
+    }
+
+    // A profile that cannot be read at the start and is mended while the program runs: nothing is
+    // written over it until the next start, which reads it.
+    void anUnreadableProfileMendedWhileRunningIsLeftAsItIs_data() { AddProfileMendedWhileRunningRows(); }
+
+    void anUnreadableProfileMendedWhileRunningIsLeftAsItIs()
+    {
+        CheckProfileMendedWhileRunning(druvonProfile(), m_home.path(), runDruvon);
     }
 
     // The link library's settings file unreadable, whatever stands in its place: the start does not
@@ -752,13 +772,13 @@ private slots:
             return std::string();
         });
         const std::string after = WhatStands(file);
-        const QByteArray name = QFile::encodeName(file);
-        how == int(Obstruction::Folder) ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        RemoveObstruction(file);
         QVERIFY(run.inTime);
         QCOMPARE(after, before);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].startsWith("The settings file " + file + " cannot be read (" + reason),
-                 qPrintable(messages[0]));
+        const QString said = plat::Text(druvon::texts::kLinkSettingsProblem)
+                                 .arg("The settings file " + file + " cannot be read (" + reason);
+        QVERIFY2(messages[0].startsWith(said), qPrintable(messages[0]));
         QVERIFY(!messages[0].contains(QStringLiteral("SecretKeyValue16")));
     }
 
