@@ -741,13 +741,14 @@ TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
     ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), c.devices()));
     WriteEdsFiles(folder);
 
-    // The processor's time rather than the clock's, so that a busy machine does not fail the test.
+    // The processor's time rather than the clock's, so that a busy machine does not fail the test;
+    // most of it goes to reading the file and keeping it aside, which sanitizers slow down.
     const long peakBefore = PeakMemoryKb();
     const std::clock_t start = std::clock();
     RecordedEvents events;
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
-    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 2.0) << "seconds";
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 5.0) << "seconds";
     EXPECT_LT(PeakMemoryKb() - peakBefore, 300 * 1024) << "kB more at the peak";
 
     EXPECT_EQ(lib.Devices().size(), c.shown);
