@@ -162,11 +162,6 @@ ListRead ReadList(plat::ArchiveReader& r, int32_t count, qint64 limit, ReadOne r
     return list;
 }
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
 // Says what a list held beyond its count, or besides a count it could not hold, through note(text
 // id, arguments); true when it did, which is damage of its file.
 template <typename NoteFn>
@@ -219,7 +214,7 @@ void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
         }
         references += refCount;
         if (!named) {
-            Note(druvon::texts::kLibNoteBadTypeReference, {Quoted(v->name)});
+            Note(druvon::texts::kLibNoteBadTypeReference, {v->name});
             m_repaired[kVendorTypeFile] = true;
         }
         m_vendors.push_back(std::move(v));

@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
 // When a file of the EDS folder was written, in nanoseconds; a file that is not there comes last.
 int64_t WrittenAt(const QString& path)
 {
@@ -72,7 +67,7 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
 {
     const auto checkName = [this](LibraryDevice& d) {
         if (!d.edsFileName.empty() && !IsBareFileName(d.edsFileName)) {
-            Note(druvon::texts::kLibNoteEdsOutsideFolder, {Quoted(d.identity.productName), Quoted(d.edsFileName)});
+            Note(druvon::texts::kLibNoteEdsOutsideFolder, {d.identity.productName, d.edsFileName});
             d.edsFileName.clear();
             m_repaired[kDeviceIndexFile] = true;
         }
@@ -126,8 +121,8 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
             continue;
         FileTypeAndVendor(names.type, names.vendor);
         RenumberDevices();
-        const std::string device = Quoted(d.identity.productName), file = c.record->edsFileName;
-        const std::string type = Quoted(names.type.name), vendor = Quoted(names.vendor.name);
+        const std::string device = d.identity.productName, file = c.record->edsFileName;
+        const std::string type = names.type.name, vendor = names.vendor.name;
         if (!hasType && !hasVendor)
             Note(druvon::texts::kLibNoteBothTakenAgain, {type, vendor, device, file});
         else if (!hasType)
@@ -141,7 +136,7 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
     std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
         if (typeKnown(*d) && vendorKnown(*d))
             return false;
-        const std::string device = Quoted(d->identity.productName);
+        const std::string device = d->identity.productName;
         const bool lacksType = !typeKnown(*d);
         if (typesLost) {
             const auto why = unnamed.find(d.get());
@@ -166,7 +161,7 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
         LibraryDeviceType* t = m_types[size_t(d->typeIndex)].get();
         if (!listed.emplace(&v, t).second)
             continue;
-        Note(druvon::texts::kLibNoteTypeNotListed, {Quoted(v.name), Quoted(t->name)});
+        Note(druvon::texts::kLibNoteTypeNotListed, {v.name, t->name});
         m_repaired[kVendorTypeFile] = true;
         v.deviceTypes.insert(std::find_if(v.deviceTypes.begin(), v.deviceTypes.end(),
                                           [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),

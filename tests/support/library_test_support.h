@@ -138,6 +138,28 @@ inline QByteArray Name40(const char* s)
     return b;
 }
 
+// A vendtype.ind of many device types, numbered, with empty names, under the given count, and
+// no vendors.
+inline QByteArray EmptyTypes(uint32_t count, uint32_t types)
+{
+    QByteArray b = Le32(count);
+    b.resize(4 + qsizetype(types) * 5);
+    for (uint32_t i = 0; i < types; ++i) {
+        char* at = b.data() + 4 + qsizetype(i) * 5;
+        std::memcpy(at, Le32(i).constData(), 4);
+        at[4] = '\0';  // an empty name
+    }
+    return b + Le32(0);
+}
+
+// A deviceindex.ind as long as the length bound allows, of empty device records (every text
+// empty, every number 0, no revisions) under the given count.
+inline QByteArray EmptyDevices(uint32_t count)
+{
+    constexpr qsizetype kRecord = 118;
+    return Le32(count) + QByteArray(qsizetype(52800000 / kRecord) * kRecord, '\0');
+}
+
 // The folder's files, name by name, with their bytes in hex ("<folder>" or "<pipe>" for what is
 // no file).
 inline std::map<std::string, std::string> FilesOf(const QString& folder)

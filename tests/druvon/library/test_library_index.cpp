@@ -713,24 +713,6 @@ void PrintTo(const CrowdedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-QByteArray EmptyTypes(uint32_t count, uint32_t types)
-{
-    QByteArray b = Le32(count);
-    b.resize(4 + qsizetype(types) * 5);
-    for (uint32_t i = 0; i < types; ++i) {
-        char* at = b.data() + 4 + qsizetype(i) * 5;
-        std::memcpy(at, Le32(i).constData(), 4);
-        at[4] = '\0';  // an empty name
-    }
-    return b + Le32(0);
-}
-
-QByteArray EmptyDevices(uint32_t count)
-{
-    constexpr qsizetype kRecord = 118;  // every text empty, every number 0, no revisions
-    return Le32(count) + QByteArray(qsizetype(52800000 / kRecord) * kRecord, '\0');
-}
-
 class CrowdedIndexFile : public ::testing::TestWithParam<CrowdedCase> {};
 
 TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)

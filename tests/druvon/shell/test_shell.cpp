@@ -797,16 +797,10 @@ private slots:
     // The index files of a row, made only when it runs (each is megabytes long).
     static std::pair<QByteArray, QByteArray> crowdedLibrary(int kind)
     {
-        if (kind == 0) {
-            QByteArray types = Le32(10000000);
-            types.resize(4 + 10000000 * 5, '\0');  // codes 0, names empty
-            return {types + Le32(0), Le32(0) + Le32(0)};
-        }
-        if (kind == 1) {
-            QByteArray devices = Le32(447457);
-            devices.resize(4 + 447457 * 118, '\0');
-            return {Le32(0) + Le32(0), devices};
-        }
+        if (kind == 0)
+            return {EmptyTypes(10000000, 10000000), Le32(0) + Le32(0)};
+        if (kind == 1)
+            return {Le32(0) + Le32(0), EmptyDevices(447457)};
         // As much as a library holds, all of it in order: 65536 types and vendors, 100000
         // devices, and each vendor listing the type of its devices.
         constexpr int kCodes = 65536, kDevices = 100000;
