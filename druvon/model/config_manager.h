@@ -95,11 +95,11 @@ public:
     // the selection in selection order without owner and scan list (clipboard data).
     void Serialize(plat::ArchiveWriter& ar, bool selectionOnly) const;
     QByteArray Store(bool selectionOnly) const;
-    // Reads a node list. The whole of it is read before the network changes: damaged data throw
-    // plat::ArchiveError and leave the network as it was. Without selectionOnly the network is
-    // replaced; with it (paste) the nodes are added at free MAC ids and selected, until the
-    // network is full. Returns the number of nodes added.
-    int Serialize(plat::ArchiveReader& ar, bool selectionOnly);
+    // Reads a node list that is the whole of data. All of it is read before the network changes:
+    // damaged data, and data that go on after the node list, throw plat::ArchiveError and leave
+    // the network as it was. Without selectionOnly the network is replaced; with it (paste) the
+    // nodes are added at free MAC ids and selected, until the network is full. Returns the number
+    // of nodes added.
     int Load(const QByteArray& data, bool selectionOnly);
 
     // Diagram. LayOut gives each node its cell and side as the drawing does; Draw (full build
@@ -123,6 +123,9 @@ public:
     int onlineView = 0;    // 1 while the diagram shows online marks
 
 private:
+    // Load's two steps: the nodes read from the data, then put into the network.
+    std::vector<std::unique_ptr<CConfigNode>> ReadNodes(plat::ArchiveReader& ar, bool selectionOnly);
+    int AddReadNodes(std::vector<std::unique_ptr<CConfigNode>> read, bool selectionOnly);
     void Message(const QString& text, plat::Icon icon) const;
     void ReleaseOwnedNodes(const CConfigNodeMaster& master);
     template <typename Change>

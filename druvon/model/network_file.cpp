@@ -37,9 +37,8 @@ QByteArray CConfigManager::Store(bool selectionOnly) const
     return ar.take();
 }
 
-int CConfigManager::Serialize(plat::ArchiveReader& ar, bool selectionOnly)
+std::vector<std::unique_ptr<CConfigNode>> CConfigManager::ReadNodes(plat::ArchiveReader& ar, bool selectionOnly)
 {
-    // Read everything first: a damaged file or clipboard changes nothing.
     int32_t version = ar.readInt32();
     int32_t count = 0;
     if (version < kCountedFormVersion) {
@@ -61,7 +60,11 @@ int CConfigManager::Serialize(plat::ArchiveReader& ar, bool selectionOnly)
         node->Serialize(ar, version, selectionOnly);
         read.push_back(std::move(node));
     }
+    return read;
+}
 
+int CConfigManager::AddReadNodes(std::vector<std::unique_ptr<CConfigNode>> read, bool selectionOnly)
+{
     const auto linkLibrary = [this](CConfigNode& node) {
         node.libraryDevice = FindLibraryDevice(node.configuredIdentity);
         if (node.libraryDevice == nullptr)
@@ -104,6 +107,11 @@ int CConfigManager::Serialize(plat::ArchiveReader& ar, bool selectionOnly)
 
 int CConfigManager::Load(const QByteArray& data, bool selectionOnly)
 {
-    plat::ArchiveReader ar(data);
-    return Serialize(ar, selectionOnly);
+    // Read everything first: damaged data change nothing. The node list is the whole of the data:
+    // bytes after it mean another kind of file (a gateway configuration starts with the same
+    // version 2000, and the word after it, 0, reads as a network of no nodes), which must not
+    // open as an empty network that a save would then write over the file.
+    const auto readNodes = [this, selectionOnly](plat::ArchiveReader& ar) { return ReadNodes(ar, selectionOnly); };
+    auto read = plat::ReadWhole(data, selectionOnly ? "the copied nodes" : "the network", readNodes);
+    return AddReadNodes(std::move(read), selectionOnly);
 }

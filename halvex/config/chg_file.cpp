@@ -47,22 +47,24 @@ int32_t FileVersionToWrite(int32_t lastLoadedVersion, const Text& role)
 
 std::unique_ptr<ChgFileContent> LoadChgFile(const QByteArray& data)
 {
-    auto c = std::make_unique<ChgFileContent>();
-    plat::ArchiveReader ar(data);
-    c->version = ar.readInt32();
-    c->model = ar.readInt32();
-    if (c->version >= kCurrentFileVersion) {
-        c->hasRole = true;
-        c->role = ar.readString();
-        if (c->role != kRoleScanner) {
-            c->hasAdapter = true;
-            readAdapter(ar, c->adapter);
+    // The configuration is the whole file: bytes after it mean a file of another kind.
+    return plat::ReadWhole(data, "the configuration", [](plat::ArchiveReader& ar) {
+        auto c = std::make_unique<ChgFileContent>();
+        c->version = ar.readInt32();
+        c->model = ar.readInt32();
+        if (c->version >= kCurrentFileVersion) {
+            c->hasRole = true;
+            c->role = ar.readString();
+            if (c->role != kRoleScanner) {
+                c->hasAdapter = true;
+                readAdapter(ar, c->adapter);
+            }
         }
-    }
-    c->variant = ar.readUInt32();
-    ar.readObjectHeader("FIELDBUS", 1);
-    c->fieldbus.Serialize(ar);
-    ar.readObjectHeader("CONFIG", 1);
-    c->config.Serialize(ar);
-    return c;
+        c->variant = ar.readUInt32();
+        ar.readObjectHeader("FIELDBUS", 1);
+        c->fieldbus.Serialize(ar);
+        ar.readObjectHeader("CONFIG", 1);
+        c->config.Serialize(ar);
+        return c;
+    });
 }

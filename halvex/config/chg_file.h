@@ -38,6 +38,6 @@ QByteArray StoreChgFile(int32_t version, int32_t model, const Text& role, const 
 // the scanner role always needs the current form (only it carries the role block).
 int32_t FileVersionToWrite(int32_t lastLoadedVersion, const Text& role);
 
-// Reads a file image; throws plat::ArchiveError when the file is damaged or holds what the records
-// cannot. Bytes after the CONFIG object are ignored, as the framework's reader ignores them.
+// Reads a file image; throws plat::ArchiveError when the file is damaged, holds what the records
+// cannot, or goes on after the CONFIG object.
 std::unique_ptr<ChgFileContent> LoadChgFile(const QByteArray& data);

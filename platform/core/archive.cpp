@@ -149,4 +149,14 @@ int32_t ArchiveReader::readCount(int32_t max, const char* what)
     return n;
 }
 
+void ArchiveReader::requireEnd(const char* what) const
+{
+    const qsizetype left = remaining();
+    if (left == 0)
+        return;
+    throw ArchiveError(ArchiveError::Kind::BytesLeft,
+                       (left == 1 ? std::string("there is 1 byte") : "there are " + std::to_string(left) + " bytes") +
+                           " after the end of " + what);
+}
+
 }  // namespace plat

@@ -8,7 +8,8 @@
 //
 // The reader trusts nothing: every length and count is checked against what is left, and any
 // violation throws ArchiveError. Texts stay raw 8-bit bytes (QByteArray) so that a file read and
-// written again is byte for byte the same.
+// written again is byte for byte the same. Data that must hold one thing and nothing more (a
+// document's file, clipboard data) is read through ReadWhole, which refuses bytes left after it.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ public:
         EndOfFile,      // the data ends before the field
         WrongClass,     // object of another class, another schema or an unknown tag
         BadCount,       // a count or length the records cannot hold
+        BytesLeft,      // bytes follow what the data was read as: it is something else
     };
     ArchiveError(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const { return m_kind; }
@@ -75,6 +77,9 @@ public:
     qsizetype remaining() const { return m_end - m_p; }
     qsizetype position() const { return m_p - m_begin; }
     bool atEnd() const { return m_p == m_end; }
+    // Throws ArchiveError (BytesLeft) unless the data is read to its end; the text says how many
+    // bytes follow `what` (the thing just read, e.g. "the network").
+    void requireEnd(const char* what) const;
 
 private:
     void need(qsizetype n, const char* what);
@@ -84,5 +89,18 @@ private:
     const char* m_end;
     const char* m_begin;
 };
+
+// Reads data that holds one thing and nothing more: read(reader) takes it from a reader over the
+// whole of data, and bytes it leaves unread mean the data is not that thing but another that
+// starts the same way (a file of another program, say), which throws ArchiveError (BytesLeft)
+// before the caller uses anything read. Returns what read returns.
+template <class Read>
+auto ReadWhole(const QByteArray& data, const char* what, Read&& read)
+{
+    ArchiveReader reader(data);
+    auto result = read(reader);
+    reader.requireEnd(what);
+    return result;
+}
 
 }  // namespace plat

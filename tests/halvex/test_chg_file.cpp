@@ -162,6 +162,7 @@ struct Lies {
     int32_t slotRows = 3, inCount = 1, outCount = 2, kind2 = 1;
     int32_t nodes = 1, commands = 1, nodeIndex = 1;
     int truncateAt = -1;  // bytes kept, -1 for all
+    QByteArray more;      // bytes after the configuration
 };
 
 QByteArray lyingImage(const Lies& l)
@@ -177,7 +178,7 @@ QByteArray lyingImage(const Lies& l)
     QByteArray b = g.bytes();
     if (l.truncateAt >= 0)
         b.truncate(l.truncateAt);
-    return b;
+    return b + l.more;
 }
 
 class DamagedFile : public ::testing::TestWithParam<Lies> {};
@@ -220,8 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                       lie("RoleCut", [](Lies& l) { l.header = [](Golden& g) { g.i32(2000).i32(0).raw("\x20" "DeviceNet"); }; }),
                       lie("AdapterBlockCut", [](Lies& l) {
                           l.header = [](Golden& g) { g.i32(2000).i32(1).str("DeviceNet Adapter").strs({"1", "125K"}); };
-                      })),
+                      }),
+                      lie("ByteAfterTheConfiguration", [](Lies& l) { l.more = QByteArray(1, '\0'); }),
+                      lie("ConfigurationTwice", [](Lies& l) { l.more = lyingImage(Lies{}); })),
     [](const ::testing::TestParamInfo<Lies>& i) { return std::string(i.param.name); });
+
+TEST(ChgFile, BytesAfterTheConfigurationAreCountedInTheReason)
+{
+    Lies l;
+    l.more = "abc";
+    try {
+        LoadChgFile(lyingImage(l));
+        FAIL() << "loaded";
+    } catch (const plat::ArchiveError& e) {
+        EXPECT_STREQ(e.what(), "there are 3 bytes after the end of the configuration");
+    }
+}
 
 TEST(ChgFile, TheUndamagedLyingImageLoads)
 {

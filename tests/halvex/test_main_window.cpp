@@ -1,6 +1,7 @@
 // Halvex's main window driven headless: start-up with and without a file, the tool bar, New,
 // Open, Save As, closing with each answer of the save prompt, the recent-file list, the about box.
 #include "chg_fixtures.h"
+#include "druvon/model/annotated_hex.h"  // network files as Druvon saves them
 #include "support/files.h"
 #include "support/obstructed_profile.h"
 #include "support/scripted_prompts.h"
@@ -197,6 +198,9 @@ private slots:
         QTest::newRow("a folder") << QByteArray("folder") << false << halvex::texts::kOpenFailed;
         QTest::newRow("truncated") << FilledScannerFile().left(300) << true << halvex::texts::kUnexpectedFileFormat;
         QTest::newRow("not a configuration") << QByteArray("hello world, this is text") << true << halvex::texts::kUnexpectedFileFormat;
+        QTest::newRow("a network") << GoldenFile("master.qvn.hex") << true << halvex::texts::kUnexpectedFileFormat;
+        QTest::newRow("one byte more") << FilledScannerFile() + QByteArray(1, '\0') << true
+                                       << halvex::texts::kUnexpectedFileFormat;
         // Nothing but a regular file is opened: a named pipe or a device would hold the program
         // before its window appears.
         QTest::newRow("a named pipe") << QByteArray("fifo") << false << halvex::texts::kOpenFailed;
@@ -222,6 +226,8 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(!app.InitInstance({path}));
         QCOMPARE(prompts.ids(), QList<int>{message});
+        if (exists)
+            QCOMPARE(readFile(path), content);
         if (content == "fifo" || content == "device")
             QVERIFY2(prompts.texts().first().contains(content == "fifo" ? "named pipe" : "device"),
                      qPrintable(prompts.texts().first()));
@@ -593,6 +599,50 @@ private slots:
         QCOMPARE(view->config().adapter.outputBytes, QByteArray("32"));
         QCOMPARE(app.document()->deviceModel(), 1);
         QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("good.chg - PROFINET/DeviceNet"));
+    }
+
+    // Files of another kind, or a configuration with bytes after it, through File > Open: refused
+    // with the reason, the file as it was, the configuration on screen and its title unchanged.
+    void wrongFilesOpenNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a network") << GoldenFile("master.qvn.hex") << "plant.qvn" << "";
+        QTest::newRow("an empty network") << GoldenFile("empty.qvn.hex") << "empty.qvn" << "";
+        QTest::newRow("one byte more") << FilledScannerFile() + QByteArray(1, '\0') << "plant.chg"
+                                       << "there is 1 byte after the end of the configuration";
+        QTest::newRow("two configurations")
+            << FilledScannerFile() + AdapterFile() << "twice.chg"
+            << QStringLiteral("there are %1 bytes after the end of the configuration").arg(AdapterFile().size());
+    }
+    void wrongFilesOpenNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.chg"));
+        QVERIFY(writeFile(good, AdapterFile()));
+        const QString wrong = dir.filePath(name);
+        QVERIFY(writeFile(wrong, content));
+        ScriptedPrompts prompts;
+        CModbusConfigApp app;
+        QVERIFY(app.InitInstance({good}));
+        const QByteArray before = StoreDocument(*app.document());
+        const QStringList recent = app.recentFiles().files();
+
+        prompts.fileAnswers.push_back(wrong);
+        QVERIFY(app.mainFrame()->runCommand(cmd::FileOpen));
+        QCOMPARE(prompts.ids(), QList<int>{halvex::texts::kUnexpectedFileFormat});
+        const QString shown = prompts.texts().first();
+        QVERIFY2(shown.contains(name) && shown.endsWith(reason), qPrintable(shown));
+        QCOMPARE(readFile(wrong), content);
+        QCOMPARE(StoreDocument(*app.document()), before);
+        QCOMPARE(app.mainFrame()->view()->config().role, QByteArray("DeviceNet Adapter"));
+        QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("good.chg - PROFINET/DeviceNet"));
+        QVERIFY(!app.document()->IsModified());
+        QCOMPARE(app.recentFiles().files(), recent);
     }
 
     void recentFilesKeepFourAcrossRuns()

@@ -93,14 +93,16 @@ struct DamagedCase {
 
 class DamagedInput : public ::testing::TestWithParam<DamagedCase> {};
 
-// Each input is read as a string followed by a CONFIG object header.
+// Each input is read whole as a string followed by a CONFIG object header.
 TEST_P(DamagedInput, IsRefused)
 {
     const DamagedCase& c = GetParam();
-    ArchiveReader r(c.data);
     try {
-        r.readString();
-        r.readObjectHeader("CONFIG", 1);
+        plat::ReadWhole(c.data, "the configuration", [](ArchiveReader& r) {
+            r.readString();
+            r.readObjectHeader("CONFIG", 1);
+            return 0;
+        });
         FAIL() << "accepted";
     } catch (const ArchiveError& e) {
         EXPECT_EQ(e.kind(), c.kind) << e.what();
@@ -124,8 +126,41 @@ INSTANTIATE_TEST_SUITE_P(
                     ArchiveError::Kind::WrongClass},
         DamagedCase{"OtherSchema", bytes({0x00, 0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00, 'C', 'O', 'N', 'F', 'I', 'G'}),
                     ArchiveError::Kind::WrongClass},
-        DamagedCase{"NameCut", bytes({0x00, 0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00, 'C', 'O'}), ArchiveError::Kind::EndOfFile}),
+        DamagedCase{"NameCut", bytes({0x00, 0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00, 'C', 'O'}), ArchiveError::Kind::EndOfFile},
+        DamagedCase{"ByteAfterTheObject",
+                    bytes({0x00, 0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00, 'C', 'O', 'N', 'F', 'I', 'G', 0x00}),
+                    ArchiveError::Kind::BytesLeft}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
+
+// Data read whole gives what its reading returns only when nothing is left after it; otherwise the
+// reason counts the bytes left, in words.
+TEST(Archive, ReadWholeRefusesBytesLeftAfterWhatItReads)
+{
+    const struct {
+        qsizetype more;
+        const char* reason;  // empty: read
+    } rows[] = {{0, ""},
+                {1, "there is 1 byte after the end of the network"},
+                {10959, "there are 10959 bytes after the end of the network"}};
+    for (const auto& row : rows) {
+        ArchiveWriter w;
+        w.writeInt32(2000);
+        w.writeInt32(0);
+        const QByteArray data = w.data() + QByteArray(row.more, '\x5A');
+        const auto readNetwork = [](ArchiveReader& r) { return r.readInt32() + r.readInt32(); };
+        if (row.more == 0) {
+            EXPECT_EQ(plat::ReadWhole(data, "the network", readNetwork), 2000);
+            continue;
+        }
+        try {
+            plat::ReadWhole(data, "the network", readNetwork);
+            ADD_FAILURE() << row.more << " bytes more accepted";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.kind(), ArchiveError::Kind::BytesLeft);
+            EXPECT_STREQ(e.what(), row.reason);
+        }
+    }
+}
 
 TEST(Archive, CountOutsideItsRangeIsRefused)
 {

@@ -255,7 +255,8 @@ const Damage kDamages[] = {
      "01 00 00 00  04 00 00 00  ff ff ff ff  02 00 00 00"},
 };
 
-// The damaged forms of a golden file: each row whose text the file holds, and cut-off copies.
+// The damaged forms of a golden file: each row whose text the file holds, cut-off copies, and the
+// whole file with bytes after it.
 std::vector<std::pair<std::string, QByteArray>> DamagedFiles(const char* golden)
 {
     std::vector<std::pair<std::string, QByteArray>> out;
@@ -272,10 +273,14 @@ std::vector<std::pair<std::string, QByteArray>> DamagedFiles(const char* golden)
     for (qsizetype cut : {qsizetype(3), qsizetype(7), qsizetype(8), qsizetype(100), whole.size() / 2, whole.size() - 305,
                           whole.size() - 1})
         out.emplace_back("cut at " + std::to_string(cut), whole.left(cut));
+    out.emplace_back("one byte more", whole + QByteArray(1, '\0'));
+    out.emplace_back("twice over", whole + whole);
     return out;
 }
 
-void ExpectRefusedWithoutChange(const std::string& name, const QByteArray& bytes, bool paste)
+// Loads bytes into a network of two selected nodes, expects them refused with the network as it
+// was, and returns the reason.
+std::string ExpectRefusedWithoutChange(const std::string& name, const QByteArray& bytes, bool paste)
 {
     FileNetwork n;
     n.manager.Load(GoldenFile("slaves.qvn.hex"), false);
@@ -283,16 +288,23 @@ void ExpectRefusedWithoutChange(const std::string& name, const QByteArray& bytes
     n.messages.texts.clear();
     const QByteArray before = n.manager.Store(false);
     const std::vector<CConfigNode*> selection = n.manager.Selection();
-    EXPECT_THROW(n.manager.Load(bytes, paste), plat::ArchiveError) << name;
+    std::string reason;
+    try {
+        n.manager.Load(bytes, paste);
+        ADD_FAILURE() << name << ": loaded";
+    } catch (const plat::ArchiveError& e) {
+        reason = e.what();
+    }
     EXPECT_EQ(n.manager.Store(false), before) << name;
     EXPECT_EQ(n.manager.Selection(), selection) << name;
     EXPECT_TRUE(n.messages.texts.isEmpty()) << name << ": " << n.messages.texts.join('|').toStdString();
+    return reason;
 }
 
 TEST(NetworkFile, DamagedFilesAreRefusedAndTheNetworkStaysAsItWas)
 {
     const auto files = DamagedFiles("master.qvn.hex");
-    EXPECT_EQ(files.size(), std::size(kDamages) + 7);  // every row found its text
+    EXPECT_EQ(files.size(), std::size(kDamages) + 9);  // every row found its text
     for (const auto& [name, bytes] : files)
         ExpectRefusedWithoutChange(name, bytes, false);
     ExpectRefusedWithoutChange("old file counting 65 nodes", QByteArray::fromHex("41000000"), false);
@@ -302,9 +314,35 @@ TEST(NetworkFile, DamagedFilesAreRefusedAndTheNetworkStaysAsItWas)
 TEST(Clipboard, DamagedDataIsRefusedAndNothingIsPasted)
 {
     const auto files = DamagedFiles("clipboard.qvn.hex");
-    EXPECT_EQ(files.size(), 17u);  // the rows of the records it holds, and the cuts
+    EXPECT_EQ(files.size(), 19u);  // the rows of the records it holds, the cuts, the bytes more
     for (const auto& [name, bytes] : files)
         ExpectRefusedWithoutChange(name, bytes, true);
+}
+
+// A node list is the whole of its data: bytes after it mean data of another kind (a gateway
+// configuration starts with the same version 2000, and the 0 after it reads as no nodes). The
+// reason says how many bytes follow what was read.
+struct BytesMore {
+    const char* name;
+    QByteArray bytes;
+    bool paste;
+    const char* reason;
+};
+
+TEST(NetworkFile, BytesAfterTheNodeListAreRefusedWithTheirCount)
+{
+    const BytesMore rows[] = {
+        {"empty network and one byte more", GoldenFile("empty.qvn.hex") + QByteArray(1, '\0'), false,
+         "there is 1 byte after the end of the network"},
+        {"configuration file of the 200 series", QByteArray::fromHex("d0070000" "00000000" "11") + "DeviceNet Scanner",
+         false, "there are 18 bytes after the end of the network"},
+        {"old file of no nodes and bytes more", QByteArray::fromHex("00000000" "d0070000"), false,
+         "there are 4 bytes after the end of the network"},
+        {"clipboard data and bytes more", GoldenFile("clipboard.qvn.hex") + "\x01\x02", true,
+         "there are 2 bytes after the end of the copied nodes"},
+    };
+    for (const BytesMore& row : rows)
+        EXPECT_EQ(ExpectRefusedWithoutChange(row.name, row.bytes, row.paste), row.reason) << row.name;
 }
 
 TEST(NetworkFile, UndamagedVariantOfTheTableLoads)

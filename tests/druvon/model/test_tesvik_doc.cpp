@@ -3,6 +3,7 @@
 // drawn into an image, probed at a few pixels.
 #include "annotated_hex.h"
 #include "fake_library.h"
+#include "halvex/chg_fixtures.h"  // configuration files as Halvex saves them
 #include "support/files.h"
 #include "support/scripted_prompts.h"
 
@@ -98,21 +99,46 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // Each file is refused with the message and its reason; the file stays as it was and so does
+    // the network that was open. A configuration file of Halvex starts with the same version
+    // 2000: of the 200 series, the 0 after it reads as a network of no nodes, with the rest of
+    // the file after it.
     void damagedOrMissingFilesLeaveTheOpenNetwork_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
         const QByteArray good = GoldenFile("master.qvn.hex");
-        QTest::newRow("cut short") << good.left(good.size() / 2) << "Unexpected file format.";
+        QTest::newRow("cut short") << good.left(good.size() / 2) << "damaged.qvn" << "Unexpected file format." << "";
         QByteArray badType = good;
         badType[8] = 5;  // the first node's type byte
-        QTest::newRow("unknown node type") << badType << "Unexpected file format.";
-        QTest::newRow("missing") << QByteArray() << "Failed to open document.";
+        QTest::newRow("unknown node type") << badType << "damaged.qvn" << "Unexpected file format."
+                                           << "unknown node type";
+        QTest::newRow("missing") << QByteArray() << "damaged.qvn" << "Failed to open document." << "";
+        const QByteArray filled = FilledScannerFile();
+        QTest::newRow("configuration of the 200 series")
+            << filled << "plant.chg" << "Unexpected file format."
+            << QStringLiteral("there are %1 bytes after the end of the network").arg(filled.size() - 8);
+        const QByteArray fresh = NewConfigurationFile(0);
+        QTest::newRow("new configuration of the 200 series")
+            << fresh << "new.chg" << "Unexpected file format."
+            << QStringLiteral("there are %1 bytes after the end of the network").arg(fresh.size() - 8);
+        QTest::newRow("configuration of the 100 series") << NewConfigurationFile(1) << "plant.chg"
+                                                         << "Unexpected file format." << "unknown node type";
+        QTest::newRow("empty network and one byte more")
+            << GoldenFile("empty.qvn.hex") + QByteArray(1, '\0') << "empty.qvn" << "Unexpected file format."
+            << "there is 1 byte after the end of the network";
+        QTest::newRow("network and a second one after it")
+            << good + good << "twice.qvn" << "Unexpected file format."
+            << QStringLiteral("there are %1 bytes after the end of the network").arg(good.size());
     }
     void damagedOrMissingFilesLeaveTheOpenNetwork()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         ScriptedPrompts prompts;
         CTesvikDoc doc(&library);
         const QString openPath = goldenOnDisk("slaves.qvn.hex", "open.qvn");
@@ -122,18 +148,22 @@ private slots:
         prompts.messages.clear();
         const QByteArray before = doc.Network().Store(false);
 
-        const QString path = pathOf("damaged.qvn");
+        const QString path = pathOf(qPrintable(name));
         QFile::remove(path);
         if (!bytes.isEmpty())
             QVERIFY(writeFile(path, bytes));
         QVERIFY(!doc.OnOpenDocument(path));
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages[0].text.startsWith(message), qPrintable(prompts.messages[0].text));
-        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("damaged.qvn")));
+        const QString shown = prompts.messages[0].text;
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        QVERIFY2(shown.contains(name), qPrintable(shown));
+        QVERIFY2(shown.contains(reason), qPrintable(shown));
         QCOMPARE(doc.Network().Store(false), before);
         QCOMPARE(doc.Network().Selection().size(), size_t(2));
         QCOMPARE(doc.PathName(), QFileInfo(openPath).absoluteFilePath());
         QVERIFY(doc.IsModified());
+        if (!bytes.isEmpty())
+            QCOMPARE(readFile(path), bytes);
     }
 
     void saveWritesTheWholeNetworkAndSaysSo()
@@ -248,20 +278,42 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QString::fromLatin1(kNodeClipboardMimeType)), pasted);
     }
 
+    // Clipboard data that is not one whole node list pastes nothing: cut short, or with bytes
+    // after the nodes.
+    void damagedClipboardIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        const QByteArray copied = GoldenFile("clipboard.qvn.hex");
+        QTest::newRow("cut short") << copied.left(5000) << "";
+        QTest::newRow("bytes more") << copied + "\x01\x02" << "there are 2 bytes after the end of the copied nodes";
+        QTest::newRow("no nodes and bytes more") << QByteArray::fromHex("d0070000" "00000000" "00")
+                                                 << "there is 1 byte after the end of the copied nodes";
+    }
     void damagedClipboardIsRefused()
     {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
         ScriptedPrompts prompts;
         CTesvikDoc doc(&library);
         QVERIFY(doc.OnOpenDocument(goldenOnDisk("slaves.qvn.hex", "paste-target.qvn")));
         prompts.messages.clear();
         const QByteArray before = doc.Network().Store(false);
+        QSignalSpy redraws(&doc, &CTesvikDoc::redrawRequested);
         auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(kNodeClipboardMimeType), GoldenFile("clipboard.qvn.hex").left(5000));
+        mime->setData(QString::fromLatin1(kNodeClipboardMimeType), data);
         QGuiApplication::clipboard()->setMimeData(mime);
+        QVERIFY(CTesvikDoc::CanPaste());
         doc.OnEditPaste();
         QCOMPARE(doc.Network().Store(false), before);
         QVERIFY(!doc.IsModified());
+        QCOMPARE(redraws.count(), 0);
         QCOMPARE(prompts.messages.size(), 1);
+        const QString shown = prompts.messages[0].text;
+        QVERIFY2(shown.startsWith(QStringLiteral("The nodes on the clipboard are damaged and cannot be pasted.\n")),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(reason), qPrintable(shown));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QString::fromLatin1(kNodeClipboardMimeType)), data);
 
         QGuiApplication::clipboard()->clear();
         QVERIFY(!CTesvikDoc::CanPaste());

@@ -3,6 +3,9 @@
 // and closing with unsaved changes.
 #include "support/shell_fixture.h"
 
+#include "druvon/model/annotated_hex.h"
+#include "halvex/chg_fixtures.h"  // configuration files as Halvex saves them
+
 #include "support/link_script.h"
 #include "support/wait_watch.h"
 
@@ -934,14 +937,70 @@ private slots:
         QCOMPARE(f.app->linkSelection().oneClickSaveDone, 0);
     }
 
-    void aDamagedFileOnTheCommandLineEndsTheStart()
+    // A file that is not a network, given on the command line or through File > Open, is refused
+    // with the reason and stays as it was: the start ends, or the untitled network stays open, so
+    // that a save cannot write a network over it. A configuration of Halvex's for the 200 series
+    // starts like a network of no nodes.
+    void filesThatAreNoNetworkOpenNothing_data()
     {
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QByteArray filled = FilledScannerFile();
+        const QByteArray fresh = NewConfigurationFile(0);
+        for (const bool commandLine : {true, false}) {
+            const auto row = [commandLine](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", commandLine ? "command line" : "File > Open", name) << commandLine;
+            };
+            row("damaged network") << QByteArray::fromHex("d0070000" "05000000" "07") << "damaged.qvn" << "";
+            row("configuration of the 200 series")
+                << filled << "plant.chg"
+                << QStringLiteral("there are %1 bytes after the end of the network").arg(filled.size() - 8);
+            row("new configuration of the 200 series")
+                << fresh << "new.chg"
+                << QStringLiteral("there are %1 bytes after the end of the network").arg(fresh.size() - 8);
+            row("configuration of the 100 series") << NewConfigurationFile(1) << "plant.chg" << "unknown node type";
+            row("empty network and one byte more") << GoldenFile("empty.qvn.hex") + QByteArray(1, '\0') << "empty.qvn"
+                                                    << "there is 1 byte after the end of the network";
+        }
+    }
+    void filesThatAreNoNetworkOpenNothing()
+    {
+        QFETCH(bool, commandLine);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("damaged.qvn"));
-        QVERIFY(writeFile(path, QByteArray::fromHex("d0070000" "05000000" "07")));
+        const QString path = dir.filePath(name);
+        QVERIFY(writeFile(path, content));
         ShellFixture f;
-        QVERIFY(!f.start({path}));
-        QVERIFY(f.prompts.texts().last().startsWith(QStringLiteral("Unexpected file format.")));
+        if (commandLine) {
+            QVERIFY(!f.start({path}));  // the start ends
+        } else {
+            QVERIFY(f.start());
+            f.prompts.messages.clear();
+            f.prompts.fileAnswers = {path};
+            QVERIFY(f.frame()->commands().run(cmd::FileOpen));
+            QCOMPARE(f.prompts.messages.size(), 1);
+        }
+        QVERIFY(!f.prompts.messages.isEmpty());
+        const QString shown = f.prompts.texts().last();
+        QVERIFY2(shown.startsWith(QStringLiteral("Unexpected file format.")), qPrintable(shown));
+        QVERIFY2(shown.contains(name) && shown.endsWith(reason), qPrintable(shown));
+        QCOMPARE(f.app->document()->Title(), QStringLiteral("Untitled"));
+        QVERIFY(f.app->document()->Network().Nodes().empty());
+        QVERIFY(!f.app->recentFiles().files().contains(path));
+        QCOMPARE(readFile(path), content);
+        if (commandLine)
+            return;
+        // The untitled network stays, and Ctrl+S asks for a name.
+        QCOMPARE(f.frame()->windowTitle(), QStringLiteral("Untitled - Druvon"));
+        const int dialogs = f.prompts.fileFilters.size();
+        QTest::keyClick(f.view(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f.prompts.fileFilters.size(), dialogs + 1);  // the save dialog, cancelled
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(readFile(path), content);
     }
 
     void aDroppedNetworkFileOpens()
