@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,11 +43,21 @@ QString Said(int id, const Args&... args)
     return Said(id).arg(args...);
 }
 
-// What the user is told after each way in which a first start cannot set the library up.
+// What the user is told after a way in which a first start cannot set the library up that lies
+// outside the program folder (the library's own folder, its disk, other starts): the next start
+// tries again.
 QString EmptyForNow(const QString& what)
 {
     return what + u' ' + Said(druvon::texts::kLibraryEmptyForNow);
 }
+
+enum class Seeding {
+    Done,
+    LibraryThere,  // another first start put the library in place first
+    StagingLost,   // another start took the new staging folder for one left behind
+    SeedBroken,    // the program folder's System folder cannot be copied whole: every start finds it so
+    Failed,        // the library's side: its staging folder cannot be made or written
+};
 
 // Why a folder of the seed cannot be listed (empty when it can): missing, a link to nowhere, not
 // a folder, or unreadable.
@@ -69,29 +80,55 @@ QString UnlistedWhy(const QString& folder)
     return Said(druvon::texts::kLibrarySeedUnreadable, folder, ErrnoText(err));
 }
 
-// Copies the files of one folder of the seed (not its subfolders) into another. Whole or not at
-// all: a folder that cannot be listed (missing too), or anything in it that is not a file that
-// can be read (no permission, a named pipe, a link to nowhere), fails the copy.
-bool CopyFiles(const QString& from, const QString& to, QString* error)
+// What stands in the seed where only files belong, when it is not a regular file or a link to one:
+// its path and what it is (empty for a file, a link to one, or what only reading it can tell of).
+QString NotAFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return {};
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(name.constData(), &st) != 0)
+        return errno == ENOENT ? Said(druvon::texts::kLibrarySeedLinkToNowhere, path) : QString();
+    if (S_ISREG(st.st_mode))
+        return {};
+    QString what = Said(S_ISDIR(st.st_mode)                          ? druvon::texts::kLibrarySeedFolder
+                        : S_ISFIFO(st.st_mode)                       ? druvon::texts::kLibrarySeedPipe
+                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? druvon::texts::kLibrarySeedDevice
+                                                                     : druvon::texts::kLibrarySeedSocket);
+    if (link)
+        what = Said(druvon::texts::kLibrarySeedLinkTo, what);
+    return Said(druvon::texts::kLibrarySeedNotAFile, path, what);
+}
+
+// Copies one folder of the seed into another. Whole or not at all: the folder holds files only, so
+// a folder that cannot be listed (missing too), or anything in it that is not a regular file (or
+// a link to one) that can be read, a folder or a named pipe in a file's place, a link to a folder
+// or to nowhere, a file without permission, breaks the seed.
+Seeding CopyFiles(const QString& from, const QString& to, QString* error)
 {
     *error = UnlistedWhy(from);
     if (!error->isEmpty())
-        return false;
-    const QFileInfoList files =
-        QDir(from).entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& file : files) {
+        return Seeding::SeedBroken;
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        *error = NotAFile(entry.absoluteFilePath());
+        if (!error->isEmpty())
+            return Seeding::SeedBroken;
         QByteArray bytes;
         QString why;
-        if (!plat::ReadRegularFile(file.absoluteFilePath(), &bytes, &why)) {
-            *error = Said(druvon::texts::kLibrarySeedUnreadable, file.absoluteFilePath(), why);
-            return false;
+        if (!plat::ReadRegularFile(entry.absoluteFilePath(), &bytes, &why)) {
+            *error = Said(druvon::texts::kLibrarySeedUnreadable, entry.absoluteFilePath(), why);
+            return Seeding::SeedBroken;
         }
-        if (!plat::WriteFileAtomically(to + u'/' + file.fileName(), bytes, &why)) {
-            *error = Said(druvon::texts::kLibrarySeedNotCopied, file.fileName(), why);
-            return false;
+        if (!plat::WriteFileAtomically(to + u'/' + entry.fileName(), bytes, &why)) {
+            *error = Said(druvon::texts::kLibrarySeedNotCopied, entry.fileName(), why);
+            return Seeding::Failed;
         }
     }
-    return true;
+    return Seeding::Done;
 }
 
 // A folder locked for as long as this object lives, or until the process ends however it ends
@@ -148,13 +185,6 @@ void RemoveLeftStaging(const QString& root)
     }
 }
 
-enum class Seeding {
-    Done,
-    LibraryThere,  // another first start put the library in place first
-    StagingLost,   // another start took the new staging folder for one left behind
-    Failed,
-};
-
 // Whether the program folder comes with a library to seed from. Anything at the System folder's
 // place counts, a link to nowhere or a file too, and is then copied whole or not at all: only
 // nothing at all there leaves nothing to copy.
@@ -184,9 +214,14 @@ Seeding SeedSystemFolder(const QString& root, const QString& seed, QString* erro
     }
     if (SeedThere(seed)) {
         *error = UnlistedWhy(seed);
-        if (!error->isEmpty() || !CopyFiles(seed + QStringLiteral("/Index"), index, error) ||
-            !CopyFiles(seed + QStringLiteral("/EDS"), eds, error))
-            return Seeding::Failed;
+        if (!error->isEmpty())
+            return Seeding::SeedBroken;
+        for (const auto& [from, to] : {std::pair(seed + QStringLiteral("/Index"), index),
+                                       std::pair(seed + QStringLiteral("/EDS"), eds)}) {
+            const Seeding copied = CopyFiles(from, to, error);
+            if (copied != Seeding::Done)
+                return copied;
+        }
     }
     QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -251,6 +286,12 @@ QString DefaultLibraryRoot(const QString& programFolder, QString* problem)
         const Seeding seeded = SeedSystemFolder(root, seed, &why);
         if (seeded == Seeding::Done)
             break;
+        if (seeded == Seeding::SeedBroken) {
+            // No start copies it until the program folder is mended: the message says what is wrong
+            // there, not that the next start sets the library up.
+            error = Said(druvon::texts::kLibrarySeedBroken, system, seed, why);
+            break;
+        }
         if (seeded != Seeding::Failed && round < 4)
             continue;
         if (seeded != Seeding::Failed)

@@ -198,10 +198,10 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno;
         ::close(fd);
-        *error = S_ISDIR(st.st_mode)    ? QStringLiteral("This is a folder, not a file.")
-            : S_ISFIFO(st.st_mode)      ? QStringLiteral("This is a named pipe, not a file.")
-            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("This is a device, not a file.")
-            : st.st_mode != 0           ? QStringLiteral("This is not a regular file.")
+        *error = S_ISDIR(st.st_mode)    ? QStringLiteral("This is a folder, not a file")
+            : S_ISFIFO(st.st_mode)      ? QStringLiteral("This is a named pipe, not a file")
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("This is a device, not a file")
+            : st.st_mode != 0           ? QStringLiteral("This is not a regular file")
                                         : QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
@@ -209,7 +209,7 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     const auto refuseSize = [&] {
         ::close(fd);
         *tooLarge = true;
-        *error = QStringLiteral("This file is longer than such a file can be (%1 bytes at most).").arg(maxBytes);
+        *error = QStringLiteral("This file is longer than such a file can be: %1 bytes at most").arg(maxBytes);
         return false;
     };
     if (maxBytes >= 0 && st.st_size > maxBytes)

@@ -44,7 +44,8 @@ private:
 };
 
 // Reads a whole file; anything but a regular file (a folder, a named pipe, a device) is refused
-// with the reason, and nothing waits for a writer.
+// with the reason, and nothing waits for a writer. A reason is a phrase like the system's own
+// ("Permission denied"): no full stop and no brackets, for the caller's text to put in its own.
 bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error);
 
 // The same for a file that cannot be longer than maxBytes: a longer one is not read (*tooLarge

@@ -12,7 +12,8 @@ QString StartProgram(const QString& organisation, const QString& application, in
                      const QStringList& arguments)
 {
     SetProfileNames(organisation, application);
-    // Said once: the program then runs with the defaults and never writes over the file.
+    // Said once: the program then runs with the defaults and writes nothing in the file until its
+    // next start, even once the file can be read (OpenProfile).
     const SettingsFileProblem& problem = ProfileProblem();
     if (!problem.isEmpty())
         MessageBox(Text(profileProblemText).arg(problem.file, problem.reason), Buttons::Ok, Icon::Information);

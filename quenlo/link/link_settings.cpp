@@ -109,7 +109,9 @@ LinkSettings LinkSettings::Load()
     if (!problem.isEmpty()) {
         LinkSettings s = From(DefaultSerialPorts(), std::string(), std::string());
         s.addError("The settings file " + problem.file.toStdString() + " cannot be read ("
-                   + problem.reason.toStdString() + "). The built-in settings are used.");
+                   + problem.reason.toStdString()
+                   + "). The built-in settings are used until it is replaced with a settings file that can be "
+                     "read, or removed.");
         return s;
     }
     QSettings file(QSettings::UserScope, QStringLiteral("Quenlo"), QStringLiteral("Quenlo"));

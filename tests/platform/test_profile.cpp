@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -38,7 +39,7 @@ struct ObstructedCase {
     const char* name;
     Obstruction how;
     bool organisationsFile;  // the organisation's file of the profile, not the application's
-    const char* reason;      // what the message says of the file
+    const char* reason;      // what the message says of the file, whole: a phrase for a text to put in its own
 };
 
 void PrintTo(const ObstructedCase& c, std::ostream* os)
@@ -83,8 +84,8 @@ TEST_P(ObstructedProfile, IsNeitherWaitedOnNorWrittenOver)
     EXPECT_EQ(Listing(config), before);
     EXPECT_EQ(run.report.substr(0, run.report.find("\n") + 1), "0\n");
     EXPECT_NE(run.report.find("not opened\n"), std::string::npos) << run.report;
-    EXPECT_NE(run.report.find("file " + obstructed.toStdString() + "\nreason " + c.reason), std::string::npos)
-        << run.report;
+    EXPECT_EQ(run.report.substr(std::min(run.report.find("file "), run.report.size())),
+              "file " + obstructed.toStdString() + "\nreason " + c.reason);
 
     // The file mended: the list is read and saved again from the next start on.
     RemoveObstruction(obstructed);
@@ -101,15 +102,16 @@ TEST_P(ObstructedProfile, IsNeitherWaitedOnNorWrittenOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Profile, ObstructedProfile,
-    ::testing::Values(ObstructedCase{"PipeForTheProfile", Obstruction::NamedPipe, false, "This is a named pipe"},
-                      ObstructedCase{"FolderForTheProfile", Obstruction::Folder, false, "This is a folder"},
+    ::testing::Values(ObstructedCase{"PipeForTheProfile", Obstruction::NamedPipe, false,
+                                     "This is a named pipe, not a file"},
+                      ObstructedCase{"FolderForTheProfile", Obstruction::Folder, false, "This is a folder, not a file"},
                       ObstructedCase{"ProfileWithoutPermission", Obstruction::NoPermission, false, "Permission denied"},
                       ObstructedCase{"PipeForTheOrganisationsFile", Obstruction::NamedPipe, true,
-                                     "This is a named pipe"},
+                                     "This is a named pipe, not a file"},
                       ObstructedCase{"ProfileOfAGigabyte", Obstruction::TooLarge, false,
-                                     "This file is longer than such a file can be (1048576 bytes at most)"},
+                                     "This file is longer than such a file can be: 1048576 bytes at most"},
                       ObstructedCase{"OrganisationsFileOfAGigabyte", Obstruction::TooLarge, true,
-                                     "This file is longer than such a file can be"}),
+                                     "This file is longer than such a file can be: 1048576 bytes at most"}),
     [](const ::testing::TestParamInfo<ObstructedCase>& info) { return std::string(info.param.name); });
 
 struct MendedCase {

@@ -194,7 +194,8 @@ TEST(SafeFile, AWorkbookGoesThroughALinkToItsFile)
 }
 
 // Only regular files are read: a named pipe without a writer, a device or a folder is refused at
-// once with the reason.
+// once with the reason, a phrase as the system's own are (no full stop, no brackets) for the
+// caller's message to hold.
 TEST(SafeFile, OnlyRegularFilesAreRead)
 {
     QTemporaryDir dir;
@@ -205,13 +206,15 @@ TEST(SafeFile, OnlyRegularFilesAreRead)
     const struct {
         QString path;
         const char* reason;
-    } refused[] = {{fifo, "named pipe"}, {"/dev/zero", "device"}, {dir.path(), "folder"},
-                   {dir.filePath("missing.chg"), "No such file"}};
+    } refused[] = {{fifo, "This is a named pipe, not a file"},
+                   {"/dev/zero", "This is a device, not a file"},
+                   {dir.path(), "This is a folder, not a file"},
+                   {dir.filePath("missing.chg"), "No such file or directory"}};
     for (const auto& r : refused) {
         QByteArray bytes = "untouched";
         QString error;
         EXPECT_FALSE(plat::ReadRegularFile(r.path, &bytes, &error)) << r.path.toStdString();
-        EXPECT_TRUE(error.contains(QString::fromLatin1(r.reason))) << error.toStdString();
+        EXPECT_EQ(error, QString::fromLatin1(r.reason));
         EXPECT_EQ(bytes, "untouched");
     }
     QByteArray bytes;
@@ -232,7 +235,7 @@ TEST(SafeFile, AFileLongerThanItsBoundIsNotRead)
     bool tooLarge = false;
     EXPECT_FALSE(plat::ReadRegularFile(file, 999, &bytes, &error, &tooLarge));
     EXPECT_TRUE(tooLarge);
-    EXPECT_TRUE(error.contains(QLatin1String("999 bytes at most"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("This file is longer than such a file can be: 999 bytes at most"));
     EXPECT_EQ(bytes, "untouched");
     ASSERT_TRUE(plat::ReadRegularFile(file, 1000, &bytes, &error, &tooLarge));
     EXPECT_FALSE(tooLarge);

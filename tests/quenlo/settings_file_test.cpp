@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -49,10 +50,10 @@ TEST_P(ObstructedLinkSettings, GiveTheBuiltInSettingsAtOnce)
     EXPECT_TRUE(run.inTime) << "the settings were read from " << ObstructionName(c.how);
     EXPECT_EQ(WhatStands(file), before);
     EXPECT_EQ(run.report.substr(0, run.report.find('\n')), "10 /dev/ttyS0") << run.report;
-    EXPECT_NE(run.report.find("The settings file " + file.toStdString() + " cannot be read (" + c.reason),
-              std::string::npos)
-        << run.report;
-    EXPECT_NE(run.report.find("The built-in settings are used."), std::string::npos) << run.report;
+    EXPECT_EQ(run.report.substr(std::min(run.report.find('\n') + 1, run.report.size())),
+              "The settings file " + file.toStdString() + " cannot be read (" + c.reason +
+                  "). The built-in settings are used until it is replaced with a settings file that can be read, "
+                  "or removed.");
     EXPECT_EQ(run.report.find("SecretKeyValue16"), std::string::npos) << run.report;
 
     // The file mended: its settings are used.
@@ -68,11 +69,11 @@ TEST_P(ObstructedLinkSettings, GiveTheBuiltInSettingsAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ObstructedLinkSettings,
-    ::testing::Values(ObstructedCase{"PipeForTheFile", Obstruction::NamedPipe, "This is a named pipe"},
-                      ObstructedCase{"FolderForTheFile", Obstruction::Folder, "This is a folder"},
+    ::testing::Values(ObstructedCase{"PipeForTheFile", Obstruction::NamedPipe, "This is a named pipe, not a file"},
+                      ObstructedCase{"FolderForTheFile", Obstruction::Folder, "This is a folder, not a file"},
                       ObstructedCase{"FileWithoutPermission", Obstruction::NoPermission, "Permission denied"},
                       ObstructedCase{"FileOfAGigabyte", Obstruction::TooLarge,
-                                     "This file is longer than such a file can be (1048576 bytes at most)"}),
+                                     "This file is longer than such a file can be: 1048576 bytes at most"}),
     [](const ::testing::TestParamInfo<ObstructedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

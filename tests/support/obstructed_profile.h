@@ -24,16 +24,26 @@ struct ProgramRun {
 // exit.
 using ProgramRunner = std::function<ProgramRun(const std::function<void()>& afterStart)>;
 
-// The table's rows: what stands in the profile's place, and what the message says of it.
+// The table's rows: what stands in the profile's place, and what the message says of it, whole.
 inline void AddObstructedProfileRows()
 {
     QTest::addColumn<int>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << int(Obstruction::NamedPipe) << QStringLiteral("This is a named pipe");
-    QTest::newRow("folder") << int(Obstruction::Folder) << QStringLiteral("This is a folder");
+    QTest::newRow("named pipe") << int(Obstruction::NamedPipe) << QStringLiteral("This is a named pipe, not a file");
+    QTest::newRow("folder") << int(Obstruction::Folder) << QStringLiteral("This is a folder, not a file");
     QTest::newRow("mode 000") << int(Obstruction::NoPermission) << QStringLiteral("Permission denied");
     QTest::newRow("a gigabyte") << int(Obstruction::TooLarge)
-                                << QStringLiteral("This file is longer than such a file can be");
+                                << QStringLiteral("This file is longer than such a file can be: 1048576 bytes at most");
+}
+
+// What a program's start says of a profile that cannot be read, and why: the reason in one pair
+// of brackets, one full stop, and what the user does about it.
+inline QString ProfileProblemSaid(const QString& profile, const QString& reason)
+{
+    return "The settings file " + profile + " cannot be read (" + reason +
+           "). The default settings are used, and the file is left as it is: nothing is saved in it until it can "
+           "be read at a later start. Replace it with a settings file that can be read, or remove it, and the "
+           "settings are kept again from the next start on.";
 }
 
 // The rows of a profile that cannot be read at the start and is mended while the program runs.
@@ -71,8 +81,7 @@ inline void CheckObstructedProfile(const QString& profile, const QString& home, 
     QVERIFY(obstructed.started);
     QCOMPARE(obstructed.recentFiles, 1);  // only the file added in this run
     QCOMPARE(obstructed.messages.size(), 1);
-    QVERIFY2(obstructed.messages.first().startsWith("The settings file " + profile + " cannot be read (" + reason),
-             qPrintable(obstructed.messages.first()));
+    QCOMPARE(obstructed.messages.first(), ProfileProblemSaid(profile, reason));
 
     RemoveObstruction(profile);
     QVERIFY(writeFile(profile, list));

@@ -19,17 +19,27 @@
 
 namespace {
 
-const char* const kEmptyForNow = "The library is empty for now; Druvon sets it up at its next start.";
+// How a start that cannot set the library up ends its message: the fault is the library's own
+// folder, and the next start tries again; or it is the program folder's, which every start finds
+// the same until it is mended.
+const char* const kTriesAgain = "The library is empty for now; Druvon tries again to set it up at its next start.";
+const char* const kStaysEmpty = "The library stays empty until that is mended in the program folder, or the programs "
+                                "are installed again; the start after that sets it up.";
 
-// The program folder with the library that comes with it: its index files and EDS files.
+// The program folder with the library that comes with it: its index files and EDS files, one of
+// them a link to a file elsewhere in the program folder (copied as the file it names).
 struct ProgramFolder {
     LibraryFolder folder;
     ProgramFolder()
     {
         writeFile(folder.index("vendtype.ind"), Le32(1) + Le32(12) + Text("Communication Adapter") + Le32(0));
         writeFile(folder.index("deviceindex.ind"), Le32(0) + Le32(0));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 1; i < 4; ++i)
             writeFile(eds() + QStringLiteral("/gw%1.eds").arg(i), QByteArray(256, char('a' + i)));
+        const QString shared = folder.root() + "/shared/gw0.eds";
+        QDir().mkpath(folder.root() + "/shared");
+        writeFile(shared, QByteArray(256, 'a'));
+        ::symlink(QFile::encodeName(shared).constData(), QFile::encodeName(eds() + "/gw0.eds").constData());
     }
     QString root() const { return folder.root(); }
     QString eds() const { return folder.root() + "/System/EDS"; }
@@ -103,25 +113,60 @@ enum class Trouble {
     KilledFirstStart,      // left its staging folder
     RunningFirstStart,     // still fills its staging folder
     FolderCannotBeMade,    // the data folder is a file
+    // In the place of a folder or file of the seed, which is moved aside meanwhile:
     SeedIsLinkToNowhere,   // the seed's System folder
     SeedIsFile,            // the seed's System folder
     SeedIndexLinkToNowhere,
     SeedEdsLinkToNowhere,
     SeedIndexMissing,      // nothing at its place in the seed's System folder
+    EdsFileIsFolder,       // an EDS file of the seed
+    EdsFileIsLinkToFolder,
+    EdsFileIsLinkToNowhere,
+    DeviceIndexIsFolder,   // the seed's deviceindex.ind
+    DeviceIndexIsPipe,
 };
 
-// The troubles that stand in the place of a folder of the seed, which is moved aside meanwhile.
+// The troubles that stand in the place of a folder or file of the seed, which is moved aside
+// meanwhile.
 bool InTheSeedsPlace(Trouble t)
 {
-    return t == Trouble::SeedIsLinkToNowhere || t == Trouble::SeedIsFile || t == Trouble::SeedIndexLinkToNowhere ||
-           t == Trouble::SeedEdsLinkToNowhere || t == Trouble::SeedIndexMissing;
+    return t >= Trouble::SeedIsLinkToNowhere;
 }
+
+// Where the row's trouble is.
+QString TroubledPath(Trouble t, const ProgramFolder& program, const QString& library, const DataHome& data)
+{
+    switch (t) {
+    case Trouble::UnreadableSeedFile: return program.eds() + "/gw3.eds";
+    case Trouble::PipeInTheSeed: return program.eds() + "/pipe.eds";
+    case Trouble::UnreadableSeedFolder:
+    case Trouble::SeedIndexLinkToNowhere:
+    case Trouble::SeedIndexMissing: return program.root() + "/System/Index";
+    case Trouble::RunningFirstStart: return library + "/.System-seed-running";
+    case Trouble::SeedIsLinkToNowhere:
+    case Trouble::SeedIsFile: return program.root() + "/System";
+    case Trouble::SeedEdsLinkToNowhere: return program.eds();
+    case Trouble::EdsFileIsFolder:
+    case Trouble::EdsFileIsLinkToFolder:
+    case Trouble::EdsFileIsLinkToNowhere: return program.eds() + "/gw1.eds";
+    case Trouble::DeviceIndexIsFolder:
+    case Trouble::DeviceIndexIsPipe: return program.folder.index("deviceindex.ind");
+    default: return data.home.path() + "/file";
+    }
+}
+
+// How the first start ends.
+enum class Outcome {
+    Seeded,         // no message, the library seeded
+    SeedBroken,     // the program folder's fault, named: the library stays empty until it is mended
+    FolderNotMade,  // the library's folder cannot be made: the next start tries again
+};
 
 struct SeedCase {
     const char* name;
     Trouble trouble;
-    const char* said;  // in the first start's message; empty: no message, the library seeded
-    const char* why;   // also in it
+    Outcome outcome;
+    const char* why;  // what is wrong in the program folder, after its path
 };
 
 void PrintTo(const SeedCase& c, std::ostream* os)
@@ -131,9 +176,11 @@ void PrintTo(const SeedCase& c, std::ostream* os)
 
 class FirstStart : public ::testing::TestWithParam<SeedCase> {};
 
-// A first start seeds the library whole or not at all, says why not, and the next start, with
-// the trouble gone, seeds it whole; what a first start killed while seeding left is removed, what
-// a running one fills is not; a start that finds the library set up by another uses it.
+// A first start seeds the library whole or not at all and says why not: what is wrong in the
+// program folder, and that the library stays empty until it is mended. The next start with the
+// trouble still there copies nothing and says the same; with the trouble gone, it seeds the
+// library whole. What a first start killed while seeding left is removed, what a running one fills
+// is not; a start that finds the library set up by another uses it.
 TEST_P(FirstStart, SeedsWholeOrNotAtAll)
 {
     const SeedCase& c = GetParam();
@@ -141,16 +188,7 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
     DataHome data;
     QString library = data.library();
     ASSERT_TRUE(QDir().mkpath(library));
-    const QByteArray troubled = QFile::encodeName(
-        c.trouble == Trouble::UnreadableSeedFile     ? program.eds() + "/gw3.eds"
-        : c.trouble == Trouble::PipeInTheSeed        ? program.eds() + "/pipe.eds"
-        : c.trouble == Trouble::UnreadableSeedFolder ? program.root() + "/System/Index"
-        : c.trouble == Trouble::RunningFirstStart    ? library + "/.System-seed-running"
-        : c.trouble == Trouble::SeedIsLinkToNowhere || c.trouble == Trouble::SeedIsFile ? program.root() + "/System"
-        : c.trouble == Trouble::SeedIndexLinkToNowhere || c.trouble == Trouble::SeedIndexMissing
-            ? program.root() + "/System/Index"
-        : c.trouble == Trouble::SeedEdsLinkToNowhere ? program.eds()
-                                                     : data.home.path() + "/file");
+    const QByteArray troubled = QFile::encodeName(TroubledPath(c.trouble, program, library, data));
     const QByteArray aside = QFile::encodeName(program.root() + "/aside");
     const auto start = [&] {
         QString problem;
@@ -195,31 +233,61 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
         qputenv("XDG_DATA_HOME", troubled + "/data");
         library = QFile::decodeName(troubled) + "/data/Druvon";
         break;
-    case Trouble::SeedIsLinkToNowhere:
-    case Trouble::SeedIndexLinkToNowhere:
-    case Trouble::SeedEdsLinkToNowhere:
-    case Trouble::SeedIsFile:
-    case Trouble::SeedIndexMissing:
-        ASSERT_EQ(std::rename(troubled.constData(), aside.constData()), 0);
-        if (c.trouble == Trouble::SeedIsFile) {
-            ASSERT_TRUE(writeFile(QFile::decodeName(troubled), "a file"));
-        } else if (c.trouble != Trouble::SeedIndexMissing) {
-            ASSERT_EQ(::symlink(QFile::encodeName(program.root() + "/nowhere").constData(), troubled.constData()), 0);
-        }
+    default:
         break;
+    }
+    if (InTheSeedsPlace(c.trouble)) {
+        ASSERT_EQ(std::rename(troubled.constData(), aside.constData()), 0);
+        const QByteArray folder = QFile::encodeName(program.root() + "/elsewhere");
+        const QByteArray nowhere = QFile::encodeName(program.root() + "/nowhere");
+        switch (c.trouble) {
+        case Trouble::SeedIsFile:
+            ASSERT_TRUE(writeFile(QFile::decodeName(troubled), "a file"));
+            break;
+        case Trouble::SeedIndexMissing:
+            break;
+        case Trouble::EdsFileIsFolder:
+        case Trouble::DeviceIndexIsFolder:
+            ASSERT_EQ(::mkdir(troubled.constData(), 0755), 0);
+            ASSERT_TRUE(writeFile(QFile::decodeName(troubled) + "/inside", "a file in it"));
+            break;
+        case Trouble::EdsFileIsLinkToFolder:
+            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+            ASSERT_EQ(::symlink(folder.constData(), troubled.constData()), 0);
+            break;
+        case Trouble::DeviceIndexIsPipe:
+            ASSERT_EQ(::mkfifo(troubled.constData(), 0644), 0);
+            break;
+        default:
+            ASSERT_EQ(::symlink(nowhere.constData(), troubled.constData()), 0);
+            break;
+        }
     }
     const bool asUser = c.trouble == Trouble::UnreadableSeedFile || c.trouble == Trouble::UnreadableSeedFolder;
     const ChildResult first = InChildProcess(start, asUser, {program.root(), data.home.path()}, poke);
     ASSERT_TRUE(first.exitedCleanly()) << "child status " << first.status;
     EXPECT_EQ(first.output.substr(0, first.output.find('\n')), library.toStdString());
     const std::string problem = first.output.substr(first.output.find('\n') + 1);
-    if (*c.said == '\0') {
+    switch (c.outcome) {
+    case Outcome::Seeded:
         EXPECT_EQ(problem, "");
         ExpectSeeded(program, library);
-    } else {
-        EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
-        EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
-        EXPECT_NE(problem.find(kEmptyForNow), std::string::npos) << problem;
+        break;
+    case Outcome::SeedBroken:
+        EXPECT_EQ(problem, "The device library cannot be set up in " + library.toStdString() + "/System from " +
+                               program.root().toStdString() + "/System, because " + program.root().toStdString() +
+                               c.why + ". " + kStaysEmpty);
+        break;
+    case Outcome::FolderNotMade:
+        EXPECT_EQ(problem, "The device library's folder " + library.toStdString() + " cannot be made. " + kTriesAgain);
+        break;
+    }
+    if (c.outcome != Outcome::Seeded) {
+        EXPECT_FALSE(QFileInfo::exists(library + "/System"));
+        // The next start, the trouble still there: nothing copied, the same words.
+        const ChildResult again = InChildProcess(start, asUser, {program.root(), data.home.path()});
+        ASSERT_TRUE(again.exitedCleanly()) << "child status " << again.status;
+        EXPECT_EQ(again.output, first.output);
         EXPECT_FALSE(QFileInfo::exists(library + "/System"));
     }
     if (c.trouble == Trouble::AnotherFirstStart) {
@@ -247,7 +315,11 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
         break;
     }
     if (InTheSeedsPlace(c.trouble)) {
-        ::unlink(troubled.constData());
+        struct stat st {};
+        if (::lstat(troubled.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            ASSERT_TRUE(QDir(QFile::decodeName(troubled)).removeRecursively());
+        else
+            ::unlink(troubled.constData());
         ASSERT_EQ(std::rename(aside.constData(), troubled.constData()), 0);
     }
     EXPECT_EQ(start(), library.toStdString() + "\n");
@@ -257,26 +329,35 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Library, FirstStart,
-    ::testing::Values(SeedCase{"UnreadableSeedFile", Trouble::UnreadableSeedFile, "cannot be set up",
-                               "/System/EDS/gw3.eds cannot be read: Permission denied"},
-                      SeedCase{"PipeInTheSeed", Trouble::PipeInTheSeed, "cannot be set up",
-                               "/System/EDS/pipe.eds cannot be read: This is a named pipe"},
-                      SeedCase{"UnreadableSeedFolder", Trouble::UnreadableSeedFolder, "cannot be set up",
-                               "/System/Index cannot be read: Permission denied"},
-                      SeedCase{"AnotherFirstStart", Trouble::AnotherFirstStart, "", ""},
-                      SeedCase{"KilledFirstStart", Trouble::KilledFirstStart, "", ""},
-                      SeedCase{"RunningFirstStart", Trouble::RunningFirstStart, "", ""},
-                      SeedCase{"FolderCannotBeMade", Trouble::FolderCannotBeMade, "/data/Druvon cannot be made.",
-                               ""},
-                      SeedCase{"SeedIsLinkToNowhere", Trouble::SeedIsLinkToNowhere, "cannot be set up",
-                               "/System is a link to nowhere"},
-                      SeedCase{"SeedIsFile", Trouble::SeedIsFile, "cannot be set up", "/System is not a folder"},
-                      SeedCase{"SeedIndexLinkToNowhere", Trouble::SeedIndexLinkToNowhere, "cannot be set up",
-                               "/System/Index is a link to nowhere"},
-                      SeedCase{"SeedEdsLinkToNowhere", Trouble::SeedEdsLinkToNowhere, "cannot be set up",
-                               "/System/EDS is a link to nowhere"},
-                      SeedCase{"SeedIndexMissing", Trouble::SeedIndexMissing, "cannot be set up",
-                               "/System/Index is missing"}),
+    ::testing::Values(
+        SeedCase{"UnreadableSeedFile", Trouble::UnreadableSeedFile, Outcome::SeedBroken,
+                 "/System/EDS/gw3.eds cannot be read: Permission denied"},
+        SeedCase{"PipeInTheSeed", Trouble::PipeInTheSeed, Outcome::SeedBroken,
+                 "/System/EDS/pipe.eds is a named pipe, not a file"},
+        SeedCase{"UnreadableSeedFolder", Trouble::UnreadableSeedFolder, Outcome::SeedBroken,
+                 "/System/Index cannot be read: Permission denied"},
+        SeedCase{"AnotherFirstStart", Trouble::AnotherFirstStart, Outcome::Seeded, ""},
+        SeedCase{"KilledFirstStart", Trouble::KilledFirstStart, Outcome::Seeded, ""},
+        SeedCase{"RunningFirstStart", Trouble::RunningFirstStart, Outcome::Seeded, ""},
+        SeedCase{"FolderCannotBeMade", Trouble::FolderCannotBeMade, Outcome::FolderNotMade, ""},
+        SeedCase{"SeedIsLinkToNowhere", Trouble::SeedIsLinkToNowhere, Outcome::SeedBroken,
+                 "/System is a link to nowhere"},
+        SeedCase{"SeedIsFile", Trouble::SeedIsFile, Outcome::SeedBroken, "/System is not a folder"},
+        SeedCase{"SeedIndexLinkToNowhere", Trouble::SeedIndexLinkToNowhere, Outcome::SeedBroken,
+                 "/System/Index is a link to nowhere"},
+        SeedCase{"SeedEdsLinkToNowhere", Trouble::SeedEdsLinkToNowhere, Outcome::SeedBroken,
+                 "/System/EDS is a link to nowhere"},
+        SeedCase{"SeedIndexMissing", Trouble::SeedIndexMissing, Outcome::SeedBroken, "/System/Index is missing"},
+        SeedCase{"EdsFileIsFolder", Trouble::EdsFileIsFolder, Outcome::SeedBroken,
+                 "/System/EDS/gw1.eds is a folder, not a file"},
+        SeedCase{"EdsFileIsLinkToFolder", Trouble::EdsFileIsLinkToFolder, Outcome::SeedBroken,
+                 "/System/EDS/gw1.eds is a link to a folder, not a file"},
+        SeedCase{"EdsFileIsLinkToNowhere", Trouble::EdsFileIsLinkToNowhere, Outcome::SeedBroken,
+                 "/System/EDS/gw1.eds is a link to nowhere"},
+        SeedCase{"DeviceIndexIsFolder", Trouble::DeviceIndexIsFolder, Outcome::SeedBroken,
+                 "/System/Index/deviceindex.ind is a folder, not a file"},
+        SeedCase{"DeviceIndexIsPipe", Trouble::DeviceIndexIsPipe, Outcome::SeedBroken,
+                 "/System/Index/deviceindex.ind is a named pipe, not a file"}),
     [](const auto& info) { return info.param.name; });
 
 // What stands where a folder of the user's library belongs: the user's, never removed.
@@ -324,7 +405,8 @@ TEST_P(UsersLibraryFolder, SaysWhatStandsInTheWayAndKeepsIt)
         const std::string said = problem.toStdString();
         EXPECT_NE(said.find(inTheWay.toStdString() + c.said), std::string::npos) << said;
         EXPECT_NE(said.find("Druvon does not remove it. Move it away"), std::string::npos) << said;
-        EXPECT_EQ(said.find(kEmptyForNow), std::string::npos) << said;
+        EXPECT_EQ(said.find(kTriesAgain), std::string::npos) << said;
+        EXPECT_EQ(said.find(kStaysEmpty), std::string::npos) << said;
         EXPECT_TRUE(kept()) << "start " << start;
     }
 

@@ -779,9 +779,9 @@ private slots:
         QVERIFY(run.inTime);
         QCOMPARE(after, before);
         QCOMPARE(messages.size(), 1);
-        const QString said = plat::Text(druvon::texts::kLinkSettingsProblem)
-                                 .arg("The settings file " + file + " cannot be read (" + reason);
-        QVERIFY2(messages[0].startsWith(said), qPrintable(messages[0]));
+        QCOMPARE(messages[0], "The link library's settings: The settings file " + file + " cannot be read (" + reason +
+                                  "). The built-in settings are used until it is replaced with a settings file that "
+                                  "can be read, or removed.");
         QVERIFY(!messages[0].contains(QStringLiteral("SecretKeyValue16")));
     }
 
