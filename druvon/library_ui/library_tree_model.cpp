@@ -48,6 +48,7 @@ void CLibraryTreeModel::Rebuild()
     m_branches.clear();
     m_branches.push_back({nullptr, 0, Row{What::Top}});
     m_branchAt.clear();
+    m_lastBranch = nullptr;
     m_groupedByVendor = false;
     m_byVendor = Groups();
     m_typeListStart.clear();
@@ -202,15 +203,17 @@ const CLibraryTreeModel::Branch* CLibraryTreeModel::branchOf(const QModelIndex& 
     if (index.model() != this)
         return nullptr;
     const auto* parent = static_cast<const Branch*>(index.internalPointer());
+    if (m_lastBranch && m_lastBranch->parent == parent && m_lastBranch->row == index.row())
+        return m_lastBranch;
     const QPair<const Branch*, int> key(parent, index.row());
     if (const Branch* made = m_branchAt.value(key))
-        return made;
+        return m_lastBranch = made;
     const Row shown = rowUnder(*parent, index.row());
     if (shown.what == What::None)
         return nullptr;
     const Branch* made = &m_branches.emplace_back(Branch{parent, index.row(), shown});
     m_branchAt.insert(key, made);
-    return made;
+    return m_lastBranch = made;
 }
 
 CLibraryTreeModel::Row CLibraryTreeModel::rowOf(const QModelIndex& index) const
@@ -345,14 +348,16 @@ QVariant CLibraryTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags CLibraryTreeModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     const Row row = rowOf(index);
-    if (!index.isValid() || row.what == What::None)
+    if (row.what == What::None)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     // The rows are made again whenever the library changes, so a device without older revisions
     // never opens, nor does a revision: a view then keeps no state for them. The other rows open
     // even when empty, as an empty library's groups do.
-    if ((row.what == What::Device || row.what == What::Revision) && childCount(row) == 0)
+    if (row.what == What::Revision || (row.what == What::Device && childCount(row) == 0))
         flags |= Qt::ItemNeverHasChildren;
     return flags;
 }

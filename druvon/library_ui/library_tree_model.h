@@ -100,6 +100,8 @@ private:
     // rebuild, so that an index's pointer to its parent's branch stays good.
     mutable std::deque<Branch> m_branches;
     mutable QHash<QPair<const Branch*, int>, const Branch*> m_branchAt;
+    // The branch last looked up: a view asks for many rows under one parent in turn.
+    mutable const Branch* m_lastBranch = nullptr;
     Groups m_byType;
     // Made when a vendor's types are first opened: devices by vendor position, each vendor's in
     // order of type index, then list order; and per vendor, which rows of its type list file devices.
