@@ -558,6 +558,7 @@ private slots:
         QVERIFY(checked.contains(QStringLiteral("Communication Adapter")));
         QVERIFY(checked.contains(QStringLiteral("General Purpose Discrete I/O")));
         QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        screens::keep(f.frame(), "main_window_at_start");
     }
 
     void theBarShowsTheWholeTree()
