@@ -125,7 +125,8 @@ void CDeviceLibTree::ContractAll()
 
 int CDeviceLibTree::contentWidth() const
 {
-    return std::max(sizeHintForColumn(0), 0) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    // The column's own width, sized to its contents: measured once, for the view as well.
+    return header()->sectionSize(0) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void CDeviceLibTree::mousePressEvent(QMouseEvent* event)
