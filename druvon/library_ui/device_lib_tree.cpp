@@ -2,7 +2,6 @@
 
 #include "druvon/library/lib_manager.h"
 
-#include "druvon/texts.h"
 #include "platform/core/texts.h"
 
 #include <QContextMenuEvent>
@@ -10,130 +9,14 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
 
 namespace {
-
-enum : int { kRecordRole = Qt::UserRole, kKindRole = Qt::UserRole + 1 };
-
-void SetRecord(QTreeWidgetItem* item, void* record, int kind)
-{
-    item->setData(0, kRecordRole, QVariant::fromValue(record));
-    item->setData(0, kKindRole, kind);
-}
-
-void* RecordOf(const QTreeWidgetItem* item, int kind)
-{
-    return LibraryItemKind(item) == kind ? item->data(0, kRecordRole).value<void*>() : nullptr;
-}
-
-// The icons of the tree's items, each made once and shared by every item that shows it: an icon
-// of its own per item would cost a library of many devices its memory.
-class TreeIcons {
-public:
-    explicit TreeIcons(const LibraryImages& images) : m_images(images) {}
-    const QIcon& type()
-    {
-        if (m_type.isNull())
-            m_type = m_images.treeIcon(LibraryImages::kTypeImage, LibraryImages::kTypeSelectedImage);
-        return m_type;
-    }
-    QIcon device(int icon)
-    {
-        auto at = m_devices.find(icon);
-        if (at == m_devices.end())
-            at = m_devices.insert(icon, QIcon(m_images.smallDeviceIcon(icon)));
-        return *at;
-    }
-
-private:
-    const LibraryImages& m_images;
-    QIcon m_type;
-    QHash<int, QIcon> m_devices;
-};
-
-QTreeWidgetItem* NewTypeItem(LibraryDeviceType& type, TreeIcons& icons)
-{
-    auto* item = new QTreeWidgetItem({plat::FromRaw(type.name)});
-    item->setIcon(0, icons.type());
-    SetRecord(item, &type, kLibraryDeviceType);
-    return item;
-}
-
-QTreeWidgetItem* AddDeviceItem(QTreeWidgetItem* parent, LibraryDevice& device, const QString& text, TreeIcons& icons)
-{
-    auto* item = new QTreeWidgetItem(parent, {text});
-    item->setIcon(0, icons.device(device.iconIndex));
-    SetRecord(item, &device, kLibraryDevice);
-    return item;
-}
-
-QString RevisionText(const LibraryDevice& device, const LibraryDevice& revision)
-{
-    return QStringLiteral("%1 Rev%2.%3")
-        .arg(plat::FromRaw(device.identity.productName))
-        .arg(revision.identity.majorRevision)
-        .arg(revision.identity.minorRevision);
-}
 
 // The identity numbers in the drag data, in this order.
 constexpr int kIdentityNumbers = 5;
 
 }  // namespace
-
-int LibraryItemKind(const QTreeWidgetItem* item)
-{
-    if (!item)
-        return -1;
-    const QVariant kind = item->data(0, kKindRole);
-    return kind.isValid() ? kind.toInt() : -1;
-}
-
-LibraryDeviceType* LibraryItemType(const QTreeWidgetItem* item)
-{
-    return static_cast<LibraryDeviceType*>(RecordOf(item, kLibraryDeviceType));
-}
-
-LibraryDevice* LibraryItemDevice(const QTreeWidgetItem* item)
-{
-    return static_cast<LibraryDevice*>(RecordOf(item, kLibraryDevice));
-}
-
-namespace {
-
-QTreeWidgetItem* AddDeviceItems(QTreeWidgetItem* parent, LibraryDevice& device, TreeIcons& icons)
-{
-    QTreeWidgetItem* item = AddDeviceItem(parent, device, plat::FromRaw(device.identity.productName), icons);
-    if (!device.revisions.empty()) {
-        AddDeviceItem(item, device, RevisionText(device, device), icons);
-        for (const auto& revision : device.revisions)
-            AddDeviceItem(item, *revision, RevisionText(device, *revision), icons);
-    }
-    return item;
-}
-
-}  // namespace
-
-QTreeWidgetItem* AddTypeItem(QTreeWidgetItem* parent, LibraryDeviceType& type, const LibraryImages& images)
-{
-    TreeIcons icons(images);
-    QTreeWidgetItem* item = NewTypeItem(type, icons);
-    parent->addChild(item);
-    return item;
-}
-
-QTreeWidgetItem* AddTypeItem(QTreeWidget* tree, LibraryDeviceType& type, const LibraryImages& images)
-{
-    TreeIcons icons(images);
-    QTreeWidgetItem* item = NewTypeItem(type, icons);
-    tree->addTopLevelItem(item);
-    return item;
-}
-
-QTreeWidgetItem* AddDeviceItems(QTreeWidgetItem* parent, LibraryDevice& device, const LibraryImages& images)
-{
-    TreeIcons icons(images);
-    return AddDeviceItems(parent, device, icons);
-}
 
 QMimeData* LibraryDeviceMimeData(const LibraryDevice& device)
 {
@@ -168,15 +51,21 @@ const LibraryDevice* LibraryDeviceFromMimeData(const QMimeData* data, const CEDS
     return library.FindDevice(id);
 }
 
-CDeviceLibTree::CDeviceLibTree(QWidget* parent) : QTreeWidget(parent)
+CDeviceLibTree::CDeviceLibTree(QWidget* parent)
+    : QTreeView(parent), m_model(new CLibraryTreeModel(CLibraryTreeModel::Shape::Library, this))
 {
     setObjectName(QStringLiteral("libraryTree"));
+    setModel(m_model);
     setHeaderHidden(true);
-    // A long name makes the tree scroll sideways rather than be cut.
+    // The column is as wide as the rows shown need: a long name makes the tree scroll sideways
+    // rather than be cut.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     setIconSize(QSize(16, 16));
     setRootIsDecorated(true);
+    // Every row is one line of the same font beside a 16-pixel picture: the view then need not
+    // measure each of a long list's rows.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -185,127 +74,69 @@ CDeviceLibTree::CDeviceLibTree(QWidget* parent) : QTreeWidget(parent)
 
 void CDeviceLibTree::setLibrary(CEDSLibManager* library, const LibraryImages* images)
 {
-    m_library = library;
     m_images = images;
+    m_model->setLibrary(library, images);
 }
-
-namespace {
-
-// Files a device with its revisions under its type and under its vendor's type (vendorTypes: the
-// item of each vendor position and type index).
-void FileDevice(QTreeWidgetItem* typeGroup, const QHash<QPair<int32_t, int32_t>, QTreeWidgetItem*>& vendorTypes,
-                LibraryDevice& device, TreeIcons& icons)
-{
-    // An index that names no item leaves the device out of that branch.
-    if (QTreeWidgetItem* type = typeGroup->child(device.typeIndex))
-        AddDeviceItems(type, device, icons);
-    if (QTreeWidgetItem* type = vendorTypes.value({device.vendorIndex, device.typeIndex}))
-        AddDeviceItems(type, device, icons);
-}
-
-}  // namespace
 
 void CDeviceLibTree::Fill()
 {
-    clear();
-    m_root = m_typeGroup = m_vendorGroup = nullptr;
-    m_vendorTypeItems.clear();
+    m_model->Rebuild();
     emit rebuilt();
-    static const LibraryImages kNoImages;
-    const LibraryImages& images = m_images ? *m_images : kNoImages;
-    TreeIcons icons(images);
-
-    // The items are made before the tree holds them: a tree told of every item one by one would
-    // take a library of many devices seconds.
-    m_root = new QTreeWidgetItem({QStringLiteral("DeviceNet")});
-    m_root->setIcon(0, QIcon(images.smallImage(LibraryImages::kRootImage)));
-    m_typeGroup = new QTreeWidgetItem(m_root, {plat::Text(druvon::texts::kDeviceTypeGroup)});
-    m_typeGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kGroupImage)));
-    m_vendorGroup = new QTreeWidgetItem(m_root, {plat::Text(druvon::texts::kManufacturerGroup)});
-    m_vendorGroup->setIcon(0, QIcon(images.smallImage(LibraryImages::kManufacturerImage)));
-    if (m_library) {
-        for (const auto& type : m_library->DeviceTypes())
-            m_typeGroup->addChild(NewTypeItem(*type, icons));
-        const QIcon vendorIcon(images.smallImage(LibraryImages::kGroupImage));
-        for (const auto& vendor : m_library->Vendors()) {
-            auto* item = new QTreeWidgetItem(m_vendorGroup, {plat::FromRaw(vendor->name)});
-            item->setIcon(0, vendorIcon);
-            SetRecord(item, vendor.get(), kLibraryVendor);
-            const int32_t at = m_vendorGroup->childCount() - 1;
-            for (LibraryDeviceType* type : vendor->deviceTypes) {
-                QTreeWidgetItem* typeItem = NewTypeItem(*type, icons);
-                item->addChild(typeItem);
-                if (!m_vendorTypeItems.contains({at, type->index}))
-                    m_vendorTypeItems.insert({at, type->index}, typeItem);
-            }
-        }
-        for (const auto& device : m_library->Devices())
-            FileDevice(m_typeGroup, m_vendorTypeItems, *device, icons);
-    }
-    addTopLevelItem(m_root);
-    m_root->setExpanded(true);
-    m_typeGroup->setExpanded(true);
-    m_vendorGroup->setExpanded(true);
+    // Told before the view lays its rows out again, the view only notes them.
+    for (const QModelIndex& open : {deviceNetIndex(), typeGroupIndex(), vendorGroupIndex()})
+        expand(open);
 }
 
-void CDeviceLibTree::InsertDevice(LibraryDevice& device)
+QModelIndex CDeviceLibTree::deviceNetIndex() const
 {
-    if (!m_typeGroup || !m_vendorGroup)
-        return;
-    static const LibraryImages kNoImages;
-    TreeIcons icons(m_images ? *m_images : kNoImages);
-    FileDevice(m_typeGroup, m_vendorTypeItems, device, icons);
+    return m_model->index(0, 0);
 }
 
-QTreeWidgetItem* CDeviceLibTree::selectedItem() const
+QModelIndex CDeviceLibTree::typeGroupIndex() const
 {
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? nullptr : items.first();
+    return m_model->index(0, 0, deviceNetIndex());
+}
+
+QModelIndex CDeviceLibTree::vendorGroupIndex() const
+{
+    return m_model->index(1, 0, deviceNetIndex());
+}
+
+QModelIndex CDeviceLibTree::selectedIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
 LibraryDevice* CDeviceLibTree::selectedDevice() const
 {
-    return LibraryItemDevice(selectedItem());
+    return m_model->deviceOf(selectedIndex());
 }
-
-namespace {
-
-void ExpandFrom(QTreeWidgetItem* item, bool expand)
-{
-    if (!item)
-        return;
-    item->setExpanded(expand);
-    for (int i = 0; i < item->childCount(); ++i)
-        ExpandFrom(item->child(i), expand);
-}
-
-}  // namespace
 
 void CDeviceLibTree::ExpandAll()
 {
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        ExpandFrom(topLevelItem(i), true);
+    expandAll();
 }
 
 void CDeviceLibTree::ContractAll()
 {
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        ExpandFrom(topLevelItem(i), false);
+    collapseAll();
+}
+
+int CDeviceLibTree::contentWidth() const
+{
+    // The column's own width, sized to its contents: measured once, for the view as well.
+    return header()->sectionSize(0) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void CDeviceLibTree::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
-            clearSelection();
-            setCurrentItem(item);
-            item->setSelected(true);
-        } else {
-            clearSelection();
-            setCurrentItem(nullptr);
-        }
+        // The row under the pointer is selected, or nothing when there is none.
+        clearSelection();
+        setCurrentIndex(indexAt(event->position().toPoint()));
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void CDeviceLibTree::contextMenuEvent(QContextMenuEvent* event)
@@ -313,11 +144,11 @@ void CDeviceLibTree::contextMenuEvent(QContextMenuEvent* event)
     bool onDevice = false;
     QPoint at = event->globalPos();
     if (event->reason() != QContextMenuEvent::Keyboard) {
-        if (QTreeWidgetItem* item = itemAt(event->pos())) {
+        const QModelIndex index = indexAt(event->pos());
+        if (index.isValid()) {
             clearSelection();
-            setCurrentItem(item);
-            item->setSelected(true);
-            onDevice = LibraryItemKind(item) == kLibraryDevice;
+            setCurrentIndex(index);
+            onDevice = m_model->kindOf(index) == kLibraryDevice;
         }
     } else {
         at = viewport()->mapToGlobal(QPoint(0, 0));

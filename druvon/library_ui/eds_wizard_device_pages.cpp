@@ -1,9 +1,9 @@
 #include "eds_wizard_device_pages.h"
 
-#include "device_lib_tree.h"
 #include "icon_list_dlg.h"
 #include "druvon/library/lib_manager.h"
 #include "library_search.h"
+#include "library_tree_model.h"
 #include "platform/core/text_format.h"
 
 #include "druvon/texts.h"
@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 // ---- Device selection ----
@@ -32,9 +32,13 @@ CEDSWizDevicePick::CEDSWizDevicePick(const EdsWizardContext& context, const QStr
                                  this);
     m_findNext->setObjectName(QStringLiteral("findNext"));
     m_findNext->setAutoDefault(false);
-    m_tree = new QTreeWidget(this);
+    m_model = new CLibraryTreeModel(CLibraryTreeModel::Shape::Types, this);
+    m_model->setLibrary(context.library, context.images);
+    m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("deviceTree"));
+    m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
     m_tree->setIconSize(QSize(16, 16));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
 
@@ -45,17 +49,17 @@ CEDSWizDevicePick::CEDSWizDevicePick(const EdsWizardContext& context, const QStr
     body()->addWidget(m_tree, 1);
 
     connect(m_findNext, &QPushButton::clicked, this, &CEDSWizDevicePick::OnFindNext);
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (LibraryDevice* device = SelectedDevice())
             DeviceSelected(device);
     });
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { TreeDoubleClicked(); });
+    connect(m_tree, &QTreeView::doubleClicked, this, [this] { TreeDoubleClicked(); });
 }
 
 LibraryDevice* CEDSWizDevicePick::SelectedDevice() const
 {
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
-    return selected.isEmpty() ? nullptr : LibraryItemDevice(selected.first());
+    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : m_model->deviceOf(selected.first());
 }
 
 void CEDSWizDevicePick::OnInitDialog()
@@ -68,22 +72,16 @@ void CEDSWizDevicePick::OnInitDialog()
         m_find->lineEdit()->selectAll();
     }
 
-    m_tree->clear();
+    m_model->Rebuild();
     const CEDSLibManager& library = *m_context.library;
-    const LibraryImages& images = *m_context.images;
-    for (const auto& type : library.DeviceTypes())
-        AddTypeItem(m_tree, *type, images);
-    for (const auto& device : library.Devices())
-        if (QTreeWidgetItem* type = m_tree->topLevelItem(device->typeIndex))
-            AddDeviceItems(type, *device, images);
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        m_tree->topLevelItem(i)->setExpanded(true);
-    if (!library.Devices().empty())
-        if (QTreeWidgetItem* type = m_tree->topLevelItem(library.Devices().front()->typeIndex))
-            if (QTreeWidgetItem* first = type->child(0)) {
-                m_tree->setCurrentItem(first);
-                first->setSelected(true);
-            }
+    // Told before the view lays its rows out again, the view only notes them.
+    for (int type = 0; type < m_model->rowCount(); ++type)
+        m_tree->expand(m_model->index(type, 0));
+    if (!library.Devices().empty()) {
+        const QModelIndex first = m_model->index(0, 0, m_model->index(library.Devices().front()->typeIndex, 0));
+        if (first.isValid())
+            m_tree->setCurrentIndex(first);
+    }
 }
 
 void CEDSWizDevicePick::OnFindNext()
@@ -97,27 +95,26 @@ void CEDSWizDevicePick::OnFindNext()
     }
     const QString wanted = text.toLower();
 
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
-    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : NextItemInTreeOrder(selected.first());
+    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
+    QModelIndex item = selected.isEmpty() ? QModelIndex() : NextItemInTreeOrder(selected.first());
     bool wrapped = false;
-    if (!item) {
-        item = m_tree->topLevelItem(0);
+    if (!item.isValid()) {
+        item = m_model->index(0, 0);
         wrapped = true;
     }
     for (;;) {
-        if (!item) {
+        if (!item.isValid()) {
             if (wrapped)
                 break;
-            item = m_tree->topLevelItem(0);
+            item = m_model->index(0, 0);
             wrapped = true;
             continue;
         }
-        if (item->text(0).toLower().contains(wanted)) {
+        if (item.data().toString().toLower().contains(wanted)) {
             m_tree->setFocus();
             m_tree->clearSelection();
-            m_tree->setCurrentItem(item);
-            item->setSelected(true);
-            m_tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+            m_tree->setCurrentIndex(item);
+            m_tree->scrollTo(item, QAbstractItemView::PositionAtTop);
             return;
         }
         item = NextItemInTreeOrder(item);

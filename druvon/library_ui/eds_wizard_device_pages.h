@@ -4,11 +4,11 @@
 
 #include "eds_wizard_page.h"
 
+class CLibraryTreeModel;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 // A device selection page: the library's devices under their types, a find box with the search
 // history and "Find Next".
@@ -22,7 +22,7 @@ public:
 
     QComboBox* findBox() const { return m_find; }
     QPushButton* findNextButton() const { return m_findNext; }
-    QTreeWidget* tree() const { return m_tree; }
+    QTreeView* tree() const { return m_tree; }
     // The selected item's device; null when the selection is not a device.
     LibraryDevice* SelectedDevice() const;
 
@@ -35,7 +35,8 @@ protected:
 private:
     QComboBox* m_find;
     QPushButton* m_findNext;
-    QTreeWidget* m_tree;
+    CLibraryTreeModel* m_model;
+    QTreeView* m_tree;
     int m_notFoundText;
 };
 

@@ -1,12 +1,12 @@
 #include "library_search.h"
 
-#include "device_lib_tree.h"
+#include "library_tree_model.h"
 #include "platform/core/text_format.h"
 
 #include "druvon/texts.h"
 #include "platform/ui/prompt.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 bool LibrarySearchState::AddFindText(const QString& text)
 {
@@ -17,27 +17,21 @@ bool LibrarySearchState::AddFindText(const QString& text)
     return true;
 }
 
-QTreeWidgetItem* NextItemInTreeOrder(const QTreeWidgetItem* item, int maxClimb)
+QModelIndex NextItemInTreeOrder(const QModelIndex& item, int maxClimb, bool intoChildren)
 {
-    if (!item)
-        return nullptr;
-    if (item->childCount() > 0)
-        return item->child(0);
-    const QTreeWidgetItem* at = item;
-    for (int climbed = 0; at && climbed <= maxClimb; ++climbed) {
-        const QTreeWidgetItem* parent = at->parent();
-        QTreeWidgetItem* sibling = nullptr;
-        if (parent) {
-            const int i = parent->indexOfChild(const_cast<QTreeWidgetItem*>(at));
-            sibling = parent->child(i + 1);
-        } else if (QTreeWidget* tree = at->treeWidget()) {
-            sibling = tree->topLevelItem(tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(at)) + 1);
-        }
-        if (sibling)
-            return sibling;
+    if (!item.isValid())
+        return QModelIndex();
+    const QAbstractItemModel* model = item.model();
+    if (intoChildren && model->hasChildren(item))
+        return model->index(0, 0, item);
+    QModelIndex at = item;
+    for (int climbed = 0; at.isValid() && climbed <= maxClimb; ++climbed) {
+        const QModelIndex parent = at.parent();
+        if (at.row() + 1 < model->rowCount(parent))
+            return model->index(at.row() + 1, 0, parent);
         at = parent;
     }
-    return nullptr;
+    return QModelIndex();
 }
 
 namespace {
@@ -52,31 +46,47 @@ bool KindTakesPart(const LibrarySearchState& state, int kind)
     }
 }
 
-// Ancestors the find climbs at most when it looks for the item after the selection.
+// Whether the rows below a row of this kind can take part: a type has devices below it, a device
+// its revisions, a vendor its types and their devices. The find passes over the others unopened.
+bool BelowTakesPart(const LibrarySearchState& state, int kind)
+{
+    switch (kind) {
+    case kLibraryDeviceType:
+    case kLibraryDevice: return KindTakesPart(state, kLibraryDevice);
+    case kLibraryVendor: return KindTakesPart(state, kLibraryDeviceType) || KindTakesPart(state, kLibraryDevice);
+    default: return true;
+    }
+}
+
+// Ancestors the find climbs at most when it looks for the row after the selection.
 constexpr int kFindClimbLimit = 10;
 
 }  // namespace
 
-int FindInLibraryTree(QTreeWidget& tree, LibrarySearchState& state, const LibraryFindResults& results)
+int FindInLibraryTree(QTreeView& tree, LibrarySearchState& state, const LibraryFindResults& results)
 {
     const bool findAll = state.options[LibrarySearchState::kFindAll] != 0;
     const bool exact = state.options[LibrarySearchState::kExactMatch] != 0;
+    const QAbstractItemModel* model = tree.model();
 
-    QTreeWidgetItem* start = tree.topLevelItem(0);
-    const QList<QTreeWidgetItem*> selected = tree.selectedItems();
+    QModelIndex start = model->index(0, 0);
+    const QModelIndexList selected = tree.selectionModel()->selectedIndexes();
     if (!findAll && state.findCompleted == 0 && !selected.isEmpty()) {
-        QTreeWidgetItem* next = NextItemInTreeOrder(selected.first(), kFindClimbLimit);
-        start = next ? next : tree.topLevelItem(0);
+        const QModelIndex next = NextItemInTreeOrder(selected.first(), kFindClimbLimit);
+        start = next.isValid() ? next : model->index(0, 0);
     }
     if (results.clear)
         results.clear();
     const QString wanted = state.findText.toLower();
 
     int matches = 0;
-    for (QTreeWidgetItem* item = start; item; item = NextItemInTreeOrder(item)) {
+    const auto after = [&](const QModelIndex& item) {
+        return NextItemInTreeOrder(item, 1 << 30, BelowTakesPart(state, LibraryItemKind(item)));
+    };
+    for (QModelIndex item = start; item.isValid(); item = after(item)) {
         if (!KindTakesPart(state, LibraryItemKind(item)))
             continue;
-        const QString text = item->text(0);
+        const QString text = item.data().toString();
         if (exact ? text != state.findText : !text.toLower().contains(wanted))
             continue;
         ++matches;
@@ -84,9 +94,8 @@ int FindInLibraryTree(QTreeWidget& tree, LibrarySearchState& state, const Librar
             results.add(item);
         if (!findAll) {
             tree.clearSelection();
-            tree.setCurrentItem(item);
-            item->setSelected(true);
-            tree.scrollToItem(item, QAbstractItemView::PositionAtTop);
+            tree.setCurrentIndex(item);
+            tree.scrollTo(item, QAbstractItemView::PositionAtTop);
             state.findCompleted = 0;
             tree.setFocus();
             return matches;

@@ -2,14 +2,14 @@
 // dialog, Find Next and the EDS wizard's device pages, and the find over the library tree.
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 struct LibrarySearchState {
     // The five options, in the search dialog's order.
@@ -36,14 +36,15 @@ struct LibrarySearchState {
 // Where the find puts what it found: the Find tab of the output bar.
 struct LibraryFindResults {
     std::function<void()> clear;
-    std::function<void(QTreeWidgetItem*)> add;
+    std::function<void(const QModelIndex&)> add;
 };
 
-// The item after this one in the tree's order: its first child, else its next sibling, else the
-// next sibling of the nearest ancestor that has one (looking up at most maxClimb levels); null
-// at the end of the tree.
-QTreeWidgetItem* NextItemInTreeOrder(const QTreeWidgetItem* item, int maxClimb = 1 << 30);
+// The row after this one in the tree's order: its first child (unless intoChildren is false),
+// else its next sibling, else the next sibling of the nearest ancestor that has one (looking up
+// at most maxClimb levels); invalid at the end of the tree.
+QModelIndex NextItemInTreeOrder(const QModelIndex& item, int maxClimb = 1 << 30, bool intoChildren = true);
 
-// Walks the library tree for the search state's text and options, selecting the next match or
-// listing every match, and reports the end with a message. Returns the number of matches.
-int FindInLibraryTree(QTreeWidget& tree, LibrarySearchState& state, const LibraryFindResults& results);
+// Walks the library tree (a view of a library tree model) for the search state's text and
+// options, selecting the next match or listing every match, and reports the end with a message.
+// Returns the number of matches.
+int FindInLibraryTree(QTreeView& tree, LibrarySearchState& state, const LibraryFindResults& results);

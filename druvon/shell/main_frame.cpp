@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // The maker's page on its DeviceNet products (Help > Content).
@@ -94,7 +96,6 @@ bool CMainFrame::OnCreate()
     addDockWidget(Qt::BottomDockWidgetArea, m_outputBar);
     addDockWidget(Qt::LeftDockWidgetArea, m_workspaceBar);
     resizeDocks({m_outputBar}, {150}, Qt::Vertical);
-    resizeDocks({m_workspaceBar}, {200}, Qt::Horizontal);
     m_outputBar->setLibraryTree(m_workspaceBar->libraryTree());
     // A bar closed by its own close button unchecks its command.
     for (QDockWidget* bar : {static_cast<QDockWidget*>(m_outputBar), static_cast<QDockWidget*>(m_workspaceBar)})
@@ -123,6 +124,9 @@ bool CMainFrame::OnCreate()
         });
     // "Device Added to Test" has no handler: it always stays disabled.
     installLibraryCommands();
+    // The library bar starts as wide as the rows its tree shows need, within a third of the window.
+    const int barWidth = std::clamp(m_workspaceBar->libraryTree()->contentWidth(), 200, std::max(200, width() / 3));
+    resizeDocks({m_workspaceBar}, {barWidth}, Qt::Horizontal);
     m_view->InstallCommands(c);
     connect(&m_app, &CTesvikApp::recentFilesChanged, this, &CMainFrame::updateRecentFiles);
     updateRecentFiles();

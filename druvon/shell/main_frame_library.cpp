@@ -25,7 +25,7 @@ void CMainFrame::installLibraryCommands()
 {
     CDeviceLibTree* tree = m_workspaceBar->libraryTree();
     tree->setLibrary(&m_app.library(), &m_app.libraryImages());
-    // The Find tab's rows stand for tree items: they go whenever the items do.
+    // The Find tab's rows stand for the tree's rows: they go whenever those do.
     connect(tree, &CDeviceLibTree::rebuilt, m_outputBar, &COutputBar::Clear);
     connect(tree, &CDeviceLibTree::contextMenuWanted, this, &CMainFrame::showLibraryMenu);
     tree->Fill();
@@ -127,7 +127,8 @@ void CMainFrame::OnFindNext()
 void CMainFrame::FindInLibrary()
 {
     FindInLibraryTree(*m_workspaceBar->libraryTree(), m_app.search(),
-                      {[this] { m_outputBar->Clear(); }, [this](QTreeWidgetItem* item) { m_outputBar->ShowLibraryItem(item); }});
+                      {[this] { m_outputBar->Clear(); },
+                       [this](const QModelIndex& item) { m_outputBar->ShowLibraryItem(item); }});
 }
 
 void CMainFrame::OutputMessage(int kind, const QString& text)

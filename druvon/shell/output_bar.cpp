@@ -52,9 +52,9 @@ QString FormatLogTime(const QDateTime& time)
 
 CFindResultList::CFindResultList(QWidget* parent) : QTreeWidget(parent) {}
 
-QTreeWidgetItem* CFindResultList::treeItemOf(const QTreeWidgetItem* row)
+QModelIndex CFindResultList::treeIndexOf(const QTreeWidgetItem* row)
 {
-    return row ? static_cast<QTreeWidgetItem*>(row->data(0, kTreeItemRole).value<void*>()) : nullptr;
+    return row ? QModelIndex(row->data(0, kTreeItemRole).value<QPersistentModelIndex>()) : QModelIndex();
 }
 
 void CFindResultList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -63,12 +63,12 @@ void CFindResultList::mouseDoubleClickEvent(QMouseEvent* event)
     const QList<QTreeWidgetItem*> selected = selectedItems();
     if (selected.isEmpty() || !m_tree)
         return;
-    QTreeWidgetItem* item = treeItemOf(selected.first());
-    if (!item)
+    const QModelIndex item = treeIndexOf(selected.first());
+    if (!item.isValid() || item.model() != m_tree->model())
         return;
     m_tree->setFocus();
-    m_tree->setCurrentItem(item);
-    m_tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    m_tree->setCurrentIndex(item);
+    m_tree->scrollTo(item, QAbstractItemView::PositionAtTop);
 }
 
 COutputBar::COutputBar(const QString& title, QWidget* parent)
@@ -109,15 +109,15 @@ void COutputBar::AddMessage(const OutputMessage& message)
     row->setText(2, message.text);
 }
 
-void COutputBar::ShowLibraryItem(QTreeWidgetItem* item)
+void COutputBar::ShowLibraryItem(const QModelIndex& item)
 {
     m_tabs->setCurrentIndex(1);
     QTreeWidgetItem* row = appendNumberedRow(m_find);
-    if (item) {
-        row->setIcon(0, item->icon(0));
-        row->setText(1, item->text(0));
+    if (item.isValid()) {
+        row->setIcon(0, item.data(Qt::DecorationRole).value<QIcon>());
+        row->setText(1, item.data().toString());
     }
-    row->setData(0, kTreeItemRole, QVariant::fromValue<void*>(item));
+    row->setData(0, kTreeItemRole, QVariant::fromValue(QPersistentModelIndex(item)));
 }
 
 void COutputBar::Clear()

@@ -19,20 +19,20 @@ struct OutputMessage {
 // The log's time column: year, month, day, hour, minute, second without leading zeros.
 QString FormatLogTime(const QDateTime& time);
 
-// The "Find" tab: each row stands for an item of the library tree; a double click selects it there.
+// The "Find" tab: each row stands for a row of the library tree; a double click selects it there.
 class CFindResultList : public QTreeWidget {
     Q_OBJECT
 public:
     explicit CFindResultList(QWidget* parent = nullptr);
-    void setLibraryTree(QTreeWidget* tree) { m_tree = tree; }
-    // The library tree item a row stands for.
-    static QTreeWidgetItem* treeItemOf(const QTreeWidgetItem* row);
+    void setLibraryTree(QAbstractItemView* tree) { m_tree = tree; }
+    // The library tree's row a row stands for; invalid once the tree's rows were made again.
+    static QModelIndex treeIndexOf(const QTreeWidgetItem* row);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QTreeWidget* m_tree = nullptr;
+    QAbstractItemView* m_tree = nullptr;
 };
 
 class COutputBar : public QDockWidget {
@@ -41,9 +41,9 @@ public:
     explicit COutputBar(const QString& title, QWidget* parent = nullptr);
 
     void AddMessage(const OutputMessage& message);
-    void ShowLibraryItem(QTreeWidgetItem* item);
+    void ShowLibraryItem(const QModelIndex& item);
     void Clear();
-    void setLibraryTree(QTreeWidget* tree) { m_find->setLibraryTree(tree); }
+    void setLibraryTree(QAbstractItemView* tree) { m_find->setLibraryTree(tree); }
 
     QTabWidget* tabs() const { return m_tabs; }
     QTreeWidget* messageList() const { return m_messages; }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -174,4 +175,31 @@ inline std::map<std::string, std::string> FilesOf(const QString& folder)
                                                            : readFile(folder + u'/' + name).toHex(' ').toStdString();
     }
     return files;
+}
+
+// The index files (vendtype.ind, deviceindex.ind) of a library holding as much as a library can,
+// all of it consistent: 65536 device types ("Type 00000" on) and as many vendors ("Vendor 00000"
+// on), each vendor listing the type of the same code, and 100000 devices ("Device 000000" on),
+// device i of type and vendor i % 65536 with icon i % 36 and no revisions.
+inline std::pair<QByteArray, QByteArray> LibraryAtItsLimits()
+{
+    constexpr int kCodes = 65536, kDevices = 100000;
+    const auto numbered = [](const char* name, int i, int digits) {
+        return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i, digits, 10, QChar(u'0')).toLatin1();
+    };
+    QByteArray types = Le32(kCodes);
+    for (int i = 0; i < kCodes; ++i)
+        types += Le32(uint32_t(i)) + Text(numbered("Type", i, 5).constData());
+    types += Le32(kCodes);
+    for (int i = 0; i < kCodes; ++i)
+        types += Le32(uint32_t(i)) + Text(numbered("Vendor", i, 5).constData()) + Le32(1) + Le32(uint32_t(i));
+    QByteArray devices = Le32(kDevices);
+    for (int i = 0; i < kDevices; ++i) {
+        const int code = i % kCodes;
+        devices += Text(QStringLiteral("d%1.eds").arg(i).toLatin1().constData()) + Le32(uint32_t(i % 36)) +
+                   QByteArray(1, '\0') + Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) +
+                   Le32(0) + Name40(numbered("Device", i, 6).constData()) + Name40("") + Le32(uint32_t(code)) +
+                   Le32(uint32_t(code)) + Le32(0);
+    }
+    return {types, devices};
 }

@@ -1,7 +1,7 @@
 // Druvon started for the device library's tests: its library in a temporary folder of its own
 // (the program folder holds none, so the library lives in the user's data folder, which each test
 // points elsewhere), a fixture library of several makers with revisions, and helpers that find
-// tree items by their path and dump a tree as text.
+// a tree's rows by their path and dump a tree as text.
 #pragma once
 
 #include "support/library_test_support.h"
@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 // Folders a test run keeps for itself: settings and the per-user run-time folder.
 inline void UseTestUserFolders(QTemporaryDir& home)
@@ -90,23 +92,29 @@ struct LibraryShell : ShellFixture {
     }
 };
 
-// The item at the path of texts from the top level down; null when there is none.
-inline QTreeWidgetItem* ItemAt(const QTreeWidget* tree, const QStringList& path)
+// The row at the path of texts from the top level down; invalid when there is none.
+inline QModelIndex ItemAt(const QAbstractItemView* tree, const QStringList& path)
 {
-    QTreeWidgetItem* at = nullptr;
+    const QAbstractItemModel* model = tree->model();
+    QModelIndex at;
     for (const QString& text : path) {
-        QTreeWidgetItem* found = nullptr;
-        const int n = at ? at->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n && !found; ++i) {
-            QTreeWidgetItem* c = at ? at->child(i) : tree->topLevelItem(i);
-            if (c->text(0) == text)
-                found = c;
-        }
-        if (!found)
-            return nullptr;
+        QModelIndex found;
+        for (int i = 0; i < model->rowCount(at) && !found.isValid(); ++i)
+            if (model->index(i, 0, at).data().toString() == text)
+                found = model->index(i, 0, at);
+        if (!found.isValid())
+            return QModelIndex();
         at = found;
     }
     return at;
+}
+
+// The first row, in the tree's order, with this text; invalid when there is none.
+inline QModelIndex FindItem(const QAbstractItemView* tree, const QString& text)
+{
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
 }
 
 // The path of a device in the tree's device-type branch.
@@ -115,21 +123,33 @@ inline QStringList devicePath(const char* type, const char* device)
     return {QStringLiteral("DeviceNet"), QStringLiteral("Device Type"), QLatin1String(type), QLatin1String(device)};
 }
 
-// A point on the item's text, where a user clicks it.
-inline QPoint middleOf(CDeviceLibTree* tree, QTreeWidgetItem* item)
+// A point on the row's text, where a user clicks it (the row scrolled into view, its branch
+// opened).
+inline QPoint middleOf(QAbstractItemView* tree, const QModelIndex& item)
 {
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
+    tree->scrollTo(item);
+    const QRect r = tree->visualRect(item);
     return QPoint(std::min(r.left() + 26, tree->viewport()->width() - 2), r.center().y());
 }
 
-// Clicks the item at the path, as a user selects it.
+// Clicks the row at the path, as a user selects it.
 inline void select(CDeviceLibTree* tree, const QStringList& path)
 {
-    QTreeWidgetItem* item = ItemAt(tree, path);
-    QVERIFY2(item, qPrintable(path.join(u'/')));
+    const QModelIndex item = ItemAt(tree, path);
+    QVERIFY2(item.isValid(), qPrintable(path.join(u'/')));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, middleOf(tree, item));
-    QCOMPARE(tree->selectedItem(), item);
+    QCOMPARE(tree->selectedIndex(), item);
+}
+
+// The row's children, counted and walked through the model.
+inline void ForEachRow(const QAbstractItemModel* model, const QModelIndex& parent,
+                       const std::function<void(const QModelIndex&, int)>& visit, int depth = 0)
+{
+    for (int i = 0; i < model->rowCount(parent); ++i) {
+        const QModelIndex row = model->index(i, 0, parent);
+        visit(row, depth);
+        ForEachRow(model, row, visit, depth + 1);
+    }
 }
 
 // The index of the picture in the list, -1 when none is equal.
@@ -142,21 +162,18 @@ inline int ImageIndex(const QIcon& icon, const QList<QPixmap>& images)
     return -1;
 }
 
-// The tree as text: one line per item, indented two spaces per level, with its picture's index in
+// The tree as text: one line per row, indented two spaces per level, with its picture's index in
 // the 16-pixel list and the kind of the record it shows (- for none).
-inline QString DumpTree(const QTreeWidget* tree, const QList<QPixmap>& images)
+inline QString DumpTree(const QAbstractItemView* tree, const QList<QPixmap>& images)
 {
     QString out;
-    std::function<void(const QTreeWidgetItem*, int)> dump = [&](const QTreeWidgetItem* item, int depth) {
-        const int kind = LibraryItemKind(item);
-        out += QString(depth * 2, u' ') + item->text(0) + QStringLiteral(" #%1 %2\n")
-                                                             .arg(ImageIndex(item->icon(0), images))
-                                                             .arg(kind < 0 ? QStringLiteral("-") : QString::number(kind));
-        for (int i = 0; i < item->childCount(); ++i)
-            dump(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        dump(tree->topLevelItem(i), 0);
+    ForEachRow(tree->model(), QModelIndex(), [&](const QModelIndex& row, int depth) {
+        const int kind = LibraryItemKind(row);
+        out += QString(depth * 2, u' ') + row.data().toString() +
+               QStringLiteral(" #%1 %2\n")
+                   .arg(ImageIndex(row.data(Qt::DecorationRole).value<QIcon>(), images))
+                   .arg(kind < 0 ? QStringLiteral("-") : QString::number(kind));
+    });
     return out;
 }
 

@@ -94,17 +94,15 @@ void pickIcon(QListWidget* list, int icon)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(icon)).center());
 }
 
-QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& text)
+void clickItem(QTreeView* tree, const QModelIndex& item)
 {
-    const QList<QTreeWidgetItem*> items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return items.isEmpty() ? nullptr : items.first();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, middleOf(tree, item));
 }
 
-void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+// The text of the tree's selected row.
+QString selectedText(const QTreeView* tree)
 {
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 26, r.center().y()));
+    return tree->selectionModel()->selectedIndexes().value(0).data().toString();
 }
 
 QImage imageOf(const QLabel* label)
@@ -187,7 +185,7 @@ private slots:
         QVERIFY(f.app->AddLibraryDeviceToActiveDoc(unregistered));
         CConfigNode* node = f.app->document()->Network().Nodes().front().get();
         node->libraryDevice = nullptr;
-        f.output()->ShowLibraryItem(f.tree()->rootItem());
+        f.output()->ShowLibraryItem(f.tree()->deviceNetIndex());
 
         const int result = f.runWizard([](CEDSWizard& w) {
             QCOMPARE(page(w), QStringLiteral("edsWizIntro"));
@@ -229,9 +227,10 @@ private slots:
                      Le32(6) + Le32(1052) + Le32(2) + Le32(3) + Name40("FS-42 Lichttaster DeviceNet") +
                      Name40("FS-42-DN-M12") + Le32(0) + Le32(0) + Le32(0));
         // The tree, the node, the output bar.
-        QVERIFY(ItemAt(f.tree(), {"DeviceNet", "Device Type", "Photoelectric Sensor", "FS-42 Lichttaster DeviceNet"}));
+        QVERIFY(
+            ItemAt(f.tree(), {"DeviceNet", "Device Type", "Photoelectric Sensor", "FS-42 Lichttaster DeviceNet"}).isValid());
         QVERIFY(ItemAt(f.tree(), {"DeviceNet", "Manufacturer", "Feldmann Sensorik GmbH", "Photoelectric Sensor",
-                                  "FS-42 Lichttaster DeviceNet"}));
+                                  "FS-42 Lichttaster DeviceNet"}).isValid());
         QCOMPARE(node->libraryDevice, f.library().Devices().front().get());
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully added new device FS-42 Lichttaster DeviceNet. Device "
                                                  "manufacturer: Feldmann Sensorik GmbH device type: Photoelectric Sensor."));
@@ -600,15 +599,16 @@ private slots:
         const int result = f.runWizard([&](CEDSWizard& w) {
             chooseFlow(w, CEDSWizard::kLogOut);
             QCOMPARE(page(w), QStringLiteral("edsWizDevList"));
-            QTreeWidget* tree = w.logOutPage().tree();
+            QTreeView* tree = w.logOutPage().tree();
+            const QAbstractItemModel* model = tree->model();
             // The types with their devices; the library's first device is selected.
-            QCOMPARE(tree->topLevelItemCount(), 4);
-            QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("General Purpose Discrete I/O"));
-            QCOMPARE(tree->topLevelItem(1)->child(0)->childCount(), 3);
-            QVERIFY(tree->topLevelItem(3)->isExpanded());
-            QCOMPARE(tree->selectedItems().first()->text(0), QStringLiteral("FS-42"));
+            QCOMPARE(model->rowCount(), 4);
+            QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("General Purpose Discrete I/O"));
+            QCOMPARE(model->rowCount(model->index(0, 0, model->index(1, 0))), 3);
+            QVERIFY(tree->isExpanded(model->index(3, 0)));
+            QCOMPARE(selectedText(tree), QStringLiteral("FS-42"));
             // A type is no device.
-            clickItem(tree, tree->topLevelItem(2));
+            clickItem(tree, model->index(2, 0));
             next(w);
             QCOMPARE(f.prompts.texts().last(), QStringLiteral("Please choose to delete the device first!"));
             QCOMPARE(page(w), QStringLiteral("edsWizDevList"));
@@ -617,7 +617,7 @@ private slots:
             box->lineEdit()->selectAll();
             QTest::keyClicks(box->lineEdit(), QStringLiteral("dn-pn"));
             QTest::mouseClick(w.logOutPage().findNextButton(), Qt::LeftButton);
-            QCOMPARE(tree->selectedItems().first()->text(0), QStringLiteral("Gateway DN-PN"));
+            QCOMPARE(selectedText(tree), QStringLiteral("Gateway DN-PN"));
             next(w);
             QCOMPARE(page(w), QStringLiteral("edsWizDelRev"));
             const DeviceSummaryForm* form = w.logOutConfirmPage().form();
@@ -632,7 +632,7 @@ private slots:
         QVERIFY(!QFile::exists(f.edsFolder() + QStringLiteral("gw.eds")));
         QCOMPARE(f.edsFiles().size(), 6);
         QVERIFY(!f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[0])));
-        QVERIFY(!ItemAt(f.tree(), {"DeviceNet", "Device Type", "Communication Adapter"}));
+        QVERIFY(!ItemAt(f.tree(), {"DeviceNet", "Device Type", "Communication Adapter"}).isValid());
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device Gateway DN-PN."));
         QCOMPARE(f.app->findHistory().first(), QStringLiteral("dn-pn"));
     }
@@ -653,7 +653,7 @@ private slots:
             QTest::keyClicks(edit, QStringLiteral("kdn-16 i/o rev1"));
             const auto findNext = [&] {
                 QTest::mouseClick(p.findNextButton(), Qt::LeftButton);
-                return p.tree()->selectedItems().first()->text(0);
+                return selectedText(p.tree());
             };
             QCOMPARE(findNext(), QStringLiteral("KDN-16 I/O Rev1.5"));
             QCOMPARE(findNext(), QStringLiteral("KDN-16 I/O Rev1.3"));
@@ -696,7 +696,7 @@ private slots:
             QCOMPARE(imageOf(p.currentIcon()), images.largeDeviceIcon(5).toImage());
             QCOMPARE(p.newIcon(), 4);
             // The gateway has icon 0: choosing it keeps the current icon in view.
-            clickItem(p.tree(), findItem(p.tree(), QStringLiteral("Gateway DN-PN")));
+            clickItem(p.tree(), FindItem(p.tree(), QStringLiteral("Gateway DN-PN")));
             QCOMPARE(imageOf(p.currentIcon()), images.largeDeviceIcon(0).toImage());
             QTest::mouseClick(p.changeButton(), Qt::LeftButton);
             QCOMPARE(chooserStart, 4);
@@ -712,8 +712,9 @@ private slots:
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[0]))->iconIndex, 30);
-        QTreeWidgetItem* item = ItemAt(f.tree(), {"DeviceNet", "Device Type", "Communication Adapter", "Gateway DN-PN"});
-        QCOMPARE(ImageIndex(item->icon(0), images.small), 40);
+        const QModelIndex item =
+            ItemAt(f.tree(), {"DeviceNet", "Device Type", "Communication Adapter", "Gateway DN-PN"});
+        QCOMPARE(ImageIndex(item.data(Qt::DecorationRole).value<QIcon>(), images.small), 40);
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully changed the icon of device Gateway DN-PN."));
         CEDSLibManager reread(f.root());
         reread.Load();
@@ -741,12 +742,12 @@ private slots:
             QCOMPARE(f.prompts.texts().last(), QStringLiteral("The device icon has not been modified!"));
             QCOMPARE(page(w), QStringLiteral("edsWizChangeIcon"));
             // No device selected: "change to..." and Next refuse, a double click does nothing.
-            clickItem(p.tree(), p.tree()->topLevelItem(0));
+            clickItem(p.tree(), p.tree()->model()->index(0, 0));
             QTest::mouseClick(p.changeButton(), Qt::LeftButton);
             QCOMPARE(f.prompts.texts().last(),
                      QStringLiteral("Please select the device you want to modify the icon first!"));
-            const QRect r = p.tree()->visualItemRect(p.tree()->topLevelItem(0));
-            QTest::mouseDClick(p.tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 26, r.center().y()));
+            QTest::mouseDClick(p.tree()->viewport(), Qt::LeftButton, {},
+                               middleOf(p.tree(), p.tree()->model()->index(0, 0)));
             next(w);
             QCOMPARE(page(w), QStringLiteral("edsWizChangeIcon"));
             QCOMPARE(f.prompts.messages.size(), 3);

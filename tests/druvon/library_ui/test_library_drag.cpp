@@ -14,13 +14,6 @@
 
 namespace {
 
-QPoint textPoint(QTreeWidget* tree, QTreeWidgetItem* item)
-{
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(std::min(r.left() + 26, tree->viewport()->width() - 2), r.center().y());
-}
-
 // Sends a mouse event to the window under the widget's point, as the system would.
 void sendToWindow(QWidget* widget, const QPoint& at, QEvent::Type type, Qt::MouseButton button,
                   Qt::MouseButtons buttons)
@@ -36,9 +29,9 @@ enum class DragEnd { Release, Escape };
 // Presses the left button on the item and moves until the drag starts; while the drag runs, the
 // pointer goes to the target's point, where the button is released (or Escape is pressed).
 // Returns when the drag is over: true when a drag ran.
-bool dragItem(QTreeWidget* tree, QTreeWidgetItem* item, QWidget* target, const QPoint& at, DragEnd end)
+bool dragItem(QTreeView* tree, const QModelIndex& item, QWidget* target, const QPoint& at, DragEnd end)
 {
-    const QPoint start = textPoint(tree, item);
+    const QPoint start = middleOf(tree, item);
     bool moving = false;
     bool ranInDrag = false;
     bool ended = false;
@@ -96,9 +89,9 @@ private slots:
         CDeviceLibTree* tree = f.tree();
         tree->ExpandAll();
         // The older revision 1.3 of KDN-16 is dragged: the node gets that revision's record.
-        QTreeWidgetItem* revision =
+        const QModelIndex revision =
             ItemAt(tree, {"DeviceNet", "Device Type", "General Purpose Discrete I/O", "KDN-16 I/O", "KDN-16 I/O Rev1.3"});
-        QVERIFY(revision);
+        QVERIFY(revision.isValid());
         QVERIFY(dragItem(tree, revision, f.canvas(), middle(f.canvas()), DragEnd::Release));
         const auto& nodes = f.app->document()->Network().Nodes();
         QCOMPARE(int(nodes.size()), 3);
@@ -125,10 +118,10 @@ private slots:
         QVERIFY(f.start());
         f.registerFixture();
         CDeviceLibTree* tree = f.tree();
-        QTreeWidgetItem* sensor = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor", "FS-42"});
-        tree->scrollToItem(sensor);
+        const QModelIndex sensor = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor", "FS-42"});
+        tree->scrollTo(sensor);
         if (where == QStringLiteral("tree"))
-            QVERIFY(dragItem(tree, sensor, tree->viewport(), textPoint(tree, tree->rootItem()), DragEnd::Release));
+            QVERIFY(dragItem(tree, sensor, tree->viewport(), middleOf(tree, tree->deviceNetIndex()), DragEnd::Release));
         else if (where == QStringLiteral("output"))
             QVERIFY(dragItem(tree, sensor, f.output()->messageList()->viewport(), QPoint(40, 20), DragEnd::Release));
         else
@@ -139,7 +132,7 @@ private slots:
         QTest::mouseRelease(f.canvas(), Qt::LeftButton, {}, middle(f.canvas()) + QPoint(20, 20));
         QVERIFY(f.app->document()->Network().Nodes().empty());
         // A type is not dragged at all.
-        QTreeWidgetItem* type = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor"});
+        const QModelIndex type = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor"});
         QVERIFY(!dragItem(tree, type, f.canvas(), middle(f.canvas()), DragEnd::Release));
         QVERIFY(f.app->document()->Network().Nodes().empty());
         // And the next drag of a device onto the network adds it.
@@ -166,9 +159,9 @@ private slots:
         QTest::keyClick(f.frame(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(f.prompts.dialogHandlers.empty());
         CDeviceLibTree* tree = f.tree();
-        QTreeWidgetItem* sensor = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor",
-                                                "FS-42 Lichttaster DeviceNet"});
-        QVERIFY(sensor);
+        const QModelIndex sensor = ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor",
+                                                 "FS-42 Lichttaster DeviceNet"});
+        QVERIFY(sensor.isValid());
         // Drag it onto the network, twice.
         QVERIFY(dragItem(tree, sensor, f.canvas(), middle(f.canvas()), DragEnd::Release));
         QVERIFY(dragItem(tree, sensor, f.canvas(), middle(f.canvas()) + QPoint(100, 0), DragEnd::Release));
@@ -183,7 +176,7 @@ private slots:
         // Log the device out: its EDS copy goes, the nodes keep their place without a record.
         const QString copy = f.library().EdsFilePath(*f.library().Devices().front());
         QVERIFY(QFile::exists(copy));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, textPoint(tree, sensor));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, middleOf(tree, sensor));
         f.prompts.messageAnswers = {plat::IDYES};
         QVERIFY(f.run(cmd::LogOutDevice));
         QVERIFY(!QFile::exists(copy));

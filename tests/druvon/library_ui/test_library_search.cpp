@@ -40,8 +40,8 @@ struct SearchShell : LibraryShell {
     QString selectedPath() const
     {
         QStringList path;
-        for (const QTreeWidgetItem* i = tree()->selectedItem(); i; i = i->parent())
-            path.prepend(i->text(0));
+        for (QModelIndex i = tree()->selectedIndex(); i.isValid(); i = i.parent())
+            path.prepend(i.data().toString());
         return path.join(u'/');
     }
     QStringList findRows() const
@@ -231,7 +231,7 @@ private slots:
         f.frame()->FindInLibrary();
         const QString last = QStringLiteral("DeviceNet/Manufacturer/Orvane Company/General Purpose Discrete I/O/Orvane DIO 8");
         QCOMPARE(f.selectedPath(), last);
-        QCOMPARE(NextItemInTreeOrder(f.tree()->selectedItem()), nullptr);
+        QVERIFY(!NextItemInTreeOrder(f.tree()->selectedIndex()).isValid());
         f.frame()->FindInLibrary();
         QCOMPARE(f.selectedPath(), QStringLiteral("DeviceNet/Device Type/General Purpose Discrete I/O/Orvane DIO 8"));
         QVERIFY(prompts.messages.isEmpty());
@@ -287,7 +287,9 @@ private slots:
             const QPoint at = list->visualItemRect(row).center();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-            QCOMPARE(f.tree()->currentItem(), CFindResultList::treeItemOf(row));
+            QVERIFY(CFindResultList::treeIndexOf(row).isValid());
+            QCOMPARE(f.tree()->currentIndex(), CFindResultList::treeIndexOf(row));
+            QCOMPARE(f.tree()->selectedIndex(), CFindResultList::treeIndexOf(row));
         }
     }
 

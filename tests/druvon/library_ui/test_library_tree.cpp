@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTreeView>
 
 namespace {
 
@@ -133,10 +134,11 @@ private slots:
         QCOMPARE(DumpTree(f.tree(), f.app->libraryImages().small), tree);
         // Only the root and the two groups open by themselves.
         f.frame()->workspaceBar()->RefreshTree();
-        QVERIFY(f.tree()->rootItem()->isExpanded() && f.tree()->typeGroupItem()->isExpanded() &&
-                f.tree()->vendorGroupItem()->isExpanded());
-        for (int i = 0; i < f.tree()->typeGroupItem()->childCount(); ++i)
-            QVERIFY(!f.tree()->typeGroupItem()->child(i)->isExpanded());
+        CDeviceLibTree* view = f.tree();
+        QVERIFY(view->isExpanded(view->deviceNetIndex()) && view->isExpanded(view->typeGroupIndex()) &&
+                view->isExpanded(view->vendorGroupIndex()));
+        for (int i = 0; i < view->model()->rowCount(view->typeGroupIndex()); ++i)
+            QVERIFY(!view->isExpanded(view->model()->index(i, 0, view->typeGroupIndex())));
     }
 
     void aDeviceWhoseIndexesNameNothingIsLeftOut()
@@ -145,20 +147,94 @@ private slots:
         QVERIFY(f.start());
         f.registerFixture();
         CDeviceLibTree* tree = f.tree();
-        const QString before = DumpTree(tree, f.app->libraryImages().small);
-        LibraryDevice stray;
-        SetIdentityName(stray.identity.productName, "Stray");
-        stray.typeIndex = 99;
-        stray.vendorIndex = -1;
-        tree->InsertDevice(stray);
-        QCOMPARE(DumpTree(tree, f.app->libraryImages().small), before);
-        // A known type with a vendor that has no such type: shown under "Device Type" only.
-        stray.typeIndex = 0;
-        stray.vendorIndex = 1;
-        tree->InsertDevice(stray);
-        QVERIFY(ItemAt(tree, devicePath("Communication Adapter", "Stray")));
-        QCOMPARE(DumpTree(tree, f.app->libraryImages().small).count(QStringLiteral("Stray")), 1);
+        const QList<QPixmap>& images = f.app->libraryImages().small;
+        const auto shownAgain = [&] {
+            f.frame()->workspaceBar()->RefreshTree();
+            tree->ExpandAll();
+            return DumpTree(tree, images);
+        };
+        LibraryDevice* sensor = nullptr;
+        for (const auto& d : f.library().Devices())
+            if (QByteArray(d->identity.productName) == "FS-42")
+                sensor = d.get();
+        QVERIFY(sensor);
+        const int32_t type = sensor->typeIndex, vendor = sensor->vendorIndex;
+        // Indexes that name no row: the device is in neither branch.
+        sensor->typeIndex = 99;
+        sensor->vendorIndex = -1;
+        QVERIFY(!shownAgain().contains(QStringLiteral("FS-42")));
+        // A known type with a vendor that has no such type (Kestrel Automation lists only
+        // General Purpose Discrete I/O): shown under "Device Type" only.
+        sensor->typeIndex = 0;
+        sensor->vendorIndex = 1;
+        QCOMPARE(shownAgain().count(QStringLiteral("FS-42")), 1);
+        QVERIFY(ItemAt(tree, devicePath("Communication Adapter", "FS-42")).isValid());
+        sensor->typeIndex = type;
+        sensor->vendorIndex = vendor;
+        // A vendor that lists a type twice files its devices under the first of the two.
+        LibraryVendor* orvane = f.library().Vendors().back().get();
+        QCOMPARE(orvane->name, std::string("Orvane Company"));
+        orvane->deviceTypes.push_back(orvane->deviceTypes.front());
+        QVERIFY(shownAgain().contains(QStringLiteral("    Orvane Company #1 1\n"
+                                                     "      Communication Adapter #5 0\n"
+                                                     "        Gateway DN-PN #10 2\n"
+                                                     "      General Purpose Discrete I/O #5 0\n"
+                                                     "        Orvane DIO 8 #16 2\n"
+                                                     "      Communication Adapter #5 0\n")));
+        orvane->deviceTypes.pop_back();
         f.frame()->workspaceBar()->RefreshTree();
+    }
+
+    // A library at its limits (65536 types and vendors, 100000 devices): the tree makes rows of
+    // its own only for the branches a user opens, and an opened branch shows its devices.
+    void aFullLibraryMakesRowsOnlyWhereItIsOpened()
+    {
+        LibraryShell f;
+        {
+            const auto [types, devices] = LibraryAtItsLimits();
+            QVERIFY(writeFile(f.indexFile("vendtype.ind"), types));
+            QVERIFY(writeFile(f.indexFile("deviceindex.ind"), devices));
+        }
+        QVERIFY(f.start());
+        QVERIFY(f.prompts.messages.isEmpty());
+        QCoreApplication::processEvents();
+        CDeviceLibTree* tree = f.tree();
+        const CLibraryTreeModel* model = tree->libraryModel();
+        // The root and the two groups are open, each group with its 65536 rows: three branches.
+        QCOMPARE(model->rowCount(tree->typeGroupIndex()), 65536);
+        QCOMPARE(model->rowCount(tree->vendorGroupIndex()), 65536);
+        QCOMPARE(model->branchesMade(), 3);
+        QCOMPARE(tree->indexAt(middleOf(tree, tree->typeGroupIndex()) + QPoint(0, tree->sizeHintForRow(0))),
+                 model->index(0, 0, tree->typeGroupIndex()));
+        const auto childTexts = [&](const QModelIndex& parent) {
+            QStringList texts;
+            for (int i = 0; i < model->rowCount(parent); ++i)
+                texts.append(model->index(i, 0, parent).data().toString());
+            return texts;
+        };
+        // Opened with the keyboard, as a user does: a type, then a vendor and its type.
+        const auto open = [&](const QStringList& path) {
+            select(tree, path);
+            QTest::keyClick(tree, Qt::Key_Right);
+            return ItemAt(tree, path);
+        };
+        const QModelIndex type = open({"DeviceNet", "Device Type", "Type 00000"});
+        QVERIFY(tree->isExpanded(type));
+        QCOMPARE(childTexts(type), (QStringList{"Device 000000", "Device 065536"}));
+        QCOMPARE(model->branchesMade(), 4);
+        const QModelIndex vendor = open({"DeviceNet", "Manufacturer", "Vendor 65535"});
+        QCOMPARE(childTexts(vendor), QStringList{"Type 65535"});
+        const QModelIndex vendorType = open({"DeviceNet", "Manufacturer", "Vendor 65535", "Type 65535"});
+        QVERIFY(tree->isExpanded(vendorType));
+        QCOMPARE(childTexts(vendorType), QStringList{"Device 065535"});
+        QCOMPARE(model->branchesMade(), 6);
+        // A device dragged from there is the library's record.
+        select(tree, {"DeviceNet", "Manufacturer", "Vendor 65535", "Type 65535", "Device 065535"});
+        QCOMPARE(tree->selectedDevice(), f.library().Devices()[65535].get());
+        // Contracted again, the rows made stay few: nothing is made for closed branches.
+        QVERIFY(f.run(cmd::ContractAll));
+        QCoreApplication::processEvents();
+        QCOMPARE(model->branchesMade(), 6);
     }
 
     void theContextMenuFollowsTheItemUnderTheMouse_data()
@@ -186,15 +262,15 @@ private slots:
         tree->ExpandAll();
         select(tree, devicePath("Communication Adapter", "Gateway DN-PN"));
         QPoint at(tree->viewport()->width() - 4, tree->viewport()->height() - 4);
-        QTreeWidgetItem* item = path.isEmpty() ? nullptr : ItemAt(tree, path);
-        if (item) {
+        const QModelIndex item = path.isEmpty() ? QModelIndex() : ItemAt(tree, path);
+        if (item.isValid()) {
             at = middleOf(tree, item);
         } else {
             tree->ContractAll();
-            QVERIFY(!tree->itemAt(at));
+            QVERIFY(!tree->indexAt(at).isValid());
         }
         rightClick(tree, at);
-        QCOMPARE(tree->selectedItem(), item);
+        QCOMPARE(tree->selectedIndex(), item);
         QVERIFY(tree->hasFocus());
         QCOMPARE(ClosePopup(), menu);
     }
@@ -227,7 +303,7 @@ private slots:
         // A node of the network uses the device; the Find tab lists something.
         const LibraryDevice* sensor = f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[4]));
         QVERIFY(f.app->AddLibraryDeviceToActiveDoc(*sensor));
-        f.output()->ShowLibraryItem(tree->rootItem());
+        f.output()->ShowLibraryItem(tree->deviceNetIndex());
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         // No keeps everything.
         f.prompts.messageAnswers = {plat::IDNO};
@@ -240,8 +316,8 @@ private slots:
         QVERIFY(f.run(cmd::LogOutDevice));
         QVERIFY(!QFile::exists(f.edsFolder() + QStringLiteral("fs42.eds")));
         QVERIFY(!f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[4])));
-        QVERIFY(!ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor"}));
-        QVERIFY(ItemAt(tree, {"DeviceNet", "Manufacturer", "Feldmann Sensorik", "Motor Starter"}));
+        QVERIFY(!ItemAt(tree, {"DeviceNet", "Device Type", "Photoelectric Sensor"}).isValid());
+        QVERIFY(ItemAt(tree, {"DeviceNet", "Manufacturer", "Feldmann Sensorik", "Motor Starter"}).isValid());
         QCOMPARE(f.app->document()->Network().Nodes().front()->libraryDevice, nullptr);
         QCOMPARE(f.output()->findList()->topLevelItemCount(), 0);
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
@@ -263,10 +339,10 @@ private slots:
         QVERIFY(!QFile::exists(f.edsFolder() + QStringLiteral("kdn13.eds")));
         QVERIFY(QFile::exists(f.edsFolder() + QStringLiteral("kdn15.eds")));
         tree->ExpandAll();
-        QTreeWidgetItem* device = ItemAt(tree, devicePath("General Purpose Discrete I/O", "KDN-16 I/O"));
-        QVERIFY(device);
-        QCOMPARE(device->childCount(), 2);
-        QCOMPARE(device->child(1)->text(0), QStringLiteral("KDN-16 I/O Rev1.1"));
+        const QModelIndex device = ItemAt(tree, devicePath("General Purpose Discrete I/O", "KDN-16 I/O"));
+        QVERIFY(device.isValid());
+        QCOMPARE(tree->model()->rowCount(device), 2);
+        QCOMPARE(tree->model()->index(1, 0, device).data().toString(), QStringLiteral("KDN-16 I/O Rev1.1"));
         // The device's own first child stands for the device: logging it out promotes 1.1.
         select(tree, devicePath("General Purpose Discrete I/O", "KDN-16 I/O") << "KDN-16 I/O Rev1.5");
         QVERIFY(f.run(cmd::LogOutDevice));
@@ -274,6 +350,46 @@ private slots:
         QVERIFY(left);
         QCOMPARE(left->edsFileName, std::string("kdn11.eds"));
         QVERIFY(left->revisions.empty());
+    }
+
+    // The tree follows the library: a registration and a log-out let every row go, and the rows
+    // made again show the lists as they are, the positions shifted by a type and a maker added
+    // in name order and removed again.
+    void theTreeFollowsARegistrationAndALogOut()
+    {
+        LibraryShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        CDeviceLibTree* tree = f.tree();
+        const QList<QPixmap>& images = f.app->libraryImages().small;
+        tree->ExpandAll();
+        const QString before = DumpTree(tree, images);
+        select(tree, devicePath("Photoelectric Sensor", "FS-42"));
+        f.output()->ShowLibraryItem(tree->selectedIndex());
+        // "Limit Switch" and "Hallmark Controls" come before the photoelectric sensor's type and
+        // before two of the makers.
+        const DeviceSpec limitSwitch{21, "Limit Switch", 5, "Hallmark Controls", 9, 1, 0, "LS-9", "LS-9", "ls9.eds", 8};
+        QCOMPARE(Register(f.library(), limitSwitch), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!tree->selectedIndex().isValid());
+        QCOMPARE(f.output()->findList()->topLevelItemCount(), 0);
+        QVERIFY(tree->isExpanded(tree->typeGroupIndex()) && tree->isExpanded(tree->vendorGroupIndex()));
+        QVERIFY(tree->libraryModel()->branchesMade() <= 3);
+        tree->ExpandAll();
+        QString withSwitch = before;
+        withSwitch.replace(QStringLiteral("    Motor Starter #5 0\n      Soft"),
+                           QStringLiteral("    Limit Switch #5 0\n      LS-9 #18 2\n    Motor Starter #5 0\n      Soft"));
+        withSwitch.replace(QStringLiteral("    Kestrel Automation #1 1\n"),
+                           QStringLiteral("    Hallmark Controls #1 1\n      Limit Switch #5 0\n        LS-9 #18 2\n"
+                                          "    Kestrel Automation #1 1\n"));
+        QCOMPARE(DumpTree(tree, images), withSwitch);
+        // Logged out from its own row, as a user does: the tree is as it was.
+        select(tree, {"DeviceNet", "Manufacturer", "Hallmark Controls", "Limit Switch", "LS-9"});
+        f.prompts.messageAnswers = {plat::IDYES};
+        QVERIFY(f.run(cmd::LogOutDevice));
+        QVERIFY(!tree->selectedIndex().isValid());
+        tree->ExpandAll();
+        QCOMPARE(DumpTree(tree, images), before);
     }
 
     void commandsOnAnItemThatIsNoDeviceDoNothing()
@@ -326,8 +442,8 @@ private slots:
         QCOMPARE(opened, 5);
         const LibraryDevice* sensor = f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[4]));
         QCOMPARE(sensor->iconIndex, 20);
-        QTreeWidgetItem* item = ItemAt(tree, devicePath("Photoelectric Sensor", "FS-42"));
-        QCOMPARE(ImageIndex(item->icon(0), images.small), 30);
+        const QModelIndex item = ItemAt(tree, devicePath("Photoelectric Sensor", "FS-42"));
+        QCOMPARE(ImageIndex(item.data(Qt::DecorationRole).value<QIcon>(), images.small), 30);
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully changed the icon of device FS-42."));
         // The device index file holds the new icon.
         CEDSLibManager reread(f.root());
@@ -352,24 +468,31 @@ private slots:
         QVERIFY(f.start());
         f.registerFixture();
         CDeviceLibTree* tree = f.tree();
-        int items = 0, expanded = 0;
+        // Every row, those with rows below them, those open, and those shown (all of their
+        // ancestors open).
+        int items = 0, parents = 0, expanded = 0, shown = 0;
         const auto count = [&] {
-            items = expanded = 0;
-            std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* i) {
+            items = parents = expanded = shown = 0;
+            ForEachRow(tree->model(), QModelIndex(), [&](const QModelIndex& row, int) {
                 ++items;
-                expanded += i->isExpanded();
-                for (int c = 0; c < i->childCount(); ++c)
-                    walk(i->child(c));
-            };
-            walk(tree->rootItem());
+                parents += tree->model()->hasChildren(row);
+                expanded += tree->isExpanded(row);
+                bool open = true;
+                for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+                    open = open && tree->isExpanded(up);
+                shown += open;
+            });
         };
         QVERIFY(f.run(cmd::ExpandAll));
         count();
         QCOMPARE(items, 31);
-        QCOMPARE(expanded, items);
+        QCOMPARE(parents, 17);
+        QCOMPARE(expanded, parents);
+        QCOMPARE(shown, items);
         QVERIFY(f.run(cmd::ContractAll));
         count();
         QCOMPARE(expanded, 0);
+        QCOMPARE(shown, 1);
     }
 
     void theIconChooserShowsTheIconsAndKeepsTheChoice()
@@ -407,6 +530,37 @@ private slots:
         screens::keep(&chooser, "icon_chooser");
     }
 
+    // At the start the bar is as wide as the names its tree shows need: none of them is cut at
+    // the column's edge or at the bar's, "Communication Adapter" included.
+    void theBarStartsAsWideAsTheNamesShown()
+    {
+        LibraryShell f;
+        {
+            CEDSLibManager library(f.root());
+            f.registerFixtureIn(library);
+        }
+        QVERIFY(f.start());
+        CDeviceLibTree* tree = f.tree();
+        QStringList checked;
+        ForEachRow(tree->model(), QModelIndex(), [&](const QModelIndex& row, int) {
+            for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+                if (!tree->isExpanded(up))
+                    return;
+            const QString text = row.data().toString();
+            const int textWidth = tree->fontMetrics().horizontalAdvance(text);
+            const int needed = tree->visualRect(row).left() + tree->iconSize().width() + textWidth;
+            QVERIFY(tree->sizeHintForIndex(row).width() >= tree->iconSize().width() + textWidth);
+            QVERIFY2(tree->columnWidth(0) >= needed, qPrintable(text));
+            QVERIFY2(tree->viewport()->width() >= tree->visualRect(row).left() + tree->sizeHintForIndex(row).width(),
+                     qPrintable(text));
+            checked.append(text);
+        });
+        QVERIFY(checked.contains(QStringLiteral("Communication Adapter")));
+        QVERIFY(checked.contains(QStringLiteral("General Purpose Discrete I/O")));
+        QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        screens::keep(f.frame(), "main_window_at_start");
+    }
+
     void theBarShowsTheWholeTree()
     {
         LibraryShell f;
@@ -416,13 +570,10 @@ private slots:
         CDeviceLibTree* tree = f.tree();
         // Long names are not cut: the tree scrolls sideways instead.
         int widest = 0;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* i) {
-            const QRect r = tree->visualItemRect(i);
-            widest = std::max(widest, r.left() + 20 + tree->fontMetrics().horizontalAdvance(i->text(0)));
-            for (int c = 0; c < i->childCount(); ++c)
-                walk(i->child(c));
-        };
-        walk(tree->rootItem());
+        ForEachRow(tree->model(), QModelIndex(), [&](const QModelIndex& row, int) {
+            const QRect r = tree->visualRect(row);
+            widest = std::max(widest, r.left() + 20 + tree->fontMetrics().horizontalAdvance(row.data().toString()));
+        });
         QVERIFY2(tree->header()->sectionSize(0) >= widest, qPrintable(QString::number(widest)));
         screens::keep(f.frame()->workspaceBar(), "library_tree");
         f.frame()->resize(1200, 900);

@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using druvon::CMainFrame;
@@ -57,16 +58,17 @@ namespace {
 const QString kFixtures = QStringLiteral(EDS_FIXTURES);
 const QString kWizardFixtures = QStringLiteral(WIZARD_FIXTURES);
 
-QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
+QModelIndex FindItem(QTreeView* tree, const QString& text)
 {
-    const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return items.isEmpty() ? nullptr : items.first();
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
 }
 
-QPoint TextPoint(QTreeWidget* tree, QTreeWidgetItem* item)
+QPoint TextPoint(QTreeView* tree, const QModelIndex& item)
 {
-    tree->scrollToItem(item);
-    const QRect r = tree->visualItemRect(item);
+    tree->scrollTo(item);
+    const QRect r = tree->visualRect(item);
     return QPoint(std::min(r.left() + 26, tree->viewport()->width() - 2), r.center().y());
 }
 
@@ -207,8 +209,8 @@ private slots:
     {
         for (const char* name : {"RQ720-HB-TE Gateway", "FS-42 Lichttaster DeviceNet", "VF-550 AC Drive 480V 11kW",
                                  "KDN-16 E/A-Modul 8DE/8DA"}) {
-            QTreeWidgetItem* item = FindItem(tree(), QString::fromLatin1(name));
-            QVERIFY2(item, name);
+            const QModelIndex item = FindItem(tree(), QString::fromLatin1(name));
+            QVERIFY2(item.isValid(), name);
             QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, TextPoint(tree(), item));
             QVERIFY(run(cmd::AddToDiagram));
         }

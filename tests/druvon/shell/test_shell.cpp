@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -40,9 +41,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
-#include <ctime>
 #include <sys/resource.h>
 
 using druvon::CAboutDlg;
@@ -335,9 +336,13 @@ private slots:
 
     void aFindRowSelectsItsItemInTheLibraryTree()
     {
-        QTreeWidget tree;
-        auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("DeviceNet")});
-        auto* device = new QTreeWidgetItem(root, {QStringLiteral("Motor Starter")});
+        QStandardItemModel model;
+        auto* root = new QStandardItem(QStringLiteral("DeviceNet"));
+        model.appendRow(root);
+        root->appendRow(new QStandardItem(QStringLiteral("Motor Starter")));
+        const QModelIndex device = model.index(0, 0, model.index(0, 0));
+        QTreeView tree;
+        tree.setModel(&model);
         COutputBar bar(QStringLiteral("Output Window"));
         bar.setLibraryTree(&tree);
         bar.ShowLibraryItem(device);
@@ -351,7 +356,8 @@ private slots:
         const QRect row = list->visualItemRect(list->topLevelItem(0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(tree.currentItem(), device);
+        QCOMPARE(tree.currentIndex(), device);
+        QVERIFY(tree.isExpanded(model.index(0, 0)));
         bar.Clear();
         QCOMPARE(list->topLevelItemCount(), 0);
     }
@@ -786,8 +792,10 @@ private slots:
     }
 
     // Index files within their length bound that hold far more than a library (millions of empty
-    // types, a file of empty device records), or as much as a library can hold: the start shows
-    // the window in a few seconds and a little memory, and no box is longer than a screen.
+    // types, a file of empty device records), or as much as a library can hold: the start takes
+    // a little memory, says what it found in boxes no longer than a screen, and its library tree
+    // makes rows of its own only for the branches it shows open; the next start is silent. (How
+    // much processor time such a start costs is measured by bench_druvon_start.)
     void aCrowdedLibraryStartsLikeAnyOther_data()
     {
         QTest::addColumn<int>("kind");
@@ -804,25 +812,7 @@ private slots:
             return {EmptyTypes(10000000, 10000000), Le32(0) + Le32(0)};
         if (kind == 1)
             return {Le32(0) + Le32(0), EmptyDevices(447457)};
-        // As much as a library holds, all of it in order: 65536 types and vendors, 100000
-        // devices, and each vendor listing the type of its devices.
-        constexpr int kCodes = 65536, kDevices = 100000;
-        QByteArray types = Le32(kCodes);
-        for (int i = 0; i < kCodes; ++i)
-            types += Le32(uint32_t(i)) + Text(qPrintable(QStringLiteral("Type %1").arg(i, 5, 10, QChar(u'0'))));
-        types += Le32(kCodes);
-        for (int i = 0; i < kCodes; ++i)
-            types += Le32(uint32_t(i)) + Text(qPrintable(QStringLiteral("Vendor %1").arg(i, 5, 10, QChar(u'0')))) +
-                     Le32(1) + Le32(uint32_t(i));
-        QByteArray devices = Le32(kDevices);
-        for (int i = 0; i < kDevices; ++i) {
-            const int code = i % kCodes;
-            devices += Text(qPrintable(QStringLiteral("d%1.eds").arg(i))) + Le32(uint32_t(i % 36)) + QByteArray(1, '\0') +
-                       Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) + Le32(0) +
-                       Name40(qPrintable(QStringLiteral("Device %1").arg(i, 6, 10, QChar(u'0')))) + Name40("") +
-                       Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(0);
-        }
-        return {types, devices};
+        return LibraryAtItsLimits();
     }
 
     void aCrowdedLibraryStartsLikeAnyOther()
@@ -843,17 +833,21 @@ private slots:
             return usage.ru_maxrss;
         };
         const long peakBefore = peakKb();
-        // The processor's time rather than the clock's, so that a busy machine does not fail it.
-        const std::clock_t start = std::clock();
         {
             ShellFixture f;
             QVERIFY(f.start());
-            const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-            QVERIFY2(seconds < 5, qPrintable(QString::number(seconds)));
+            QCoreApplication::processEvents();
             QVERIFY2(peakKb() - peakBefore < 400 * 1024, qPrintable(QString::number(peakKb() - peakBefore)));
             QCOMPARE(f.prompts.messages.size(), boxes);
             for (const QString& text : f.prompts.texts())
                 QVERIFY2(text.count(u'\n') <= 20 && text.size() < 4000, qPrintable(text.left(2000)));
+            // The root and its two groups are open; nothing below them has rows of its own.
+            QVERIFY(f.frame()->workspaceBar()->libraryTree()->libraryModel()->branchesMade() <= 3);
+        }
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.texts().join(u'\n').left(2000)));
         }
         QVERIFY(QDir(QFileInfo(index).absolutePath() + "/..").removeRecursively());
     }
