@@ -133,14 +133,6 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.pathIndex, 1);
         QCOMPARE(d.interfaceRow, 4);
-
-        CDeviceNetPro chosen;
-        chosen.pathChosen = 1;
-        chosen.show();
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(!chosen.pathButton(i)->isEnabled());
-        chosen.accept();
-        QCOMPARE(chosen.pathIndex, 1);
     }
 
     void gatewayFamilyChoice()

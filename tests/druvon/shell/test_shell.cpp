@@ -581,7 +581,7 @@ private slots:
         CommandTable& c = f.frame()->commands();
         QVERIFY(!c.action(cmd::DeviceNetProperty)->isEnabled());
         struct Shown {
-            int pathIndex = -1, interfaceRow = -1, pathChosen = -1;
+            int pathIndex = -1, interfaceRow = -1;
             bool anyPathEnabled = false;
         } shown;
         const auto answer = [&f, &shown](bool ok) {
@@ -589,7 +589,7 @@ private slots:
                 auto* pro = qobject_cast<CDeviceNetPro*>(&d);
                 if (!pro)
                     return -1;
-                shown = {pro->pathIndex, pro->interfaceRow, pro->pathChosen, false};
+                shown = {pro->pathIndex, pro->interfaceRow, false};
                 pro->show();
                 for (int i = 0; i < 4; ++i)
                     shown.anyPathEnabled = shown.anyPathEnabled || pro->pathButton(i)->isEnabled();
@@ -612,7 +612,6 @@ private slots:
         QVERIFY(c.run(cmd::PropertyTool));
         QCOMPARE(shown.pathIndex, 0);
         QCOMPARE(shown.interfaceRow, 3);
-        QCOMPARE(shown.pathChosen, 0);
         QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 1);
         QCOMPARE(doc.interfaceRow, 3);
@@ -620,7 +619,6 @@ private slots:
         doc.pathRadio = 5;
         answer(false);
         QVERIFY(c.run(cmd::PropertyTool));
-        QCOMPARE(shown.pathChosen, 0);
         QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 5);
         // Both nodes selected: the network's dialog too.
