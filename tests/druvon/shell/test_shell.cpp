@@ -528,8 +528,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::UploadModbus));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QCOMPARE(f.prompts.texts(), QStringList{"Upload failed!"});
         QCOMPARE(library.calls, (std::vector<std::string>{"EtherNeUpload(10.0.0.4)", "Disconnect"}));
         QCOMPARE(nodesOf(f).size(), size_t(2));
@@ -697,8 +699,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::OneClickSave));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QVERIFY(library.abandons > 0);
         QCOMPARE(library.calls, std::vector<std::string>{"EtherNetSaveScanList"});
         QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
@@ -722,8 +726,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::Configure));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QVERIFY(library.abandons > 0);
         QCOMPARE(library.calls, std::vector<std::string>{"EtherNetDisconnect"});
         QCOMPARE(f.app->document()->online, 0);
