@@ -15,7 +15,6 @@
 namespace gw {
 
 inline constexpr uint16_t kInfoPort = 18800;
-inline constexpr size_t kQueryReplySize = 68;
 // The bytes read from a reply: up to byte 64, the DeviceNet mode.
 inline constexpr size_t kQueryReplyReadSize = 65;
 

@@ -214,15 +214,12 @@ void SearchModbusGateway::ReceiveReplies(int index)
 void SearchModbusGateway::ListResults(int index)
 {
     StopTimer(index);
-    m_state->setText(plat::Text(druvon::texts::kSearchCompleted));
-    m_list->clear();
-    m_rowRecords.clear();
     // Every other address's timer ends at its next tick.
     m_ticks = kRounds * int(m_addresses.size());
     StepProgress();
     plat::Pause(kWaitMs);
-    m_progress->setValue(100);
-    m_refresh->setEnabled(true);
+    m_list->clear();
+    m_rowRecords.clear();
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (!IsNewResult(m_records, i))
             continue;
@@ -236,18 +233,26 @@ void SearchModbusGateway::ListResults(int index)
         m_rowRecords.push_back(i);
     }
     m_found = true;
+    ShowCompleted();
 }
 
 void SearchModbusGateway::EndSearch(int index)
 {
     StopTimer(index);
-    m_progress->setValue(100);
-    m_state->setText(plat::Text(druvon::texts::kSearchCompleted));
-    m_refresh->setEnabled(true);
+    ShowCompleted();
     if (!m_found && !m_messageShown) {
         m_messageShown = true;
         plat::MessageBoxId(druvon::texts::kSearchAgain);
     }
+}
+
+// The search's end as the user sees it, in one step with no pause in it: the list already holds
+// every row found, so "Search completed" never shows beside a list still to be filled.
+void SearchModbusGateway::ShowCompleted()
+{
+    m_progress->setValue(100);
+    m_refresh->setEnabled(true);
+    m_state->setText(plat::Text(druvon::texts::kSearchCompleted));
 }
 
 void SearchModbusGateway::OnClickList(QTreeWidgetItem* item)

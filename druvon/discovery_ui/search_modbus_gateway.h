@@ -60,8 +60,11 @@ private:
     void RunTick(int index);
     // Reads the answers that arrive on one socket and records each gateway's reply.
     void ReceiveReplies(int index);
+    // Lists the records of the round that found the gateways, then shows the search completed.
     void ListResults(int index);
     void EndSearch(int index);
+    // The bar full, Refresh offered and "Search completed": only once the rows found are listed.
+    void ShowCompleted();
     void StepProgress();
     void StopTimer(int index);
 

@@ -25,7 +25,6 @@ public:
 
     CConfigManager& Network() { return m_network; }
     const CConfigManager& Network() const { return m_network; }
-    void SetDeviceLookup(const DeviceLookup* library) { m_network.SetDeviceLookup(library); }
 
     // The view's online commands keep these here.
     int online = 0;        // 1 while connected to a gateway after a network scan

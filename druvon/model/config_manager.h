@@ -48,8 +48,6 @@ public:
     CConfigManager(const CConfigManager&) = delete;
     CConfigManager& operator=(const CConfigManager&) = delete;
 
-    void SetDeviceLookup(const DeviceLookup* library) { m_library = library; }
-
     // The node factory: type 0 a slave, 1 a master, whose MAC index is this manager's. Any other
     // type: the program-error message and null. Neither sets the type field nor links the node.
     std::unique_ptr<CConfigNode> CreateNode(int type);

@@ -13,8 +13,6 @@
 
 namespace explicit_msg {
 
-inline constexpr int kGetAttributeSingle = 0x0E;
-inline constexpr int kSetAttributeSingle = 0x10;
 // Most value bytes one request carries.
 inline constexpr int kMaxValueBytes = 8;
 

@@ -55,9 +55,6 @@ void CDeviceNetPro::showEvent(QShowEvent* event)
 void CDeviceNetPro::OnInitDialog()
 {
     m_initialised = true;
-    if (pathChosen)
-        for (QRadioButton* b : m_paths)
-            b->setEnabled(false);
     pathIndex = 1;
     m_paths[pathIndex]->setChecked(true);
     m_name->setText(name);

@@ -17,7 +17,6 @@ public:
     // Preset by the caller; the path index and the interface row leave the dialog after OK.
     int pathIndex = 0;
     int interfaceRow = 1;
-    int pathChosen = 0;
     QString name = QStringLiteral("DeviceNet");
     QString description;
 

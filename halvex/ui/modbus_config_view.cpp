@@ -101,9 +101,7 @@ CModbusConfigView::CModbusConfigView(ConfigDocument& document, QWidget* parent)
     m_btnConfiguration->hide();
     m_grid = new plat::FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("propertyGrid"));
-    QFont gridFont(QStringLiteral("Times New Roman"));
-    gridFont.setPointSizeF(9.75);
-    m_grid->setFont(gridFont);
+    // The grid draws in the program's font, as every other control does.
     m_grid->setRowCount(40);
     m_grid->setColumnCount(2);
     m_btnConfiguration->raise();

@@ -1,6 +1,6 @@
 // What the form view's pages, its in-place editors, Select Mapping Type and the tree's context
 // menu look like, grabbed offscreen: every grid text fits its cell, the help text fits its pane,
-// the editors lie over their cell. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
+// the editors lie over their cell, the grid draws in the program's font. Set HALVEX_SCREENSHOT_DIR to keep the pictures.
 #include "chg_fixtures.h"
 #include "view_harness.h"
 #include "support/files.h"
@@ -10,6 +10,8 @@
 #include "halvex/app/modbus_config_app.h"
 #include "halvex/ui/mapping_type_dialog.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -92,6 +94,18 @@ private slots:
         if (name.endsWith(QLatin1String("ethernet")))
             QVERIFY(view->configurationButton()->isVisible());
         view->config().role = "DeviceNet Scanner";
+    }
+
+    // The property grid and its in-place editors draw in the program's font, as the tree beside
+    // them does, not in a font of their own that the system may not have.
+    void gridDrawsInTheProgramsFont()
+    {
+        const QFont program = QApplication::font();
+        const QWidget* const controls[] = {view->grid(), view->inPlaceEdit(), view->inPlaceCombo(), view->tree()};
+        for (const QWidget* w : controls) {
+            QCOMPARE(w->font().family(), program.family());
+            QCOMPARE(QFontInfo(w->font()).family(), QFontInfo(program).family());
+        }
     }
 
     void editors_data()

@@ -19,6 +19,9 @@ test in the build:
     one library whose folder holds it;
   - reports every include of a header whose library it may not include:
         file:line: includes <header> of <library>, which <target> does not link
+    and every include whose name is neither "..." nor <...> (a macro), which the check cannot
+    follow:
+        file:line: includes <name>, which names no header: write the header's path
     and every include of a Qt module's header through the module's folder (<QtWidgets/QWidget>)
     from a target that does not link that module: Qt puts every module's folder under one root
     that the users of any module have as an include folder, so such an include compiles wherever
@@ -30,6 +33,14 @@ test in the build:
     library that the order leaves to others:
         file:line: <target> links <library>, which only <library> may link
     A link to a library with no place counts as a link to what that one links, and so on.
+  - counts a file of another library among a target's own sources as a link to that library:
+        file:line: <target> compiles <file> of <library>, which is above <target> in the layers' order
+        file:line: <target> lists <header> of <library>, which only <library> may link
+    A file is another library's when that library's sources list it too, or when it lies outside
+    the target's folder in a folder where that library has sources.
+
+A link names a target as the target_link_libraries call wrote it: an ALIAS target stands for the
+target it names (layering_links.cmake records each alias a link uses).
 
 A link is read as the target's link properties hold it: a generator expression that marks a
 private link ($<LINK_ONLY:...>) or a link of the build tree ($<BUILD_INTERFACE:...>,
@@ -73,6 +84,8 @@ LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_L
 CHECKED_TYPES = LIBRARY_TYPES | {"EXECUTABLE"}
 HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# Any include: one whose name INCLUDE does not read is one the check cannot follow.
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\b\s*(.*?)\s*$')
 LINKS_FILE = "layering_links.json"
 DEFAULT_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
 # The names a generator expression may hold: targets (Qt6::Core) among its other words.
@@ -153,7 +166,14 @@ def load_model(index_path):
         def absolute(path):
             return os.path.realpath(path if os.path.isabs(path) else os.path.join(source_root, path))
 
-        sources = [absolute(s["path"]) for s in t.get("sources", []) if not s.get("isGenerated")]
+        sources = []
+        source_sites = {}  # where the target names each source
+        for s in t.get("sources", []):
+            if s.get("isGenerated"):
+                continue
+            path = absolute(s["path"])
+            sources.append(path)
+            source_sites[path] = site(s.get("backtrace"))[1]
         includes = []
         for group in t.get("compileGroups", []):
             for inc in group.get("includes", []):
@@ -172,6 +192,7 @@ def load_model(index_path):
             "type": t["type"],
             "folder": absolute(t["paths"]["source"]),
             "sources": sources,
+            "source_sites": source_sites,
             "includes": includes,
             "defined": site(t.get("backtrace"))[1],
             # The CMake file whose command made the target.
@@ -230,10 +251,19 @@ def load_links(build_root):
                          f"tests/layering/layering_links.cmake")
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
+    # A link through an ALIAS target is a link to the target it names.
+    aliases = data.get("aliases", {})
+
+    def named(items):
+        return [(aliases.get(n, n), public) for i in items for n, public in link_targets(i)]
+
     links = {}
     for t in data["targets"]:
-        own = [n for i in t["link"] for n in link_targets(i)]
-        passed = [n for i in t["interface"] for n in link_targets(i)]
+        own = named(t["link"])
+        passed = named(t["interface"])
+        if t["type"] == "INTERFACE_LIBRARY":
+            # Its headers are compiled in its users alone, with what it passes on to them.
+            own += passed
         links[t["name"]] = {
             "type": t["type"],
             "folder": os.path.realpath(t["folder"]),
@@ -241,7 +271,8 @@ def load_links(build_root):
             "passes_on": [name for name, public in passed if public],
             "every_link": [name for name, _ in own + passed],
         }
-    # Only the project's own targets count (not imported ones such as Qt6::Core, nor plain files).
+    # Only the project's own targets count (not imported ones such as Qt6::Core, nor plain files);
+    # an alias of one of them is that target already.
     for t in links.values():
         for key in ("links", "passes_on", "every_link"):
             t[key] = list(dict.fromkeys(n for n in t[key] if n in links))
@@ -401,6 +432,12 @@ class Checker:
             for number, line in enumerate(lines, 1):
                 m = INCLUDE.match(line)
                 if not m:
+                    # A name the preprocessor makes (#include MACRO) hides the header from the
+                    # check: refused, whatever it names.
+                    other = ANY_INCLUDE.match(line)
+                    if other:
+                        self.problems.add(f"{self.rel(path)}:{number}: includes {other.group(1)}, which names no "
+                                          f"header: write the header's path")
                     continue
                 quoted = m.group(1) is not None
                 name = m.group(1) if quoted else m.group(2)
@@ -484,6 +521,22 @@ class Checker:
                     stack.extend(reversed(self.links[dep]["every_link"]))
         return found
 
+    def borrowed(self, tid):
+        """The other libraries whose files a target has among its own sources, each with the first
+        such file: a file that the other library's sources list too, or one outside the target's
+        folder in a folder where the other library has sources."""
+        t = self.targets[tid]
+        found = {}
+        for s in t["sources"]:
+            if not self.in_scope(s):
+                continue
+            others = (self.listed.get(s, set()) | self.compiled.get(s, set())) - {tid}
+            if not inside(s, t["folder"]):
+                others |= self.claims.get(os.path.dirname(s), set()) - {tid}
+            for other in others:
+                found.setdefault(other, s)
+        return found
+
     def check_order(self):
         for name in sorted(self.links):
             t = self.links[name]
@@ -494,14 +547,26 @@ class Checker:
                 if self.ours(name):
                     self.problems.add(f"{self.where(name)}: {name} is a library with no place in the layers' order")
                 continue
+            steps = []  # (library, how the target reaches it, where it says so)
             for dep, named in self.linked(name):
-                other = self.place(dep)
                 how = f"{name} links {dep}" + (f" through {named}" if named != dep else "")
+                steps.append((dep, how, self.where(name, named, dep)))
+            # Another library's file among the target's sources is that library's code or header
+            # in the target: a link to it as much as a target_link_libraries call.
+            tid = self.by_name.get(name)
+            if tid is not None:
+                for other, path in self.borrowed(tid).items():
+                    verb = "lists" if path.endswith(HEADER_SUFFIXES) else "compiles"
+                    dep = self.targets[other]["name"]
+                    site = self.targets[tid]["source_sites"].get(path) or self.where(name)
+                    steps.append((dep, f"{name} {verb} {self.rel(path)} of {dep}", site))
+            for dep, how, site in steps:
+                other = self.place(dep)
                 if other is not None and other > own:
-                    self.problems.add(f"{self.where(name, named, dep)}: {how}, which is above {name} in the layers' order")
+                    self.problems.add(f"{site}: {how}, which is above {name} in the layers' order")
                 if dep in self.only and name not in self.only[dep] and own <= len(self.order):
                     linkers = " or ".join(sorted(self.only[dep]))
-                    self.problems.add(f"{self.where(name, named, dep)}: {how}, which only {linkers} may link")
+                    self.problems.add(f"{site}: {how}, which only {linkers} may link")
 
     def run(self):
         checked = [tid for tid, t in self.targets.items() if t["type"] in CHECKED_TYPES]

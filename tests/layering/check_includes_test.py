@@ -21,18 +21,31 @@ LAYERS = os.path.join(FIXTURE, "layers.txt")
 EXPECTED = [
     # An INTERFACE library with no place, through which a library links one above it.
     "CMakeLists.txt: bundle is a library with no place in the layers' order",
-    # A link up the layers' order, its include with it; a link into the folder above every layer.
-    "CMakeLists.txt:89: early links late, which is above early in the layers' order",
-    "CMakeLists.txt:89: early links test_support, which is above early in the layers' order",
-    "CMakeLists.txt:90: stray is a library with no place in the layers' order",
-    "CMakeLists.txt:95: through links late through bundle, which is above through in the layers' order",
+    "CMakeLists.txt:102: through links late through bundle, which is above through in the layers' order",
     # A link up the order written as a generator expression (its link down lets its include pass).
-    "CMakeLists.txt:97: wrapped links late, which is above wrapped in the layers' order",
+    "CMakeLists.txt:104: wrapped links late, which is above wrapped in the layers' order",
     # A second library linking the library the order leaves to one.
-    "CMakeLists.txt:99: rival links service, which only gate may link",
+    "CMakeLists.txt:106: rival links service, which only gate may link",
+    # Links through ALIAS targets: up the order (its include passes), and to the library the order
+    # leaves to one.
+    "CMakeLists.txt:108: aliased links late, which is above aliased in the layers' order",
+    "CMakeLists.txt:110: sidedoor links service, which only gate may link",
+    # A library that compiles a source of one above it, and one that lists its header (each also
+    # includes that library's header, which its own sources would let pass).
+    "CMakeLists.txt:111: borrower compiles late/late.cpp of late, which is above borrower in the layers' order",
+    "CMakeLists.txt:112: lister lists late/late.h of late, which is above lister in the layers' order",
+    # A link up the layers' order, its include with it; a link into the folder above every layer.
+    "CMakeLists.txt:96: early links late, which is above early in the layers' order",
+    "CMakeLists.txt:96: early links test_support, which is above early in the layers' order",
+    "CMakeLists.txt:97: stray is a library with no place in the layers' order",
     # A project header included with angle brackets.
     "angled/angled.cpp:1: includes widgets/prompt.h of widgets, which angled does not link",
     "app/fixture.h:4: includes widgets/prompt.h of widgets, which app does not link",
+    # An include of a macro's name, which the check cannot follow.
+    "computed/computed.cpp:2: includes CHOSEN, which names no header: write the header's path",
+    # A library of a folder of its own that lists a header of another's folder, which that one
+    # does not list.
+    "nested/CMakeLists.txt:3: nested lists gate/gate_rules.h of gate, which is above nested in the layers' order",
     "ordered/main.cpp:1: includes widgets/prompt.h of widgets, which ordered does not link",
     # A Qt module's header, found through Qt's root by a library that links another module.
     "plain/rules.cpp:3: includes QtWidgets/QtWidgets of QtWidgets, which plain does not link",

@@ -22,13 +22,16 @@
 
 namespace {
 
-// A request that waits for an answer that never comes, until it is abandoned (or 10 s pass, as
-// a link's time-out would end it). Like the link library, it forgets an abandon that came before
-// it began to wait.
+// A request that waits for an answer that never comes, until it is abandoned, or until its own
+// time-out ends it: a minute, far longer than any give-up takes also on a busy machine, so that a
+// request that timed out shows a give-up that never reached it. Like the link library, it forgets
+// an abandon that came before it began to wait.
 struct SilentDevice {
+    static constexpr int kTimeOutMs = 60000;
     std::atomic<bool> abandoned{false};
     std::atomic<int> abandons{0};
     std::atomic<bool> returned{false};
+    std::atomic<bool> timedOut{false};
     int startMs = 0;  // time the request takes before it waits
 
     void Abandon()
@@ -43,8 +46,9 @@ struct SilentDevice {
         abandoned = false;
         QElapsedTimer t;
         t.start();
-        while (!abandoned && t.elapsed() < 10000)
+        while (!abandoned && t.elapsed() < kTimeOutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timedOut = !abandoned;
         returned = true;
         return -1;
     }
@@ -97,8 +101,9 @@ private slots:
         // The wait showed over the window that waits, which painted meanwhile.
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
         QCOMPARE(windowParent, &parent);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up, and the request ended by that, not by its time-out.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QVERIFY(!device.timedOut);
         QCOMPARE(r, -1);
         QVERIFY(device.returned);
         QVERIFY(wait.Cancelled());
@@ -114,10 +119,8 @@ private slots:
         device.startMs = 50;
         plat::ModalWait wait([&] { device.Abandon(); });
         QTimer::singleShot(0, [&] { wait.Cancel(); });
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(wait.Call([&] { return device.Request(); }), -1);
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!device.timedOut);
         QVERIFY(device.abandons >= 2);
         QCOMPARE(WaitWatch::WaitWindow(), nullptr);
     }
@@ -223,8 +226,6 @@ private slots:
             else if (hand.clicked.isValid())
                 shownAfterTheAnswer += WaitWatch::WaitWindow() != nullptr ? 1 : 0;
         });
-        QElapsedTimer clock;
-        clock.start();
         const int r = wait.Call([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(askAfterMs));
             const int a = AskInABox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel);
@@ -239,7 +240,6 @@ private slots:
         QCOMPARE(hand.windowOverTheBox, 0);
         QCOMPARE(shownBeforeTheBox, askAfterMs > plat::ModalWait::kShowDelayMs);
         QVERIFY2(shownAfterTheAnswer > 0, "the wait did not resume after the answer");
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(WaitWatch::WaitWindow(), nullptr);
         QVERIFY(!wait.Cancelled());
     }
@@ -267,7 +267,7 @@ private slots:
             return device.Request();
         });
         QVERIFY(givenUp.isValid());
-        QVERIFY2(givenUp.elapsed() < 500, qPrintable(QString::number(givenUp.elapsed())));
+        QVERIFY(!device.timedOut);  // the wait's give-up ended the request that followed the questions
         QCOMPARE(r, -1);
         QCOMPARE(first, int(plat::IDCANCEL));
         QCOMPARE(second, int(plat::IDCANCEL));

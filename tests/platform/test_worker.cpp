@@ -65,10 +65,9 @@ TEST(Worker, AStopEndsTheJobAndWhatItPostedBeforeCanBeTakenAtOnce)
     while (posted < 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(worker.Running());
-    const auto t0 = std::chrono::steady_clock::now();
+    // The job loops until a stop is asked for: that the join returns shows that the stop ended it.
     worker.RequestStop();
     worker.Join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
     EXPECT_FALSE(worker.Running());
     EXPECT_TRUE(seen.empty());  // nothing runs before the owner's event loop or DeliverPending
     worker.DeliverPending();

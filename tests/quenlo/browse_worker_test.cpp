@@ -199,15 +199,14 @@ TEST_F(Worker, CancelStopsDeliveriesAndTheWorkerReadsOnToTheEnd)
 
 TEST_F(Worker, AStopEndsTheWorkerAtOnceEvenInItsPause)
 {
-    SetWorkerPauseScale(1);  // the wait after the gateway's report is a whole second
+    SetWorkerPauseScale(60);  // the wait after the gateway's report is a whole minute
     start(Dialect::First);
     gateway->Write(kGatewayReport1);
     ASSERT_TRUE(recorder.WaitEvents(1));
-    const auto t0 = std::chrono::steady_clock::now();
     session->Detach();
     session->stop = true;
-    EXPECT_TRUE(ended(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    // Ended by the stop, well before the pause would have let it go on.
+    EXPECT_TRUE(ended(30000));
     BrowseRecorder::Drain(20);
     EXPECT_EQ(recorder.Trace(), "N0");
 }

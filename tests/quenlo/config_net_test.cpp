@@ -416,13 +416,12 @@ TEST_F(Config, AReplyThatClaimsMoreThanItCarriesIsRefused)
 }
 
 // A gateway that trickles its reply a byte at a time holds a call no longer than its deadline:
-// the reply must be whole within the receive time-out, and the call fails.
+// the reply must be whole within the receive time-out, and the call fails. Each byte comes well
+// within the time-out, so a call that waited for the whole reply would get it, and succeed.
 TEST_F(Config, ATricklingReplyEndsTheCallAtItsDeadline)
 {
     ASSERT_TRUE(connect({"--dn-fault", "trickle:plain-33", "--trickle-gap", "300"}, 2));
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ViewModeModbus2(), -1);  // 63 bytes, 19 s of trickle
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     Disconnect();
 
     ASSERT_TRUE(StartSim({"--dn-fault", "trickle:plain-16", "--trickle-gap", "300"}, 2));
@@ -430,15 +429,17 @@ TEST_F(Config, ATricklingReplyEndsTheCallAtItsDeadline)
     tagDeviceNet d;
     tagModbusTCP m;
     tagDeviceNetSlave s;
-    start = std::chrono::steady_clock::now();
+    // The page ends at its own 10 s time-out, well before the 55.5 s the whole upload may take.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), -1);  // a page of 69 s
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     for (tagSCANNODEINFO* e : entries)
         EXPECT_EQ(e, nullptr);
 }
 
 // A gateway address that drops the connect's request: a connect given up from the caller's thread
-// ends at once, the plain connect's and the upload's alike.
+// ends at once, the plain connect's and the upload's alike: before the connect's own deadline of
+// 10 s could have ended it (the call, a pause of 200 ms and the give-up take a fraction of that).
 TEST_F(Config, AConnectGivenUpEndsAtOnce)
 {
     FullListener silent(18801);
@@ -458,13 +459,13 @@ TEST_F(Config, AConnectGivenUpEndsAtOnce)
         const char* name = named.first;
         const std::function<int()>& call = named.second;
         std::atomic<int> result{1};
+        const auto start = std::chrono::steady_clock::now();
         std::thread request([&result, &call] { result = call(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(result.load(), 1) << name << ": the connect did not wait";
-        const auto start = std::chrono::steady_clock::now();
         QuenloAbandonWait();
         request.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << name;
         EXPECT_EQ(result.load(), -1) << name;
     }
 }

@@ -222,17 +222,17 @@ TEST_P(Requests, ATricklingReplyEndsTheRequestAtItsDeadline)
         GTEST_SKIP() << "the wait is the same in both dialects: once is enough";
     // A node whose poll input of 100 bytes makes a reply of 116 bytes: 35 s of trickle.
     open({"--dn-node", "mac=40,in=" + std::string(200, 'A'), "--dn-fault", "trickle:sec-06:1", "--trickle-gap", "300"});
+    // Each byte comes well within the time-out: a request that waited for the whole reply would
+    // get it and succeed, with 100 bytes.
     int values[QUENLO_MAX_IO_BYTES] = {};
     unsigned count = 99;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(pollInput(40, values, &count), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(count, 99u);
 }
 
 // A request run on a thread of the caller's: while it waits for a silent gateway, the caller's
-// thread gives it up and it fails at once; the link stays usable, and a give-up with no request
-// running touches nothing that follows.
+// thread gives it up and it fails at once, well before its 10 s time-out could have ended it; the
+// link stays usable, and a give-up with no request running touches nothing that follows.
 TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
 {
     open({"--dn-fault", "silence:sec-06:1"});
@@ -252,7 +252,7 @@ TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
     const auto start = std::chrono::steady_clock::now();
     QuenloAbandonWait();
     request.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(result.load(), -1);
     QuenloAbandonWait();  // nothing runs: nothing is given up later
     EXPECT_EQ(pollInput(5, values, &count), 0);
@@ -307,9 +307,10 @@ TEST_F(SimFixture, TheScanListSaveGoesInTheFirstDialectsFramingOnEveryLink)
         BrowseRecorder r;
         ASSERT_EQ(dialect == 1 ? EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1) : EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4), 0);
         ASSERT_TRUE(r.WaitDone());
+        // Answered, not timed out: well before the 10 s time-out of its reply.
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(EtherNetSaveScanList(1), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // answered, not timed out
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_FALSE(Log({"proto=sec", "cmd=15", "len-field=0010", "len=ok", "sum=ok"}).empty());
         EXPECT_TRUE(sim.LogLines({"proto=sec", "cmd=15", "len-field=0011"}).empty());
         Disconnect();

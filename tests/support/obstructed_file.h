@@ -1,7 +1,9 @@
 // A file's place taken by something a reader must neither wait on nor write over (a named pipe
 // without a writer, a folder, a file without permission, a link to nowhere or to a named pipe, a
 // file far longer than a file of its kind), and a reader run with a deadline, so
-// that a reader that would wait for good fails its test instead of holding it. A mode that the
+// that a reader that would wait for good fails its test instead of holding it: one that waits on
+// the named pipe is let go at the deadline, and its run counts as not in time. A reader that is
+// merely slow (a busy machine) is never let go, nor counted late. A mode that the
 // super-user reads through is tried as an ordinary user: the reader then runs with nobody's
 // effective ids, the test's folder given to nobody first. Plain Qt Core and POSIX, for GoogleTest
 // and Qt Test alike: the callers assert on what these return.
@@ -115,13 +117,15 @@ inline std::string WhatStands(const QString& path)
 }
 
 struct ReaderRun {
-    bool inTime = false;  // ended before the deadline, without waiting on a named pipe
+    bool inTime = false;  // ended without waiting on a named pipe (without being let go)
     std::string report;   // what the reader's body returned
 };
 
 // Runs the body, a reader of the file at path, on this thread and returns its report. A reader
 // still waiting on the named pipe at the deadline is let go (the pipe is opened for writing and
-// closed at once, so that its read ends) and the run is not in time. Where the super-user would
+// closed at once, so that its read ends) and the run is not in time. The open for writing finds a
+// reader only when one holds the pipe open, so a reader that never opened it is never let go,
+// however long it takes. Where the super-user would
 // read through the obstruction (mode 000 as root), the folder is given to nobody and the body runs
 // with nobody's effective ids, the super-user's given back after it.
 inline ReaderRun RunReader(Obstruction how, const QString& path, const QString& folder,
@@ -156,6 +160,6 @@ inline ReaderRun RunReader(Obstruction how, const QString& path, const QString& 
         ids = ::seteuid(0) == 0 && ::setegid(0) == 0 && ids;
     done = true;
     watchdog.join();
-    run.inTime = ids && !released && std::chrono::steady_clock::now() - start <= deadline;
+    run.inTime = ids && !released;
     return run;
 }

@@ -1,7 +1,8 @@
 // The one stand-in for the link library: a table of its functions (QuenloCalls) whose every entry
 // records the call with its main arguments and answers from a script. Results are queued per call
 // (0 when none is queued); calls named in `silent` wait as for a gateway that does not answer until
-// QuenloAbandonWait gives them up, then fail with -1; a browse keeps its sink so that the test can
+// QuenloAbandonWait gives them up, then fail with -1, and count how they ended (given up, or at the
+// end of a wait far longer than any give-up takes); a browse keeps its sink so that the test can
 // deliver reports; an upload hands over the settings and entries set here. The table's functions
 // reach the script made last (one at a time), from whatever thread calls them. The library's own
 // functions (the prompt handler, the abandon, the serial ports' names) are not recorded.
@@ -54,9 +55,17 @@ public:
     // Runs inside a call, before it returns (on the thread that makes the call).
     std::function<void(const std::string& call)> during;
     // Calls (by their key) that wait for a gateway that does not answer, until QuenloAbandonWait
-    // gives them up (or the link's 10 s time-out passes), and then fail with -1.
+    // gives them up (or kSilentWaitMs pass), and then fail with -1.
     std::set<std::string> silent;
     std::atomic<int> abandons{0};
+    // How long a silent call waits when nothing gives it up: far longer than any give-up takes, also
+    // on a busy machine, so that a call that ends by its own wait shows a give-up that never came.
+    static constexpr int kSilentWaitMs = 60000;
+    // The silent calls waiting now, and how those that ended did: given up, or at the end of their
+    // wait.
+    std::atomic<int> waiting{0};
+    std::atomic<int> givenUp{0};
+    std::atomic<int> timedOut{0};
     // The sink of the last browse start; a test delivers reports through it.
     QuenloBrowseSink sink{};
     // What an upload hands over: the settings and this many entries for MAC ids 1, 2, ...
@@ -188,10 +197,13 @@ private:
             }
         }
         if (wait) {
+            ++waiting;
             QElapsedTimer t;
             t.start();
-            while (!m_abandoned && t.elapsed() < 10000)
+            while (!m_abandoned && t.elapsed() < kSilentWaitMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++(m_abandoned ? givenUp : timedOut);
+            --waiting;
             return -1;
         }
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,6 +4,11 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
+//   LoadCrowdedTypes: the start that finds a vendtype.ind of ten million device types (50 MB,
+//                  within the bound of an index file), repairs it to what a library holds and
+//                  keeps the file aside; a few seconds at most, also under the sanitizers.
+//   LoadRepairedCrowdedTypes: the start after that repair, which finds nothing to say; well
+//                  under half a second.
 //   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
 //                  1 MB and of 10 MB (five million values); time and memory grow with the file's
 //                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -113,6 +119,63 @@ void ParseLongLine(benchmark::State& state)
     state.counters["bytes"] = double(text.size());
 }
 
+// A vendtype.ind of ten million device types with empty names under that count, far more than a
+// library holds, and no vendors.
+QByteArray CrowdedTypes()
+{
+    constexpr uint32_t kTypes = 10000000;
+    QByteArray b = Le32(kTypes);
+    b.resize(4 + qsizetype(kTypes) * 5);
+    for (uint32_t i = 0; i < kTypes; ++i) {
+        char* at = b.data() + 4 + qsizetype(i) * 5;
+        const QByteArray code = Le32(i);
+        std::memcpy(at, code.constData(), 4);
+        at[4] = '\0';
+    }
+    return b + Le32(0);
+}
+
+// A library of no devices whose vendtype.ind is CrowdedTypes().
+bool WriteCrowdedLibrary(const QString& root, const QByteArray& types)
+{
+    QDir(root).mkpath(QStringLiteral("System/Index"));
+    QString error;
+    return plat::WriteFileAtomically(root + "/System/Index/vendtype.ind", types, &error) &&
+           plat::WriteFileAtomically(root + "/System/Index/deviceindex.ind", Le32(0), &error);
+}
+
+void LoadCrowdedTypes(benchmark::State& state)
+{
+    const QByteArray types = CrowdedTypes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const bool written = WriteCrowdedLibrary(dir.path(), types);
+        state.ResumeTiming();
+        CEDSLibManager lib(dir.path());
+        if (!written || lib.Load() != 1 || lib.DeviceTypes().size() > 65536) {
+            state.SkipWithError("the crowded library did not load");
+            break;
+        }
+    }
+}
+
+void LoadRepairedCrowdedTypes(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    if (!WriteCrowdedLibrary(dir.path(), CrowdedTypes()) || CEDSLibManager(dir.path()).Load() != 1) {
+        state.SkipWithError("the crowded library did not load");
+        return;
+    }
+    for (auto _ : state) {
+        CEDSLibManager lib(dir.path());
+        if (lib.Load() != 1) {
+            state.SkipWithError("the repaired library did not load");
+            break;
+        }
+    }
+}
+
 void LoadLibrary(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -129,6 +192,8 @@ void LoadLibrary(benchmark::State& state)
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadCrowdedTypes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadRepairedCrowdedTypes)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each case's median real time, in milliseconds, by its name and argument ("ParseLongLine/10").
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -157,7 +222,9 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::map<std::string, double> targets = {
-        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine/10", 1000.0}};
+        {"ParseDriveEds", 2.0},        {"LoadLibrary", 100.0},
+        {"ParseLongLine/10", 1000.0}, {"LoadCrowdedTypes", 5000.0},
+        {"LoadRepairedCrowdedTypes", 500.0}};
     for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())

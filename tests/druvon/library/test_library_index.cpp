@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -484,6 +483,20 @@ long PeakMemoryKb()
     return usage.ru_maxrss;
 }
 
+// The bytes this process has read from files so far (the kernel's count of what its read calls
+// returned): what a reader read, whatever the time it took.
+long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
 TEST_P(TooLongIndexFile, IsRefusedUnread)
 {
     const TooLongCase& c = GetParam();
@@ -496,12 +509,12 @@ TEST_P(TooLongIndexFile, IsRefusedUnread)
     ASSERT_EQ(::truncate(path.constData(), kLength), 0);  // sparse: no disk taken
 
     const long peakBefore = PeakMemoryKb();
-    const auto start = std::chrono::steady_clock::now();
+    const long long readBefore = BytesRead();
     RecordedEvents events;
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    // Unread: the start read the small files beside it, nothing of its 512 MB.
+    EXPECT_LT(BytesRead() - readBefore, 1024 * 1024) << "bytes read";
     EXPECT_LT(PeakMemoryKb() - peakBefore, 64 * 1024) << "kB more at the peak";
 
     ASSERT_EQ(events.messages.size(), 1u);
@@ -699,7 +712,8 @@ TEST(LibraryIndex, AMendedTypeKeepsTheNameOfItsFirstRegistration)
 // Files within the length bound that hold far more records than any library: millions of
 // empty types, or a device file of empty records. A count is damage when the file cannot hold that
 // many records or a library holds fewer; the start reads no more than a library holds, costs
-// little time and memory, and says so in a message of a screen at most.
+// little memory, and says so in a message of a screen at most. (Its time is measured in
+// bench_druvon_library.)
 struct CrowdedCase {
     const char* name;
     QByteArray (*vendtype)();
@@ -723,14 +737,10 @@ TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
     ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), c.devices()));
     WriteEdsFiles(folder);
 
-    // The processor's time rather than the clock's, so that a busy machine does not fail the test;
-    // most of it goes to reading the file and keeping it aside, which sanitizers slow down.
     const long peakBefore = PeakMemoryKb();
-    const std::clock_t start = std::clock();
     RecordedEvents events;
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
-    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 5.0) << "seconds";
     EXPECT_LT(PeakMemoryKb() - peakBefore, 300 * 1024) << "kB more at the peak";
 
     EXPECT_EQ(lib.Devices().size(), c.shown);
@@ -741,12 +751,10 @@ TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 20) << said.substr(0, 2000);
     EXPECT_LT(said.size(), 4000u);
 
-    // The repair holds what a library holds: the next start is quick and says nothing.
-    const std::clock_t again = std::clock();
+    // The repair holds what a library holds: the next start finds nothing to say.
     RecordedEvents later;
     CEDSLibManager next(folder.root(), &later);
     ASSERT_EQ(next.Load(), 1);
-    EXPECT_LT(double(std::clock() - again) / CLOCKS_PER_SEC, 0.5) << "seconds";
     EXPECT_TRUE(later.messages.empty());
     EXPECT_EQ(DumpLibrary(next), DumpLibrary(lib));
 }

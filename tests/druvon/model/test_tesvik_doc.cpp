@@ -5,6 +5,7 @@
 #include "fake_library.h"
 #include "halvex/chg_fixtures.h"  // configuration files as Halvex saves them
 #include "support/files.h"
+#include "support/obstructed_file.h"
 #include "support/scripted_prompts.h"
 
 #include "druvon/document/diagram_images.h"
@@ -12,7 +13,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -209,11 +209,14 @@ private slots:
         ScriptedPrompts prompts;
         CTesvikDoc doc(&library);
         const QString fifo = pathOf("pipe.qvn");
-        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!doc.OnOpenDocument(fifo));  // a pipe without a writer must not hang the program
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(Obstruct(Obstruction::NamedPipe, fifo));
+        // A pipe without a writer must not hang the program: the open never waits on it (a reader
+        // that did would be let go only by a writer that the run sends after a while).
+        const ReaderRun run = RunReader(Obstruction::NamedPipe, fifo, dir.path(), [&] {
+            return std::string(doc.OnOpenDocument(fifo) ? "opened" : "refused");
+        });
+        QVERIFY(run.inTime);
+        QCOMPARE(run.report, std::string("refused"));
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("Failed to open document.")));
         QVERIFY(doc.PathName().isEmpty());

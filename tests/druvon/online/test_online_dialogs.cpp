@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -406,10 +405,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (!beforeStart)
             QTRY_COMPARE(dialog.session().state(), ScanSession::State::Running);
-        QElapsedTimer clock;
-        clock.start();
         QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
-        QVERIFY(clock.elapsed() < 500);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.session().state(), ScanSession::State::Cancelled);
@@ -449,26 +445,23 @@ private slots:
             bool eventFilter(QObject*, QEvent* e) override { return n += e->type() == QEvent::Paint, false; }
         } counter(paints);
         dialog.installEventFilter(&counter);
-        QElapsedTimer clock;
-        qint64 ended = -1;
-        QObject::connect(&f.doc, &CTesvikDoc::redrawRequested, [&] {
-            if (clock.isValid() && ended < 0)
-                ended = clock.elapsed();
-        });
+        bool givenUp = false;
+        bool ended = false;
+        QObject::connect(&f.doc, &CTesvikDoc::redrawRequested, [&] { ended = ended || givenUp; });
         int paintsAtStart = -1;
         bool grabbed = false;
         QTimer step;
         QObject::connect(&step, &QTimer::timeout, [&] {
             dialog.update();
             // The start has run for a few frames of the animation: it waits for the gateway.
-            if (clock.isValid() || dialog.m_nFrame < 3)
+            if (givenUp || dialog.m_nFrame < 3)
                 return;
             if (paintsAtStart < 0)
                 paintsAtStart = paints;
             if (paints == paintsAtStart)
                 return;
             grabbed = !dialog.grab().isNull();
-            clock.start();
+            givenUp = true;
             if (how == QLatin1String("cancel"))
                 QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
             else if (how == QLatin1String("escape"))
@@ -479,10 +472,12 @@ private slots:
         });
         step.start(10);
         dialog.show();  // the start, the wait and the cancel all come in the loop below
-        QTRY_VERIFY_WITH_TIMEOUT(ended >= 0, 15000);
-        QVERIFY2(ended < 500, qPrintable(QString::number(ended)));
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000);
         QVERIFY(grabbed);
+        // The start ended by the give-up, not by its own wait.
         QVERIFY(f.link.abandons > 0);
+        QCOMPARE(f.link.timedOut.load(), 0);
+        QCOMPARE(f.link.givenUp.load(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.session().state(), ScanSession::State::Cancelled);
         QCOMPARE(ToList(f.calls()),

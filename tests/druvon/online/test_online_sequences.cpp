@@ -469,7 +469,10 @@ private slots:
         else
             DownloadCommand(c);
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500, qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(f.link.timedOut.load(), 0);
+        QCOMPARE(f.link.givenUp.load(), 1);
         QVERIFY(f.link.abandons > 0);
         QCOMPARE(ToList(f.calls()), calls);
         QCOMPARE(f.prompts.ids(), texts);

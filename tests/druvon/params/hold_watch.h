@@ -1,18 +1,16 @@
-// How long the window's thread is held at a time: a 10 ms timer of that thread notes the longest
-// gap between its ticks, and runs a step of the test's own at each tick.
+// The window's thread at work: a 10 ms timer of that thread runs a step of the test's own at each
+// tick (which shows what happens on that thread while something else waits: a tick comes only when
+// the thread is free), and a clock started with it.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 
 struct HoldWatch {
     QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
     QTimer tick;
     std::function<void()> step;
 
@@ -20,8 +18,6 @@ struct HoldWatch {
     {
         clock.start();
         QObject::connect(&tick, &QTimer::timeout, [this] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
             if (step)
                 step();
         });

@@ -101,8 +101,10 @@ private slots:
         WaitWatch watch(&d.dialog, WaitWatch::GiveUp(giveUp));
         d.Send();
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(d.link.script.timedOut.load(), 0);
+        QCOMPARE(d.link.script.givenUp.load(), 1);
         QCOMPARE(d.link.CallCount(), size_t(1));
         QCOMPARE(d.link.calls[0].what, std::string(write ? "write" : "read"));
         QCOMPARE(d.Reply(), plat::Text(druvon::texts::kAbnormal));

@@ -24,6 +24,10 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString Text(QWidget& w, const char* name)
@@ -121,7 +125,6 @@ private slots:
     void continuousReadingKeepsTheWindowAnswering()
     {
         FakeDeviceLink link;
-        link.callMs = 40;  // each read keeps the window's thread for a while
         LiveInputData buffer;
         int value = 0;
         CDlgShowInput d(link, buffer, 7, QStringLiteral("Polled"));
@@ -130,21 +133,35 @@ private slots:
         // Nothing is read while the box is not checked.
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
         QCOMPARE(link.CallCount(), size_t(0));
+        // The window answers while each read runs: a read keeps its caller until a 10 ms timer of
+        // the window's thread has ticked twice, which it would wait for in vain (up to a minute,
+        // then it counts as held) if it ran on that thread.
+        HoldWatch watch;
+        std::atomic<int> ticks{0};
+        std::atomic<bool> closing{false};
+        std::atomic<int> held{0};
+        watch.step = [&] {
+            ++ticks;
+            link.SetInput({++value});  // the device's data change
+        };
+        link.script.during = [&](const std::string&) {
+            const int from = ticks;
+            QElapsedTimer waited;
+            waited.start();
+            while (ticks < from + 2 && !closing && waited.elapsed() < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held += ticks < from + 2 && !closing ? 1 : 0;
+        };
         Click(d, "continuousReading");
         QVERIFY(d.Continuous());
-        // The window answers between the reads: a 10 ms timer of its thread is never held long.
-        HoldWatch watch;
-        watch.step = [&] { link.SetInput({++value}); };  // the device's data change
         QTRY_VERIFY_WITH_TIMEOUT(link.CallCount() >= 2, 3 * CDlgShowInput::kPeriodMs);
         QTRY_VERIFY(!d.Reading());
-        QVERIFY2(watch.longestGap < 400, qPrintable(QString::number(watch.longestGap)));
+        QCOMPARE(held.load(), 0);
         QVERIFY(Text(d, "valuesField") != QStringLiteral(""));
-        // Cancel closes at once, and nothing is read afterwards.
-        QElapsedTimer clock;
-        clock.start();
+        // Cancel closes it, and nothing is read afterwards.
+        closing = true;
         Click(d, "cancelButton");
         QVERIFY(!d.isVisible());
-        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
         const size_t reads = link.CallCount();
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
         QCOMPARE(link.CallCount(), reads);
@@ -175,25 +192,28 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         HoldWatch watch;
+        int ticksWhileWaiting = 0;
+        watch.step = [&] { ticksWhileWaiting += link.script.waiting > 0 ? 1 : 0; };
         if (continuous)
             Click(d, "continuousReading");
         else
             Click(d, "readButton");
         QTRY_COMPARE_WITH_TIMEOUT(link.CallCount(), size_t(1), 2 * CDlgShowInput::kPeriodMs);
         QVERIFY(d.Reading());
-        // The read waits; the window keeps answering, and Read starts nothing more.
+        // The read waits; the window keeps answering (its timer ticks while the read waits, which a
+        // read on its thread would not let it do), and Read starts nothing more.
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
         Click(d, "readButton");
         QCOMPARE(link.CallCount(), size_t(1));
-        QVERIFY2(watch.longestGap < 200, qPrintable(QString::number(watch.longestGap)));
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(ticksWhileWaiting > 0);
         if (closeBox)
             d.close();
         else
             Click(d, "cancelButton");
         QVERIFY(!d.isVisible());
-        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+        // The close gave the read up: it did not wait for the read's own end.
+        QCOMPARE(link.script.givenUp.load(), 1);
+        QCOMPARE(link.script.timedOut.load(), 0);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QTest::qWait(50);  // on purpose: nothing more arrives after the close
         QCOMPARE(buffer.count, 1u);
@@ -309,8 +329,10 @@ private slots:
             Click(d, "outputButton");
         }
         QVERIFY(watch->shown && watch->painted && watch->grabbed);
-        QVERIFY2(watch->SinceGivenUp() >= 0 && watch->SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch->SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch->SinceGivenUp() >= 0);
+        QCOMPARE(link.script.timedOut.load(), 0);
+        QCOMPARE(link.script.givenUp.load(), 1);
         QCOMPARE(prompts.ids(), messages);
         QVERIFY(d.isVisible());
         QCOMPARE(Text(d, "lengthField"), silentLength ? QString() : QStringLiteral("3"));

@@ -316,8 +316,10 @@ private slots:
         WaitWatch watch(&f.window);
         f.Click(download ? "downloadButton" : "uploadButton");
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(f.link.script.timedOut.load(), 0);
+        QCOMPARE(f.link.script.givenUp.load(), 1);
         QCOMPARE(int(f.link.CallCount()), calls);
         QCOMPARE(prompts.ids(), QList<int>{message});
         QCOMPARE(f.RowValue(kRampRow), ramp);

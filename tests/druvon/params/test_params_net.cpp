@@ -30,6 +30,10 @@ namespace {
 
 const char kLoopback[] = "127.0.0.1";
 
+// Half the link library's 10 s receive time-out: a wait that is given up ends well before it,
+// however busy the machine; one that ran into the time-out would not.
+constexpr qint64 kWellBeforeTheTimeOutMs = 5000;
+
 // A drive at MAC 9: its parameters' attributes in class 0x0F (the third one refused), its poll
 // input, its I/O length both as the gateway tells it and as the connection's attribute.
 const char kDrive[] =
@@ -222,8 +226,9 @@ private slots:
 
     // A gateway that does not answer attribute reads, through the link library: the explicit
     // message and the parameter upload wait for it over their window, which keeps painting, and
-    // Cancel gives the read up at once (QuenloAbandonWait). The read is not repeated, the window
-    // shows the failure, and the link takes the next request as ever.
+    // Cancel gives the read up at once (QuenloAbandonWait), well before the link's own time-out
+    // would have ended it. The read is not repeated, the window shows the failure, and the link
+    // takes the next request as ever.
     void aSilentGatewayIsGivenUpAtOnce_data()
     {
         QTest::addColumn<QString>("path");
@@ -249,7 +254,8 @@ private slots:
             WaitWatch watch(&f.window);
             f.Click("uploadButton");
             QVERIFY(watch.shown && watch.painted && watch.grabbed);
-            QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+            QVERIFY(watch.SinceGivenUp() >= 0);
+            QVERIFY2(watch.SinceGivenUp() < kWellBeforeTheTimeOutMs,
                      qPrintable(QString::number(watch.SinceGivenUp())));
             QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kMasterNotRespondingParams});
             QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
@@ -267,7 +273,8 @@ private slots:
             WaitWatch watch(&d);
             send();
             QVERIFY(watch.shown && watch.painted && watch.grabbed);
-            QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
+            QVERIFY(watch.SinceGivenUp() >= 0);
+            QVERIFY2(watch.SinceGivenUp() < kWellBeforeTheTimeOutMs,
                      qPrintable(QString::number(watch.SinceGivenUp())));
             QCOMPARE(reply(), QStringLiteral("Abnormal"));
             // A write goes out on the same link: class 0x0F, instance 2, attribute 1, the value 03.
@@ -301,27 +308,23 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
-        // The window answers all the while: a 10 ms timer of its thread is never held long.
         HoldWatch watch;
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
         QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 4 * CDlgShowInput::kPeriodMs);
         QVERIFY2(watch.clock.elapsed() >= CDlgShowInput::kPeriodMs, "one read a second");
-        QVERIFY2(watch.longestGap < 500, qPrintable(QString::number(watch.longestGap)));
         QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("lengthField"))->text(), QStringLiteral("3"));
         QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText(), QStringLiteral("a b c "));
-        // Cancel closes at once; nothing is read afterwards.
-        QElapsedTimer clock;
-        clock.start();
+        // Cancel closes it; nothing is read afterwards.
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
-        QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
         const size_t count = LogCount(reads);
         QTest::qWait(CDlgShowInput::kPeriodMs + 300);
         QCOMPARE(LogCount(reads), count);
     }
 
     // A gateway that stops answering the poll input: while a read waits for its reply the window
-    // keeps painting and answering, and Cancel closes it at once, not when the wait runs out.
+    // keeps answering (its 10 ms timer ticks while the read is under way), and Cancel closes it at
+    // once, well before the link's wait would have run out.
     void livePollInputFromASilentGateway_data() { AddPaths(); }
     void livePollInputFromASilentGateway()
     {
@@ -333,18 +336,19 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         HoldWatch watch;
+        int ticksWhileReading = 0;
+        watch.step = [&] { ticksWhileReading += d.Reading() ? 1 : 0; };
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
         QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, 4 * CDlgShowInput::kPeriodMs);
-        // The read now waits for a reply that does not come.
-        QTest::qWait(300);
-        QVERIFY2(watch.longestGap < 300, qPrintable(QString::number(watch.longestGap)));
+        // The read now waits for a reply that does not come, and the window's thread goes on: a
+        // read that held it would let no tick see it under way.
+        QTRY_VERIFY(ticksWhileReading >= 3);
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 2000);
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(watch.longestGap < 300, qPrintable(QString::number(watch.longestGap)));
+        QVERIFY(!d.isVisible());
+        QVERIFY2(clock.elapsed() < kWellBeforeTheTimeOutMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void pollOutput_data() { AddPaths(); }

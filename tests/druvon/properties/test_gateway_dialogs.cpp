@@ -108,8 +108,10 @@ private slots:
         WaitWatch watch(&search);
         d.show();
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(link.timedOut.load(), 0);
+        QCOMPARE(link.givenUp.load(), 1);
         QVERIFY(d.isVisible());
         QCOMPARE(d.roleField()->text(), QString());
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kReadFailed});
@@ -133,14 +135,6 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.pathIndex, 1);
         QCOMPARE(d.interfaceRow, 4);
-
-        CDeviceNetPro chosen;
-        chosen.pathChosen = 1;
-        chosen.show();
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(!chosen.pathButton(i)->isEnabled());
-        chosen.accept();
-        QCOMPARE(chosen.pathIndex, 1);
     }
 
     void gatewayFamilyChoice()

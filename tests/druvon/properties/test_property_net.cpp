@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -102,6 +103,29 @@ bool SearchEnds(SearchModbusGateway& s)
     return QTest::qWaitFor([&s] { return s.isVisible() && !s.Searching(); }, 15000);
 }
 
+// What the search shows whenever its state reads "Search completed" and the user could look: a
+// timer of 0 ms runs at every turn of the event loop (also inside the search's own pauses), and
+// notes the rows listed, Refresh, Selected and the bar each time.
+struct CompletedLooks {
+    QTimer timer;
+    QStringList seen;
+    explicit CompletedLooks(SearchModbusGateway& s)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &s] {
+            if (s.state()->text() != QLatin1String("Search completed"))
+                return;
+            const QString look = QStringLiteral("rows %1, Refresh %2, Selected %3, bar %4")
+                                     .arg(s.list()->topLevelItemCount())
+                                     .arg(s.refreshButton()->isEnabled() ? "on" : "off")
+                                     .arg(s.okButton()->isEnabled() ? "on" : "off")
+                                     .arg(s.progress()->value());
+            if (!seen.contains(look))
+                seen << look;
+        });
+        timer.start(0);
+    }
+};
+
 }  // namespace
 
 class PropertyNetTest : public QObject {
@@ -145,9 +169,14 @@ private slots:
         LinkSelection link;
         ScriptedLink gateway;
         SearchModbusGateway s(link, gateway);
+        CompletedLooks looks(s);
         s.show();
         SendForeignDatagram();
         QVERIFY(SearchEnds(s));
+        // "Search completed" showed only beside the row found, Refresh offered and the bar full.
+        QTRY_VERIFY(!looks.seen.isEmpty());
+        looks.timer.stop();
+        QCOMPARE(looks.seen, QStringList{"rows 1, Refresh on, Selected off, bar 100"});
         QCOMPARE(s.LocalAddresses().size(), size_t(1));
         QCOMPARE(s.list()->topLevelItemCount(), 1);
         QStringList row;

@@ -652,7 +652,10 @@ private slots:
         QVERIFY(watch.shown);
         QVERIFY(watch.painted);
         QVERIFY(watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500, qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(f.gateway.timedOut.load(), 0);
+        QCOMPARE(f.gateway.givenUp.load(), 1);
         QVERIFY(f.gateway.abandons > 0);
         QCOMPARE(ToList(f.gateway.calls), calls);
         QCOMPARE(f.prompts.ids(), messages);

@@ -11,8 +11,8 @@ build=$2
 installed=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# run.sh names its program below its build folder as "$PWD/build/<path>".
-relative=$(sed -n 's|^program="\$PWD/build/\(.*\)"$|\1|p' "$root/scripts/run.sh")
+# run.sh names its program below its build folder as "$checkout/build/<path>".
+relative=$(sed -n 's|^program="\$checkout/build/\(.*\)"$|\1|p' "$root/scripts/run.sh")
 [ -n "$relative" ] || fail "scripts/run.sh names no program below build/"
 grep -q '^exec "\$program" "\$@"$' "$root/scripts/run.sh" || fail "scripts/run.sh does not end by starting its program"
 program="$build/$relative"

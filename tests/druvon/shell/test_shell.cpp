@@ -537,8 +537,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::UploadModbus));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QCOMPARE(f.prompts.texts(), QStringList{"Upload failed!"});
         QCOMPARE(library.calls, (std::vector<std::string>{"EtherNeUpload(10.0.0.4)", "Disconnect"}));
         QCOMPARE(nodesOf(f).size(), size_t(2));
@@ -590,7 +592,7 @@ private slots:
         CommandTable& c = f.frame()->commands();
         QVERIFY(!c.action(cmd::DeviceNetProperty)->isEnabled());
         struct Shown {
-            int pathIndex = -1, interfaceRow = -1, pathChosen = -1;
+            int pathIndex = -1, interfaceRow = -1;
             bool anyPathEnabled = false;
         } shown;
         const auto answer = [&f, &shown](bool ok) {
@@ -598,7 +600,7 @@ private slots:
                 auto* pro = qobject_cast<CDeviceNetPro*>(&d);
                 if (!pro)
                     return -1;
-                shown = {pro->pathIndex, pro->interfaceRow, pro->pathChosen, false};
+                shown = {pro->pathIndex, pro->interfaceRow, false};
                 pro->show();
                 for (int i = 0; i < 4; ++i)
                     shown.anyPathEnabled = shown.anyPathEnabled || pro->pathButton(i)->isEnabled();
@@ -621,7 +623,6 @@ private slots:
         QVERIFY(c.run(cmd::PropertyTool));
         QCOMPARE(shown.pathIndex, 0);
         QCOMPARE(shown.interfaceRow, 3);
-        QCOMPARE(shown.pathChosen, 0);
         QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 1);
         QCOMPARE(doc.interfaceRow, 3);
@@ -629,7 +630,6 @@ private slots:
         doc.pathRadio = 5;
         answer(false);
         QVERIFY(c.run(cmd::PropertyTool));
-        QCOMPARE(shown.pathChosen, 0);
         QVERIFY(shown.anyPathEnabled);
         QCOMPARE(doc.pathRadio, 5);
         // Both nodes selected: the network's dialog too.
@@ -708,8 +708,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::OneClickSave));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QVERIFY(library.abandons > 0);
         QCOMPARE(library.calls, std::vector<std::string>{"EtherNetSaveScanList"});
         QCOMPARE(f.app->linkSelection().oneClickSaveDone, 1);
@@ -733,8 +735,10 @@ private slots:
         WaitWatch watch(f.frame());
         QVERIFY(f.frame()->commands().run(cmd::Configure));
         QVERIFY(watch.shown && watch.painted && watch.grabbed);
-        QVERIFY2(watch.SinceGivenUp() >= 0 && watch.SinceGivenUp() < 500,
-                 qPrintable(QString::number(watch.SinceGivenUp())));
+        // Given up by the user, and the request ended by that, not by its own wait.
+        QVERIFY(watch.SinceGivenUp() >= 0);
+        QCOMPARE(library.timedOut.load(), 0);
+        QCOMPARE(library.givenUp.load(), 1);
         QVERIFY(library.abandons > 0);
         QCOMPARE(library.calls, std::vector<std::string>{"EtherNetDisconnect"});
         QCOMPARE(f.app->document()->online, 0);

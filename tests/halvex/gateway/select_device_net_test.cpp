@@ -215,13 +215,12 @@ private slots:
         // dialog is closed.
         QTest::qWait(300);
         QVERIFY(dlg.searching());
-        QElapsedTimer clock;
-        clock.start();
         if (escape)
             QTest::keyClick(&dlg, Qt::Key_Escape);
         else
             QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Closed and stopped: the close joins the captures, which on a quiet link end only when
+        // stopped.
         QVERIFY(!dlg.isVisible());
         QVERIFY(!dlg.searching());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

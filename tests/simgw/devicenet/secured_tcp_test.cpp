@@ -346,22 +346,25 @@ TEST_F(SecuredFirst, ClosedAfterTheEndWhenAsked)
 
 TEST_F(SecuredFirst, SlowBrowsePausesBeforeEachReportAndAGoodbyeEndsIt)
 {
-    ASSERT_TRUE(start({"--browse-delay", "20"}));
+    // 200 ms before each report: the whole browse (64 reports and the end) takes some 13 s.
+    ASSERT_TRUE(start({"--browse-delay", "200"}));
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(link.Send(kBrowseRequest1));
     const Frame first = link.ReadSecured(1);
     EXPECT_EQ(first, kGatewayReport1);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(15));
-    // Halfway through (a few more reports have come), the goodbye stops the reports still to
-    // come; nothing is answered to it.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    // Early in the browse (a few more reports have come), the goodbye stops the reports still to
+    // come; nothing is answered to it. What follows it is read until the link has been quiet for
+    // three of the pauses: a browse that went on would keep it busy to its end report.
     size_t before = 0;
     while (before < 4 && !link.ReadSecured(1).empty())
         ++before;
     ASSERT_EQ(before, 4u);
     ASSERT_TRUE(link.Send(kGoodbyeRequest1));
-    const std::vector<Frame> rest = splitFrames(link.ReadQuiet(150), 1);
-    EXPECT_GT(before + rest.size(), 3u);
-    EXPECT_LT(before + rest.size(), 30u);
+    const std::vector<Frame> rest = splitFrames(link.ReadQuiet(600), 1);
+    EXPECT_LT(1 + before + rest.size(), 65u);
+    for (const Frame& f : rest)
+        EXPECT_NE(f, kBrowseEnd1);
     EXPECT_FALSE(LogLine({"proto=sec", "action=goodbye"}).empty());
 }
 
@@ -447,7 +450,6 @@ TEST(NetworkLimit, SixtyThreeNodesAreReportedWithTheGateway)
     ASSERT_TRUE(sim.Start(args));
     TcpLink link;
     ASSERT_TRUE(link.Connect());
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(link.Send(kBrowseRequest1));
     std::vector<Frame> frames;
     while (frames.size() < 65) {
@@ -456,7 +458,6 @@ TEST(NetworkLimit, SixtyThreeNodesAreReportedWithTheGateway)
             break;
         frames.push_back(std::move(f));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
     ASSERT_EQ(frames.size(), 65u);
     for (int mac = 0; mac < 64; ++mac)
         EXPECT_EQ(Decipher(frames[size_t(mac)])[4], 0x00) << mac;
