@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -158,6 +159,39 @@ inline QByteArray EmptyDevices(uint32_t count)
 {
     constexpr qsizetype kRecord = 118;
     return Le32(count) + QByteArray(qsizetype(52800000 / kRecord) * kRecord, '\0');
+}
+
+// The index files of a library that holds as much as a library can, all of it in order: types
+// and vendors numbered from 0 ("Type 00000", "Vendor 00000"), each vendor listing the type of the
+// same number, and devices named "Device 000000" with EDS files "d<n>.eds" (not written), device
+// n of the type and vendor n modulo their count, without revisions.
+struct FullLibraryFiles {
+    QByteArray vendtype;
+    QByteArray deviceindex;
+};
+inline FullLibraryFiles FullLibrary(int codes = 65536, int devices = 100000)
+{
+    FullLibraryFiles f;
+    const auto numbered = [](const char* what, int n, int width) {
+        std::string digits = std::to_string(n);
+        return std::string(what) + " " + std::string(size_t(std::max(0, width - int(digits.size()))), '0') + digits;
+    };
+    f.vendtype = Le32(uint32_t(codes));
+    for (int i = 0; i < codes; ++i)
+        f.vendtype += Le32(uint32_t(i)) + Text(numbered("Type", i, 5).c_str());
+    f.vendtype += Le32(uint32_t(codes));
+    for (int i = 0; i < codes; ++i)
+        f.vendtype += Le32(uint32_t(i)) + Text(numbered("Vendor", i, 5).c_str()) + Le32(1) + Le32(uint32_t(i));
+    f.deviceindex = Le32(uint32_t(devices));
+    f.deviceindex.reserve(qsizetype(devices) * 130);
+    for (int i = 0; i < devices; ++i) {
+        const int code = codes > 0 ? i % codes : 0;
+        f.deviceindex += Text(("d" + std::to_string(i) + ".eds").c_str()) + Le32(uint32_t(i % 36)) + QByteArray(1, '\0') +
+                         Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) + Le32(0) +
+                         Name40(numbered("Device", i, 6).c_str()) + Name40("") + Le32(uint32_t(code)) +
+                         Le32(uint32_t(code)) + Le32(0);
+    }
+    return f;
 }
 
 // The folder's files, name by name, with their bytes in hex ("<folder>" or "<pipe>" for what is

@@ -4,6 +4,10 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
+//   LoadFullLibrary, LoadSmallLibrary: loading a library that holds as much as a library can
+//                  (65,536 device types and vendors, 100,000 devices, all in order: 15 MB of
+//                  records) and one of 5 devices; the program prints the ratio of their processor
+//                  times. The full library's load reads and checks its records in about 100 ms.
 //   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
 //                  1 MB and of 10 MB (five million values); time and memory grow with the file's
 //                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
@@ -16,6 +20,7 @@
 #include "druvon/eds/eds_file_test.h"
 #include "druvon/library/lib_manager.h"
 #include "platform/core/safe_file.h"
+#include "support/library_test_support.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -31,39 +36,21 @@
 
 namespace {
 
-QByteArray Le32(uint32_t v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    return QByteArray(b, 4);
-}
-
-QByteArray Text(const std::string& s)
-{
-    return char(s.size()) + QByteArray::fromStdString(s);
-}
-
-QByteArray Name40(const std::string& s)
-{
-    QByteArray b = QByteArray::fromStdString(s);
-    b.resize(40, '\0');
-    return b;
-}
-
 // 20 device types, 50 vendors and 1,000 devices, every fourth with two older revisions.
 void WriteLibraryOf1000(const QString& root)
 {
     QDir(root).mkpath(QStringLiteral("System/Index"));
     QByteArray types = Le32(20);
     for (int t = 0; t < 20; ++t)
-        types += Le32(uint32_t(t + 1)) + Text("Device type " + std::to_string(100 + t));
+        types += Le32(uint32_t(t + 1)) + Text(("Device type " + std::to_string(100 + t)).c_str());
     types += Le32(50);
     for (int v = 0; v < 50; ++v)
-        types += Le32(uint32_t(1000 + v)) + Text("Vendor " + std::to_string(100 + v)) + Le32(1) + Le32(uint32_t(v % 20));
+        types += Le32(uint32_t(1000 + v)) + Text(("Vendor " + std::to_string(100 + v)).c_str()) + Le32(1) + Le32(uint32_t(v % 20));
     const auto record = [](int d, int minor) {
-        return Text("2024" + std::to_string(d) + "-" + std::to_string(minor) + ".eds") + Le32(uint32_t(d % 36)) +
+        return Text(("2024" + std::to_string(d) + "-" + std::to_string(minor) + ".eds").c_str()) + Le32(uint32_t(d % 36)) +
                QByteArray(1, '\0') + Le32(uint32_t(1000 + d % 50)) + Le32(uint32_t(d % 50 % 20 + 1)) +
-               Le32(uint32_t(d)) + Le32(1) + Le32(uint32_t(minor)) + Name40("Product " + std::to_string(10000 + d)) +
-               Name40("CAT-" + std::to_string(d)) + Le32(uint32_t(d % 50)) + Le32(uint32_t(d % 50 % 20));
+               Le32(uint32_t(d)) + Le32(1) + Le32(uint32_t(minor)) + Name40(("Product " + std::to_string(10000 + d)).c_str()) +
+               Name40(("CAT-" + std::to_string(d)).c_str()) + Le32(uint32_t(d % 50)) + Le32(uint32_t(d % 50 % 20));
     };
     QByteArray devices = Le32(1000);
     for (int d = 0; d < 1000; ++d) {
@@ -126,14 +113,41 @@ void LoadLibrary(benchmark::State& state)
     }
 }
 
+// The argument: the library's devices (and device types and vendors: as many, at most 65,536).
+void LoadLibraryOf(benchmark::State& state)
+{
+    const int devices = int(state.range(0));
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("System/Index"));
+    QDir(dir.path()).mkpath(QStringLiteral("System/EDS"));
+    {
+        const FullLibraryFiles files = FullLibrary(std::min(devices, 65536), devices);
+        writeFile(dir.path() + "/System/Index/vendtype.ind", files.vendtype);
+        writeFile(dir.path() + "/System/Index/deviceindex.ind", files.deviceindex);
+    }
+    for (auto _ : state) {
+        struct Said : LibraryEvents {
+            bool any = false;
+            void Message(int, const std::string&) override { any = true; }
+        } said;
+        CEDSLibManager lib(dir.path(), &said);
+        if (lib.Load() != 1 || lib.Devices().size() != size_t(devices) || said.any) {
+            state.SkipWithError("the library did not load without a word");
+            break;
+        }
+    }
+}
+
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLibraryOf)->Arg(5)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each case's median real time, in milliseconds, by its name and argument ("ParseLongLine/10").
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpuMedians;  // processor time, in milliseconds
     bool failed = false;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -142,7 +156,9 @@ public:
                 failed = true;
             if (r.aggregate_name == "median") {
                 const std::string& args = r.run_name.args;
-                medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] = r.GetAdjustedRealTime();
+                const std::string name = r.run_name.function_name + (args.empty() ? "" : "/" + args);
+                medians[name] = r.GetAdjustedRealTime();
+                cpuMedians[name] = r.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -157,7 +173,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::map<std::string, double> targets = {
-        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine/10", 1000.0}};
+        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"LoadLibraryOf/100000", 100.0}, {"ParseLongLine/10", 1000.0}};
     for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())
@@ -170,6 +186,11 @@ int main(int argc, char** argv)
     if (oneMb != reporter.medians.end() && tenMb != reporter.medians.end() && oneMb->second > 0)
         std::printf("ParseLongLine: 10 MB takes %.1f times the 1 MB time (10 when the time grows linearly)\n",
                     tenMb->second / oneMb->second);
+    const auto small = reporter.cpuMedians.find("LoadLibraryOf/5");
+    const auto full = reporter.cpuMedians.find("LoadLibraryOf/100000");
+    if (small != reporter.cpuMedians.end() && full != reporter.cpuMedians.end() && small->second > 0)
+        std::printf("LoadLibraryOf: processor time %.3f ms for 5 devices, %.3f ms for a full library (%.1f times)\n",
+                    small->second, full->second, full->second / small->second);
     benchmark::Shutdown();
     return reporter.failed ? 1 : 0;
 }
