@@ -39,8 +39,8 @@ std::unique_ptr<LibraryDevice> CopyDeviceFields(const LibraryDevice& from)
     d->identity = from.identity;
     d->vendorIndex = from.vendorIndex;
     d->typeIndex = from.typeIndex;
-    d->indexProductName = from.indexProductName;
-    d->indexCatalogName = from.indexCatalogName;
+    if (from.indexNames)
+        d->indexNames = std::make_unique<LibraryDevice::IndexNames>(*from.indexNames);
     return d;
 }
 

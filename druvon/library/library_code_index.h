@@ -1,10 +1,12 @@
 // The position of the first record of each device type or vendor code in a list: what the reader
 // needs to tell a repeated code, and what renumbering and the repair look devices' codes up in.
-// Codes are 16-bit numbers of DeviceNet, so a flat table of 65,536 positions holds them (256 kB,
-// far less than a hash table of as many entries); a code outside that range, which only a damaged
-// file holds, goes to a small map beside it.
+// Codes are 16-bit numbers of DeviceNet, so a flat table by code holds them: it grows to the
+// highest code filed (at most 65,536 positions, 256 kB, far less than a hash table of as many
+// entries; a small library's codes take a few kB). A code outside that range, which only a
+// damaged file holds, goes to a small map beside it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +19,7 @@ public:
     int32_t Find(int32_t code) const
     {
         if (IsSmall(code))
-            return m_small.empty() ? kNone : m_small[size_t(code)];
+            return size_t(code) < m_small.size() ? m_small[size_t(code)] : kNone;
         const auto at = m_other.find(code);
         return at == m_other.end() ? kNone : at->second;
     }
@@ -27,8 +29,8 @@ public:
     {
         if (!IsSmall(code))
             return m_other.emplace(code, position).second;
-        if (m_small.empty())
-            m_small.assign(kSmallCodes, kNone);
+        if (size_t(code) >= m_small.size())
+            m_small.resize(std::min<size_t>(kSmallCodes, std::max<size_t>(size_t(code) + 1, 2 * m_small.size())), kNone);
         int32_t& at = m_small[size_t(code)];
         if (at != kNone)
             return false;
@@ -50,6 +52,6 @@ private:
     static constexpr int32_t kSmallCodes = 65536;
     static bool IsSmall(int32_t code) { return code >= 0 && code < kSmallCodes; }
 
-    std::vector<int32_t> m_small;  // by code; empty until the first small code
+    std::vector<int32_t> m_small;  // by code, up to the highest code filed
     std::unordered_map<int32_t, int32_t> m_other;
 };

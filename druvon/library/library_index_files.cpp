@@ -67,25 +67,34 @@ std::string ReadText(plat::ArchiveReader& r)
     return r.readString().toStdString();
 }
 
-// A 40-byte name field: the identity takes it cut to a terminated 39-byte text, the record keeps
-// the bytes as they stand for the next save.
-void ReadName(plat::ArchiveReader& r, char (&field)[40], std::array<char, 40>& asStored)
+// The two 40-byte name fields: the identity takes each cut to a terminated 39-byte text, and where
+// that loses a byte (a name without a terminator), the record keeps the bytes as they stand for
+// the next save.
+void ReadNames(plat::ArchiveReader& r, LibraryDevice& d)
 {
-    r.readBytes(asStored.data(), qsizetype(asStored.size()));
-    std::memcpy(field, asStored.data(), sizeof field);
-    field[39] = '\0';
+    LibraryDevice::IndexNames stored;
+    r.readBytes(stored.product.data(), qsizetype(stored.product.size()));
+    r.readBytes(stored.catalog.data(), qsizetype(stored.catalog.size()));
+    std::memcpy(d.identity.productName, stored.product.data(), sizeof d.identity.productName);
+    std::memcpy(d.identity.catalogName, stored.catalog.data(), sizeof d.identity.catalogName);
+    d.identity.productName[39] = d.identity.catalogName[39] = '\0';
+    if (stored.product[39] != '\0' || stored.catalog[39] != '\0')
+        d.indexNames = std::make_unique<LibraryDevice::IndexNames>(stored);
 }
 
 // The bytes as read while the identity still holds the name they were read as; else the identity's.
-void WriteName(plat::ArchiveWriter& w, const char (&field)[40], const std::array<char, 40>& asStored)
+void WriteName(plat::ArchiveWriter& w, const char (&field)[40], const std::array<char, 40>* asStored)
 {
-    char cut[40];
-    std::memcpy(cut, asStored.data(), sizeof cut);
-    cut[39] = '\0';
-    if (std::memcmp(cut, field, sizeof cut) == 0)
-        w.writeBytes(asStored.data(), asStored.size());
-    else
-        w.writeBytes(field, sizeof field);
+    if (asStored) {
+        char cut[40];
+        std::memcpy(cut, asStored->data(), sizeof cut);
+        cut[39] = '\0';
+        if (std::memcmp(cut, field, sizeof cut) == 0) {
+            w.writeBytes(asStored->data(), qsizetype(asStored->size()));
+            return;
+        }
+    }
+    w.writeBytes(field, sizeof field);
 }
 
 void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
@@ -98,8 +107,7 @@ void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
     d.identity.productCode = r.readInt32();
     d.identity.majorRevision = r.readInt32();
     d.identity.minorRevision = r.readInt32();
-    ReadName(r, d.identity.productName, d.indexProductName);
-    ReadName(r, d.identity.catalogName, d.indexCatalogName);
+    ReadNames(r, d);
     d.vendorIndex = r.readInt32();
     d.typeIndex = r.readInt32();
 }
@@ -114,8 +122,8 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
     w.writeInt32(d.identity.productCode);
     w.writeInt32(d.identity.majorRevision);
     w.writeInt32(d.identity.minorRevision);
-    WriteName(w, d.identity.productName, d.indexProductName);
-    WriteName(w, d.identity.catalogName, d.indexCatalogName);
+    WriteName(w, d.identity.productName, d.indexNames ? &d.indexNames->product : nullptr);
+    WriteName(w, d.identity.catalogName, d.indexNames ? &d.indexNames->catalog : nullptr);
     w.writeInt32(d.vendorIndex);
     w.writeInt32(d.typeIndex);
 }
@@ -124,13 +132,13 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
 // registration writes one (each names its EDS file); a file of zero bytes reads as such records.
 bool IsEmptyRecord(const LibraryDevice& d)
 {
-    const auto zero = [](const std::array<char, 40>& field) {
-        return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
+    const auto zero = [](const char (&field)[40]) {
+        return std::all_of(std::begin(field), std::end(field), [](char c) { return c == '\0'; });
     };
     const NodeIdentity& id = d.identity;
     return d.edsFileName.empty() && d.iconIndex == 0 && d.master == 0 && id.vendorId == 0 && id.deviceType == 0 &&
-           id.productCode == 0 && id.majorRevision == 0 && id.minorRevision == 0 && zero(d.indexProductName) &&
-           zero(d.indexCatalogName) && d.vendorIndex == 0 && d.typeIndex == 0 && d.revisions.empty();
+           id.productCode == 0 && id.majorRevision == 0 && id.minorRevision == 0 && zero(id.productName) &&
+           zero(id.catalogName) && !d.indexNames && d.vendorIndex == 0 && d.typeIndex == 0 && d.revisions.empty();
 }
 
 // One record as read: what it counts towards the limit (a device with its revisions), and whether

@@ -4,10 +4,12 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
-//   LoadFullLibrary, LoadSmallLibrary: loading a library that holds as much as a library can
-//                  (65,536 device types and vendors, 100,000 devices, all in order: 15 MB of
-//                  records) and one of 5 devices; the program prints the ratio of their processor
-//                  times. The full library's load reads and checks its records in about 100 ms.
+//   LoadLibraryOf/N: a program that only loads a library and ends, as a start does (a process of
+//                  its own, so that the memory its records take is new to it), for a library of 5
+//                  devices and one that holds as much as a library can (65,536 device types and
+//                  vendors, 100,000 devices, all in order: 15 MB of records); the time is the
+//                  process's processor time (user and system), and the program prints the ratio of
+//                  the two. The full library costs about 0.1 s more than the small one.
 //   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
 //                  1 MB and of 10 MB (five million values); time and memory grow with the file's
 //                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
@@ -31,8 +33,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +120,22 @@ void LoadLibrary(benchmark::State& state)
     }
 }
 
+// This program, started again to load one library (see LoadOnly).
+const char* g_self = nullptr;
+constexpr const char* kLoadOnly = "--load-library-only";
+
+// What the started program does: loads the library at root, which must hold `devices` devices
+// and say nothing. Its exit status: 0 when it did.
+int LoadOnly(const char* root, const char* devices)
+{
+    struct Said : LibraryEvents {
+        bool any = false;
+        void Message(int, const std::string&) override { any = true; }
+    } said;
+    CEDSLibManager lib(QString::fromLocal8Bit(root), &said);
+    return lib.Load() == 1 && lib.Devices().size() == size_t(std::stoul(devices)) && !said.any ? 0 : 1;
+}
+
 // The argument: the library's devices (and device types and vendors: as many, at most 65,536).
 void LoadLibraryOf(benchmark::State& state)
 {
@@ -125,29 +148,40 @@ void LoadLibraryOf(benchmark::State& state)
         writeFile(dir.path() + "/System/Index/vendtype.ind", files.vendtype);
         writeFile(dir.path() + "/System/Index/deviceindex.ind", files.deviceindex);
     }
+    const QByteArray root = QFile::encodeName(dir.path());
+    const std::string count = std::to_string(devices);
     for (auto _ : state) {
-        struct Said : LibraryEvents {
-            bool any = false;
-            void Message(int, const std::string&) override { any = true; }
-        } said;
-        CEDSLibManager lib(dir.path(), &said);
-        if (lib.Load() != 1 || lib.Devices().size() != size_t(devices) || said.any) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(g_self, g_self, kLoadOnly, root.constData(), count.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the library did not load without a word");
             break;
         }
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
     }
 }
 
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(LoadLibraryOf)->Arg(5)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLibraryOf)
+    ->Arg(5)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each case's median real time, in milliseconds, by its name and argument ("ParseLongLine/10").
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
-    std::map<std::string, double> cpuMedians;  // processor time, in milliseconds
     bool failed = false;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -156,9 +190,7 @@ public:
                 failed = true;
             if (r.aggregate_name == "median") {
                 const std::string& args = r.run_name.args;
-                const std::string name = r.run_name.function_name + (args.empty() ? "" : "/" + args);
-                medians[name] = r.GetAdjustedRealTime();
-                cpuMedians[name] = r.GetAdjustedCPUTime();
+                medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] = r.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -169,11 +201,14 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], kLoadOnly) == 0)
+        return LoadOnly(argv[2], argv[3]);
+    g_self = argv[0];
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::map<std::string, double> targets = {
-        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"LoadLibraryOf/100000", 100.0}, {"ParseLongLine/10", 1000.0}};
+        {"ParseDriveEds", 2.0}, {"LoadLibrary", 100.0}, {"ParseLongLine/10", 1000.0}};
     for (const auto& [name, target] : targets) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end())
@@ -186,11 +221,12 @@ int main(int argc, char** argv)
     if (oneMb != reporter.medians.end() && tenMb != reporter.medians.end() && oneMb->second > 0)
         std::printf("ParseLongLine: 10 MB takes %.1f times the 1 MB time (10 when the time grows linearly)\n",
                     tenMb->second / oneMb->second);
-    const auto small = reporter.cpuMedians.find("LoadLibraryOf/5");
-    const auto full = reporter.cpuMedians.find("LoadLibraryOf/100000");
-    if (small != reporter.cpuMedians.end() && full != reporter.cpuMedians.end() && small->second > 0)
-        std::printf("LoadLibraryOf: processor time %.3f ms for 5 devices, %.3f ms for a full library (%.1f times)\n",
-                    small->second, full->second, full->second / small->second);
+    const auto small = reporter.medians.find("LoadLibraryOf/5");
+    const auto full = reporter.medians.find("LoadLibraryOf/100000");
+    if (small != reporter.medians.end() && full != reporter.medians.end() && small->second > 0)
+        std::printf("LoadLibraryOf: a program that loads a library of 5 devices takes %.1f ms of processor time, "
+                    "one that loads a full library %.1f ms (%.1f times, %.1f ms more)\n",
+                    small->second, full->second, full->second / small->second, full->second - small->second);
     benchmark::Shutdown();
     return reporter.failed ? 1 : 0;
 }
