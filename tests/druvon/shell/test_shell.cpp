@@ -180,11 +180,15 @@ private slots:
             }
             QCOMPARE(f.app->library().Devices().size(), size_t(2));
             QVERIFY(f.prompts.messages.isEmpty());
+            // A log-out: the device goes, and its EDS file with it.
+            const QString eds = f.app->library().EdsFilePath(*f.app->library().Devices().front());
             QVERIFY(f.app->library().UnregisterDevice(f.app->library().Devices().front().get()));
+            QVERIFY(QFile::remove(eds));
         }
         ShellFixture f;
         QVERIFY(f.start());
         QCOMPARE(f.app->library().Devices().size(), size_t(1));
+        QVERIFY(f.prompts.messages.isEmpty());
         for (const char* file : files)
             QVERIFY2(!readFile(program + file).isEmpty(), file);  // the program's library is only read
     }
