@@ -139,6 +139,33 @@ inline QByteArray Name40(const char* s)
     return b;
 }
 
+// One device record of "deviceindex.ind" without its revision count.
+inline QByteArray DeviceFields(const char* eds, int32_t vendorId, int32_t type, int32_t code, const char* name,
+                        int32_t vendorIndex, int32_t typeIndex)
+{
+    return Text(eds)                                   // EDS file name
+           + Le32(0) + QByteArray(1, '\0')             // icon, master
+           + Le32(uint32_t(vendorId)) + Le32(uint32_t(type)) + Le32(uint32_t(code))  // identity
+           + Le32(1) + Le32(0)                         // revision 1.0
+           + Name40(name) + Name40("")                 // product and catalog name
+           + Le32(uint32_t(vendorIndex)) + Le32(uint32_t(typeIndex));
+}
+
+// An EDS file of a device, naming its vendor and type as a registration takes them.
+inline QByteArray EdsOf(int32_t vendorId, const char* vendor, int32_t type, const char* typeName, int32_t code, const char* name)
+{
+    return QStringLiteral("[File]\nDescText = \"%1\";\nCreateDate = 01-15-03;\nCreateTime = 10:00:00;\nRevision = 1.0;\n\n"
+                          "[Device]\nVendCode = %2;\nVendName = \"%3\";\nProdType = %4;\nProdTypeStr = \"%5\";\n"
+                          "ProdCode = %6;\nMajRev = 1;\nMinRev = 0;\nProdName = \"%1\";\nCatalog = \"\";\n")
+        .arg(QLatin1String(name))
+        .arg(vendorId)
+        .arg(QLatin1String(vendor))
+        .arg(type)
+        .arg(QLatin1String(typeName))
+        .arg(code)
+        .toLatin1();
+}
+
 // A vendtype.ind of many device types, numbered, with empty names, under the given count, and
 // no vendors.
 inline QByteArray EmptyTypes(uint32_t count, uint32_t types)

@@ -20,18 +20,6 @@
 
 namespace {
 
-// One device record of "deviceindex.ind" without its revision count.
-QByteArray DeviceFields(const char* eds, int32_t vendorId, int32_t type, int32_t code, const char* name,
-                        int32_t vendorIndex, int32_t typeIndex)
-{
-    return Text(eds)                                   // EDS file name
-           + Le32(0) + QByteArray(1, '\0')             // icon, master
-           + Le32(uint32_t(vendorId)) + Le32(uint32_t(type)) + Le32(uint32_t(code))  // identity
-           + Le32(1) + Le32(0)                         // revision 1.0
-           + Name40(name) + Name40("")                 // product and catalog name
-           + Le32(uint32_t(vendorIndex)) + Le32(uint32_t(typeIndex));
-}
-
 // Two types (2 "AC Drive", 7 "Discrete I/O") and two vendors (417 and 2620, each with one type).
 QByteArray TwoVendors(uint32_t secondVendorsType = 0)
 {
@@ -346,22 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstructedCase{"ModeZeroFolderDevices", Obstruction::NoPermissionForTheFolder, "deviceindex.ind",
                                      "Permission denied"}),
     [](const auto& info) { return info.param.name; });
-
-// An EDS file of the device that DeviceFields describes, naming its vendor and type as the
-// registration took them.
-QByteArray EdsOf(int32_t vendorId, const char* vendor, int32_t type, const char* typeName, int32_t code, const char* name)
-{
-    return QStringLiteral("[File]\nDescText = \"%1\";\nCreateDate = 01-15-03;\nCreateTime = 10:00:00;\nRevision = 1.0;\n\n"
-                          "[Device]\nVendCode = %2;\nVendName = \"%3\";\nProdType = %4;\nProdTypeStr = \"%5\";\n"
-                          "ProdCode = %6;\nMajRev = 1;\nMinRev = 0;\nProdName = \"%1\";\nCatalog = \"\";\n")
-        .arg(QLatin1String(name))
-        .arg(vendorId)
-        .arg(QLatin1String(vendor))
-        .arg(type)
-        .arg(QLatin1String(typeName))
-        .arg(code)
-        .toLatin1();
-}
 
 // The EDS files of ThreeDevices, but for those named in skip.
 void WriteEdsFiles(const LibraryFolder& folder, const std::string& skip = "")
