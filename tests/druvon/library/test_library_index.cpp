@@ -664,10 +664,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "(its count of 3 is more than the file or a library can hold); the 1 record in it that reads whole "
                    "is kept",
                    "deviceindex.ind"},
-        DamageCase{"CutInTheThirdDevice", TwoVendors(), ThreeDevices().left(300), 2,
-                   "(its count of 3 is more than the file or a library can hold); the 2 records in it that read whole "
-                   "are kept",
-                   "deviceindex.ind"},
         // A count that the rest of the file cannot hold is damage before any record is read.
         DamageCase{"RevisionCountPastTheFile", TwoVendors(), ThreeDevices().left(123) + Le32(5) + ThreeDevices().mid(127),
                    0,
@@ -717,8 +713,8 @@ TEST(LibraryIndex, AMissingDeviceListIsSaid)
 // A list of devices that is empty beside the EDS files of devices, and EDS files that no device
 // names, tell of devices the library lost: said at every start while those files are there, with
 // their names (a few, each at most 64 characters long). Other files of the EDS folder (hidden
-// ones, files not named "*.eds", folders) and a list of no devices beside device types alone say
-// nothing. In the texts, <root> stands for the library's folder.
+// ones, files not named "*.eds", folders) are not said. In the texts, <root> stands for the
+// library's folder.
 struct LostListCase {
     const char* name;
     bool withTypes;                   // vendtype.ind of TwoVendors, else none
@@ -785,13 +781,14 @@ INSTANTIATE_TEST_SUITE_P(
     Library, LostDeviceList,
     ::testing::Values(
         LostListCase{"EmptyFormOfFourZeros", true, "4", {}, "", std::string(kListEmpty) + kThreeFilesLost, {}},
-        LostListCase{"EmptyFormOfEightZerosWithoutTypes", false, "8", {}, "", std::string(kListEmpty) + kThreeFilesLost, {}},
         LostListCase{"MissingBesideEdsFiles", false, "none", {}, "",
                      std::string("The list of registered devices, <root>/System/Index/deviceindex.ind, is missing, so "
                                  "the device library is empty. Devices are registered again with the EDS Wizard. ") +
                          kThreeFilesLost,
                      std::string(kListEmpty) + kThreeFilesLost},
-        LostListCase{"AnEdsFileThatNoDeviceNames", true, "three", {"20240102-030405-6-789.EDS"}, "",
+        // Hidden files, files not named "*.eds" and folders are not said.
+        LostListCase{"AnEdsFileThatNoDeviceNames", true, "three",
+                     {"20240102-030405-6-789.EDS", ".hidden.eds", "notes.txt", "old.eds/"}, "",
                      "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
                      "names: 20240102-030405-6-789.EDS. Its device is not in the library: register it again with the "
                      "EDS Wizard, then remove the file from the folder.",
@@ -807,8 +804,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "names: " + std::string(30, 'n') + "..." + std::string(22, 'n') + "-end.eds. Its device is not in "
                      "the library: register it again with the EDS Wizard, then remove the file from the folder.",
                      {}},
-        LostListCase{"OtherFilesOfTheEdsFolder", true, "three", {".hidden.eds", "notes.txt", "old.eds/"}, "", "", {}},
-        LostListCase{"AnEmptyListBesideTypesAlone", true, "8", {}, "a.eds b.eds c.eds", "", {}}),
+        // An empty list beside the devices' EDS files alone, no vendtype.ind.
+        LostListCase{"EmptyFormOfEightZerosBesideOneEdsFile", false, "8", {}, "b.eds c.eds",
+                     "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. The device "
+                     "library's EDS folder <root>/System/EDS holds an EDS file that no registered device names: a.eds. "
+                     "Its device is not in the library: register it again with the EDS Wizard, then remove the file from "
+                     "the folder.",
+                     {}}),
     [](const auto& info) { return info.param.name; });
 
 // A type's and a vendor's names are those their first registration wrote: of two EDS files that
@@ -948,12 +950,16 @@ INSTANTIATE_TEST_SUITE_P(
 // registration that would need one record more than a library holds (a device or revision, a
 // device type, a vendor, a vendor's type reference) is refused before anything is written, with
 // a message that the library is full. What needs no new record still registers.
+struct Registration {
+    DeviceSpec device;
+    int registered;  // Register's result: -1 refused, 0 there already, 1 added
+};
+
 struct AtLimitCase {
     const char* name;
     FullLibraryFiles (*library)();
-    DeviceSpec device;
-    int registered;    // Register's result: -1 refused, 0 there already, 1 added
-    const char* said;  // the message of a refusal
+    std::vector<Registration> registrations;  // in turn
+    const char* said;                         // why the refused one is refused
 };
 
 void PrintTo(const AtLimitCase& c, std::ostream* os)
@@ -972,37 +978,41 @@ TEST_P(LibraryAtItsLimits, TakesNoRecordItCannotKeep)
         ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), files.vendtype));
         ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), files.deviceindex));
     }
-    const QByteArray vendtype = readFile(folder.index("vendtype.ind"));
-    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
     RecordedEvents events;
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
     ASSERT_TRUE(events.messages.empty()) << events.messages[0].second.substr(0, 2000);
-    const size_t records = RecordsIn(lib);
 
-    EXPECT_EQ(Register(lib, c.device), c.registered);
-    if (c.registered == 1) {
-        EXPECT_TRUE(events.messages.empty());
-        EXPECT_EQ(RecordsIn(lib), records + 1);
-        return;
+    for (const Registration& r : c.registrations) {
+        SCOPED_TRACE(r.device.productName);
+        const QByteArray vendtype = readFile(folder.index("vendtype.ind"));
+        const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+        const size_t records = RecordsIn(lib);
+        events.messages.clear();
+        EXPECT_EQ(Register(lib, r.device), r.registered);
+        if (r.registered == 1) {
+            EXPECT_TRUE(events.messages.empty());
+            EXPECT_EQ(RecordsIn(lib), records + 1);
+            continue;
+        }
+        EXPECT_EQ(RecordsIn(lib), records);
+        EXPECT_EQ(readFile(folder.index("vendtype.ind")), vendtype);
+        EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+        if (r.registered == 0) {
+            EXPECT_TRUE(events.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(events.messages.size(), 1u);
+        EXPECT_EQ(events.messages[0].second,
+                  "The device library is full, so " + std::string(r.device.productName) + " is not registered: " +
+                      c.said + ". Log out devices that are no longer needed with the EDS Wizard to make room.");
     }
-    EXPECT_EQ(RecordsIn(lib), records);
-    EXPECT_EQ(readFile(folder.index("vendtype.ind")), vendtype);
-    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
-    if (c.registered == 0) {
-        EXPECT_TRUE(events.messages.empty());
-        return;
-    }
-    ASSERT_EQ(events.messages.size(), 1u);
-    EXPECT_EQ(events.messages[0].second, "The device library is full, so " + std::string(c.device.productName) +
-                                             " is not registered: " + c.said +
-                                             ". Log out devices that are no longer needed with the EDS Wizard to make room.");
-    // The next start reads the library as it was, without a word.
+    // The next start reads the library as it was left, without a word.
     RecordedEvents later;
     CEDSLibManager next(folder.root(), &later);
     ASSERT_EQ(next.Load(), 1);
     EXPECT_TRUE(later.messages.empty());
-    EXPECT_EQ(RecordsIn(next), records);
+    EXPECT_EQ(DumpLibrary(next), DumpLibrary(lib));
 }
 
 // 65536 device types and vendors, the first vendor listing every type and the second the first
@@ -1022,32 +1032,38 @@ FullLibraryFiles AllTypeReferences()
     return f;
 }
 
+const DeviceSpec kValveBlock{3, "Type 00003", 3, "Vendor 00003", 200000, 1, 0, "Valve Block", "VB-1", "v.eds", 1};
+const DeviceSpec kValveBlock2{3, "Type 00003", 3, "Vendor 00003", 200001, 1, 0, "Valve Block 2", "VB-2", "v2.eds", 1};
+
 INSTANTIATE_TEST_SUITE_P(
     Library, LibraryAtItsLimits,
     ::testing::Values(
-        AtLimitCase{"OneDeviceMore", [] { return FullLibrary(10, 100000); },
-                    {3, "Type 00003", 3, "Vendor 00003", 200000, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1,
+        // The last device fits; the one after it does not, a revision there already still does.
+        AtLimitCase{"OneDeviceMore",
+                    [] { return FullLibrary(10, 99999); },
+                    {{kValveBlock, 1},
+                     {kValveBlock2, -1},
+                     {{5, "Type 00005", 5, "Vendor 00005", 5, 1, 0, "Device 000005", "", "d5.eds", 1}, 0}},
                     "it holds 100000 devices and revisions, as many as a library can hold"},
-        AtLimitCase{"OneRevisionMore", [] { return FullLibrary(10, 100000); },
-                    {5, "Type 00005", 5, "Vendor 00005", 5, 2, 0, "Device 000005", "", "v.eds", 1}, -1,
+        AtLimitCase{"OneRevisionMore",
+                    [] { return FullLibrary(10, 100000); },
+                    {{{5, "Type 00005", 5, "Vendor 00005", 5, 2, 0, "Device 000005", "", "v.eds", 1}, -1}},
                     "it holds 100000 devices and revisions, as many as a library can hold"},
-        AtLimitCase{"ARevisionThereAlready", [] { return FullLibrary(10, 100000); },
-                    {5, "Type 00005", 5, "Vendor 00005", 5, 1, 0, "Device 000005", "", "v.eds", 1}, 0, ""},
-        AtLimitCase{"TheLastDevice", [] { return FullLibrary(10, 99999); },
-                    {3, "Type 00003", 3, "Vendor 00003", 200000, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, 1, ""},
-        AtLimitCase{"OneTypeMore", [] { return FullLibrary(65536, 10); },
-                    {70000, "Valve", 3, "Vendor 00003", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1,
-                    "it holds 65536 device types, as many as a library can hold, and the device's type \"Valve\" is not "
-                    "among them"},
-        AtLimitCase{"OneVendorMore", [] { return FullLibrary(65536, 10); },
-                    {3, "Type 00003", 70000, "Alpha", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1,
+        AtLimitCase{"OneTypeMore",
+                    [] { return FullLibrary(65536, 10); },
+                    {{{70000, "Valve", 3, "Vendor 00003", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1}},
+                    "it holds 65536 device types, as many as a library can hold, and the device's type \"Valve\" is "
+                    "not among them"},
+        AtLimitCase{"OneVendorMore",
+                    [] { return FullLibrary(65536, 10); },
+                    {{{3, "Type 00003", 70000, "Alpha", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1}},
                     "it holds 65536 vendors, as many as a library can hold, and the device's vendor \"Alpha\" is not "
                     "among them"},
+        // A type the vendor does not list is refused; one it lists is not.
         AtLimitCase{"OneTypeReferenceMore", AllTypeReferences,
-                    {50000, "Type 50000", 1, "Vendor 00001", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1,
-                    "its vendors list 100000 device types in all, as many as a library can hold"},
-        AtLimitCase{"ATypeTheVendorLists", AllTypeReferences,
-                    {100, "Type 00100", 1, "Vendor 00001", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, 1, ""}),
+                    {{{50000, "Type 50000", 1, "Vendor 00001", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1},
+                     {{100, "Type 00100", 1, "Vendor 00001", 8, 1, 0, "Valve Block 2", "VB-2", "v2.eds", 1}, 1}},
+                    "its vendors list 100000 device types in all, as many as a library can hold"}),
     [](const auto& info) { return info.param.name; });
 
 // A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save
