@@ -2,13 +2,13 @@
 // removal with promotion of the newest older revision, purging of unused types and vendors, and
 // the look-ups by identity. The index files are read and written in library_index_files.cpp.
 #include "lib_manager.h"
+#include "library_code_index.h"
 
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
 namespace {
 
@@ -39,8 +39,8 @@ std::unique_ptr<LibraryDevice> CopyDeviceFields(const LibraryDevice& from)
     d->identity = from.identity;
     d->vendorIndex = from.vendorIndex;
     d->typeIndex = from.typeIndex;
-    d->indexProductName = from.indexProductName;
-    d->indexCatalogName = from.indexCatalogName;
+    if (from.indexNames)
+        d->indexNames = std::make_unique<LibraryDevice::IndexNames>(*from.indexNames);
     return d;
 }
 
@@ -69,21 +69,35 @@ T* FindOrAddByCode(std::vector<std::unique_ptr<T>>& list, int32_t T::*code, cons
     return InsertByName(list, std::move(n));
 }
 
-// The position of the first record of each code, found once for all devices rather than by a walk
-// of the list per device.
-template <typename T>
-std::unordered_map<int32_t, int32_t> FirstPositions(const std::vector<std::unique_ptr<T>>& list, int32_t T::*code)
+// The position of the code's first record, found in an index made once for all devices rather
+// than by a walk of the list per device; otherwise when no record has it.
+int32_t PositionIn(const LibraryCodeIndex& first, int32_t code, int32_t otherwise)
 {
-    std::unordered_map<int32_t, int32_t> first;
-    for (size_t i = 0; i < list.size(); ++i)
-        first.emplace((*list[i]).*code, int32_t(i));
-    return first;
+    const int32_t at = first.Find(code);
+    return at == LibraryCodeIndex::kNone ? otherwise : at;
 }
 
-int32_t PositionIn(const std::unordered_map<int32_t, int32_t>& first, int32_t code, int32_t otherwise)
+// The first device with the identity's vendor, type and product code; null when none.
+template <typename List>
+auto FindSameDevice(const List& devices, const NodeIdentity& identity) -> decltype(devices.front().get())
 {
-    const auto at = first.find(code);
-    return at == first.end() ? otherwise : at->second;
+    for (const auto& d : devices) {
+        if (SameDevice(d->identity, identity))
+            return d.get();
+    }
+    return nullptr;
+}
+
+bool HasRevision(const LibraryDevice& device, const NodeIdentity& identity)
+{
+    return SameRevision(device.identity, identity) ||
+           std::any_of(device.revisions.begin(), device.revisions.end(),
+                       [&](const auto& r) { return SameRevision(r->identity, identity); });
+}
+
+std::string Quoted(const std::string& name)
+{
+    return "\"" + ShortenedName(name) + "\"";
 }
 
 }  // namespace
@@ -102,6 +116,14 @@ int CompareNames(const std::string& a, const std::string& b)
             return ca < cb ? -1 : 1;
     }
     return 0;
+}
+
+std::string ShortenedName(const std::string& name)
+{
+    constexpr size_t kLongest = 64, kKept = 30;
+    if (name.size() <= kLongest)
+        return name;
+    return name.substr(0, kKept) + "..." + name.substr(name.size() - kKept);
 }
 
 bool IsBareFileName(const std::string& name)
@@ -152,6 +174,10 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
 {
     if ((!edsFileName.empty() && !IsBareFileName(edsFileName)) || !MayChange())
         return 0;
+    if (std::string full; !HasRoomFor(type, vendor, device.identity, &full)) {
+        Tell(druvon::texts::kLibFull, LibraryTextWith(druvon::texts::kLibFull, {device.identity.productName, full}));
+        return 0;
+    }
     *added = 1;
     bool devicesChanged = false;
     const bool typesChanged = FileTypeAndVendor(type, vendor);
@@ -166,18 +192,9 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
     wanted.typeIndex = device.typeIndex;
     wanted.edsFileName = edsFileName;
 
-    LibraryDevice* match = nullptr;
-    for (const auto& d : m_devices) {
-        if (SameDevice(d->identity, wanted.identity)) {
-            match = d.get();
-            break;
-        }
-    }
+    LibraryDevice* match = FindSameDevice(m_devices, wanted.identity);
     if (match) {
-        const bool known = SameRevision(match->identity, wanted.identity) ||
-                           std::any_of(match->revisions.begin(), match->revisions.end(),
-                                       [&](const auto& r) { return SameRevision(r->identity, wanted.identity); });
-        if (known) {
+        if (HasRevision(*match, wanted.identity)) {
             *added = 0;
         } else {
             AddRevision(*match, wanted);
@@ -205,6 +222,45 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
             m_events->RelinkLibrary();
     }
     return 1;
+}
+
+bool CEDSLibManager::HasRoomFor(const LibraryDeviceType& type, const LibraryVendor& vendor, const NodeIdentity& device,
+                                std::string* why) const
+{
+    namespace t = druvon::texts;
+    const auto typeAt = std::find_if(m_types.begin(), m_types.end(),
+                                     [&](const auto& r) { return r->typeCode == type.typeCode; });
+    const auto vendorAt = std::find_if(m_vendors.begin(), m_vendors.end(),
+                                       [&](const auto& r) { return r->vendorCode == vendor.vendorCode; });
+    if (typeAt == m_types.end() && int64_t(m_types.size()) >= kMaxCodes) {
+        *why = LibraryTextWith(t::kLibFullTypes, {std::to_string(m_types.size()), Quoted(type.name)});
+        return false;
+    }
+    if (vendorAt == m_vendors.end() && int64_t(m_vendors.size()) >= kMaxCodes) {
+        *why = LibraryTextWith(t::kLibFullVendors, {std::to_string(m_vendors.size()), Quoted(vendor.name)});
+        return false;
+    }
+    const LibraryDevice* match = FindSameDevice(m_devices, device);
+    const int64_t records = DeviceRecords();
+    if (!(match && HasRevision(*match, device)) && records >= kMaxLibraryRecords) {
+        *why = LibraryTextWith(t::kLibFullRecords, {std::to_string(records)});
+        return false;
+    }
+    // A new reference of the vendor to the type, as FileTypeAndVendor files it.
+    const std::string& typeName = typeAt == m_types.end() ? type.name : (*typeAt)->name;
+    const bool referred =
+        vendorAt != m_vendors.end() &&
+        std::any_of((*vendorAt)->deviceTypes.begin(), (*vendorAt)->deviceTypes.end(), [&](const LibraryDeviceType* r) {
+            return CompareNames(r->name, typeName) == 0 || r->typeCode == type.typeCode;
+        });
+    int64_t references = 0;
+    for (const auto& v : m_vendors)
+        references += int64_t(v->deviceTypes.size());
+    if (!referred && references >= kMaxLibraryRecords) {
+        *why = LibraryTextWith(t::kLibFullReferences, {std::to_string(references)});
+        return false;
+    }
+    return true;
 }
 
 bool CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor)
@@ -249,8 +305,8 @@ void CEDSLibManager::RenumberDevices()
         m_types[i]->index = int32_t(i);
     for (size_t i = 0; i < m_vendors.size(); ++i)
         m_vendors[i]->index = int32_t(i);
-    const auto typeAt = FirstPositions(m_types, &LibraryDeviceType::typeCode);
-    const auto vendorAt = FirstPositions(m_vendors, &LibraryVendor::vendorCode);
+    const auto typeAt = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
+    const auto vendorAt = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
     for (size_t i = 0; i < m_devices.size(); ++i) {
         LibraryDevice& d = *m_devices[i];
         d.index = int32_t(i);

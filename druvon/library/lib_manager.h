@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <initializer_list>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,9 +36,21 @@ public:
     virtual void DeviceRemoved(const LibraryDevice& device) {}
 };
 
+// What a library holds, and so how far its index files are read: every device record and every
+// revision stems from a registered EDS file, and 100000 of them is far more than any range of
+// devices; a vendor lists each device type of its devices once, so its type references are
+// bounded the same way. Device types and vendors are 16-bit numbers of DeviceNet. A registration
+// that needs more is refused, and a repair never writes more.
+inline constexpr int64_t kMaxLibraryRecords = 100000;
+inline constexpr int64_t kMaxCodes = 65536;
+
 // Name order of the library: lower-cased, byte by byte as signed 8-bit values; a name that ends
 // first is smaller. Negative, 0 or positive.
 int CompareNames(const std::string& a, const std::string& b);
+
+// A name (or file name) as a message shows it: one longer than 64 bytes keeps its first and last
+// 30 bytes around "...", so that a message of many names still fits a screen.
+std::string ShortenedName(const std::string& name);
 
 // True for a bare file name that can be resolved inside the EDS folder (no folder part, not "."
 // or "..", not empty).
@@ -60,17 +74,21 @@ public:
     QString EdsFilePath(const LibraryDevice& device) const;
 
     // Reads both index files. 0 when the index folder is missing (reported with "The system path
-    // is wrong, please contact us!"), else 1. A missing file is made empty; a missing list of
-    // devices beside types, vendors or EDS files is said, as the library then lost its devices. A
-    // damaged file (a record cut short, a count that the file or a library cannot hold, bytes
-    // after the records its count covers, a file far longer than any library's, which is not
-    // read) is reported, kept beside itself as "<name>.damaged" and then replaced by the repaired
-    // file; every record that reads whole stays, those past a count written too low too.
-    // Inconsistent records are repaired and the repair reported. A device whose type
-    // or vendor vendtype.ind lacks keeps its record: they are taken again from its EDS file. When
-    // either file cannot be read, vendtype.ind is missing or damaged and a device's EDS file cannot
-    // name what it lost, or a repair cannot be saved whole, nothing on disk changes and the
-    // library refuses every change until the next start.
+    // is wrong, please contact us!"), else 1. A file that is not there is written anew: empty (two
+    // zeros), or, for a vendtype.ind beside devices, with what their EDS files name; not while an
+    // index file cannot be read or vendtype.ind cannot be mended. A list of devices that is
+    // missing or empty beside types, vendors or EDS files is said, as the library then lost its
+    // devices, and so are EDS files that no device names. A damaged file (a record cut short, a
+    // count that the file or a library cannot hold, bytes after the records its count covers, a
+    // type or vendor that repeats the code of one before it, a device record of nothing, a file far
+    // longer than any library's, which is not read) is reported, kept beside itself as
+    // "<name>.damaged" and then replaced by the repaired file; every record that reads whole
+    // stays, those past a count written too low too, but for repeated codes. Inconsistent records
+    // are repaired and the repair reported; a repair never writes more than a library holds. A
+    // device whose type or vendor vendtype.ind lacks keeps its record: they are taken again from
+    // its EDS file. When either file cannot be read, vendtype.ind is missing or damaged and a
+    // device's EDS file cannot name what it lost, or a repair cannot be saved whole, nothing on
+    // disk changes and the library refuses every change until the next start.
     int Load();
 
     // False, after telling the user why, when the library may not be changed: an index file could
@@ -85,9 +103,16 @@ public:
     int SaveVendorTypeIndex();
     int SaveDeviceIndex();
 
+    // True when the library can take the registration of the device under this type and vendor
+    // code; else false with why the library is full (it holds as many records of a kind the
+    // registration adds as a library can). A device already there with that revision adds nothing.
+    bool HasRoomFor(const LibraryDeviceType& type, const LibraryVendor& vendor, const NodeIdentity& device,
+                    std::string* why) const;
+
     // Registers a device under its type and vendor, adding them when new. *added becomes 0 when
-    // the device is there already with the same revision. Returns 1, or 0 (nothing changed) for an
-    // EDS file name that is not a bare file name or a library that may not be changed.
+    // the device is there already with the same revision. Returns 1, or 0 (nothing changed, and
+    // nothing written) for an EDS file name that is not a bare file name, a library that may not
+    // be changed, or a library that has no room for it (said, as HasRoomFor tells).
     int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor, const LibraryDevice& device,
                        int32_t* added, const std::string& edsFileName);
     // Removes a device or a revision of the library and frees it; a device's newest older revision
@@ -118,8 +143,18 @@ private:
     FileRead ReadIndexFile(int file, QByteArray* bytes, QString* error);
     bool RegistrationOf(const LibraryDevice& device, const LibraryDevice& record, EdsWizardData* registration,
                         std::string* why) const;
+    // The repair after the load, in its steps (library_index_repair.cpp).
     bool RepairAfterLoad(bool typesLost);
-    void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount]);
+    void DropEdsNamesOutsideFolder();
+    std::unordered_map<const LibraryDevice*, std::string> TakeTypesAndVendorsFromEdsFiles();
+    bool LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
+                                            const std::unordered_map<const LibraryDevice*, std::string>& unnamed);
+    void ListTheTypesOfVendorsDevices();
+    // What the load says of a library without its list of devices, or with EDS files no device
+    // names; empty when nothing.
+    std::string LostDevices(bool listMissing) const;
+    void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
+                     const std::string& alsoSaid);
     QString KeepAside(int file, const QByteArray* original, QString* error) const;
     // Notes what the load found or changed; beyond a screenful, only counts it.
     void Note(int textId, std::initializer_list<std::string> arguments);
@@ -128,6 +163,8 @@ private:
         return [this](int textId, std::initializer_list<std::string> arguments) { Note(textId, arguments); };
     }
     std::string ListedNotes() const;
+    // The records of the device list: devices and their revisions.
+    int64_t DeviceRecords() const;
     QString IndexFilePath(int file) const;
     QByteArray VendorTypeIndexBytes();
     QByteArray DeviceIndexBytes() const;
@@ -143,12 +180,13 @@ private:
 
     // What the last load found, per index file: damaged (not read to its end), repaired, or
     // blocked (it may not be overwritten, as it could not be read, or its repair not be saved),
-    // with the text id of what the user is told about a blocked file.
+    // with what the user is told about a blocked file ("could not be read", or why its partner
+    // stopped it).
     static constexpr size_t kNotesShown = 15;
     std::vector<std::string> m_loadNotes;
     size_t m_notesNotShown = 0;
     bool m_damaged[kIndexFileCount] = {};
     bool m_repaired[kIndexFileCount] = {};
     bool m_blocked[kIndexFileCount] = {};
-    int m_blockedWhy[kIndexFileCount] = {};
+    std::string m_blockedWhy[kIndexFileCount];
 };

@@ -6,6 +6,7 @@
 // fields below and its revision count, then the revisions with the same fields. Integers are
 // 32-bit little-endian, texts archive strings, names 40 raw bytes.
 #include "lib_manager.h"
+#include "library_code_index.h"
 
 #include "druvon/eds/library_texts.h"
 
@@ -21,19 +22,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kIndexFileNames[CEDSLibManager::kIndexFileCount] = {"vendtype.ind", "deviceindex.ind"};
 
-// What a library holds. Every device record and every revision stems from a registered EDS file;
-// 100000 of them is far more than any range of devices. A vendor lists each device type of its
-// devices once, so its type references are bounded the same way. Device types and vendors are
-// 16-bit numbers of DeviceNet.
-constexpr qint64 kMaxLibraryRecords = 100000;
-constexpr qint64 kMaxCodes = 65536;
 // No index file of a library comes near this length, so a longer one is damage and is not read
 // (read whole, it would cost its length in memory at every start): kMaxLibraryRecords records of
 // the larger kind with every text at 255 bytes (a file name's limit; the other texts are names
@@ -68,26 +67,34 @@ std::string ReadText(plat::ArchiveReader& r)
     return r.readString().toStdString();
 }
 
-// A 40-byte name field: the identity takes it cut to a terminated 39-byte text, the record keeps
-// the bytes as they stand for the next save.
-void ReadName(plat::ArchiveReader& r, char (&field)[40], std::array<char, 40>& asStored)
+// The two 40-byte name fields: the identity takes each cut to a terminated 39-byte text, and where
+// that loses a byte (a name without a terminator), the record keeps the bytes as they stand for
+// the next save.
+void ReadNames(plat::ArchiveReader& r, LibraryDevice& d)
 {
-    for (char& c : asStored)
-        c = char(r.readByte());
-    std::memcpy(field, asStored.data(), sizeof field);
-    field[39] = '\0';
+    LibraryDevice::IndexNames stored;
+    r.readBytes(stored.product.data(), qsizetype(stored.product.size()));
+    r.readBytes(stored.catalog.data(), qsizetype(stored.catalog.size()));
+    std::memcpy(d.identity.productName, stored.product.data(), sizeof d.identity.productName);
+    std::memcpy(d.identity.catalogName, stored.catalog.data(), sizeof d.identity.catalogName);
+    d.identity.productName[39] = d.identity.catalogName[39] = '\0';
+    if (stored.product[39] != '\0' || stored.catalog[39] != '\0')
+        d.indexNames = std::make_unique<LibraryDevice::IndexNames>(stored);
 }
 
 // The bytes as read while the identity still holds the name they were read as; else the identity's.
-void WriteName(plat::ArchiveWriter& w, const char (&field)[40], const std::array<char, 40>& asStored)
+void WriteName(plat::ArchiveWriter& w, const char (&field)[40], const std::array<char, 40>* asStored)
 {
-    char cut[40];
-    std::memcpy(cut, asStored.data(), sizeof cut);
-    cut[39] = '\0';
-    if (std::memcmp(cut, field, sizeof cut) == 0)
-        w.writeBytes(asStored.data(), asStored.size());
-    else
-        w.writeBytes(field, sizeof field);
+    if (asStored) {
+        char cut[40];
+        std::memcpy(cut, asStored->data(), sizeof cut);
+        cut[39] = '\0';
+        if (std::memcmp(cut, field, sizeof cut) == 0) {
+            w.writeBytes(asStored->data(), qsizetype(asStored->size()));
+            return;
+        }
+    }
+    w.writeBytes(field, sizeof field);
 }
 
 void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
@@ -100,8 +107,7 @@ void ReadDeviceFields(plat::ArchiveReader& r, LibraryDevice& d)
     d.identity.productCode = r.readInt32();
     d.identity.majorRevision = r.readInt32();
     d.identity.minorRevision = r.readInt32();
-    ReadName(r, d.identity.productName, d.indexProductName);
-    ReadName(r, d.identity.catalogName, d.indexCatalogName);
+    ReadNames(r, d);
     d.vendorIndex = r.readInt32();
     d.typeIndex = r.readInt32();
 }
@@ -116,19 +122,42 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
     w.writeInt32(d.identity.productCode);
     w.writeInt32(d.identity.majorRevision);
     w.writeInt32(d.identity.minorRevision);
-    WriteName(w, d.identity.productName, d.indexProductName);
-    WriteName(w, d.identity.catalogName, d.indexCatalogName);
+    WriteName(w, d.identity.productName, d.indexNames ? &d.indexNames->product : nullptr);
+    WriteName(w, d.identity.catalogName, d.indexNames ? &d.indexNames->catalog : nullptr);
     w.writeInt32(d.vendorIndex);
     w.writeInt32(d.typeIndex);
 }
 
+// A device record of nothing: no EDS file, no name, every number 0 and no revision. No
+// registration writes one (each names its EDS file); a file of zero bytes reads as such records.
+bool IsEmptyRecord(const LibraryDevice& d)
+{
+    const auto zero = [](const char (&field)[40]) {
+        return std::all_of(std::begin(field), std::end(field), [](char c) { return c == '\0'; });
+    };
+    const NodeIdentity& id = d.identity;
+    return d.edsFileName.empty() && d.iconIndex == 0 && d.master == 0 && id.vendorId == 0 && id.deviceType == 0 &&
+           id.productCode == 0 && id.majorRevision == 0 && id.minorRevision == 0 && zero(id.productName) &&
+           zero(id.catalogName) && !d.indexNames && d.vendorIndex == 0 && d.typeIndex == 0 && d.revisions.empty();
+}
+
+// One record as read: what it counts towards the limit (a device with its revisions), and whether
+// it is kept (a type or vendor that repeats a code read before is not).
+struct RecordRead {
+    qint64 counted = 1;
+    bool kept = true;
+};
+
 // How a list of records was read: the records its count covers, then, where bytes were left, every
 // further record that read whole (a count written too low, or lost, costs no record).
 struct ListRead {
-    int32_t read = 0;     // records of the list
-    qint64 counted = 0;   // what they count towards the limit (a device with its revisions)
-    qint64 leftover = 0;  // bytes at the end that did not read as a whole record
-    bool full = false;    // the limit was reached with bytes left
+    int32_t read = 0;           // records of the list read whole
+    int32_t kept = 0;           // of those, the records kept
+    int32_t keptPastCount = 0;  // of those, the records past the count
+    qint64 counted = 0;         // what they count towards the limit
+    qint64 leftover = 0;        // bytes at the end that did not read as a whole record
+    qint64 leftoverAt = 0;      // the offset of the first of them
+    bool full = false;          // the limit was reached with bytes left
 };
 
 // readOne reads one record, given how many more the limit allows, and returns what it counts; it
@@ -142,24 +171,45 @@ ListRead ReadList(plat::ArchiveReader& r, int32_t count, qint64 limit, ReadOne r
         if (list.counted >= limit) {
             list.full = true;
             list.leftover = r.remaining();
+            list.leftoverAt = r.position();
             break;
         }
-        if (list.read < count) {
-            list.counted += readOne(r, limit - list.counted);
-            ++list.read;
-            continue;
+        const bool pastCount = list.read >= count;
+        RecordRead one;
+        if (!pastCount) {
+            one = readOne(r, limit - list.counted);
+        } else {
+            plat::ArchiveReader ahead = r;
+            try {
+                one = readOne(ahead, limit - list.counted);
+            } catch (const plat::ArchiveError&) {
+                list.leftover = r.remaining();
+                list.leftoverAt = r.position();
+                break;
+            }
+            r = ahead;
         }
-        plat::ArchiveReader ahead = r;
-        try {
-            list.counted += readOne(ahead, limit - list.counted);
-        } catch (const plat::ArchiveError&) {
-            list.leftover = r.remaining();
-            break;
-        }
-        r = ahead;
+        list.counted += one.counted;
         ++list.read;
+        if (one.kept) {
+            ++list.kept;
+            list.keptPastCount += pastCount ? 1 : 0;
+        }
     }
     return list;
+}
+
+// What is kept of the records read whole, in it (all of them) or past its count.
+std::string KeptRecords(int32_t read, int32_t kept, bool pastCount)
+{
+    namespace t = druvon::texts;
+    if (read == 0)
+        return LibraryText(t::kLibKeptNoneInFile);
+    if (kept == 0)
+        return LibraryTextWith(t::kLibKeptNone, {std::to_string(read)});
+    if (kept == 1)
+        return LibraryText(pastCount ? t::kLibKeptOnePastCount : t::kLibKeptOneInFile);
+    return LibraryTextWith(pastCount ? t::kLibKeptPastCount : t::kLibKeptInFile, {std::to_string(kept)});
 }
 
 // Says what a list held beyond its count, or besides a count it could not hold, through note(text
@@ -167,59 +217,141 @@ ListRead ReadList(plat::ArchiveReader& r, int32_t count, qint64 limit, ReadOne r
 template <typename NoteFn>
 bool NoteListDamage(NoteFn note, const std::string& file, int32_t count, bool countHeld, const ListRead& list)
 {
+    namespace t = druvon::texts;
     bool damaged = true;
     if (!countHeld)
-        note(druvon::texts::kLibNoteCountUntrusted, {file, std::to_string(count), std::to_string(list.read)});
+        note(t::kLibNoteCountUntrusted, {file, std::to_string(count), KeptRecords(list.read, list.kept, false)});
     else if (list.read > count)
-        note(druvon::texts::kLibNoteRecordsPastCount, {file, std::to_string(count), std::to_string(list.read - count)});
+        note(t::kLibNoteRecordsPastCount,
+             {file, std::to_string(count), KeptRecords(list.read - count, list.keptPastCount, true)});
     else
         damaged = false;
     if (list.full)
-        note(druvon::texts::kLibNoteTooManyRecords, {file, std::to_string(list.read)});
-    else if (list.leftover > 0)
-        note(druvon::texts::kLibNoteBytesPastEnd, {file, std::to_string(list.leftover)});
+        note(t::kLibNoteTooManyRecords, {file, std::to_string(list.read)});
+    else if (list.leftover == 1)
+        note(t::kLibNoteBytePastEnd, {file, std::to_string(list.leftoverAt)});
+    else if (list.leftover > 1)
+        note(t::kLibNoteBytesPastEnd, {file, std::to_string(list.leftover), std::to_string(list.leftoverAt)});
     return damaged || list.full || list.leftover > 0;
 }
+
+// Records of a list that repeat a code read before them: how many, and the first of them.
+struct Repeats {
+    int64_t count = 0;
+    std::string firstName;
+    int32_t firstCode = 0;
+
+    void Add(const std::string& name, int32_t code)
+    {
+        if (count++ == 0) {
+            firstName = name;
+            firstCode = code;
+        }
+    }
+    // Says them through note, with the texts for one and for more; true when there were any.
+    template <typename NoteFn>
+    bool Say(NoteFn note, int oneId, int manyId) const
+    {
+        if (count == 1)
+            note(oneId, {ShortenedName(firstName), std::to_string(firstCode)});
+        else if (count > 1)
+            note(manyId, {std::to_string(count), std::to_string(firstCode)});
+        return count > 0;
+    }
+};
 
 }  // namespace
 
 void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
 {
+    namespace t = druvon::texts;
     const size_t firstType = m_types.size();
-    const int32_t typeCount = ReadRecordCount(r, druvon::texts::kLibBadTypeCount, kMinTypeBytes, kMaxCodes);
-    for (int32_t i = 0; i < typeCount; ++i) {
-        auto t = std::make_unique<LibraryDeviceType>();
-        t->index = int32_t(m_types.size() - firstType);
-        t->typeCode = r.readInt32();
-        t->name = ReadText(r);
-        m_types.push_back(std::move(t));
+    // A type or vendor is found by its code: a second record with a code read before is damage,
+    // left out (a vendor's reference to it goes to the first record of its code).
+    LibraryCodeIndex typeCodes = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
+    LibraryCodeIndex vendorCodes = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
+    Repeats repeatedTypes, repeatedVendors;
+    const auto sayRepeats = [&] {
+        if (repeatedTypes.Say(NoteTo(), t::kLibNoteRepeatedType, t::kLibNoteRepeatedTypes))
+            m_damaged[kVendorTypeFile] = true;
+        if (repeatedVendors.Say(NoteTo(), t::kLibNoteRepeatedVendor, t::kLibNoteRepeatedVendors))
+            m_damaged[kVendorTypeFile] = true;
+    };
+
+    const int32_t typeCount = ReadRecordCount(r, t::kLibBadTypeCount, kMinTypeBytes, kMaxCodes);
+    m_types.reserve(firstType + size_t(typeCount));
+    // By position in the file: the record that stands for it, and whether it repeats a code.
+    std::vector<LibraryDeviceType*> typeAt;
+    std::vector<bool> repeatAt;
+    typeAt.reserve(size_t(typeCount));
+    repeatAt.reserve(size_t(typeCount));
+    try {
+        for (int32_t i = 0; i < typeCount; ++i) {
+            const int32_t code = r.readInt32();
+            std::string name = ReadText(r);
+            const int32_t first = typeCodes.Find(code);
+            if (first != LibraryCodeIndex::kNone) {
+                repeatedTypes.Add(name, code);
+                typeAt.push_back(m_types[size_t(first)].get());
+                repeatAt.push_back(true);
+                continue;
+            }
+            typeCodes.Add(code, int32_t(m_types.size()));
+            auto type = std::make_unique<LibraryDeviceType>();
+            type->index = int32_t(m_types.size() - firstType);
+            type->typeCode = code;
+            type->name = std::move(name);
+            typeAt.push_back(type.get());
+            repeatAt.push_back(false);
+            m_types.push_back(std::move(type));
+        }
+    } catch (const plat::ArchiveError&) {
+        sayRepeats();
+        throw;
     }
-    const size_t types = m_types.size() - firstType;
-    const int32_t vendorCount = ReadRecordCount(r, druvon::texts::kLibBadVendorCount, kMinVendorBytes, kMaxCodes);
+    const int32_t vendorCount = ReadRecordCount(r, t::kLibBadVendorCount, kMinVendorBytes, kMaxCodes);
+    m_vendors.reserve(m_vendors.size() + size_t(vendorCount));
     qint64 references = 0;
-    const ListRead vendors = ReadList(r, vendorCount, kMaxCodes, [&](plat::ArchiveReader& in, qint64) -> qint64 {
-        auto v = std::make_unique<LibraryVendor>();
-        v->index = int32_t(m_vendors.size());
-        v->vendorCode = in.readInt32();
-        v->name = ReadText(in);
-        const int32_t refCount = ReadRecordCount(in, druvon::texts::kLibBadReferenceCount, kMinReferenceBytes,
-                                                 kMaxLibraryRecords - references);
-        bool named = true;
-        for (int32_t k = 0; k < refCount; ++k) {
-            const int32_t at = in.readInt32();
-            if (at < 0 || size_t(at) >= types)
-                named = false;
-            else
-                v->deviceTypes.push_back(m_types[firstType + size_t(at)].get());
-        }
-        references += refCount;
-        if (!named) {
-            Note(druvon::texts::kLibNoteBadTypeReference, {v->name});
-            m_repaired[kVendorTypeFile] = true;
-        }
-        m_vendors.push_back(std::move(v));
-        return 1;
-    });
+    ListRead vendors;
+    try {
+        vendors = ReadList(r, vendorCount, kMaxCodes, [&](plat::ArchiveReader& in, qint64) {
+            auto v = std::make_unique<LibraryVendor>();
+            v->index = int32_t(m_vendors.size());
+            v->vendorCode = in.readInt32();
+            v->name = ReadText(in);
+            const int32_t refCount =
+                ReadRecordCount(in, t::kLibBadReferenceCount, kMinReferenceBytes, kMaxLibraryRecords - references);
+            bool named = true;
+            for (int32_t k = 0; k < refCount; ++k) {
+                const int32_t at = in.readInt32();
+                if (at < 0 || size_t(at) >= typeAt.size()) {
+                    named = false;
+                    continue;
+                }
+                LibraryDeviceType* type = typeAt[size_t(at)];
+                // A repeated type stands for the first of its code, which the vendor may list too.
+                if (repeatAt[size_t(at)] &&
+                    std::find(v->deviceTypes.begin(), v->deviceTypes.end(), type) != v->deviceTypes.end())
+                    continue;
+                v->deviceTypes.push_back(type);
+            }
+            references += refCount;
+            if (!named) {
+                Note(t::kLibNoteBadTypeReference, {ShortenedName(v->name)});
+                m_repaired[kVendorTypeFile] = true;
+            }
+            if (!vendorCodes.Add(v->vendorCode, int32_t(m_vendors.size()))) {
+                repeatedVendors.Add(v->name, v->vendorCode);
+                return RecordRead{1, false};
+            }
+            m_vendors.push_back(std::move(v));
+            return RecordRead{1, true};
+        });
+    } catch (const plat::ArchiveError&) {
+        sayRepeats();
+        throw;
+    }
+    sayRepeats();
     if (NoteListDamage(NoteTo(), kIndexFileNames[kVendorTypeFile], vendorCount, true, vendors))
         m_damaged[kVendorTypeFile] = true;
 }
@@ -232,13 +364,20 @@ void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
     if (count == 0 && r.remaining() == 4 && ahead.readUInt32() == 0)
         return;
     const bool countHeld = count >= 0 && count <= kMaxLibraryRecords && count * kMinDeviceBytes <= r.remaining();
+    m_devices.reserve(m_devices.size() + size_t(countHeld ? count : 0));
     const ListRead devices =
-        ReadList(r, countHeld ? count : 0, kMaxLibraryRecords, [this](plat::ArchiveReader& in, qint64 allowed) -> qint64 {
+        ReadList(r, countHeld ? count : 0, kMaxLibraryRecords, [this](plat::ArchiveReader& in, qint64 allowed) {
+            const qsizetype at = in.position();
             auto d = std::make_unique<LibraryDevice>();
             d->index = int32_t(m_devices.size());
             ReadDeviceFields(in, *d);
             const int32_t revisionCount =
                 ReadRecordCount(in, druvon::texts::kLibBadRevisionCount, kMinRevisionBytes, allowed - 1);
+            // Zero bytes where records should be: no device, and nothing after it is read.
+            if (revisionCount == 0 && IsEmptyRecord(*d))
+                throw plat::ArchiveError(plat::ArchiveError::Kind::BadCount,
+                                         LibraryTextWith(druvon::texts::kLibEmptyDeviceRecord, {std::to_string(at)}));
+            d->revisions.reserve(size_t(revisionCount));
             for (int32_t k = 0; k < revisionCount; ++k) {
                 auto rev = std::make_unique<LibraryDevice>();
                 rev->index = k;
@@ -246,7 +385,7 @@ void CEDSLibManager::LoadDeviceIndex(plat::ArchiveReader& r)
                 d->revisions.push_back(std::move(rev));
             }
             m_devices.push_back(std::move(d));
-            return 1 + revisionCount;
+            return RecordRead{1 + revisionCount, true};
         });
     if (NoteListDamage(NoteTo(), kIndexFileNames[kDeviceIndexFile], count, countHeld, devices))
         m_damaged[kDeviceIndexFile] = true;
@@ -270,7 +409,7 @@ int CEDSLibManager::Load()
     std::string unreadable;
     for (int f = 0; f < kIndexFileCount; ++f) {
         m_damaged[f] = m_repaired[f] = m_blocked[f] = false;
-        m_blockedWhy[f] = 0;
+        m_blockedWhy[f].clear();
         QString error;
         read[f] = ReadIndexFile(f, &original[f], &error);
         if (read[f] == FileRead::Unreadable)
@@ -288,9 +427,13 @@ int CEDSLibManager::Load()
         // Without one file the other cannot be told apart from damage: nothing is repaired,
         // created or saved, so that the library is all there again once the file can be read.
         for (int f = 0; f < kIndexFileCount; ++f) {
+            const int partner = kIndexFileCount - 1 - f;
             m_blocked[f] = true;
-            m_blockedWhy[f] = read[f] == FileRead::Unreadable ? druvon::texts::kLibBlockedUnreadable
-                                                              : druvon::texts::kLibBlockedPartner;
+            m_blockedWhy[f] = read[f] == FileRead::Unreadable
+                                  ? LibraryText(druvon::texts::kLibBlockedUnreadable)
+                                  : LibraryTextWith(druvon::texts::kLibBlockedPartner,
+                                                    {kIndexFileNames[partner],
+                                                     LibraryText(druvon::texts::kLibBlockedUnreadable)});
         }
         Tell(0, unreadable + LibraryText(druvon::texts::kLibUnreadableOutcome));
         return 1;
@@ -299,9 +442,11 @@ int CEDSLibManager::Load()
         // Saving now would cost the devices whose types and vendors are lost: both files stay as
         // they are until vendtype.ind or the devices' EDS files are back.
         m_blocked[kVendorTypeFile] = true;
-        m_blockedWhy[kVendorTypeFile] = druvon::texts::kLibBlockedNotMended;
+        m_blockedWhy[kVendorTypeFile] = LibraryText(druvon::texts::kLibBlockedNotMended);
         m_blocked[kDeviceIndexFile] = true;
-        m_blockedWhy[kDeviceIndexFile] = druvon::texts::kLibBlockedPartner;
+        m_blockedWhy[kDeviceIndexFile] =
+            LibraryTextWith(druvon::texts::kLibBlockedPartner,
+                            {kIndexFileNames[kVendorTypeFile], LibraryText(druvon::texts::kLibBlockedNotMended)});
         Tell(0, LibraryText(druvon::texts::kLibNotMendedHead) + ListedNotes() + "\n" +
                     LibraryTextWith(druvon::texts::kLibNotMendedOutcome, {EdsFolder().toStdString()}));
         return 1;
@@ -311,14 +456,108 @@ int CEDSLibManager::Load()
         if (read[f] == FileRead::Missing && !m_repaired[f])
             WriteIndexFile(f, QByteArray(8, '\0'));
     }
-    // A library whose list of devices is gone while its types, vendors or EDS files are there
-    // lost its devices: an empty list must not pass for a new library.
-    if (read[kDeviceIndexFile] == FileRead::Missing &&
-        (!m_types.empty() || !m_vendors.empty() ||
-         !QDir(EdsFolder()).isEmpty(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)))
-        Tell(0, LibraryTextWith(druvon::texts::kLibDeviceListMissing, {IndexFilePath(kDeviceIndexFile).toStdString()}));
-    SaveRepairs(original, read);
+    SaveRepairs(original, read, LostDevices(read[kDeviceIndexFile] == FileRead::Missing));
     return 1;
+}
+
+namespace {
+
+// The names in a folder of what is not a folder (a link to one included), in no order.
+std::vector<std::string> FilesIn(const QString& folder)
+{
+    std::vector<std::string> names;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isFolder)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool IsEdsFileName(const std::string& name)
+{
+    constexpr std::string_view kSuffix = ".eds";
+    if (name.size() <= kSuffix.size() || name.front() == '.')
+        return false;
+    for (size_t i = 0; i < kSuffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - kSuffix.size() + i])) != kSuffix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// What the user is told of devices the library lost. A library whose list of devices is gone
+// while its types, vendors or EDS files are there lost its devices: a new empty list must not pass
+// for a new library. And an EDS file (named "*.eds", not hidden) that no device or revision names
+// tells of a device that dropped out of the list, or of a list cut to its empty form: said at
+// every start while the file is there, as no registration leaves one (the wizard removes the copy
+// of a device it does not register, and a log-out the file of the device).
+std::string CEDSLibManager::LostDevices(bool listMissing) const
+{
+    const std::vector<std::string> files = FilesIn(EdsFolder());
+    std::string said;
+    if (listMissing && (!m_types.empty() || !m_vendors.empty() || !files.empty()))
+        said = LibraryTextWith(druvon::texts::kLibDeviceListMissing, {IndexFilePath(kDeviceIndexFile).toStdString()});
+    if (files.empty())
+        return said;
+    std::vector<std::string_view> named;
+    named.reserve(size_t(DeviceRecords()));
+    for (const auto& d : m_devices) {
+        named.push_back(d->edsFileName);
+        for (const auto& r : d->revisions)
+            named.push_back(r->edsFileName);
+    }
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> unnamed;
+    for (const std::string& file : files) {
+        if (IsEdsFileName(file) && !std::binary_search(named.begin(), named.end(), std::string_view(file)))
+            unnamed.push_back(file);
+    }
+    if (unnamed.empty())
+        return said;
+    if (said.empty() && m_devices.empty())
+        said = LibraryTextWith(druvon::texts::kLibDeviceListEmpty, {IndexFilePath(kDeviceIndexFile).toStdString()});
+    std::sort(unnamed.begin(), unnamed.end());
+    const std::string folder = QDir::cleanPath(EdsFolder()).toStdString();
+    std::string unnamedSaid;
+    if (unnamed.size() == 1) {
+        unnamedSaid = LibraryTextWith(druvon::texts::kLibEdsFileUnnamed, {folder, ShortenedName(unnamed[0])});
+    } else {
+        constexpr size_t kNamesShown = 5;
+        std::string list;
+        for (size_t i = 0; i < unnamed.size() && i < kNamesShown; ++i)
+            list += (i == 0 ? "" : ", ") + ShortenedName(unnamed[i]);
+        if (unnamed.size() > kNamesShown)
+            list += " " + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(unnamed.size() - kNamesShown)});
+        unnamedSaid = LibraryTextWith(druvon::texts::kLibEdsFilesUnnamed, {folder, std::to_string(unnamed.size()), list});
+    }
+    return said.empty() ? unnamedSaid : said + " " + unnamedSaid;
+}
+
+int64_t CEDSLibManager::DeviceRecords() const
+{
+    int64_t n = 0;
+    for (const auto& d : m_devices)
+        n += 1 + int64_t(d->revisions.size());
+    return n;
 }
 
 void CEDSLibManager::Note(int textId, std::initializer_list<std::string> arguments)
@@ -363,6 +602,8 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
         Note(druvon::texts::kLibNoteTooLong, {kIndexFileNames[file], error->toStdString()});
         return FileRead::TooLong;
     }
+    const auto records = [&] { return file == kVendorTypeFile ? m_types.size() + m_vendors.size() : m_devices.size(); };
+    const size_t before = records();
     try {
         plat::ArchiveReader r(*bytes);
         if (file == kVendorTypeFile)
@@ -371,7 +612,13 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
             LoadDeviceIndex(r);
     } catch (const plat::ArchiveError& e) {
         m_damaged[file] = true;
-        Note(druvon::texts::kLibNoteDamaged, {kIndexFileNames[file], e.what()});
+        const size_t kept = records() - before;
+        if (kept == 0)
+            Note(druvon::texts::kLibNoteDamagedAtStart, {kIndexFileNames[file], e.what()});
+        else if (kept == 1)
+            Note(druvon::texts::kLibNoteDamagedOne, {kIndexFileNames[file], e.what()});
+        else
+            Note(druvon::texts::kLibNoteDamaged, {kIndexFileNames[file], e.what(), std::to_string(kept)});
     }
     return FileRead::Read;
 }
@@ -379,11 +626,16 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
 // Saves the repaired files. The file as it was is first kept beside itself (copied, or moved when
 // it was too long to be read), then the repaired file replaces it whole; where either step
 // fails, the file stays as it was under its own name, the library refuses changes, and the user
-// is told what happened. A missing file is only written.
-void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount])
+// is told what happened, with what else the load found (alsoSaid) in the same message. A missing
+// file is only written.
+void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
+                                 const std::string& alsoSaid)
 {
-    if (m_loadNotes.empty())
+    if (m_loadNotes.empty()) {
+        if (!alsoSaid.empty())
+            Tell(0, alsoSaid);
         return;
+    }
     std::string outcome;
     bool allSaved = true;
     for (int f = 0; f < kIndexFileCount; ++f) {
@@ -397,7 +649,7 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
         if (!missing && kept.isEmpty()) {
             allSaved = false;
             m_blocked[f] = true;
-            m_blockedWhy[f] = druvon::texts::kLibBlockedNotRepaired;
+            m_blockedWhy[f] = LibraryText(druvon::texts::kLibBlockedNotRepaired);
             outcome += "\n" + LibraryTextWith(druvon::texts::kLibKeepFailed, {name, error.toStdString()});
             continue;
         }
@@ -408,7 +660,7 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
                 QFile::remove(kept);
             allSaved = false;
             m_blocked[f] = true;
-            m_blockedWhy[f] = druvon::texts::kLibBlockedNotRepaired;
+            m_blockedWhy[f] = LibraryText(druvon::texts::kLibBlockedNotRepaired);
             outcome += "\n" + LibraryTextWith(druvon::texts::kLibRepairWriteFailed, {name, error.toStdString()});
             continue;
         }
@@ -416,7 +668,7 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
                                    : LibraryTextWith(druvon::texts::kLibFileKeptAs, {name, kept.toStdString()}));
     }
     Tell(0, LibraryText(allSaved ? druvon::texts::kLibRepairedHead : druvon::texts::kLibRepairNotSavedHead) +
-                ListedNotes() + outcome);
+                ListedNotes() + outcome + (alsoSaid.empty() ? "" : "\n\n" + alsoSaid));
 }
 
 // Keeps the index file as it was under "<name>.damaged" (or "<name>.damaged-2" and so on when
@@ -445,8 +697,7 @@ bool CEDSLibManager::MayChange() const
 {
     for (int f = 0; f < kIndexFileCount; ++f) {
         if (m_blocked[f]) {
-            Tell(0, LibraryTextWith(druvon::texts::kLibBlockedChange,
-                                    {IndexFilePath(f).toStdString(), LibraryText(m_blockedWhy[f])}));
+            Tell(0, LibraryTextWith(druvon::texts::kLibBlockedChange, {IndexFilePath(f).toStdString(), m_blockedWhy[f]}));
             return false;
         }
     }
@@ -506,7 +757,7 @@ int CEDSLibManager::WriteIndexFile(int file, const QByteArray& bytes)
 {
     const QString path = IndexFilePath(file);
     if (m_blocked[file]) {
-        Tell(0, LibraryTextWith(druvon::texts::kLibBlockedSave, {path.toStdString(), LibraryText(m_blockedWhy[file])}));
+        Tell(0, LibraryTextWith(druvon::texts::kLibBlockedSave, {path.toStdString(), m_blockedWhy[file]}));
         return 0;
     }
     QString error;

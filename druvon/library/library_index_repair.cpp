@@ -4,6 +4,7 @@
 // the devices' EDS files, in the order in which they were registered.
 #include "eds_registration.h"
 #include "lib_manager.h"
+#include "library_code_index.h"
 
 #include "druvon/eds/eds_file_test.h"
 #include "druvon/eds/library_texts.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <set>
 #include <utility>
 
 #include <sys/stat.h>
@@ -62,12 +62,25 @@ bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, const LibraryDe
 // Makes what was read hold together, in the lists only. A device for which no EDS file names what
 // it lacks is dropped as damaged where vendtype.ind was read whole; where vendtype.ind was lost
 // (typesLost) it is only left out of the lists and false returned, as the file it lives in is not
-// to blame. What was changed is noted for SaveRepairs.
+// to blame. What was changed is noted for SaveRepairs. Nothing is added past what a library holds,
+// so that the repaired files read whole at the next start.
 bool CEDSLibManager::RepairAfterLoad(bool typesLost)
+{
+    DropEdsNamesOutsideFolder();
+    RenumberDevices();
+    const auto unnamed = TakeTypesAndVendorsFromEdsFiles();
+    const bool mended = LeaveOutDevicesWithoutTypeOrVendor(typesLost, unnamed);
+    RenumberDevices();
+    ListTheTypesOfVendorsDevices();
+    return mended;
+}
+
+// An EDS file name is used to read and to delete a file: only a bare name of the EDS folder stays.
+void CEDSLibManager::DropEdsNamesOutsideFolder()
 {
     const auto checkName = [this](LibraryDevice& d) {
         if (!d.edsFileName.empty() && !IsBareFileName(d.edsFileName)) {
-            Note(druvon::texts::kLibNoteEdsOutsideFolder, {d.identity.productName, d.edsFileName});
+            Note(druvon::texts::kLibNoteEdsOutsideFolder, {d.identity.productName, ShortenedName(d.edsFileName)});
             d.edsFileName.clear();
             m_repaired[kDeviceIndexFile] = true;
         }
@@ -77,28 +90,26 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
         for (auto& r : d->revisions)
             checkName(*r);
     }
-    RenumberDevices();
-    const auto typeKnown = [this](const LibraryDevice& d) {
-        return d.typeIndex >= 0 && size_t(d.typeIndex) < m_types.size() &&
-               m_types[size_t(d.typeIndex)]->typeCode == d.identity.deviceType;
-    };
-    const auto vendorKnown = [this](const LibraryDevice& d) {
-        return d.vendorIndex >= 0 && size_t(d.vendorIndex) < m_vendors.size() &&
-               m_vendors[size_t(d.vendorIndex)]->vendorCode == d.identity.vendorId;
-    };
+}
 
-    // The first registration of a type or vendor wrote its name, and later ones of the same code
-    // kept it: the EDS files are asked in the order they were written into the library (copied
-    // there by their registration), and a name once taken is kept.
+// The device types and vendors that devices lack, taken again from their EDS files. The first
+// registration of a type or vendor wrote its name, and later ones of the same code kept it: the
+// EDS files are asked in the order they were written into the library (copied there by their
+// registration), and a name once taken is kept. Returns, for the devices whose EDS files named
+// nothing, why.
+std::unordered_map<const LibraryDevice*, std::string> CEDSLibManager::TakeTypesAndVendorsFromEdsFiles()
+{
+    LibraryCodeIndex types = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
+    LibraryCodeIndex vendors = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
+    const auto known = [](const LibraryCodeIndex& index, int32_t code) { return index.Find(code) != LibraryCodeIndex::kNone; };
     struct Candidate {
         int64_t writtenAt;
         LibraryDevice* device;
         const LibraryDevice* record;
     };
     std::vector<Candidate> candidates;
-    std::unordered_map<const LibraryDevice*, std::string> unnamed;  // why its EDS files did not name them
     for (const auto& d : m_devices) {
-        if (typeKnown(*d) && vendorKnown(*d))
+        if (known(types, d->identity.deviceType) && known(vendors, d->identity.vendorId))
             continue;
         const auto add = [&](const LibraryDevice& record) {
             const QString path = EdsFilePath(record);
@@ -111,18 +122,25 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.writtenAt < b.writtenAt; });
+
+    std::unordered_map<const LibraryDevice*, std::string> unnamed;  // why its EDS files did not name them
     for (const Candidate& c : candidates) {
         LibraryDevice& d = *c.device;
-        const bool hasType = typeKnown(d), hasVendor = vendorKnown(d);
+        const bool hasType = known(types, d.identity.deviceType), hasVendor = known(vendors, d.identity.vendorId);
         if (hasType && hasVendor)
             continue;
         EdsWizardData names;
         if (!RegistrationOf(d, *c.record, &names, &unnamed[&d]))
             continue;
+        if ((!hasType && int64_t(m_types.size()) >= kMaxCodes) || (!hasVendor && int64_t(m_vendors.size()) >= kMaxCodes)) {
+            unnamed[&d] = LibraryText(druvon::texts::kLibWhyLibraryFull);
+            continue;
+        }
         FileTypeAndVendor(names.type, names.vendor);
-        RenumberDevices();
-        const std::string device = d.identity.productName, file = c.record->edsFileName;
-        const std::string type = names.type.name, vendor = names.vendor.name;
+        types.Add(d.identity.deviceType, 0);
+        vendors.Add(d.identity.vendorId, 0);
+        const std::string device = d.identity.productName, file = ShortenedName(c.record->edsFileName);
+        const std::string type = ShortenedName(names.type.name), vendor = ShortenedName(names.vendor.name);
         if (!hasType && !hasVendor)
             Note(druvon::texts::kLibNoteBothTakenAgain, {type, vendor, device, file});
         else if (!hasType)
@@ -131,7 +149,22 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
             Note(druvon::texts::kLibNoteVendorTakenAgain, {vendor, device, file});
         m_repaired[kVendorTypeFile] = true;
     }
+    RenumberDevices();
+    return unnamed;
+}
 
+// Every device is placed under a type and a vendor of the library; one that is not is left out.
+bool CEDSLibManager::LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
+                                                        const std::unordered_map<const LibraryDevice*, std::string>& unnamed)
+{
+    const auto typeKnown = [this](const LibraryDevice& d) {
+        return d.typeIndex >= 0 && size_t(d.typeIndex) < m_types.size() &&
+               m_types[size_t(d.typeIndex)]->typeCode == d.identity.deviceType;
+    };
+    const auto vendorKnown = [this](const LibraryDevice& d) {
+        return d.vendorIndex >= 0 && size_t(d.vendorIndex) < m_vendors.size() &&
+               m_vendors[size_t(d.vendorIndex)]->vendorCode == d.identity.vendorId;
+    };
     bool mended = true;
     std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
         if (typeKnown(*d) && vendorKnown(*d))
@@ -149,23 +182,60 @@ bool CEDSLibManager::RepairAfterLoad(bool typesLost)
         }
         return true;
     });
-    RenumberDevices();
-
-    // Each vendor lists the types of its devices.
-    std::set<std::pair<const LibraryVendor*, const LibraryDeviceType*>> listed;
-    for (const auto& v : m_vendors)
-        for (const LibraryDeviceType* t : v->deviceTypes)
-            listed.emplace(v.get(), t);
-    for (const auto& d : m_devices) {
-        LibraryVendor& v = *m_vendors[size_t(d->vendorIndex)];
-        LibraryDeviceType* t = m_types[size_t(d->typeIndex)].get();
-        if (!listed.emplace(&v, t).second)
-            continue;
-        Note(druvon::texts::kLibNoteTypeNotListed, {v.name, t->name});
-        m_repaired[kVendorTypeFile] = true;
-        v.deviceTypes.insert(std::find_if(v.deviceTypes.begin(), v.deviceTypes.end(),
-                                          [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
-                             t);
-    }
     return mended;
+}
+
+// Each vendor lists the types of its devices. The devices are taken vendor by vendor (sorted by
+// their vendor's position, counting them), and the types a vendor lists are marked with its
+// position in their working field, so that a device's type is looked up there. References beyond
+// what a library holds would not be read again: then the references of vendors to types that none
+// of their devices has make room.
+void CEDSLibManager::ListTheTypesOfVendorsDevices()
+{
+    std::vector<size_t> first(m_vendors.size() + 1, 0);
+    for (const auto& d : m_devices)
+        ++first[size_t(d->vendorIndex) + 1];
+    for (size_t v = 1; v < first.size(); ++v)
+        first[v] += first[v - 1];
+    std::vector<const LibraryDevice*> byVendor(m_devices.size());
+    {
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (const auto& d : m_devices)
+            byVendor[next[size_t(d->vendorIndex)]++] = d.get();
+    }
+    const auto typesOf = [&](size_t v, const auto& each) {
+        for (size_t i = first[v]; i < first[v + 1]; ++i)
+            each(m_types[size_t(byVendor[i]->typeIndex)].get());
+    };
+    for (auto& t : m_types)
+        t->used = -1;
+    int64_t references = 0;
+    for (size_t v = 0; v < m_vendors.size(); ++v) {
+        LibraryVendor& vendor = *m_vendors[v];
+        for (LibraryDeviceType* t : vendor.deviceTypes)
+            t->used = int32_t(v);
+        typesOf(v, [&](LibraryDeviceType* t) {
+            if (t->used == int32_t(v))
+                return;
+            t->used = int32_t(v);
+            Note(druvon::texts::kLibNoteTypeNotListed, {ShortenedName(vendor.name), ShortenedName(t->name)});
+            m_repaired[kVendorTypeFile] = true;
+            vendor.deviceTypes.insert(std::find_if(vendor.deviceTypes.begin(), vendor.deviceTypes.end(),
+                                                   [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; }),
+                                      t);
+        });
+        references += int64_t(vendor.deviceTypes.size());
+    }
+    if (references > kMaxLibraryRecords) {
+        int64_t dropped = 0;
+        for (size_t v = 0; v < m_vendors.size(); ++v) {
+            const auto mark = -2 - int32_t(v);  // apart from the marks above
+            typesOf(v, [&](LibraryDeviceType* t) { t->used = mark; });
+            dropped += int64_t(std::erase_if(m_vendors[v]->deviceTypes, [&](const LibraryDeviceType* t) { return t->used != mark; }));
+        }
+        Note(druvon::texts::kLibNoteReferencesLeftOut, {std::to_string(dropped)});
+        m_repaired[kVendorTypeFile] = true;
+    }
+    for (auto& t : m_types)
+        t->used = 0;
 }

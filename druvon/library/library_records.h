@@ -44,11 +44,16 @@ struct LibraryDevice {
     int32_t vendorIndex = 0;
     int32_t typeIndex = 0;
     std::vector<std::unique_ptr<LibraryDevice>> revisions;  // older revisions, newest first
-    // The product and catalog name fields as the device index file holds them. A name that fills
-    // all 40 bytes has no terminator, so the identity holds it cut to 39 bytes; while the
-    // identity's name is that cut name, saving writes these bytes back whole.
-    std::array<char, 40> indexProductName{};
-    std::array<char, 40> indexCatalogName{};
+    // The product and catalog name fields as the device index file holds them, for a record where
+    // the identity cannot write them back: a name that fills all 40 bytes has no terminator, so
+    // the identity holds it cut to 39 bytes; while the identity's name is that cut name, saving
+    // writes these bytes back whole. Null for the other records (the identity keeps every other
+    // byte of the fields), which keeps a library of many devices small in memory.
+    struct IndexNames {
+        std::array<char, 40> product{};
+        std::array<char, 40> catalog{};
+    };
+    std::unique_ptr<IndexNames> indexNames;
 };
 
 // How the network model finds devices in the library; the library store implements it, tests give

@@ -231,7 +231,7 @@ void CEDSWizStep4::RunTest()
 bool CEDSWizStep4::OnCheck()
 {
     if (m_report->rowCount() == 0)
-        return true;
+        return LibraryTakesRegistration(*m_context.library, m_data);
     plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption), plat::FormatTextId(druvon::texts::kEdsFileNotRegistered, {m_data.edsPath}), plat::Buttons::Ok,
                           plat::Icon::Information);
     return false;

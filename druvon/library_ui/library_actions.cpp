@@ -1,5 +1,6 @@
 #include "library_actions.h"
 
+#include "druvon/eds/library_texts.h"
 #include "druvon/library/lib_manager.h"
 #include "platform/core/text_format.h"
 
@@ -68,9 +69,23 @@ bool RemoveFileForced(const QString& path)
     return ::unlink(name.constData()) == 0 || errno == ENOENT;
 }
 
+bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData& r)
+{
+    std::string why;
+    if (library.HasRoomFor(r.type, r.vendor, r.device.identity, &why))
+        return true;
+    // The library's texts are raw 8-bit, as the names in them.
+    plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption),
+                              plat::FromRaw(LibraryTextWith(druvon::texts::kLibFull, {r.device.identity.productName, why})),
+                              plat::Buttons::Ok, plat::Icon::Information);
+    return false;
+}
+
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QString& newFileName,
                        LibraryWindows& windows)
 {
+    if (!LibraryTakesRegistration(library, r))
+        return false;
     const QString target = library.EdsFolder() + newFileName;
     QString error;
     if (!CopyToNewFile(r.edsPath, target, &error)) {

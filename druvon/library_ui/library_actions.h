@@ -39,8 +39,14 @@ struct EdsFileNameSource {
 // "<year><month><day>-<hour><minute><second>-<elapsed>-<r4*100 + r2%100><r3 % (r1%100 + 1)>.eds"
 QString NewEdsFileName(const EdsFileNameSource& source);
 
+// True when the library has room for the registration; else it says that the library is full
+// (a message box) and returns false. The test page of the wizard asks it, so that a full library
+// is said before the user goes on.
+bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData& registration);
+
 // Copies the EDS file into the library's EDS folder under the new name (never over an existing
-// file) and registers the device. Reports the outcome; true when the device was added.
+// file) and registers the device. Reports the outcome; true when the device was added. A library
+// without room for it is said before anything is copied.
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& registration, const QString& newFileName,
                        LibraryWindows& windows);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,27 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
     return ReadRegularFile(path, -1, bytes, error, &tooLarge);
 }
 
+namespace {
+
+// Makes the memory of a buffer of many pages in one step rather than page by page as the file
+// fills it, where the system can (each first touch of a page costs a fault; a library's index file
+// may be megabytes long). Nothing happens where it cannot.
+void PopulateAtOnce(char* buffer, qsizetype bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(buffer) + page - 1) / page * page;
+    const uintptr_t end = (uintptr_t(buffer) + uintptr_t(bytes)) / page * page;
+    if (bytes >= qsizetype(1) << 20 && end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* tooLarge)
 {
     *tooLarge = false;
@@ -214,11 +236,14 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     };
     if (maxBytes >= 0 && st.st_size > maxBytes)
         return refuseSize();
-    QByteArray out;
-    out.reserve(qsizetype(st.st_size));
-    char chunk[65536];
+    // Read straight into the buffer, as long as the file said it was, and on in steps while it grows.
+    QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+    PopulateAtOnce(out.data(), out.size());
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (got == out.size())
+            out.resize(got + 65536);
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -228,12 +253,13 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         }
         if (n == 0)
             break;
-        out.append(chunk, qsizetype(n));
-        if (maxBytes >= 0 && out.size() > maxBytes)
+        got += qsizetype(n);
+        if (maxBytes >= 0 && got > maxBytes)
             return refuseSize();
     }
     ::close(fd);
-    *bytes = out;
+    out.resize(got);
+    *bytes = std::move(out);
     return true;
 }
 

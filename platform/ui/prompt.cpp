@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScreen>
 #include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <vector>
 
 namespace plat {
@@ -21,6 +25,44 @@ PromptScript* g_script = nullptr;
 QWidget* activeParent()
 {
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+// A message box fits a small screen (1024 x 768) and the screen it shows on. A text that would make
+// the box taller than that first makes it wider, as wide as the box may grow; a text still taller
+// shows the lines that fit, and the whole text under the box's details (a scrolled field the user
+// opens with its button).
+void FitToScreen(QMessageBox& box, const QString& text)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (label == nullptr || screen == nullptr)
+        return;
+    const QSize available = screen->availableGeometry().size();
+    // As wide as a message box grows on this screen (the whole of a small screen, else its width
+    // less 480 and at most 1000), less the icon's column and the margins; as high as the room less
+    // the title, the buttons and the margins.
+    const int boxWidest = std::min(available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000), 1024);
+    const int widest = boxWidest - 60 - box.iconPixmap().width();
+    const int highest = std::min(available.height(), 768) - 160;
+    const QFontMetrics metrics(label->font());
+    const auto heightAt = [&](const QString& t, int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap, t).height();
+    };
+    if (widest <= 0 || highest <= 0 || heightAt(text, std::min(widest, 500)) <= highest)
+        return;
+    label->setMinimumWidth(widest);
+    if (heightAt(text, widest) <= highest)
+        return;
+    const QString more = QStringLiteral("\n\u2026");
+    QString shown;
+    for (const QString& line : text.split(u'\n')) {
+        const QString longer = shown.isEmpty() ? line : shown + u'\n' + line;
+        if (heightAt(longer + more, widest) > highest)
+            break;
+        shown = longer;
+    }
+    box.setText(shown + more);
+    box.setDetailedText(text);
 }
 
 int show(int textId, const QString& text, Buttons buttons, Icon icon, const QString& caption = {})
@@ -40,6 +82,7 @@ int show(int textId, const QString& text, Buttons buttons, Icon icon, const QStr
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     }
+    FitToScreen(box, text);
     struct Map { QMessageBox::StandardButton sb; int result; };
     std::vector<Map> maps;
     switch (buttons) {

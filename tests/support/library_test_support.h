@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -139,6 +140,33 @@ inline QByteArray Name40(const char* s)
     return b;
 }
 
+// One device record of "deviceindex.ind" without its revision count.
+inline QByteArray DeviceFields(const char* eds, int32_t vendorId, int32_t type, int32_t code, const char* name,
+                        int32_t vendorIndex, int32_t typeIndex)
+{
+    return Text(eds)                                   // EDS file name
+           + Le32(0) + QByteArray(1, '\0')             // icon, master
+           + Le32(uint32_t(vendorId)) + Le32(uint32_t(type)) + Le32(uint32_t(code))  // identity
+           + Le32(1) + Le32(0)                         // revision 1.0
+           + Name40(name) + Name40("")                 // product and catalog name
+           + Le32(uint32_t(vendorIndex)) + Le32(uint32_t(typeIndex));
+}
+
+// An EDS file of a device, naming its vendor and type as a registration takes them.
+inline QByteArray EdsOf(int32_t vendorId, const char* vendor, int32_t type, const char* typeName, int32_t code, const char* name)
+{
+    return QStringLiteral("[File]\nDescText = \"%1\";\nCreateDate = 01-15-03;\nCreateTime = 10:00:00;\nRevision = 1.0;\n\n"
+                          "[Device]\nVendCode = %2;\nVendName = \"%3\";\nProdType = %4;\nProdTypeStr = \"%5\";\n"
+                          "ProdCode = %6;\nMajRev = 1;\nMinRev = 0;\nProdName = \"%1\";\nCatalog = \"\";\n")
+        .arg(QLatin1String(name))
+        .arg(vendorId)
+        .arg(QLatin1String(vendor))
+        .arg(type)
+        .arg(QLatin1String(typeName))
+        .arg(code)
+        .toLatin1();
+}
+
 // A vendtype.ind of many device types, numbered, with empty names, under the given count, and
 // no vendors.
 inline QByteArray EmptyTypes(uint32_t count, uint32_t types)
@@ -161,6 +189,39 @@ inline QByteArray EmptyDevices(uint32_t count)
     return Le32(count) + QByteArray(qsizetype(52800000 / kRecord) * kRecord, '\0');
 }
 
+// The index files of a library that holds as much as a library can, all of it in order: types
+// and vendors numbered from 0 ("Type 00000", "Vendor 00000"), each vendor listing the type of the
+// same number, and devices named "Device 000000" with EDS files "d<n>.eds" (not written), device
+// n of the type and vendor n modulo their count, without revisions.
+struct FullLibraryFiles {
+    QByteArray vendtype;
+    QByteArray deviceindex;
+};
+inline FullLibraryFiles FullLibrary(int codes = 65536, int devices = 100000)
+{
+    FullLibraryFiles f;
+    const auto numbered = [](const char* what, int n, int width) {
+        std::string digits = std::to_string(n);
+        return std::string(what) + " " + std::string(size_t(std::max(0, width - int(digits.size()))), '0') + digits;
+    };
+    f.vendtype = Le32(uint32_t(codes));
+    for (int i = 0; i < codes; ++i)
+        f.vendtype += Le32(uint32_t(i)) + Text(numbered("Type", i, 5).c_str());
+    f.vendtype += Le32(uint32_t(codes));
+    for (int i = 0; i < codes; ++i)
+        f.vendtype += Le32(uint32_t(i)) + Text(numbered("Vendor", i, 5).c_str()) + Le32(1) + Le32(uint32_t(i));
+    f.deviceindex = Le32(uint32_t(devices));
+    f.deviceindex.reserve(qsizetype(devices) * 130);
+    for (int i = 0; i < devices; ++i) {
+        const int code = codes > 0 ? i % codes : 0;
+        f.deviceindex += Text(("d" + std::to_string(i) + ".eds").c_str()) + Le32(uint32_t(i % 36)) + QByteArray(1, '\0') +
+                         Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) + Le32(0) +
+                         Name40(numbered("Device", i, 6).c_str()) + Name40("") + Le32(uint32_t(code)) +
+                         Le32(uint32_t(code)) + Le32(0);
+    }
+    return f;
+}
+
 // The folder's files, name by name, with their bytes in hex ("<folder>" or "<pipe>" for what is
 // no file).
 inline std::map<std::string, std::string> FilesOf(const QString& folder)
@@ -175,31 +236,4 @@ inline std::map<std::string, std::string> FilesOf(const QString& folder)
                                                            : readFile(folder + u'/' + name).toHex(' ').toStdString();
     }
     return files;
-}
-
-// The index files (vendtype.ind, deviceindex.ind) of a library holding as much as a library can,
-// all of it consistent: 65536 device types ("Type 00000" on) and as many vendors ("Vendor 00000"
-// on), each vendor listing the type of the same code, and 100000 devices ("Device 000000" on),
-// device i of type and vendor i % 65536 with icon i % 36 and no revisions.
-inline std::pair<QByteArray, QByteArray> LibraryAtItsLimits()
-{
-    constexpr int kCodes = 65536, kDevices = 100000;
-    const auto numbered = [](const char* name, int i, int digits) {
-        return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i, digits, 10, QChar(u'0')).toLatin1();
-    };
-    QByteArray types = Le32(kCodes);
-    for (int i = 0; i < kCodes; ++i)
-        types += Le32(uint32_t(i)) + Text(numbered("Type", i, 5).constData());
-    types += Le32(kCodes);
-    for (int i = 0; i < kCodes; ++i)
-        types += Le32(uint32_t(i)) + Text(numbered("Vendor", i, 5).constData()) + Le32(1) + Le32(uint32_t(i));
-    QByteArray devices = Le32(kDevices);
-    for (int i = 0; i < kDevices; ++i) {
-        const int code = i % kCodes;
-        devices += Text(QStringLiteral("d%1.eds").arg(i).toLatin1().constData()) + Le32(uint32_t(i % 36)) +
-                   QByteArray(1, '\0') + Le32(uint32_t(code)) + Le32(uint32_t(code)) + Le32(uint32_t(i)) + Le32(1) +
-                   Le32(0) + Name40(numbered("Device", i, 6).constData()) + Name40("") + Le32(uint32_t(code)) +
-                   Le32(uint32_t(code)) + Le32(0);
-    }
-    return {types, devices};
 }

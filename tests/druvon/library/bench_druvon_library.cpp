@@ -9,6 +9,12 @@
 //                  keeps the file aside; a few seconds at most, also under the sanitizers.
 //   LoadRepairedCrowdedTypes: the start after that repair, which finds nothing to say; well
 //                  under half a second.
+//   LoadLibraryOf/N: a program that only loads a library and ends, as a start does (a process of
+//                  its own, so that the memory its records take is new to it), for a library of 5
+//                  devices and one that holds as much as a library can (65,536 device types and
+//                  vendors, 100,000 devices, all in order: 15 MB of records); the time is the
+//                  process's processor time (user and system), and the program prints the ratio of
+//                  the two. The full library costs about 0.1 s more than the small one.
 //   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
 //                  1 MB and of 10 MB (five million values); time and memory grow with the file's
 //                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
@@ -21,6 +27,7 @@
 #include "druvon/eds/eds_file_test.h"
 #include "druvon/library/lib_manager.h"
 #include "platform/core/safe_file.h"
+#include "support/library_test_support.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,25 +42,11 @@
 #include <map>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
-
-QByteArray Le32(uint32_t v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    return QByteArray(b, 4);
-}
-
-QByteArray Text(const std::string& s)
-{
-    return char(s.size()) + QByteArray::fromStdString(s);
-}
-
-QByteArray Name40(const std::string& s)
-{
-    QByteArray b = QByteArray::fromStdString(s);
-    b.resize(40, '\0');
-    return b;
-}
 
 // 20 device types, 50 vendors and 1,000 devices, every fourth with two older revisions.
 void WriteLibraryOf1000(const QString& root)
@@ -61,15 +54,15 @@ void WriteLibraryOf1000(const QString& root)
     QDir(root).mkpath(QStringLiteral("System/Index"));
     QByteArray types = Le32(20);
     for (int t = 0; t < 20; ++t)
-        types += Le32(uint32_t(t + 1)) + Text("Device type " + std::to_string(100 + t));
+        types += Le32(uint32_t(t + 1)) + Text(("Device type " + std::to_string(100 + t)).c_str());
     types += Le32(50);
     for (int v = 0; v < 50; ++v)
-        types += Le32(uint32_t(1000 + v)) + Text("Vendor " + std::to_string(100 + v)) + Le32(1) + Le32(uint32_t(v % 20));
+        types += Le32(uint32_t(1000 + v)) + Text(("Vendor " + std::to_string(100 + v)).c_str()) + Le32(1) + Le32(uint32_t(v % 20));
     const auto record = [](int d, int minor) {
-        return Text("2024" + std::to_string(d) + "-" + std::to_string(minor) + ".eds") + Le32(uint32_t(d % 36)) +
+        return Text(("2024" + std::to_string(d) + "-" + std::to_string(minor) + ".eds").c_str()) + Le32(uint32_t(d % 36)) +
                QByteArray(1, '\0') + Le32(uint32_t(1000 + d % 50)) + Le32(uint32_t(d % 50 % 20 + 1)) +
-               Le32(uint32_t(d)) + Le32(1) + Le32(uint32_t(minor)) + Name40("Product " + std::to_string(10000 + d)) +
-               Name40("CAT-" + std::to_string(d)) + Le32(uint32_t(d % 50)) + Le32(uint32_t(d % 50 % 20));
+               Le32(uint32_t(d)) + Le32(1) + Le32(uint32_t(minor)) + Name40(("Product " + std::to_string(10000 + d)).c_str()) +
+               Name40(("CAT-" + std::to_string(d)).c_str()) + Le32(uint32_t(d % 50)) + Le32(uint32_t(d % 50 % 20));
     };
     QByteArray devices = Le32(1000);
     for (int d = 0; d < 1000; ++d) {
@@ -189,8 +182,62 @@ void LoadLibrary(benchmark::State& state)
     }
 }
 
+// This program, started again to load one library (see LoadOnly).
+const char* g_self = nullptr;
+constexpr const char* kLoadOnly = "--load-library-only";
+
+// What the started program does: loads the library at root, which must hold `devices` devices
+// and say nothing. Its exit status: 0 when it did.
+int LoadOnly(const char* root, const char* devices)
+{
+    struct Said : LibraryEvents {
+        bool any = false;
+        void Message(int, const std::string&) override { any = true; }
+    } said;
+    CEDSLibManager lib(QString::fromLocal8Bit(root), &said);
+    return lib.Load() == 1 && lib.Devices().size() == size_t(std::stoul(devices)) && !said.any ? 0 : 1;
+}
+
+// The argument: the library's devices (and device types and vendors: as many, at most 65,536).
+void LoadLibraryOf(benchmark::State& state)
+{
+    const int devices = int(state.range(0));
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("System/Index"));
+    QDir(dir.path()).mkpath(QStringLiteral("System/EDS"));
+    {
+        const FullLibraryFiles files = FullLibrary(std::min(devices, 65536), devices);
+        writeFile(dir.path() + "/System/Index/vendtype.ind", files.vendtype);
+        writeFile(dir.path() + "/System/Index/deviceindex.ind", files.deviceindex);
+    }
+    const QByteArray root = QFile::encodeName(dir.path());
+    const std::string count = std::to_string(devices);
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(g_self, g_self, kLoadOnly, root.constData(), count.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the library did not load without a word");
+            break;
+        }
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    }
+}
+
 BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLibraryOf)
+    ->Arg(5)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(LoadCrowdedTypes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(LoadRepairedCrowdedTypes)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -218,6 +265,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], kLoadOnly) == 0)
+        return LoadOnly(argv[2], argv[3]);
+    g_self = argv[0];
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -237,6 +287,12 @@ int main(int argc, char** argv)
     if (oneMb != reporter.medians.end() && tenMb != reporter.medians.end() && oneMb->second > 0)
         std::printf("ParseLongLine: 10 MB takes %.1f times the 1 MB time (10 when the time grows linearly)\n",
                     tenMb->second / oneMb->second);
+    const auto small = reporter.medians.find("LoadLibraryOf/5");
+    const auto full = reporter.medians.find("LoadLibraryOf/100000");
+    if (small != reporter.medians.end() && full != reporter.medians.end() && small->second > 0)
+        std::printf("LoadLibraryOf: a program that loads a library of 5 devices takes %.1f ms of processor time, "
+                    "one that loads a full library %.1f ms (%.1f times, %.1f ms more)\n",
+                    small->second, full->second, full->second / small->second, full->second - small->second);
     benchmark::Shutdown();
     return reporter.failed ? 1 : 0;
 }

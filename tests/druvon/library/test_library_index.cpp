@@ -12,23 +12,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// One device record of "deviceindex.ind" without its revision count.
-QByteArray DeviceFields(const char* eds, int32_t vendorId, int32_t type, int32_t code, const char* name,
-                        int32_t vendorIndex, int32_t typeIndex)
-{
-    return Text(eds)                                   // EDS file name
-           + Le32(0) + QByteArray(1, '\0')             // icon, master
-           + Le32(uint32_t(vendorId)) + Le32(uint32_t(type)) + Le32(uint32_t(code))  // identity
-           + Le32(1) + Le32(0)                         // revision 1.0
-           + Name40(name) + Name40("")                 // product and catalog name
-           + Le32(uint32_t(vendorIndex)) + Le32(uint32_t(typeIndex));
-}
 
 // Two types (2 "AC Drive", 7 "Discrete I/O") and two vendors (417 and 2620, each with one type).
 QByteArray TwoVendors(uint32_t secondVendorsType = 0)
@@ -302,6 +291,15 @@ TEST_P(ObstructedIndexFile, ChangesNothingAndRefusesChanges)
         << start.messages;
     EXPECT_NE(start.messages.find("cannot be changed"), std::string::npos) << start.messages;
     EXPECT_NE(start.messages.find("is not overwritten"), std::string::npos) << start.messages;
+    // The change is refused for vendtype.ind first: as it could not be read (a folder without
+    // permission hides both files), or for its partner.
+    const bool typesUnread = QByteArray(c.file) == "vendtype.ind" || c.how == Obstruction::NoPermissionForTheFolder;
+    const std::string refusedFor =
+        "The device library index file " + folder.index("vendtype.ind").toStdString() +
+        (typesUnread ? " could not be read at start"
+                                              : " was left as it was because its partner deviceindex.ind could not be "
+                                                "read at start");
+    EXPECT_NE(start.messages.find(refusedFor), std::string::npos) << start.messages;
     EXPECT_EQ(start.messages.find("repaired"), std::string::npos) << start.messages;
     EXPECT_EQ(start.messages.find("cannot be written"), std::string::npos) << start.messages;
 
@@ -335,22 +333,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstructedCase{"ModeZeroFolderDevices", Obstruction::NoPermissionForTheFolder, "deviceindex.ind",
                                      "Permission denied"}),
     [](const auto& info) { return info.param.name; });
-
-// An EDS file of the device that DeviceFields describes, naming its vendor and type as the
-// registration took them.
-QByteArray EdsOf(int32_t vendorId, const char* vendor, int32_t type, const char* typeName, int32_t code, const char* name)
-{
-    return QStringLiteral("[File]\nDescText = \"%1\";\nCreateDate = 01-15-03;\nCreateTime = 10:00:00;\nRevision = 1.0;\n\n"
-                          "[Device]\nVendCode = %2;\nVendName = \"%3\";\nProdType = %4;\nProdTypeStr = \"%5\";\n"
-                          "ProdCode = %6;\nMajRev = 1;\nMinRev = 0;\nProdName = \"%1\";\nCatalog = \"\";\n")
-        .arg(QLatin1String(name))
-        .arg(vendorId)
-        .arg(QLatin1String(vendor))
-        .arg(type)
-        .arg(QLatin1String(typeName))
-        .arg(code)
-        .toLatin1();
-}
 
 // The EDS files of ThreeDevices, but for those named in skip.
 void WriteEdsFiles(const LibraryFolder& folder, const std::string& skip = "")
@@ -431,6 +413,15 @@ TEST_P(LostDeviceTypes, NoDeviceIsDropped)
     EXPECT_NE(messages.find("cannot be mended"), std::string::npos) << messages;
     EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
     EXPECT_EQ(Register(lib, valve), -1);
+    // A change of the device list (an icon) is not saved either, and the message says why.
+    events.messages.clear();
+    EXPECT_EQ(lib.SaveDeviceIndex(), 0);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].second, "The device library index file " +
+                                             folder.index("deviceindex.ind").toStdString() +
+                                             " was left as it was because its partner vendtype.ind could not be "
+                                             "mended at start, so it is not overwritten; this change of the library "
+                                             "is not saved.");
     EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), before);
     WriteEdsFiles(folder);
     CEDSLibManager mended(folder.root());
@@ -445,7 +436,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LostTypesCase{"Intact", true, TwoVendors(), "", 3, ""},
         LostTypesCase{"Missing", false, {}, "", 3, "vendtype.ind is missing"},
-        LostTypesCase{"Empty", true, {}, "", 3, "vendtype.ind is damaged"},
+        LostTypesCase{"Empty", true, {}, "", 3,
+                      "vendtype.ind is damaged (file ends inside a 32-bit value at offset 0); it holds no whole record "
+                      "before the damage"},
+        LostTypesCase{"CutInTheSecondType", true, TwoVendors().left(20), "", 3,
+                      "vendtype.ind is damaged (file ends inside a 32-bit value at offset 17); the 1 record before the "
+                      "damage is kept"},
+        // A type count that the rest of the file cannot hold, though a library could: no type is
+        // read from the bytes after it.
+        LostTypesCase{"TypeCountPastTheFile", true, Le32(20) + TwoVendors().mid(4), "", 3,
+                      "vendtype.ind is damaged (the device type count 20 at offset 0 does not fit the file or a "
+                      "library); it holds no whole record before the damage"},
         LostTypesCase{"TruncatedInTheTypes", true, TwoVendors().left(12), "", 3,
                       "the device type \"AC Drive\" and vendor \"Orsteg\" of device \"VF-550\" were not in vendtype.ind"},
         LostTypesCase{"TruncatedInTheVendors", true, TwoVendors().left(TwoVendors().size() - 6), "", 3,
@@ -466,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct TooLongCase {
     const char* name;
     const char* file;
-    size_t devices;  // the devices after the repair
+    size_t devices;     // the devices after the repair
+    const char* later;  // what the next start says; empty: nothing
 };
 
 void PrintTo(const TooLongCase& c, std::ostream* os)
@@ -529,13 +531,22 @@ TEST_P(TooLongIndexFile, IsRefusedUnread)
     CEDSLibManager again(folder.root(), &later);
     ASSERT_EQ(again.Load(), 1);
     EXPECT_EQ(DumpLibrary(again), DumpLibrary(lib));
-    EXPECT_TRUE(later.messages.empty());
+    if (*c.later == '\0') {
+        EXPECT_TRUE(later.messages.empty());
+    } else {
+        ASSERT_EQ(later.messages.size(), 1u);
+        EXPECT_NE(later.messages[0].second.find(c.later), std::string::npos) << later.messages[0].second;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, TooLongIndexFile,
-                         ::testing::Values(TooLongCase{"Types", "vendtype.ind", 3},
-                                           TooLongCase{"Devices", "deviceindex.ind", 0}),
-                         [](const auto& info) { return info.param.name; });
+// The devices of a device list that was too long are lost; their EDS files stay, and the starts
+// say so until they are registered again or removed.
+INSTANTIATE_TEST_SUITE_P(
+    Library, TooLongIndexFile,
+    ::testing::Values(TooLongCase{"Types", "vendtype.ind", 3, ""},
+                      TooLongCase{"Devices", "deviceindex.ind", 0,
+                                  "is empty. The device library's EDS folder "}),
+    [](const auto& info) { return info.param.name; });
 
 // The records of a device index file, counted: devices and their revisions.
 size_t RecordsIn(const CEDSLibManager& lib)
@@ -624,27 +635,64 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Intact", TwoVendors(), SixDevices(6), 6, "", ""},
         DamageCase{"NewEmptyFiles", Le32(0) + Le32(0), Le32(0) + Le32(0), 0, "", ""},
         DamageCase{"DeviceCountLowered", TwoVendors(), SixDevices(4), 6,
-                   "deviceindex.ind is damaged (it holds more records than its count of 4 gives); the 2 records after "
-                   "them that read whole are kept",
+                   "deviceindex.ind is damaged (it holds more records than its count of 4 gives); the 2 records past "
+                   "the count that read whole are kept",
                    "deviceindex.ind"},
         DamageCase{"DeviceCountZeroOverRecords", TwoVendors(), SixDevices(0), 6,
-                   "its count of 0 gives); the 6 records after them", "deviceindex.ind"},
+                   "its count of 0 gives); the 6 records past the count that read whole are kept", "deviceindex.ind"},
+        DamageCase{"DeviceCountOneLow", TwoVendors(), SixDevices(5), 6,
+                   "deviceindex.ind is damaged (it holds more records than its count of 5 gives); the 1 record past "
+                   "the count that reads whole is kept",
+                   "deviceindex.ind"},
         DamageCase{"DeviceCountRaisedPastTheFile", TwoVendors(), SixDevices(1000), 6,
                    "deviceindex.ind is damaged (its count of 1000 is more than the file or a library can hold); the 6 "
                    "records in it that read whole are kept",
                    "deviceindex.ind"},
         DamageCase{"BytesAfterTheLastDevice", TwoVendors(), ThreeDevices() + "\x01\x02\x03", 3,
-                   "deviceindex.ind is damaged (3 bytes after its last whole record", "deviceindex.ind"},
+                   "deviceindex.ind is damaged (its last 3 bytes, from offset 373 on, do not read as a record); they "
+                   "are left out",
+                   "deviceindex.ind"},
         DamageCase{"SecondZeroAfterDevices", TwoVendors(), ThreeDevices() + Le32(0), 3,
-                   "deviceindex.ind is damaged (4 bytes after its last whole record", "deviceindex.ind"},
+                   "deviceindex.ind is damaged (its last 4 bytes, from offset 373 on, do not read as a record)",
+                   "deviceindex.ind"},
+        // Zero bytes read as device records of nothing: no device, and no "device \"\" is removed".
         DamageCase{"DevicesAllZeros", TwoVendors(), QByteArray(956, '\0'), 0,
-                   "its count of 0 gives); the 8 records after them", "deviceindex.ind"},
+                   "deviceindex.ind is damaged (its last 952 bytes, from offset 4 on, do not read as a record); they "
+                   "are left out.\nThe file",
+                   "deviceindex.ind"},
+        DamageCase{"ZerosAfterTheDevices", TwoVendors(), ThreeDevices() + QByteArray(1000, '\0'), 3,
+                   "deviceindex.ind is damaged (its last 1000 bytes, from offset 373 on, do not read as a record)",
+                   "deviceindex.ind"},
+        DamageCase{"ZerosWithinTheCount", TwoVendors(), Le32(4) + ThreeDevices().mid(4) + QByteArray(123, '\0'), 3,
+                   "deviceindex.ind is damaged (the device record at offset 373 is empty, without an EDS file, a name "
+                   "or a number); the 3 records before the damage are kept",
+                   "deviceindex.ind"},
+        // Damage with no whole record before it; a file cut short, whose count it can no longer hold.
+        DamageCase{"DeviceCountCutShort", TwoVendors(), Le32(0).left(2), 0,
+                   "deviceindex.ind is damaged (file ends inside a 32-bit value at offset 0); it holds no whole record "
+                   "before the damage",
+                   "deviceindex.ind"},
+        DamageCase{"CutInTheFirstDevice", TwoVendors(), ThreeDevices().left(60), 0,
+                   "deviceindex.ind is damaged (its count of 3 is more than the file or a library can hold); no record "
+                   "in it reads whole",
+                   "deviceindex.ind"},
+        DamageCase{"CutInTheSecondDevice", TwoVendors(), ThreeDevices().left(180), 1,
+                   "(its count of 3 is more than the file or a library can hold); the 1 record in it that reads whole "
+                   "is kept",
+                   "deviceindex.ind"},
+        // A count that the rest of the file cannot hold is damage before any record is read.
+        DamageCase{"RevisionCountPastTheFile", TwoVendors(), ThreeDevices().left(123) + Le32(5) + ThreeDevices().mid(127),
+                   0,
+                   "deviceindex.ind is damaged (the revision count 5 at offset 123 does not fit the file or a library); "
+                   "it holds no whole record before the damage",
+                   "deviceindex.ind"},
         DamageCase{"VendorCountLowered", TwoVendors().left(34) + Le32(1) + TwoVendors().mid(38), ThreeDevices(), 3,
-                   "vendtype.ind is damaged (it holds more records than its count of 1 gives); the 1 records after "
-                   "them that read whole are kept",
+                   "vendtype.ind is damaged (it holds more records than its count of 1 gives); the 1 record past the "
+                   "count that reads whole is kept",
                    "vendtype.ind"},
         DamageCase{"BytesAfterTheVendors", TwoVendors() + "\x07", ThreeDevices(), 3,
-                   "vendtype.ind is damaged (1 bytes after its last whole record", "vendtype.ind"}),
+                   "vendtype.ind is damaged (its last byte, at offset 77, does not read as a record); it is left out",
+                   "vendtype.ind"}),
     [](const auto& info) { return info.param.name; });
 
 // A device list that is gone while the library's types, vendors or EDS files are there: the
@@ -678,6 +726,109 @@ TEST(LibraryIndex, AMissingDeviceListIsSaid)
     EXPECT_EQ(readFile(empty.index("deviceindex.ind")), Le32(0) + Le32(0));
 }
 
+// A list of devices that is empty beside the EDS files of devices, and EDS files that no device
+// names, tell of devices the library lost: said at every start while those files are there, with
+// their names (a few, each at most 64 characters long). Other files of the EDS folder (hidden
+// ones, files not named "*.eds", folders) are not said. In the texts, <root> stands for the
+// library's folder.
+struct LostListCase {
+    const char* name;
+    bool withTypes;                   // vendtype.ind of TwoVendors, else none
+    const char* devices;              // "three", "none" (not there), or the bytes' length of zeros
+    std::vector<std::string> files;   // in the EDS folder besides the devices' own; a trailing '/' makes a folder
+    const char* edsGone;              // the devices' own EDS files that are not there
+    std::string said;                 // the message of the first start, whole; empty: none
+    std::optional<std::string> later; // the next start's, whole (empty: none); without one, the same
+};
+
+void PrintTo(const LostListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostDeviceList : public ::testing::TestWithParam<LostListCase> {};
+
+TEST_P(LostDeviceList, IsSaidAtEveryStart)
+{
+    const LostListCase& c = GetParam();
+    LibraryFolder folder;
+    if (c.withTypes) {
+        ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), TwoVendors()));
+    }
+    const std::string devices = c.devices;
+    if (devices == "three") {
+        ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), ThreeDevices()));
+    } else if (devices != "none") {
+        ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), QByteArray(std::stoi(devices), '\0')));
+    }
+    WriteEdsFiles(folder, c.edsGone);
+    const QString eds = folder.root() + "/System/EDS/";
+    for (const std::string& file : c.files) {
+        if (file.back() == '/') {
+            ASSERT_TRUE(QDir().mkpath(eds + QString::fromStdString(file)));
+        } else {
+            ASSERT_TRUE(writeFile(eds + QString::fromStdString(file), "[File]\n"));
+        }
+    }
+    const std::map<std::string, std::string> edsBefore = FilesOf(eds);
+    const auto expected = [&](std::string text) {
+        for (size_t at = text.find("<root>"); at != std::string::npos; at = text.find("<root>"))
+            text.replace(at, 6, folder.root().toStdString());
+        return text;
+    };
+    const auto start = [&] {
+        RecordedEvents events;
+        CEDSLibManager lib(folder.root(), &events);
+        EXPECT_EQ(lib.Load(), 1);
+        return events.messages.empty() ? std::string() : events.messages[0].second;
+    };
+    EXPECT_EQ(start(), expected(c.said));
+    EXPECT_EQ(start(), expected(c.later.value_or(c.said)));
+    EXPECT_EQ(FilesOf(eds), edsBefore);  // the user's files stay
+}
+
+const char kListEmpty[] = "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. ";
+const char kThreeFilesLost[] =
+    "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device names: a.eds, "
+    "b.eds, c.eds. Their devices are not in the library: register them again with the EDS Wizard, then remove these "
+    "files from the folder.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LostDeviceList,
+    ::testing::Values(
+        LostListCase{"EmptyFormOfFourZeros", true, "4", {}, "", std::string(kListEmpty) + kThreeFilesLost, {}},
+        LostListCase{"MissingBesideEdsFiles", false, "none", {}, "",
+                     std::string("The list of registered devices, <root>/System/Index/deviceindex.ind, is missing, so "
+                                 "the device library is empty. Devices are registered again with the EDS Wizard. ") +
+                         kThreeFilesLost,
+                     std::string(kListEmpty) + kThreeFilesLost},
+        // Hidden files, files not named "*.eds" and folders are not said.
+        LostListCase{"AnEdsFileThatNoDeviceNames", true, "three",
+                     {"20240102-030405-6-789.EDS", ".hidden.eds", "notes.txt", "old.eds/"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
+                     "names: 20240102-030405-6-789.EDS. Its device is not in the library: register it again with the "
+                     "EDS Wizard, then remove the file from the folder.",
+                     {}},
+        LostListCase{"SevenEdsFilesThatNoDeviceNames", true, "three",
+                     {"d.eds", "e.eds", "f.eds", "g.eds", "h.eds", "i.eds", std::string(120, 'x') + ".eds"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds 7 EDS files that no registered device "
+                     "names: d.eds, e.eds, f.eds, g.eds, h.eds and 2 more. Their devices are not in the library: "
+                     "register them again with the EDS Wizard, then remove these files from the folder.",
+                     {}},
+        LostListCase{"ALongNameIsShortened", true, "three", {std::string(200, 'n') + "-end.eds"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
+                     "names: " + std::string(30, 'n') + "..." + std::string(22, 'n') + "-end.eds. Its device is not in "
+                     "the library: register it again with the EDS Wizard, then remove the file from the folder.",
+                     {}},
+        // An empty list beside the devices' EDS files alone, no vendtype.ind.
+        LostListCase{"EmptyFormOfEightZerosBesideOneEdsFile", false, "8", {}, "b.eds c.eds",
+                     "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. The device "
+                     "library's EDS folder <root>/System/EDS holds an EDS file that no registered device names: a.eds. "
+                     "Its device is not in the library: register it again with the EDS Wizard, then remove the file from "
+                     "the folder.",
+                     {}}),
+    [](const auto& info) { return info.param.name; });
+
 // A type's and a vendor's names are those their first registration wrote: of two EDS files that
 // name one type code apart, the one written into the library first, whatever its device's name.
 TEST(LibraryIndex, AMendedTypeKeepsTheNameOfItsFirstRegistration)
@@ -710,9 +861,10 @@ TEST(LibraryIndex, AMendedTypeKeepsTheNameOfItsFirstRegistration)
 }
 
 // Files within the length bound that hold far more records than any library: millions of
-// empty types, or a device file of empty records. A count is damage when the file cannot hold that
-// many records or a library holds fewer; the start reads no more than a library holds, costs
-// little memory, and says so in a message of a screen at most. (Its time is measured in
+// empty types, a device file of empty records, a type file of zero bytes. A count is damage when
+// the file cannot hold that many records or a library holds fewer; the start reads no more than a
+// library holds, takes little memory, and says so in a message of a screen at most. What the
+// repair writes is read whole at the next start. (How long such a start takes is measured in
 // bench_druvon_library.)
 struct CrowdedCase {
     const char* name;
@@ -720,6 +872,7 @@ struct CrowdedCase {
     QByteArray (*devices)();
     size_t shown;
     const char* said;
+    const char* later;  // what the next start says; empty: nothing
 };
 
 void PrintTo(const CrowdedCase& c, std::ostream* os)
@@ -728,6 +881,14 @@ void PrintTo(const CrowdedCase& c, std::ostream* os)
 }
 
 class CrowdedIndexFile : public ::testing::TestWithParam<CrowdedCase> {};
+
+// A vendtype.ind of zero bytes as long as an index file may be, but for its first word: the type
+// count. Its types all read as code 0 with an empty name, and so do the vendors after them.
+QByteArray ZerosUnderATypeCount(uint32_t count)
+{
+    constexpr qsizetype kLengthBound = 8 + 100000 * 528;  // as many records as a library holds, of the longest
+    return Le32(count) + QByteArray(kLengthBound - 4, '\0');
+}
 
 TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
 {
@@ -744,19 +905,28 @@ TEST_P(CrowdedIndexFile, CostsNoMoreThanALibrary)
     EXPECT_LT(PeakMemoryKb() - peakBefore, 300 * 1024) << "kB more at the peak";
 
     EXPECT_EQ(lib.Devices().size(), c.shown);
-    EXPECT_LE(lib.DeviceTypes().size(), 2u);
+    EXPECT_LE(lib.DeviceTypes().size(), 3u);  // the devices' two, and a type of code 0 that read whole
     ASSERT_EQ(events.messages.size(), 1u);
     const std::string& said = events.messages[0].second;
     EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 2000);
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 20) << said.substr(0, 2000);
     EXPECT_LT(said.size(), 4000u);
 
-    // The repair holds what a library holds: the next start finds nothing to say.
+    // The repair holds what a library holds: the next start reads it whole, and says no more than
+    // what the library still lacks.
     RecordedEvents later;
     CEDSLibManager next(folder.root(), &later);
     ASSERT_EQ(next.Load(), 1);
-    EXPECT_TRUE(later.messages.empty());
+    if (*c.later == '\0') {
+        EXPECT_TRUE(later.messages.empty()) << later.messages[0].second.substr(0, 2000);
+    } else {
+        ASSERT_EQ(later.messages.size(), 1u);
+        EXPECT_NE(later.messages[0].second.find(c.later), std::string::npos) << later.messages[0].second;
+        EXPECT_EQ(later.messages[0].second.find("damaged"), std::string::npos) << later.messages[0].second;
+    }
     EXPECT_EQ(DumpLibrary(next), DumpLibrary(lib));
+    for (const char* file : {"vendtype.ind.damaged-2", "deviceindex.ind.damaged-2"})
+        EXPECT_FALSE(QFileInfo::exists(folder.index(file))) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -764,14 +934,152 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CrowdedCase{"TenMillionTypes", [] { return EmptyTypes(10000000, 10000000); }, ThreeDevices, 3,
                     "vendtype.ind is damaged (the device type count 10000000 at offset 0 does not fit the file or a "
-                    "library)"},
+                    "library)",
+                    ""},
         CrowdedCase{"LyingCountOverEmptyTypes", [] { return EmptyTypes(0x7FFFFFFF, 10500000); }, ThreeDevices, 3,
-                    "the device type count 2147483647 at offset 0 does not fit"},
+                    "the device type count 2147483647 at offset 0 does not fit", ""},
+        // Records of nothing are no devices: what is kept is said, not each record's removal. The EDS
+        // files of the devices lost stay, and are said at every start.
         CrowdedCase{"EmptyDeviceRecords", [] { return TwoVendors(); }, [] { return EmptyDevices(447457); }, 0,
-                    "deviceindex.ind is damaged (its count of 447457 is more than the file or a library can hold); "
-                    "the 100000 records in it that read whole are kept"},
+                    "- deviceindex.ind is damaged (its count of 447457 is more than the file or a library can hold); no "
+                    "record in it reads whole.\n- deviceindex.ind is damaged (its last 52799926 bytes, from offset 4 on, "
+                    "do not read as a record); they are left out.\nThe file",
+                    "holds 3 EDS files that no registered device names: a.eds, b.eds, c.eds."},
         CrowdedCase{"EmptyDeviceRecordsCountedLow", [] { return TwoVendors(); }, [] { return EmptyDevices(5); }, 0,
-                    "- and 99987 more."}),
+                    "- deviceindex.ind is damaged (the device record at offset 4 is empty, without an EDS file, a name "
+                    "or a number); it holds no whole record before the damage.\nThe file",
+                    "holds 3 EDS files that no registered device names"},
+        // Every type and vendor of code 0: the first is kept, the others repeat its code. The repair
+        // adds the devices' types and vendors and writes no more than a library holds.
+        CrowdedCase{"ZerosUnderATypeCountOf1000", [] { return ZerosUnderATypeCount(1000); }, ThreeDevices, 3,
+                    "- vendtype.ind is damaged (999 of its device types repeat the code of a device type before them, "
+                    "first the code 0); they are left out.\n- vendtype.ind is damaged (65535 of its vendors repeat the "
+                    "code of a vendor before them, first the code 0); they are left out.",
+                    ""},
+        CrowdedCase{"ZerosUnderATypeCountOf65536", [] { return ZerosUnderATypeCount(65536); }, ThreeDevices, 3,
+                    "- vendtype.ind is damaged (65535 of its device types repeat the code of a device type before "
+                    "them, first the code 0); they are left out.",
+                    ""}),
+    [](const auto& info) { return info.param.name; });
+
+// A library that holds as much as a library can, in order: it loads without a word, and a
+// registration that would need one record more than a library holds (a device or revision, a
+// device type, a vendor, a vendor's type reference) is refused before anything is written, with
+// a message that the library is full. What needs no new record still registers.
+struct Registration {
+    DeviceSpec device;
+    int registered;  // Register's result: -1 refused, 0 there already, 1 added
+};
+
+struct AtLimitCase {
+    const char* name;
+    FullLibraryFiles (*library)();
+    std::vector<Registration> registrations;  // in turn
+    const char* said;                         // why the refused one is refused
+};
+
+void PrintTo(const AtLimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LibraryAtItsLimits : public ::testing::TestWithParam<AtLimitCase> {};
+
+TEST_P(LibraryAtItsLimits, TakesNoRecordItCannotKeep)
+{
+    const AtLimitCase& c = GetParam();
+    LibraryFolder folder;
+    {
+        const FullLibraryFiles files = c.library();
+        ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), files.vendtype));
+        ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), files.deviceindex));
+    }
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_TRUE(events.messages.empty()) << events.messages[0].second.substr(0, 2000);
+
+    for (const Registration& r : c.registrations) {
+        SCOPED_TRACE(r.device.productName);
+        const QByteArray vendtype = readFile(folder.index("vendtype.ind"));
+        const QByteArray devices = readFile(folder.index("deviceindex.ind"));
+        const size_t records = RecordsIn(lib);
+        events.messages.clear();
+        EXPECT_EQ(Register(lib, r.device), r.registered);
+        if (r.registered == 1) {
+            EXPECT_TRUE(events.messages.empty());
+            EXPECT_EQ(RecordsIn(lib), records + 1);
+            continue;
+        }
+        EXPECT_EQ(RecordsIn(lib), records);
+        EXPECT_EQ(readFile(folder.index("vendtype.ind")), vendtype);
+        EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
+        if (r.registered == 0) {
+            EXPECT_TRUE(events.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(events.messages.size(), 1u);
+        EXPECT_EQ(events.messages[0].second,
+                  "The device library is full, so " + std::string(r.device.productName) + " is not registered: " +
+                      c.said + ". Log out devices that are no longer needed with the EDS Wizard to make room.");
+    }
+    // The next start reads the library as it was left, without a word.
+    RecordedEvents later;
+    CEDSLibManager next(folder.root(), &later);
+    ASSERT_EQ(next.Load(), 1);
+    EXPECT_TRUE(later.messages.empty());
+    EXPECT_EQ(DumpLibrary(next), DumpLibrary(lib));
+}
+
+// 65536 device types and vendors, the first vendor listing every type and the second the first
+// 34464: 100000 type references, and a device of each of the two vendors.
+FullLibraryFiles AllTypeReferences()
+{
+    FullLibraryFiles f = FullLibrary(65536, 0);
+    const qsizetype vendorsAt = 4 + qsizetype(65536) * (4 + 11);  // after the types, "Type nnnnn" each
+    QByteArray vendors = Le32(2) + Le32(0) + Text("Vendor 00000") + Le32(65536);
+    for (uint32_t t = 0; t < 65536; ++t)
+        vendors += Le32(t);
+    vendors += Le32(1) + Text("Vendor 00001") + Le32(34464);
+    for (uint32_t t = 0; t < 34464; ++t)
+        vendors += Le32(t);
+    f.vendtype = f.vendtype.left(vendorsAt) + vendors;
+    f.deviceindex = FullLibrary(2, 2).deviceindex;
+    return f;
+}
+
+const DeviceSpec kValveBlock{3, "Type 00003", 3, "Vendor 00003", 200000, 1, 0, "Valve Block", "VB-1", "v.eds", 1};
+const DeviceSpec kValveBlock2{3, "Type 00003", 3, "Vendor 00003", 200001, 1, 0, "Valve Block 2", "VB-2", "v2.eds", 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LibraryAtItsLimits,
+    ::testing::Values(
+        // The last device fits; the one after it does not, a revision there already still does.
+        AtLimitCase{"OneDeviceMore",
+                    [] { return FullLibrary(10, 99999); },
+                    {{kValveBlock, 1},
+                     {kValveBlock2, -1},
+                     {{5, "Type 00005", 5, "Vendor 00005", 5, 1, 0, "Device 000005", "", "d5.eds", 1}, 0}},
+                    "it holds 100000 devices and revisions, as many as a library can hold"},
+        AtLimitCase{"OneRevisionMore",
+                    [] { return FullLibrary(10, 100000); },
+                    {{{5, "Type 00005", 5, "Vendor 00005", 5, 2, 0, "Device 000005", "", "v.eds", 1}, -1}},
+                    "it holds 100000 devices and revisions, as many as a library can hold"},
+        AtLimitCase{"OneTypeMore",
+                    [] { return FullLibrary(65536, 10); },
+                    {{{70000, "Valve", 3, "Vendor 00003", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1}},
+                    "it holds 65536 device types, as many as a library can hold, and the device's type \"Valve\" is "
+                    "not among them"},
+        AtLimitCase{"OneVendorMore",
+                    [] { return FullLibrary(65536, 10); },
+                    {{{3, "Type 00003", 70000, "Alpha", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1}},
+                    "it holds 65536 vendors, as many as a library can hold, and the device's vendor \"Alpha\" is not "
+                    "among them"},
+        // A type the vendor does not list is refused; one it lists is not.
+        AtLimitCase{"OneTypeReferenceMore", AllTypeReferences,
+                    {{{50000, "Type 50000", 1, "Vendor 00001", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1},
+                     {{100, "Type 00100", 1, "Vendor 00001", 8, 1, 0, "Valve Block 2", "VB-2", "v2.eds", 1}, 1}},
+                    "its vendors list 100000 device types in all, as many as a library can hold"}),
     [](const auto& info) { return info.param.name; });
 
 // A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save

@@ -304,6 +304,48 @@ private slots:
         QVERIFY(f.library().Devices().empty());
     }
 
+    // A library that holds as many devices as a library can: the test page says so, and Next stays
+    // there; Finish, reached anyway, copies and registers nothing.
+    void aFullLibraryIsSaidAtTheTestPage()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        LibraryFolder full;
+        const FullLibraryFiles files = FullLibrary(10, 100000);
+        QVERIFY(writeFile(full.index("vendtype.ind"), files.vendtype));
+        QVERIFY(writeFile(full.index("deviceindex.ind"), files.deviceindex));
+        CEDSLibManager library(full.root());
+        QCOMPARE(library.Load(), 1);
+        const QString said = QStringLiteral("The device library is full, so FS-42 Lichttaster DeviceNet is not registered: "
+                                            "it holds 100000 devices and revisions, as many as a library can hold. Log "
+                                            "out devices that are no longer needed with the EDS Wizard to make room.");
+
+        CEDSWizard w({&library, &f.app->libraryImages(), &f.app->search()}, f.frame());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        chooseFlow(w, CEDSWizard::kRegister);
+        testFile(w, kSensorEds);
+        QCOMPARE(page(w), QStringLiteral("edsWizTest"));
+        next(w);
+        QCOMPARE(page(w), QStringLiteral("edsWizTest"));
+        QCOMPARE(f.prompts.texts(), QStringList{said});
+
+        struct Windows : LibraryWindows {
+            QStringList output;
+            void OutputMessage(int, const QString& text) override { output.append(text); }
+            void ClearFindResults() override {}
+            void RefreshTree() override {}
+            void RepaintView() override {}
+        } windows;
+        f.prompts.messages.clear();
+        QVERIFY(!RegisterEdsDevice(library, w.data(), QStringLiteral("2024115-10203-5-1234.eds"), windows));
+        QCOMPARE(f.prompts.texts(), QStringList{said});
+        QVERIFY(windows.output.isEmpty());
+        QVERIFY(QDir(full.root() + "/System/EDS").isEmpty());
+        QCOMPARE(readFile(full.index("deviceindex.ind")), files.deviceindex);
+        QCOMPARE(library.Devices().size(), size_t(100000));
+    }
+
     void theButtonTextsFollowThePage_data()
     {
         QTest::addColumn<int>("action");

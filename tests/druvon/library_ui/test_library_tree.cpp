@@ -191,7 +191,7 @@ private slots:
     {
         LibraryShell f;
         {
-            const auto [types, devices] = LibraryAtItsLimits();
+            const auto [types, devices] = FullLibrary();
             QVERIFY(writeFile(f.indexFile("vendtype.ind"), types));
             QVERIFY(writeFile(f.indexFile("deviceindex.ind"), devices));
         }

@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     QDir().mkpath(full.library() + QStringLiteral("/System/Index"));
     QDir().mkpath(full.library() + QStringLiteral("/System/EDS"));
     {
-        const auto [types, devices] = LibraryAtItsLimits();
+        const auto [types, devices] = FullLibrary();
         if (!writeFile(full.library() + QStringLiteral("/System/Index/vendtype.ind"), types) ||
             !writeFile(full.library() + QStringLiteral("/System/Index/deviceindex.ind"), devices)) {
             std::fprintf(stderr, "the full library could not be written\n");

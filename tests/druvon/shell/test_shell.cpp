@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -184,13 +185,77 @@ private slots:
             }
             QCOMPARE(f.app->library().Devices().size(), size_t(2));
             QVERIFY(f.prompts.messages.isEmpty());
+            // A log-out: the device goes, and its EDS file with it.
+            const QString eds = f.app->library().EdsFilePath(*f.app->library().Devices().front());
             QVERIFY(f.app->library().UnregisterDevice(f.app->library().Devices().front().get()));
+            QVERIFY(QFile::remove(eds));
         }
         ShellFixture f;
         QVERIFY(f.start());
         QCOMPARE(f.app->library().Devices().size(), size_t(1));
+        QVERIFY(f.prompts.messages.isEmpty());
         for (const char* file : files)
             QVERIFY2(!readFile(program + file).isEmpty(), file);  // the program's library is only read
+    }
+
+    // The box of a repair with as many notes as it lists, each naming an EDS file of 250
+    // characters, shown for real: it fits a screen of 1024 by 768 and the screen it shows on, and
+    // each of its lines is shown whole (a long name is shortened in its middle); what does not fit
+    // is in its details.
+    void aRepairOfManyLongNamesFitsTheScreen()
+    {
+        const QString library = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/";
+        QVERIFY(QDir(library).removeRecursively());
+        QVERIFY(QDir().mkpath(library + "System/Index"));
+        QVERIFY(QDir().mkpath(library + "System/EDS"));
+        // 17 devices whose types and vendors are lost with vendtype.ind: each is taken again from
+        // its EDS file.
+        constexpr int kDevices = 17;
+        QByteArray devices = Le32(kDevices);
+        for (int i = 0; i < kDevices; ++i) {
+            const std::string eds = std::string(2, char('a' + i)) + std::string(244, 'x') + ".eds";
+            const std::string name = "Valve Terminal " + std::to_string(10 + i);
+            devices += DeviceFields(eds.c_str(), 1000 + i, 100 + i, i, name.c_str(), 0, 0) + Le32(0);
+            QVERIFY(writeFile(library + "System/EDS/" + QString::fromStdString(eds),
+                              EdsOf(1000 + i, "Kestrel Automation", 100 + i, "Pneumatic Valve", i, name.c_str())));
+        }
+        QVERIFY(writeFile(library + "System/Index/deviceindex.ind", devices));
+
+        ShellFixture f;
+        f.prompts.showForReal = [](int, const QString& text) { return text.startsWith("The device library was damaged"); };
+        QSize size, room;
+        QString text, details;
+        bool whole = false;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            QMessageBox* box = BoxHand::Box();
+            if (box == nullptr || !QTest::qWaitForWindowExposed(box))
+                return;
+            hand.stop();
+            size = box->frameGeometry().size();
+            room = box->screen()->availableGeometry().size().boundedTo(QSize(1024, 768));
+            text = box->text();
+            details = box->detailedText();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            whole = label && label->width() >= label->minimumSizeHint().width() &&
+                    label->height() >= label->heightForWidth(label->width());
+            screens::keep(box, "library_repair_box");
+            box->accept();
+        });
+        hand.start(10);
+        QVERIFY(f.start());
+        QVERIFY2(size.width() <= room.width() && size.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(size.width()).arg(size.height()).arg(room.width()).arg(room.height())));
+        QVERIFY2(whole, qPrintable(text));
+        QCOMPARE(f.prompts.texts().size(), 1);
+        const QString said = f.prompts.texts().first();
+        QCOMPARE(details.isEmpty() ? text : details, said);
+        QVERIFY2(said.contains("and 3 more"), qPrintable(said));
+        for (const QString& line : said.split(u'\n'))
+            QVERIFY2(line.size() <= 400, qPrintable(line));
+        QVERIFY2(said.contains("bbxxxxxxxxxxxxxxxxxxxxxxxxxxxx...xxxxxxxxxxxxxxxxxxxxxxxxxx.eds"), qPrintable(said));
+        f.app->ExitInstance(0);
+        QVERIFY(QDir(library).removeRecursively());  // the next start seeds the library again
     }
 
     void startsWithItsImagesAndHistory()
@@ -816,16 +881,21 @@ private slots:
             return {EmptyTypes(10000000, 10000000), Le32(0) + Le32(0)};
         if (kind == 1)
             return {Le32(0) + Le32(0), EmptyDevices(447457)};
-        return LibraryAtItsLimits();
+        const FullLibraryFiles full = FullLibrary();
+        return {full.vendtype, full.deviceindex};
     }
 
     void aCrowdedLibraryStartsLikeAnyOther()
     {
         QFETCH(int, kind);
         QFETCH(int, boxes);
-        const QString index =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/System/Index/";
+        // The crowded index files alone, beside an EDS folder that holds no file their records
+        // do not name (an earlier start's seed would otherwise stand there).
+        const QString system = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/System";
+        QVERIFY(QDir(system).removeRecursively());
+        const QString index = system + "/Index/";
         QVERIFY(QDir().mkpath(index));
+        QVERIFY(QDir().mkpath(system + "/EDS"));
         {
             const auto [types, devices] = crowdedLibrary(kind);
             QVERIFY(writeFile(index + "vendtype.ind", types));
@@ -853,7 +923,7 @@ private slots:
             QVERIFY(f.start());
             QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.texts().join(u'\n').left(2000)));
         }
-        QVERIFY(QDir(QFileInfo(index).absolutePath() + "/..").removeRecursively());
+        QVERIFY(QDir(system).removeRecursively());
     }
 
     void startWithAFileCopyPasteSaveAndReopen()
