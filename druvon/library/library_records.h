@@ -6,6 +6,7 @@
 #include "records/node_identity.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,15 @@ enum LibraryRecordKind : int16_t {
     kLibraryDevice = 2,
 };
 
-struct LibraryDeviceType {
+// Where the records below live (library_record_memory.cpp): a library at its limits makes some
+// 230,000 of them at every start, and they are taken from memory in large blocks rather than from
+// the heap one by one.
+struct LibraryRecordMemory {
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* record, std::size_t bytes) noexcept;
+};
+
+struct LibraryDeviceType : LibraryRecordMemory {
     int16_t kind = kLibraryDeviceType;
     int32_t index = 0;     // position in the type list
     int32_t typeCode = 0;  // the DeviceNet device type
@@ -25,7 +34,7 @@ struct LibraryDeviceType {
     int32_t used = 0;      // working flag of the purge
 };
 
-struct LibraryVendor {
+struct LibraryVendor : LibraryRecordMemory {
     int16_t kind = kLibraryVendor;
     int32_t index = 0;       // position in the vendor list
     int32_t vendorCode = 0;  // the DeviceNet vendor id
@@ -34,7 +43,7 @@ struct LibraryVendor {
     int32_t used = 0;        // working flag of the purge
 };
 
-struct LibraryDevice {
+struct LibraryDevice : LibraryRecordMemory {
     int16_t kind = kLibraryDevice;
     int32_t index = 0;          // position in the device list (devices only)
     std::string edsFileName;    // a bare file name in the library's EDS folder; empty = none

@@ -1,5 +1,7 @@
 #include "safe_file.h"
 
+#include "large_memory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,19 +190,19 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
 namespace {
 
 // Makes the memory of a buffer of many pages in one step rather than page by page as the file
-// fills it, where the system can (each first touch of a page costs a fault; a library's index file
-// may be megabytes long). Nothing happens where it cannot.
+// fills it, in huge pages where the system offers them (each first touch of a page costs a fault;
+// a library's index file may be megabytes long). Nothing happens where it cannot.
 void PopulateAtOnce(char* buffer, qsizetype bytes)
 {
+    if (bytes < qsizetype(1) << 20)
+        return;
+    AdviseHugePages(buffer, size_t(bytes));
 #ifdef MADV_POPULATE_WRITE
     const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (uintptr_t(buffer) + page - 1) / page * page;
     const uintptr_t end = (uintptr_t(buffer) + uintptr_t(bytes)) / page * page;
-    if (bytes >= qsizetype(1) << 20 && end > begin)
+    if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)buffer;
-    (void)bytes;
 #endif
 }
 
@@ -236,8 +238,10 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     };
     if (maxBytes >= 0 && st.st_size > maxBytes)
         return refuseSize();
-    // Read straight into the buffer, as long as the file said it was, and on in steps while it grows.
-    QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+    // Read straight into the buffer, as long as the file said it was and a byte more, so that the
+    // read that finds the end needs no larger buffer (growing it would copy the whole file), and on
+    // in steps while the file grows.
+    QByteArray out(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     PopulateAtOnce(out.data(), out.size());
     qsizetype got = 0;
     for (;;) {

@@ -907,6 +907,7 @@ private slots:
             return usage.ru_maxrss;
         };
         const long peakBefore = peakKb();
+        std::string firstRead;
         {
             ShellFixture f;
             QVERIFY(f.start());
@@ -917,11 +918,19 @@ private slots:
                 QVERIFY2(text.count(u'\n') <= 20 && text.size() < 4000, qPrintable(text.left(2000)));
             // The root and its two groups are open; nothing below them has rows of its own.
             QVERIFY(f.frame()->workspaceBar()->libraryTree()->libraryModel()->branchesMade() <= 3);
+            firstRead = DumpLibrary(f.app->library());
         }
         {
             ShellFixture f;
             QVERIFY(f.start());
             QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.texts().join(u'\n').left(2000)));
+            // The records of the first start were let go; those made again in their memory hold
+            // the library as it was read then, record for record.
+            QVERIFY(DumpLibrary(f.app->library()) == firstRead);
+            if (kind == 2) {
+                QCOMPARE(f.app->library().Devices().size(), size_t(100000));
+                QCOMPARE(f.app->library().Vendors().size(), size_t(65536));
+            }
         }
         QVERIFY(QDir(system).removeRecursively());
     }
