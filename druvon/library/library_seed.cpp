@@ -23,6 +23,12 @@ bool RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int ic
     TakeRegistration(parser.deviceInfo, r);
     r.device.iconIndex = icon;
     const QString name = QFileInfo(edsPath).fileName();
+    // A library without room for the device takes no EDS file of it either.
+    std::string full;
+    if (!library.HasRoomFor(r.type, r.vendor, r.device.identity, &full)) {
+        *error = LibraryTextWith(druvon::texts::kLibFull, {r.device.identity.productName, full});
+        return false;
+    }
     QByteArray bytes;
     QString why;
     if (!plat::ReadRegularFile(edsPath, &bytes, &why) ||

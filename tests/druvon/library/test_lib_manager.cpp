@@ -412,4 +412,23 @@ TEST(LibrarySeed, TheMakersGatewaysAreRegisteredAsMasters)
     EXPECT_TRUE(events.messages.empty());
 }
 
+// Laying the gateways out into a library that has no room for them copies no EDS file into it and
+// changes no index file.
+TEST(LibrarySeed, AFullLibraryTakesNoEdsFile)
+{
+    LibraryFolder folder;
+    const FullLibraryFiles full = FullLibrary();
+    ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), full.vendtype));
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), full.deviceindex));
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    std::string error;
+    EXPECT_FALSE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error));
+    EXPECT_NE(error.find("The device library is full, so RQ720-HB-TE is not registered"), std::string::npos) << error;
+    EXPECT_FALSE(QFileInfo::exists(lib.EdsFolder() + "RQ720-HB-TE.eds"));
+    EXPECT_EQ(readFile(folder.index("vendtype.ind")), full.vendtype);
+    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), full.deviceindex);
+}
+
 }  // namespace
