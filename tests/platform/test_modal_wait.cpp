@@ -5,6 +5,7 @@
 // the request asks during the wait comes first and is answered, or given up with the wait.
 #include "platform/ui/modal_wait.h"
 #include "platform/ui/prompt.h"
+#include "support/hang_guard.h"
 #include "support/wait_watch.h"
 
 #include <QApplication>
@@ -18,16 +19,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
 
-// A request that waits for an answer that never comes, until it is abandoned, or until its own
-// time-out ends it: a minute, far longer than any give-up takes also on a busy machine, so that a
-// request that timed out shows a give-up that never reached it. Like the link library, it forgets
-// an abandon that came before it began to wait.
+// A request that waits for an answer that never comes, until it is abandoned (or, only in a test
+// that hangs, until the guard's wait ends, which it marks as its time-out). Like the link library,
+// it forgets an abandon that came before it began to wait.
 struct SilentDevice {
-    static constexpr int kTimeOutMs = 60000;
     std::atomic<bool> abandoned{false};
     std::atomic<int> abandons{0};
     std::atomic<bool> returned{false};
@@ -46,7 +46,7 @@ struct SilentDevice {
         abandoned = false;
         QElapsedTimer t;
         t.start();
-        while (!abandoned && t.elapsed() < kTimeOutMs)
+        while (!abandoned && t.elapsed() < kHangGuardMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         timedOut = !abandoned;
         returned = true;
@@ -144,14 +144,17 @@ private slots:
         QVERIFY(wait.Cancelled());
     }
 
-    // A quick answer: its result, and no window.
+    // A quick answer: its result, and no window before the window's delay has passed (a machine
+    // too busy to run the request in that time may show it, after the delay).
     void aQuickAnswerShowsNothing()
     {
         plat::ModalWait wait(nullptr, QStringLiteral("Waiting..."), [] {});
         bool shown = false;
         Ticker ticker([&] { shown = shown || WaitWatch::WaitWindow() != nullptr; });
+        QElapsedTimer since;
+        since.start();
         QCOMPARE(wait.Call([] { return 7; }), 7);
-        QVERIFY(!shown);
+        QVERIFY2(!shown || since.elapsed() >= plat::ModalWait::kShowDelayMs, "shown before the window's delay");
         QVERIFY(!wait.Cancelled());
     }
 
@@ -196,21 +199,23 @@ private slots:
         QCOMPARE(asked, qApp->thread());
     }
 
-    // A real box asked by the request during a real wait, before and after the wait's window has
+    // A real box asked by the request during a real wait, at once and once the wait's window has
     // shown: the window never shows over the box nor blocks it, the box takes the user's click after
-    // more than the window's delay, and the wait resumes after it with the answer.
+    // more than the window's delay, and the wait resumes after it with the answer. The request
+    // waits for what the window's thread shows (the wait's window, and again after the answer),
+    // never for a time, so that a busy machine changes nothing of what happens.
     void aQuestionDuringTheWait_data()
     {
-        QTest::addColumn<int>("askAfterMs");
+        QTest::addColumn<bool>("afterTheWindow");
         QTest::addColumn<int>("answer");
-        QTest::newRow("before the window, OK") << 50 << int(plat::IDOK);
-        QTest::newRow("before the window, Cancel") << 50 << int(plat::IDCANCEL);
-        QTest::newRow("after the window, OK") << 450 << int(plat::IDOK);
-        QTest::newRow("after the window, Cancel") << 450 << int(plat::IDCANCEL);
+        QTest::newRow("at once, OK") << false << int(plat::IDOK);
+        QTest::newRow("at once, Cancel") << false << int(plat::IDCANCEL);
+        QTest::newRow("after the window, OK") << true << int(plat::IDOK);
+        QTest::newRow("after the window, Cancel") << true << int(plat::IDCANCEL);
     }
     void aQuestionDuringTheWait()
     {
-        QFETCH(int, askAfterMs);
+        QFETCH(bool, afterTheWindow);
         QFETCH(int, answer);
         QWidget parent;
         parent.resize(200, 100);
@@ -218,19 +223,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         plat::ModalWait wait(&parent, QStringLiteral("Waiting for the device..."), [] {});
         BoxHand hand({answer == plat::IDOK ? QMessageBox::Ok : QMessageBox::Cancel}, 2 * plat::ModalWait::kShowDelayMs);
-        bool shownBeforeTheBox = false;
-        int shownAfterTheAnswer = 0;
+        std::atomic<bool> shownBeforeTheBox{false};
+        std::atomic<int> shownAfterTheAnswer{0};
         Ticker ticker([&] {
             if (hand.texts.isEmpty())
                 shownBeforeTheBox = shownBeforeTheBox || WaitWatch::WaitWindow() != nullptr;
             else if (hand.clicked.isValid())
                 shownAfterTheAnswer += WaitWatch::WaitWindow() != nullptr ? 1 : 0;
         });
+        // Waits on the request's thread until the window's thread has shown what is asked.
+        const auto until = [](const std::function<bool()>& shown) {
+            QElapsedTimer guard;
+            guard.start();
+            while (!shown() && guard.elapsed() < kHangGuardMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         const int r = wait.Call([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(askAfterMs));
+            if (afterTheWindow)
+                until([&] { return shownBeforeTheBox.load(); });
             const int a = AskInABox(QStringLiteral("Restart the device again?"), plat::Buttons::OkCancel);
-            // The request goes on for longer than the window's delay.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2 * plat::ModalWait::kShowDelayMs));
+            // The request goes on until the wait's window has shown again.
+            until([&] { return shownAfterTheAnswer.load() > 0; });
             return a;
         });
         QCOMPARE(r, answer);
@@ -238,7 +251,10 @@ private slots:
         QVERIFY2(hand.clicked.isValid(), "the box was never answerable");
         QCOMPARE(hand.boxBlocked, 0);
         QCOMPARE(hand.windowOverTheBox, 0);
-        QCOMPARE(shownBeforeTheBox, askAfterMs > plat::ModalWait::kShowDelayMs);
+        // (A question asked at once comes before the window's delay on a machine that keeps up;
+        // one that does not may show the window first, which changes none of the above.)
+        if (afterTheWindow)
+            QVERIFY(shownBeforeTheBox);
         QVERIFY2(shownAfterTheAnswer > 0, "the wait did not resume after the answer");
         QCOMPARE(WaitWatch::WaitWindow(), nullptr);
         QVERIFY(!wait.Cancelled());

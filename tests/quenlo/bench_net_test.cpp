@@ -1,6 +1,7 @@
 // How fast the link is against the simulated gateway on loopback with every pause at zero: a
-// browse of a full network (the gateway and 63 slaves) and the round trip of one enciphered
-// request. The browse is set beside a plain client that sends the same bytes on a connection of
+// browse of a full network (the gateway and 63 slaves), the round trip of one enciphered
+// request, and how soon a give-up (QuenloAbandonWait) ends a request to a silent gateway and a
+// connect whose request is dropped, set beside the 10 s time-out that would end them otherwise. The browse is set beside a plain client that sends the same bytes on a connection of
 // its own and takes the replies as they come, with one receive call for whatever has arrived: the
 // program prints both times, their ratio, and the calls each makes on its connection for one
 // browse (the library's waits and receive calls, counted as the library makes them), also for a
@@ -8,6 +9,8 @@
 // are printed beside what loopback gives on a quiet machine (a browse about 100 ms, a round trip
 // under 1 ms); only the results are checked, never the clock or a count.
 #include "quenlo_sim_fixture.h"
+#include "support/full_listener.h"
+#include "support/hang_guard.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -20,6 +23,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -261,6 +265,65 @@ TEST_F(Bench, EnciphericRoundTrip)
     std::sort(runs.begin(), runs.end());
     std::printf("enciphered poll-input round trip: median %.3f ms, 90th percentile %.3f ms\n", runs[runs.size() / 2],
                 runs[runs.size() * 9 / 10]);
+}
+
+// A call on a thread of its own, given up from this thread once started() says it waits: the
+// times from the give-up to its return, and whether each ended as a failure.
+template <typename Call, typename Started>
+std::vector<double> givenUpRuns(int runs, Call call, Started started, bool* allFailed)
+{
+    std::vector<double> times;
+    *allFailed = true;
+    for (int i = 0; i < runs; ++i) {
+        std::atomic<int> result{1};
+        std::thread request([&] { result = call(); });
+        const auto begun = Clock::now();
+        while (!started(i) && Clock::now() - begun < std::chrono::milliseconds(kHangGuardMs))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto t0 = Clock::now();
+        QuenloAbandonWait();
+        request.join();
+        times.push_back(ms(Clock::now() - t0));
+        *allFailed = *allFailed && result.load() == -1;
+    }
+    return times;
+}
+
+TEST_F(Bench, AGiveUpEndsASilentRequest)
+{
+    ASSERT_TRUE(startFull(2, {"--dn-fault", "silence:sec-06"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse2(1, &r.sink, "127.0.0.1", 0, 2, 4), 0);
+    ASSERT_TRUE(r.WaitDone());
+    int values[QUENLO_MAX_IO_BYTES];
+    unsigned count = 0;
+    bool allFailed = false;
+    const std::vector<double> runs = givenUpRuns(
+        10, [&] { return EtherNetGetPollInput2(1, 7, values, &count); },
+        [&](int i) { return sim.LogLines({"proto=sec", "fault=silence"}).size() > size_t(i); }, &allFailed);
+    EXPECT_TRUE(allFailed);
+    std::printf("a request to a silent gateway given up: it returns %.2f ms after the give-up (median; the longest "
+                "%.2f ms), against its 10 s time-out\n",
+                median(runs), *std::max_element(runs.begin(), runs.end()));
+}
+
+TEST_F(Bench, AGiveUpEndsAConnect)
+{
+    FullListener silent(kServicePort);
+    ASSERT_EQ(silent.port, kServicePort);
+    bool allFailed = false;
+    // The connect waits once it has sent its request; a pause lets it get there.
+    const std::vector<double> runs = givenUpRuns(
+        10, [] { return EtherNetConnect2("127.0.0.1"); },
+        [](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        },
+        &allFailed);
+    EXPECT_TRUE(allFailed);
+    std::printf("a connect whose request is dropped, given up: it returns %.2f ms after the give-up (median; the "
+                "longest %.2f ms), against its 10 s time-out\n",
+                median(runs), *std::max_element(runs.begin(), runs.end()));
 }
 
 }  // namespace

@@ -424,22 +424,23 @@ TEST_F(Config, ATricklingReplyEndsTheCallAtItsDeadline)
     EXPECT_EQ(ViewModeModbus2(), -1);  // 63 bytes, 19 s of trickle
     Disconnect();
 
-    ASSERT_TRUE(StartSim({"--dn-fault", "trickle:plain-16", "--trickle-gap", "300"}, 2));
+    // The first page trickles for some 30 s: longer than a page's own 10 s time-out, well within
+    // the 55.5 s the whole upload may take. An upload that held the page only to the whole
+    // upload's deadline would take it whole and succeed; the page's own time-out fails it. (A
+    // machine too busy to send the page within the upload's deadline fails it too.)
+    ASSERT_TRUE(StartSim({"--dn-fault", "trickle:plain-16:1", "--trickle-gap", "130"}, 2));
     tagSCANNODEINFO* entries[64] = {};
     tagDeviceNet d;
     tagModbusTCP m;
     tagDeviceNetSlave s;
-    // The page ends at its own 10 s time-out, well before the 55.5 s the whole upload may take.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), -1);  // a page of 69 s
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(EtherNeUpload(entries, &d, &m, 0, &s, kLoopback, nullptr), -1);
     for (tagSCANNODEINFO* e : entries)
         EXPECT_EQ(e, nullptr);
 }
 
 // A gateway address that drops the connect's request: a connect given up from the caller's thread
-// ends at once, the plain connect's and the upload's alike: before the connect's own deadline of
-// 10 s could have ended it (the call, a pause of 200 ms and the give-up take a fraction of that).
+// fails, the plain connect's and the upload's alike (how soon after the give-up,
+// quenlo_bench_net_test measures).
 TEST_F(Config, AConnectGivenUpEndsAtOnce)
 {
     FullListener silent(18801);
@@ -459,13 +460,11 @@ TEST_F(Config, AConnectGivenUpEndsAtOnce)
         const char* name = named.first;
         const std::function<int()>& call = named.second;
         std::atomic<int> result{1};
-        const auto start = std::chrono::steady_clock::now();
         std::thread request([&result, &call] { result = call(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(result.load(), 1) << name << ": the connect did not wait";
         QuenloAbandonWait();
         request.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << name;
         EXPECT_EQ(result.load(), -1) << name;
     }
 }

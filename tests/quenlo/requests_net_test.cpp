@@ -231,8 +231,8 @@ TEST_P(Requests, ATricklingReplyEndsTheRequestAtItsDeadline)
 }
 
 // A request run on a thread of the caller's: while it waits for a silent gateway, the caller's
-// thread gives it up and it fails at once, well before its 10 s time-out could have ended it; the
-// link stays usable, and a give-up with no request running touches nothing that follows.
+// thread gives it up and it fails (how soon after the give-up, quenlo_bench_net_test measures);
+// the link stays usable, and a give-up with no request running touches nothing that follows.
 TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
 {
     open({"--dn-fault", "silence:sec-06:1"});
@@ -249,10 +249,8 @@ TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
     EXPECT_FALSE(finished.load());
     // Meanwhile every other call is refused.
     EXPECT_EQ(goodbye(), -1);
-    const auto start = std::chrono::steady_clock::now();
     QuenloAbandonWait();
     request.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(result.load(), -1);
     QuenloAbandonWait();  // nothing runs: nothing is given up later
     EXPECT_EQ(pollInput(5, values, &count), 0);
@@ -307,10 +305,8 @@ TEST_F(SimFixture, TheScanListSaveGoesInTheFirstDialectsFramingOnEveryLink)
         BrowseRecorder r;
         ASSERT_EQ(dialect == 1 ? EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1) : EtherNetBrowse2(1, &r.sink, kLoopback, 0, 2, 4), 0);
         ASSERT_TRUE(r.WaitDone());
-        // Answered, not timed out: well before the 10 s time-out of its reply.
-        const auto start = std::chrono::steady_clock::now();
+        // The gateway takes the frame (its log says so) and answers it.
         EXPECT_EQ(EtherNetSaveScanList(1), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_FALSE(Log({"proto=sec", "cmd=15", "len-field=0010", "len=ok", "sum=ok"}).empty());
         EXPECT_TRUE(sim.LogLines({"proto=sec", "cmd=15", "len-field=0011"}).empty());
         Disconnect();

@@ -17,6 +17,7 @@
 #include "records/scan_list_records.h"
 #include "records/browse_node_record.h"
 #include "records/gateway_settings.h"
+#include "support/hang_guard.h"
 
 #include <QElapsedTimer>
 
@@ -55,14 +56,11 @@ public:
     // Runs inside a call, before it returns (on the thread that makes the call).
     std::function<void(const std::string& call)> during;
     // Calls (by their key) that wait for a gateway that does not answer, until QuenloAbandonWait
-    // gives them up (or kSilentWaitMs pass), and then fail with -1.
+    // gives them up, and then fail with -1.
     std::set<std::string> silent;
     std::atomic<int> abandons{0};
-    // How long a silent call waits when nothing gives it up: far longer than any give-up takes, also
-    // on a busy machine, so that a call that ends by its own wait shows a give-up that never came.
-    static constexpr int kSilentWaitMs = 60000;
-    // The silent calls waiting now, and how those that ended did: given up, or at the end of their
-    // wait.
+    // The silent calls waiting now, and how those that ended did: given up, or (only in a test that
+    // hangs, see hang_guard.h) at the end of the guard's wait.
     std::atomic<int> waiting{0};
     std::atomic<int> givenUp{0};
     std::atomic<int> timedOut{0};
@@ -200,7 +198,7 @@ private:
             ++waiting;
             QElapsedTimer t;
             t.start();
-            while (!m_abandoned && t.elapsed() < kSilentWaitMs)
+            while (!m_abandoned && t.elapsed() < kHangGuardMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++(m_abandoned ? givenUp : timedOut);
             --waiting;

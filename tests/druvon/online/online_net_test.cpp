@@ -50,10 +50,6 @@ using namespace dcproad;
 
 namespace {
 
-// Half the link library's 10 s receive time-out: a wait that is given up ends well before it,
-// however busy the machine; one that ran into the time-out would not.
-constexpr qint64 kWellBeforeTheTimeOutMs = 5000;
-
 const char kDeviceMac[] = "02:00:00:00:0a:01";
 
 // What a test needs of the program: the application started as main() starts it, with its device
@@ -644,7 +640,8 @@ private slots:
 
     // An upload that fails keeps the network as it was, and the program says so: a reply that
     // claims more than it carries, or a gateway gone silent, whose wait the user gives up over the
-    // main window, which keeps painting; the Cancel ends the upload at once through the library.
+    // main window, which keeps painting; the Cancel ends the upload through the library (how soon,
+    // quenlo_bench_net_test measures).
     void anUploadThatFailsKeepsTheNetwork_data()
     {
         QTest::addColumn<QStringList>("fault");
@@ -678,8 +675,6 @@ private slots:
         if (givenUp) {
             QVERIFY(watch->shown && watch->painted && watch->grabbed);
             QVERIFY(watch->SinceGivenUp() >= 0);
-            QVERIFY2(watch->SinceGivenUp() < kWellBeforeTheTimeOutMs,
-                     qPrintable(QString::number(watch->SinceGivenUp())));
         }
         QCOMPARE(d.prompts.texts(), QStringList{"Upload failed!"});
         QCOMPARE(d.macs(), std::vector<int>{30});

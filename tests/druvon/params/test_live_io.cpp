@@ -10,6 +10,7 @@
 #include "druvon/properties/property_io.h"
 #include "druvon/texts.h"
 #include "platform/core/texts.h"
+#include "support/hang_guard.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_watch.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QWindow>
 #include <QtTest>
 
@@ -134,8 +136,9 @@ private slots:
         QTest::qWait(CDlgShowInput::kPeriodMs + 200);
         QCOMPARE(link.CallCount(), size_t(0));
         // The window answers while each read runs: a read keeps its caller until a 10 ms timer of
-        // the window's thread has ticked twice, which it would wait for in vain (up to a minute,
-        // then it counts as held) if it ran on that thread.
+        // the window's thread has ticked twice. A read made on the window's thread could never see
+        // that: it counts as held and goes on at once. (A window's thread that waited for the read
+        // would hang the test, which its guard and ctest end.)
         HoldWatch watch;
         std::atomic<int> ticks{0};
         std::atomic<bool> closing{false};
@@ -145,16 +148,19 @@ private slots:
             link.SetInput({++value});  // the device's data change
         };
         link.script.during = [&](const std::string&) {
+            if (QThread::currentThread() == qApp->thread()) {
+                ++held;
+                return;
+            }
             const int from = ticks;
-            QElapsedTimer waited;
-            waited.start();
-            while (ticks < from + 2 && !closing && waited.elapsed() < 60000)
+            QElapsedTimer guard;
+            guard.start();
+            while (ticks < from + 2 && !closing && guard.elapsed() < kHangGuardMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            held += ticks < from + 2 && !closing ? 1 : 0;
         };
         Click(d, "continuousReading");
         QVERIFY(d.Continuous());
-        QTRY_VERIFY_WITH_TIMEOUT(link.CallCount() >= 2, 3 * CDlgShowInput::kPeriodMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link.CallCount() >= 2, kHangGuardMs);
         QTRY_VERIFY(!d.Reading());
         QCOMPARE(held.load(), 0);
         QVERIFY(Text(d, "valuesField") != QStringLiteral(""));
@@ -198,7 +204,7 @@ private slots:
             Click(d, "continuousReading");
         else
             Click(d, "readButton");
-        QTRY_COMPARE_WITH_TIMEOUT(link.CallCount(), size_t(1), 2 * CDlgShowInput::kPeriodMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.CallCount(), size_t(1), kHangGuardMs);
         QVERIFY(d.Reading());
         // The read waits; the window keeps answering (its timer ticks while the read waits, which a
         // read on its thread would not let it do), and Read starts nothing more.

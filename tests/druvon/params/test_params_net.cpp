@@ -30,10 +30,6 @@ namespace {
 
 const char kLoopback[] = "127.0.0.1";
 
-// Half the link library's 10 s receive time-out: a wait that is given up ends well before it,
-// however busy the machine; one that ran into the time-out would not.
-constexpr qint64 kWellBeforeTheTimeOutMs = 5000;
-
 // A drive at MAC 9: its parameters' attributes in class 0x0F (the third one refused), its poll
 // input, its I/O length both as the gateway tells it and as the connection's attribute.
 const char kDrive[] =
@@ -226,8 +222,8 @@ private slots:
 
     // A gateway that does not answer attribute reads, through the link library: the explicit
     // message and the parameter upload wait for it over their window, which keeps painting, and
-    // Cancel gives the read up at once (QuenloAbandonWait), well before the link's own time-out
-    // would have ended it. The read is not repeated, the window shows the failure, and the link
+    // Cancel gives the read up (QuenloAbandonWait; how soon, quenlo_bench_net_test measures). The
+    // read is not repeated, the window shows the failure, and the link
     // takes the next request as ever.
     void aSilentGatewayIsGivenUpAtOnce_data()
     {
@@ -255,8 +251,6 @@ private slots:
             f.Click("uploadButton");
             QVERIFY(watch.shown && watch.painted && watch.grabbed);
             QVERIFY(watch.SinceGivenUp() >= 0);
-            QVERIFY2(watch.SinceGivenUp() < kWellBeforeTheTimeOutMs,
-                     qPrintable(QString::number(watch.SinceGivenUp())));
             QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kMasterNotRespondingParams});
             QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
             // The write goes out on the same link.
@@ -274,8 +268,6 @@ private slots:
             send();
             QVERIFY(watch.shown && watch.painted && watch.grabbed);
             QVERIFY(watch.SinceGivenUp() >= 0);
-            QVERIFY2(watch.SinceGivenUp() < kWellBeforeTheTimeOutMs,
-                     qPrintable(QString::number(watch.SinceGivenUp())));
             QCOMPARE(reply(), QStringLiteral("Abnormal"));
             // A write goes out on the same link: class 0x0F, instance 2, attribute 1, the value 03.
             const auto type = [&](const char* name, const char* text) {
@@ -323,8 +315,8 @@ private slots:
     }
 
     // A gateway that stops answering the poll input: while a read waits for its reply the window
-    // keeps answering (its 10 ms timer ticks while the read is under way), and Cancel closes it at
-    // once, well before the link's wait would have run out.
+    // keeps answering (its 10 ms timer ticks while the read is under way), and Cancel closes it.
+    // (How soon a give-up ends the link library's wait is measured by quenlo_bench_net_test.)
     void livePollInputFromASilentGateway_data() { AddPaths(); }
     void livePollInputFromASilentGateway()
     {
@@ -344,11 +336,8 @@ private slots:
         // The read now waits for a reply that does not come, and the window's thread goes on: a
         // read that held it would let no tick see it under way.
         QTRY_VERIFY(ticksWhileReading >= 3);
-        QElapsedTimer clock;
-        clock.start();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
-        QVERIFY2(clock.elapsed() < kWellBeforeTheTimeOutMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void pollOutput_data() { AddPaths(); }

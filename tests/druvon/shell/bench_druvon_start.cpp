@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <sys/resource.h>
@@ -94,8 +95,8 @@ bool StartShowClose(size_t devices)
 }
 
 // The processor time, in seconds, of a process of this program that starts Druvon once with the
-// user's folders under home; negative when the start went wrong.
-double StartInAProcess(const UserFolders& folders, size_t devices)
+// user's folders under home; none when the start went wrong.
+std::optional<double> StartInAProcess(const UserFolders& folders, size_t devices)
 {
     const QByteArray home = QFile::encodeName(folders.home.path());
     const std::string count = std::to_string(devices);
@@ -109,7 +110,7 @@ double StartInAProcess(const UserFolders& folders, size_t devices)
     int status = 0;
     rusage usage{};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+        return std::nullopt;
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -117,12 +118,12 @@ double StartInAProcess(const UserFolders& folders, size_t devices)
 void StartIn(benchmark::State& state, const UserFolders& folders, size_t devices)
 {
     for (auto _ : state) {
-        const double seconds = StartInAProcess(folders, devices);
-        if (seconds < 0) {
+        const std::optional<double> seconds = StartInAProcess(folders, devices);
+        if (!seconds) {
             state.SkipWithError("the start went wrong");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(*seconds);
     }
 }
 
