@@ -95,11 +95,6 @@ bool HasRevision(const LibraryDevice& device, const NodeIdentity& identity)
                        [&](const auto& r) { return SameRevision(r->identity, identity); });
 }
 
-std::string Quoted(const std::string& name)
-{
-    return "\"" + ShortenedName(name) + "\"";
-}
-
 }  // namespace
 
 int CompareNames(const std::string& a, const std::string& b)
@@ -233,11 +228,11 @@ bool CEDSLibManager::HasRoomFor(const LibraryDeviceType& type, const LibraryVend
     const auto vendorAt = std::find_if(m_vendors.begin(), m_vendors.end(),
                                        [&](const auto& r) { return r->vendorCode == vendor.vendorCode; });
     if (typeAt == m_types.end() && int64_t(m_types.size()) >= kMaxCodes) {
-        *why = LibraryTextWith(t::kLibFullTypes, {std::to_string(m_types.size()), Quoted(type.name)});
+        *why = LibraryTextWith(t::kLibFullTypes, {std::to_string(m_types.size()), ShortenedName(type.name)});
         return false;
     }
     if (vendorAt == m_vendors.end() && int64_t(m_vendors.size()) >= kMaxCodes) {
-        *why = LibraryTextWith(t::kLibFullVendors, {std::to_string(m_vendors.size()), Quoted(vendor.name)});
+        *why = LibraryTextWith(t::kLibFullVendors, {std::to_string(m_vendors.size()), ShortenedName(vendor.name)});
         return false;
     }
     const LibraryDevice* match = FindSameDevice(m_devices, device);

@@ -67,7 +67,6 @@ bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, const LibraryDe
 bool CEDSLibManager::RepairAfterLoad(bool typesLost)
 {
     DropEdsNamesOutsideFolder();
-    RenumberDevices();
     const auto unnamed = TakeTypesAndVendorsFromEdsFiles();
     const bool mended = LeaveOutDevicesWithoutTypeOrVendor(typesLost, unnamed);
     RenumberDevices();

@@ -59,10 +59,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    // What a row shows (None: no row, as a position past its list's end). a and b locate its record: a type's or a vendor's position in its list
-    // (Type, Vendor), a vendor's position and a position in its list of types (VendorType), a
-    // device's position in the device list (Device), and with it 0 for the device's own revision
-    // or 1 + the position in its list of older ones (Revision).
+    // What a row shows (None: no row, as a position past its list's end). a and b locate its
+    // record: a type's or a vendor's position in its list (Type, Vendor), a vendor's position and
+    // a position in its list of types (VendorType), a device's position in the device list
+    // (Device), and with it 0 for the device's own revision or 1 + the position in its list of
+    // older ones (Revision).
     enum class What : uint8_t { None, Top, Root, TypeGroup, VendorGroup, Type, Vendor, VendorType, Device, Revision };
     struct Row {
         What what = What::None;
