@@ -12,8 +12,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -27,12 +31,101 @@ QWidget* activeParent()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
+// Keeps a box within its screen's room whenever it changes size while shown: the details it opens
+// grow it downwards, past the bottom of a small screen unless it moves up.
+class KeepOnScreen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && box->isVisible() &&
+            box->screen()) {
+            const QRect room = box->screen()->availableGeometry();
+            const QRect frame = box->frameGeometry();
+            QPoint to = frame.topLeft();
+            to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - frame.width())));
+            to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - frame.height())));
+            if (to != frame.topLeft())
+                box->move(box->pos() + (to - frame.topLeft()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The last line of a cut face: how much of the text only its details hold.
+QString MoreUnderDetails(int lines)
+{
+    if (lines <= 0)
+        return QStringLiteral("The whole text is under Show Details.");
+    return lines == 1 ? QStringLiteral("\u2026 1 more line is under Show Details.")
+                      : QStringLiteral("\u2026 %1 more lines are under Show Details.").arg(lines);
+}
+
+// The face of a text too high for the box: its first and last paragraphs (a line each), and as many
+// lines of what stands between them, from the top, as fit, with how many more lines its details
+// hold. Where even its first and last paragraphs do not fit, as much of its beginning as fits.
+QString CutFace(const QString& text, const std::function<bool(const QString&)>& fits)
+{
+    const QStringList lines = text.split(u'\n');
+    const qsizetype n = lines.size();
+    if (n >= 3) {
+        // A blank line after the first paragraph or before the last stays with it.
+        const qsizetype headEnd = lines[1].isEmpty() && n > 3 ? 2 : 1;
+        const qsizetype tailStart = lines[n - 2].isEmpty() && n - 2 > headEnd ? n - 2 : n - 1;
+        const auto face = [&](qsizetype kept) {
+            QStringList shown = lines.mid(0, headEnd + kept);
+            int hidden = 0;
+            for (qsizetype i = headEnd + kept; i < tailStart; ++i)
+                hidden += lines[i].isEmpty() ? 0 : 1;
+            if (hidden > 0)
+                shown.append(MoreUnderDetails(hidden));
+            shown.append(lines.mid(tailStart));
+            return shown.join(u'\n');
+        };
+        if (fits(face(0))) {
+            qsizetype low = 0, high = tailStart - headEnd;  // face(low) fits
+            while (low < high) {
+                const qsizetype mid = (low + high + 1) / 2;
+                if (fits(face(mid)))
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+            return face(low);
+        }
+    }
+    // The beginning that fits, cut after a word where there is one.
+    const QString more = u'\n' + MoreUnderDetails(0);
+    const auto begun = [&](qsizetype length) {
+        QString start = text.left(length);
+        if (length < text.size()) {
+            const qsizetype space = start.lastIndexOf(QRegularExpression(QStringLiteral("\\s")));
+            if (space > 0)
+                start.truncate(space);
+        }
+        return start.trimmed() + u'\u2026' + more;
+    };
+    qsizetype low = 1, high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(begun(mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return begun(low);
+}
+
 // A message box fits a small screen (1024 x 768) and the screen it shows on. A text that would make
 // the box taller than that first makes it wider, as wide as the box may grow; a text still taller
-// shows the lines that fit, and the whole text under the box's details (a scrolled field the user
-// opens with its button).
+// is cut (CutFace) so that the box, with its details opened, still fits: the whole text is under
+// the box's details (a scrolled field the user opens with its button).
 void FitToScreen(QMessageBox& box, const QString& text)
 {
+    box.installEventFilter(new KeepOnScreen(&box));
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     if (label == nullptr || screen == nullptr)
@@ -53,16 +146,14 @@ void FitToScreen(QMessageBox& box, const QString& text)
     label->setMinimumWidth(widest);
     if (heightAt(text, widest) <= highest)
         return;
-    const QString more = QStringLiteral("\n\u2026");
-    QString shown;
-    for (const QString& line : text.split(u'\n')) {
-        const QString longer = shown.isEmpty() ? line : shown + u'\n' + line;
-        if (heightAt(longer + more, widest) > highest)
-            break;
-        shown = longer;
-    }
-    box.setText(shown + more);
     box.setDetailedText(text);
+    // The details, once opened, take their room below the face.
+    int detailsHigh = 0;
+    if (const auto* details = box.findChild<QTextEdit*>())
+        detailsHigh = details->parentWidget()->sizeHint().height() + box.style()->layoutSpacing(
+            QSizePolicy::DefaultType, QSizePolicy::DefaultType, Qt::Vertical, nullptr, &box);
+    const int faceHighest = std::max(highest - detailsHigh, metrics.height() * 3);
+    box.setText(CutFace(text, [&](const QString& face) { return heightAt(face, widest) <= faceHighest; }));
 }
 
 int show(int textId, const QString& text, Buttons buttons, Icon icon, const QString& caption = {})
