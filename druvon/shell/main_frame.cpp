@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -70,7 +71,11 @@ CMainFrame::CMainFrame(CTesvikApp& app, QWidget* parent)
     InstallPropertyWindow(app, *m_view);
     setCentralWidget(m_view);
     setAcceptDrops(true);
-    resize(1100, 760);
+    // 1100 x 760 where the screen has room; on a smaller screen the window, its title bar and its
+    // frame stay within the screen when it is restored from maximised.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const QSize frame(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+    resize(QSize(1100, 760).boundedTo(screen()->availableGeometry().size() - frame));
 }
 
 CMainFrame::~CMainFrame()

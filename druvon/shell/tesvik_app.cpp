@@ -217,14 +217,20 @@ void CTesvikApp::OnFileOpen()
         return;
     const QString path = plat::AskOpenFile(QStringLiteral("Tesv Files (*.qvn);;All Files (*.*)"), QStringLiteral("qvn"),
                                            m_frame.get());
+    // The question was asked before the file was chosen: a No there is not asked again.
     if (!path.isEmpty())
-        OpenDocumentFile(path);
+        OpenChosenFile(path);
 }
 
 bool CTesvikApp::OpenDocumentFile(const QString& path)
 {
     if (m_frame->isVisible() && !SaveModified())
         return false;
+    return OpenChosenFile(path);
+}
+
+bool CTesvikApp::OpenChosenFile(const QString& path)
+{
     if (!m_doc->OnOpenDocument(path))
         return false;
     m_frame->view()->OnInitialUpdate();

@@ -118,6 +118,8 @@ signals:
     void recentFilesChanged();
 
 private:
+    // Opens a file once the save question is answered; false when it was not opened.
+    bool OpenChosenFile(const QString& path);
     void LoadDeviceIcons();
     // What the library store reports.
     void Message(int textId, const std::string& text) override;

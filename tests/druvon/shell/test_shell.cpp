@@ -978,6 +978,50 @@ private slots:
         QCOMPARE(macs, (QList<int>{0, 1, 2, 3}));
     }
 
+    // File > Open with unsaved changes asks once, before the file is chosen; a file opened from the
+    // recent-file list asks too.
+    void openingWithUnsavedChangesAsksOnce_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("fromRecent");
+        QTest::addColumn<int>("nodesAfter");
+        QTest::newRow("no, a file chosen") << int(plat::IDNO) << true << false << 2;
+        QTest::newRow("no, the dialog cancelled") << int(plat::IDNO) << false << false << 1;
+        QTest::newRow("cancel") << int(plat::IDCANCEL) << true << false << 1;
+        QTest::newRow("no, a recent file") << int(plat::IDNO) << true << true << 2;
+        QTest::newRow("cancel, a recent file") << int(plat::IDCANCEL) << true << true << 1;
+    }
+
+    void openingWithUnsavedChangesAsksOnce()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, chosen);
+        QFETCH(bool, fromRecent);
+        QFETCH(int, nodesAfter);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two.qvn"));
+        {
+            ShellFixture f;
+            QVERIFY(f.start());
+            addNodes(f, 2);
+            f.prompts.fileAnswers = {path};
+            QVERIFY(f.view()->OnFileSaveAs());
+        }
+        ShellFixture f;
+        QVERIFY(f.start());
+        addNodes(f, 1);
+        f.prompts.messages.clear();
+        f.prompts.messageAnswers = {answer};
+        f.prompts.fileAnswers = {chosen ? path : QString()};
+        if (fromRecent)
+            f.app->OpenDocumentFile(path);
+        else
+            QVERIFY(f.frame()->commands().run(cmd::FileOpen));
+        QCOMPARE(f.prompts.texts().filter(QStringLiteral("Save changes")), QStringList{"Save changes to Untitled?"});
+        QCOMPARE(int(f.app->document()->Network().Nodes().size()), nodesAfter);
+    }
+
     // The network of the start leaves the link alone; every network that takes its place later
     // (a new one, or one loaded from a file) closes the link the one before left open, and leaves
     // the online state without marking a one-click save.
@@ -1139,6 +1183,23 @@ private slots:
         f.frame()->commands().run(cmd::ViewWorkspace);
         QTest::qWait(20);
         screens::keep(f.frame(), "druvon_main_without_bars");
+    }
+
+    // The window opens maximised; the size it is restored to keeps it, with its frame, within its
+    // screen, here one narrower than the window's own size.
+    void theWindowRestoredStaysWithinItsScreen()
+    {
+        ShellFixture f;
+        QVERIFY(f.app->InitInstance({}));
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame()));
+        QVERIFY(f.frame()->isMaximized());
+        const QRect room = f.frame()->screen()->availableGeometry();
+        QVERIFY2(room.width() < 1100, "the test wants a screen narrower than the window");
+        const QSize frame = f.frame()->frameGeometry().size() - f.frame()->size();
+        const QSize restored = f.frame()->normalGeometry().size() + frame;
+        QVERIFY2(restored.width() <= room.width() && restored.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(restored.width()).arg(restored.height())));
+        QVERIFY(restored.width() > room.width() * 3 / 4);
     }
 
     void theAboutBoxShowsTheLogoFromTheProgramFolder()
