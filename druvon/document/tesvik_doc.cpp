@@ -13,9 +13,10 @@
 
 namespace {
 
+// The sentence, an empty line, then the file and why, as every box with a detail shows them.
 QString WithDetail(const QString& text, const QString& path, const QString& detail)
 {
-    return QStringLiteral("%1\n%2\n%3").arg(text, QDir::toNativeSeparators(path), detail);
+    return QStringLiteral("%1\n\n%2\n%3").arg(text, QDir::toNativeSeparators(path), detail);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "halvex/config/chg_file.h"
 #include "halvex/texts.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "platform/core/texts.h"
 #include "platform/ui/flex_grid.h"
 
 #include <QAction>
@@ -226,6 +227,10 @@ private slots:
         CModbusConfigApp app;
         QVERIFY(!app.InitInstance({path}));
         QCOMPARE(prompts.ids(), QList<int>{message});
+        // The sentence, an empty line, the file and the reason, as Druvon shows them.
+        QVERIFY2(prompts.texts().first().startsWith(plat::Text(message) + QStringLiteral("\n\n") +
+                                                    QDir::toNativeSeparators(path) + u'\n'),
+                 qPrintable(prompts.texts().first()));
         if (exists)
             QCOMPARE(readFile(path), content);
         if (content == "fifo" || content == "device")

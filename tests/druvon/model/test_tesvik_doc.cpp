@@ -155,8 +155,9 @@ private slots:
         QVERIFY(!doc.OnOpenDocument(path));
         QCOMPARE(prompts.messages.size(), 1);
         const QString shown = prompts.messages[0].text;
-        QVERIFY2(shown.startsWith(message), qPrintable(shown));
-        QVERIFY2(shown.contains(name), qPrintable(shown));
+        // The sentence, an empty line, the file and the reason, as Halvex shows them.
+        QVERIFY2(shown.startsWith(message + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + u'\n'),
+                 qPrintable(shown));
         QVERIFY2(shown.contains(reason), qPrintable(shown));
         QCOMPARE(doc.Network().Store(false), before);
         QCOMPARE(doc.Network().Selection().size(), size_t(2));
