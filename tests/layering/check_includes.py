@@ -12,15 +12,21 @@ test in the build:
     their includes; a shared library's private parts are its own); a dependency that
     add_dependencies alone made is ordering, not linking. Every library whose sources it compiles
     into itself (fuzz targets, benchmarks) counts as its own;
-  - reads each #include "..." and #include <...> of its sources and of its own headers, resolves
-    it as the compiler does ("..." in the including file's folder first, then both in the
-    target's include folders), and finds the library that owns the header: the library whose
-    sources list it (a header that the sources of two libraries list belongs to both), or else the
-    one library whose folder holds it;
+  - reads each #include "..." and #include <...> (also written %:include, and #include_next) of
+    its sources, of its own headers (by any of a header's names: .h, .hh, .hpp, .inl, .ipp, .tcc
+    and the like) and of each header of its own or of nobody's that those include, whatever its
+    name; and its precompiled headers and the headers its compile options force into every source
+    (-include, --include=); resolves each as the compiler does ("..." in the including file's
+    folder first, then both in the target's include folders; #include_next in those after the one
+    the including header was found in), and finds the library that owns the header: the library
+    whose sources list it (a header that the sources of two libraries list belongs to both), or
+    else the one library whose folder holds it;
   - reports every include of a header whose library it may not include:
         file:line: includes <header> of <library>, which <target> does not link
-    and every include whose name is neither "..." nor <...> (a macro), which the check cannot
-    follow:
+        file:line: includes <header> of <library> in every source, which <target> does not link
+        file:line: precompiles <header> of <library>, which <target> does not link
+    (the last two at the CMake call that names the header), and every include whose name is
+    neither "..." nor <...> (a macro), which the check cannot follow:
         file:line: includes <name>, which names no header: write the header's path
     and every include of a Qt module's header through the module's folder (<QtWidgets/QWidget>)
     from a target that does not link that module: Qt puts every module's folder under one root
@@ -40,7 +46,13 @@ test in the build:
     the target's folder in a folder where that library has sources.
 
 A link names a target as the target_link_libraries call wrote it: an ALIAS target stands for the
-target it names (layering_links.cmake records each alias a link uses).
+target it names (layering_links.cmake records each alias a link uses), and a file that a target
+of the build makes (its archive, shared object or objects, as the code model lists them) stands
+for that target; a link by a file passes no headers on, as it carries no include folders. A link
+is reported at the call that names it: the call of the code model's backtrace of the link that
+names it, else the target's first target_link_libraries call that names it (the model places a
+link it also reaches through another library at the call naming that one, a link by a file of a
+static library nowhere), else at the backtrace, else where the target is made.
 
 A link is read as the target's link properties hold it: a generator expression that marks a
 private link ($<LINK_ONLY:...>) or a link of the build tree ($<BUILD_INTERFACE:...>,
@@ -77,19 +89,31 @@ import glob
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 
 LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 CHECKED_TYPES = LIBRARY_TYPES | {"EXECUTABLE"}
-HEADER_SUFFIXES = (".h", ".hpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# The names a header goes by: beside .h and .hpp, the other spellings and the files of inline and
+# template definitions that a header pulls in.
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".hp", ".inl", ".ipp", ".tcc", ".tpp", ".txx", ".inc")
+# An include, written with # or with its digraph %:, and #include_next, which goes on searching
+# after the include folder that the including header was found in.
+INCLUDE = re.compile(r'^\s*(?:#|%:)\s*include(_next)?\s*(?:"([^"]+)"|<([^>]+)>)')
 # Any include: one whose name INCLUDE does not read is one the check cannot follow.
-ANY_INCLUDE = re.compile(r'^\s*#\s*include\b\s*(.*?)\s*$')
+ANY_INCLUDE = re.compile(r'^\s*(?:#|%:)\s*include(?:_next)?\b\s*(.*?)\s*$')
 LINKS_FILE = "layering_links.json"
 DEFAULT_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
 # The names a generator expression may hold: targets (Qt6::Core) among its other words.
 GENEX_NAME = re.compile(r"[A-Za-z0-9_.+-]+(?:::[A-Za-z0-9_.+-]+)*")
+# The absolute paths a generator expression may hold (a library's file, as $<$<CONFIG:Debug>:/...>).
+GENEX_PATH = re.compile(r"(?:^|(?<=[:,;]))(/[^<>;,$]+)")
+# A shared library's file and the links to it: libx.so.1.2, libx.so.1 and libx.so are one library.
+SHARED_NAME = re.compile(r"^(.*?\.so)(?:\.[0-9][0-9.]*)?$")
+# A command of a CMake file, where it starts.
+CMAKE_COMMAND = re.compile(r"^[ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\(", re.M)
+CMAKE_BRACKET = re.compile(r"\[(=*)\[")
 # An include of a Qt module's header through the module's folder.
 QT_MODULE_HEADER = re.compile(r"^(Qt[A-Za-z0-9]+)/")
 # Cache entries a fresh configure of the model takes over from the build folder.
@@ -166,6 +190,17 @@ def load_model(index_path):
         def absolute(path):
             return os.path.realpath(path if os.path.isabs(path) else os.path.join(source_root, path))
 
+        def frames(backtrace, graph=graph):
+            """The calls of a backtrace, innermost first: each (CMake file, line, file:line)."""
+            found = []
+            while backtrace is not None:
+                node = graph["nodes"][backtrace]
+                if "command" in node and "line" in node:
+                    file = graph["files"][node["file"]]
+                    found.append((absolute(file), node["line"], f"{file}:{node['line']}"))
+                backtrace = node.get("parent")
+            return found
+
         sources = []
         source_sites = {}  # where the target names each source
         for s in t.get("sources", []):
@@ -175,31 +210,91 @@ def load_model(index_path):
             sources.append(path)
             source_sites[path] = site(s.get("backtrace"))[1]
         includes = []
+        forced = []  # (name, where): headers its compile options put before every source
+        precompiled = []  # (name, where): its precompiled headers
         for group in t.get("compileGroups", []):
             for inc in group.get("includes", []):
                 p = os.path.realpath(inc["path"])
                 if p not in includes:
                     includes.append(p)
-        # Where the target names each library it links (its target_link_libraries call).
-        link_sites = {}
+            for name, backtrace in forced_includes(group.get("compileCommandFragments", [])):
+                entry = (name, site(backtrace)[1])
+                if entry not in forced:
+                    forced.append(entry)
+            for pch in group.get("precompileHeaders", []):
+                entry = (pch["header"], site(pch.get("backtrace"))[1])
+                if entry not in precompiled:
+                    precompiled.append(entry)
+        # The calls that made each link: the backtrace of each library it depends on (not an order
+        # that add_dependencies alone made), and of each library file on its link line.
+        link_frames = {}
         for d in t.get("dependencies", []):
-            command, where = site(d.get("backtrace"))
-            if command == "target_link_libraries":
-                link_sites[d["id"]] = where
+            calls = frames(d.get("backtrace"))
+            if calls and site(d.get("backtrace"))[0] != "add_dependencies":
+                link_frames[d["id"]] = calls
+        file_frames = []  # (library file, calls)
+        for fragment in (t.get("link") or {}).get("commandFragments", []):
+            if fragment.get("role") == "libraries" and fragment.get("backtrace") is not None:
+                path = fragment["fragment"].strip('"')
+                file = library_file(os.path.join(build_root, path))
+                file_frames.append((file, frames(fragment["backtrace"])))
         made = graph["nodes"][t["backtrace"]] if t.get("backtrace") is not None else None
         targets[t["id"]] = {
             "name": t["name"],
             "type": t["type"],
             "folder": absolute(t["paths"]["source"]),
+            "build_folder": os.path.realpath(os.path.join(build_root, t["paths"]["build"])),
             "sources": sources,
             "source_sites": source_sites,
             "includes": includes,
+            "forced": forced,
+            "precompiled": precompiled,
             "defined": site(t.get("backtrace"))[1],
-            # The CMake file whose command made the target.
+            # The CMake file whose command made the target, and every CMake file that set it up.
             "made_in": absolute(graph["files"][made["file"]]) if made else None,
-            "link_sites": link_sites,
+            "cmake_files": [absolute(f) for f in graph["files"]],
+            "link_frames": link_frames,
+            "file_frames": file_frames,
+            # The files it makes (an archive, a shared object, objects), as a link may name them.
+            "artifacts": [library_file(os.path.join(build_root, a["path"])) for a in t.get("artifacts", [])],
         }
     return source_root, build_root, targets
+
+
+def library_file(path):
+    """A library's file as a link names it: a shared library's versioned names are one."""
+    folder, name = os.path.split(os.path.realpath(path))
+    shared = SHARED_NAME.match(name)
+    return os.path.join(folder, shared.group(1) if shared else name)
+
+
+def forced_includes(fragments):
+    """The headers that compile options put before every source (-include <file>, -include<file>,
+    --include <file>, --include=<file>), each with the backtrace of the option that names it."""
+    words = []
+    for fragment in fragments:
+        try:
+            split = shlex.split(fragment["fragment"])
+        except ValueError:
+            split = fragment["fragment"].split()
+        words += [(word, fragment.get("backtrace")) for word in split]
+    found = []
+    i = 0
+    while i < len(words):
+        word = words[i][0]
+        name = None
+        if word in ("-include", "--include") and i + 1 < len(words):
+            i += 1
+            name = words[i][0]
+        elif word.startswith("--include="):
+            name = word[len("--include="):]
+        elif word.startswith("-include") and not word.startswith("-include-"):
+            # -include-pch and the like name no header.
+            name = word[len("-include"):]
+        if name and name.strip():
+            found.append((name.strip(), words[i][1]))
+        i += 1
+    return found
 
 
 def generator_expression(item):
@@ -240,11 +335,14 @@ def link_targets(item, public=True):
         if name == "INSTALL_INTERFACE":
             return []
     if "$<" in item:
-        return [(n, public) for n in GENEX_NAME.findall(item)]
+        return [(n, public) for n in GENEX_NAME.findall(item) + GENEX_PATH.findall(item)]
     return [(item, public)]
 
 
-def load_links(build_root):
+def load_links(build_root, files):
+    """What each target links, from layering_links.json; files maps each library file of the
+    build (library_file) to the target that makes it, so that a link naming the file of one of
+    the project's libraries counts as a link to that library."""
     path = os.path.join(build_root, LINKS_FILE)
     if not os.path.isfile(path):
         raise ModelError(f"{path} is missing: the project's configure writes it when it includes "
@@ -254,11 +352,29 @@ def load_links(build_root):
     # A link through an ALIAS target is a link to the target it names.
     aliases = data.get("aliases", {})
 
-    def named(items):
-        return [(aliases.get(n, n), public) for i in items for n, public in link_targets(i)]
+    def target(name):
+        if os.path.isabs(name):
+            return files.get(library_file(name), name)
+        return aliases.get(name, name)
 
     links = {}
     for t in data["targets"]:
+        # The words that a link call of the target writes for each library it links: its name,
+        # an alias, the name of its file.
+        words = {}
+
+        def named(items, words=words):
+            found = []
+            for i in items:
+                for n, public in link_targets(i):
+                    # A library's file carries none of the library's include folders, and a
+                    # static library's PRIVATE link of a file shows in its INTERFACE_LINK_LIBRARIES
+                    # without $<LINK_ONLY:...>, like a PUBLIC one: it passes no headers on.
+                    found.append((target(n), public and not os.path.isabs(n)))
+                    word = os.path.basename(n) if os.path.isabs(n) else n
+                    words.setdefault(found[-1][0], set()).add(word)
+            return found
+
         own = named(t["link"])
         passed = named(t["interface"])
         if t["type"] == "INTERFACE_LIBRARY":
@@ -270,6 +386,7 @@ def load_links(build_root):
             "links": [name for name, _ in own],
             "passes_on": [name for name, public in passed if public],
             "every_link": [name for name, _ in own + passed],
+            "words": words,
         }
     # Only the project's own targets count (not imported ones such as Qt6::Core, nor plain files);
     # an alias of one of them is that target already.
@@ -314,6 +431,78 @@ def read_layers(path, source_root):
     return order, above, only
 
 
+class CMakeCall:
+    def __init__(self, line, command, text):
+        self.line = line
+        self.command = command.lower()
+        words = text.split()
+        self.first = words[0].strip('"') if words else ""
+        self.words = set(GENEX_NAME.findall(text))
+
+
+class CMakeCalls:
+    """The commands of CMake files (each with the line it starts on, its first argument and the
+    words of its arguments), each file read when first asked for."""
+
+    def __init__(self):
+        self.files = {}
+
+    def calls(self, path):
+        if path not in self.files:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    self.files[path] = self.read(f.read())
+            except OSError:
+                self.files[path] = []
+        return self.files[path]
+
+    def at(self, path, line):
+        return [call for call in self.calls(path) if call.line == line]
+
+    @staticmethod
+    def read(text):
+        calls = []
+        pos = 0
+        line = 1
+        while True:
+            m = CMAKE_COMMAND.search(text, pos)
+            if not m:
+                return calls
+            line += text.count("\n", pos, m.start())
+            i = m.end()
+            depth = 1
+            args = []
+            while i < len(text) and depth:
+                c = text[i]
+                if c == '"':
+                    j = i + 1
+                    while j < len(text) and text[j] != '"':
+                        j += 2 if text[j] == "\\" else 1
+                    args.append(text[i:j + 1])
+                    i = j + 1
+                    continue
+                bracket = CMAKE_BRACKET.match(text, i + 1 if c == "#" else i) if c in "#[" else None
+                if bracket:
+                    close = "]" + bracket.group(1) + "]"
+                    end = text.find(close, bracket.end())
+                    end = len(text) if end < 0 else end
+                    if c == "[":
+                        args.append(" " + text[bracket.end():end] + " ")
+                    i = end + len(close)
+                    continue
+                if c == "#":
+                    end = text.find("\n", i)
+                    i = len(text) if end < 0 else end
+                    continue
+                depth += {"(": 1, ")": -1}.get(c, 0)
+                if depth:
+                    args.append(c)
+                i += 1
+            calls.append(CMakeCall(line, m.group(1), "".join(args)))
+            line += text.count("\n", m.start(), i)
+            pos = i
+
+
 def inside(path, folder):
     return path == folder or path.startswith(folder + os.sep)
 
@@ -349,6 +538,9 @@ class Checker:
         self.reaches = {}
         self.problems = set()
         self.includes_checked = 0
+        self.build_root = self.excluded[len(build_roots) - 1]
+        self.cmake = CMakeCalls()
+        self.every_cmake_file = None
 
     def rel(self, path):
         return os.path.relpath(path, self.source_root)
@@ -394,14 +586,32 @@ class Checker:
             allowed |= self.compiled.get(s, set())
         return allowed
 
-    def resolve(self, name, quoted, including, include_dirs):
-        """The header an include names and the folder it was found in; None, None when none."""
+    def resolve(self, name, quoted, including, include_dirs, after=None):
+        """The header an include names and the folder it was found in; None, None when none. An
+        #include_next of a header found in an include folder (after) searches the include folders
+        after that one; of any other file, it searches as an #include does."""
         folders = ([os.path.dirname(including)] if quoted else []) + include_dirs
+        if after in include_dirs:
+            folders = include_dirs[include_dirs.index(after) + 1:]
         for folder in folders:
             candidate = os.path.realpath(os.path.join(folder, name))
             if os.path.isfile(candidate):
                 return candidate, folder
         return None, None
+
+    def resolve_forced(self, name, tid, include_dirs):
+        """The header a forced include or a precompiled header names: a path, a name the compiler
+        looks for in the folder it runs in and then as it does "...", or a "..." or <...> name."""
+        if name[:1] in "<\"" and name[-1:] in ">\"" and len(name) > 2:
+            name = name[1:-1]
+        if os.path.isabs(name):
+            return os.path.realpath(name) if os.path.isfile(name) else None
+        t = self.targets[tid]
+        for folder in [self.build_root, t["build_folder"]] + include_dirs:
+            candidate = os.path.realpath(os.path.join(folder, name))
+            if os.path.isfile(candidate):
+                return candidate
+        return None
 
     def own_files(self, tid):
         t = self.targets[tid]
@@ -422,6 +632,40 @@ class Checker:
         include_dirs = t["includes"] or [self.source_root]
         todo = self.own_files(tid)
         seen = set(todo)
+        found_in = {}  # the include folder each header read in turn was found in
+
+        def take(header, where, verb, how="", folder=None):
+            """Judges a header the target takes in: one of a library it may not include is
+            reported; its own headers, whatever their names, and nobody's are read in turn."""
+            if not self.in_scope(header):
+                return
+            self.includes_checked += 1
+            owners = self.owners(header)
+            if owners is None:
+                return
+            if not owners or tid in owners:
+                if header not in seen:
+                    seen.add(header)
+                    todo.append(header)
+                    found_in[header] = folder
+                return
+            if owners & allowed:
+                return
+            library = " or ".join(sorted(self.targets[o]["name"] for o in owners))
+            self.problems.add(f"{where}: {verb} {self.rel(header)} of {library}{how}, "
+                              f"which {t['name']} does not link")
+
+        # What the compiler reads before every source: the precompiled headers and the headers
+        # that the compile options force in (-include).
+        fallback = t["defined"] or self.rel(os.path.join(t["folder"], "CMakeLists.txt"))
+        for name, where in t["precompiled"]:
+            header = self.resolve_forced(name, tid, include_dirs)
+            if header is not None:
+                take(header, where or fallback, "precompiles")
+        for name, where in t["forced"]:
+            header = self.resolve_forced(name, tid, include_dirs)
+            if header is not None:
+                take(header, where or fallback, "includes", " in every source")
         while todo:
             path = todo.pop()
             try:
@@ -430,6 +674,8 @@ class Checker:
             except OSError:
                 continue
             for number, line in enumerate(lines, 1):
+                if "include" not in line:
+                    continue
                 m = INCLUDE.match(line)
                 if not m:
                     # A name the preprocessor makes (#include MACRO) hides the header from the
@@ -439,34 +685,20 @@ class Checker:
                         self.problems.add(f"{self.rel(path)}:{number}: includes {other.group(1)}, which names no "
                                           f"header: write the header's path")
                     continue
-                quoted = m.group(1) is not None
-                name = m.group(1) if quoted else m.group(2)
-                header, found_in = self.resolve(name, quoted, path, include_dirs)
+                quoted = m.group(2) is not None
+                name = m.group(2) if quoted else m.group(3)
+                after = found_in.get(path) if m.group(1) else None
+                header, folder = self.resolve(name, quoted, path, include_dirs, after)
                 module = QT_MODULE_HEADER.match(name)
                 if module and header is not None and not self.in_scope(header):
                     # Found through Qt's root: the module is linked when its own folder is an
                     # include folder too.
-                    if os.path.realpath(os.path.join(found_in, module.group(1))) not in include_dirs:
+                    if os.path.realpath(os.path.join(folder, module.group(1))) not in include_dirs:
                         self.problems.add(f"{self.rel(path)}:{number}: includes {name} of {module.group(1)}, "
                                           f"which {t['name']} does not link")
                     continue
-                if header is None or not self.in_scope(header):
-                    continue
-                self.includes_checked += 1
-                owners = self.owners(header)
-                if owners is None:
-                    continue
-                if not owners:
-                    # Nobody's header: part of the target that includes it.
-                    if header not in seen:
-                        seen.add(header)
-                        todo.append(header)
-                    continue
-                if owners & allowed:
-                    continue
-                library = " or ".join(sorted(self.targets[o]["name"] for o in owners))
-                self.problems.add(f"{self.rel(path)}:{number}: includes {self.rel(header)} of {library}, "
-                                  f"which {t['name']} does not link")
+                if header is not None:
+                    take(header, f"{self.rel(path)}:{number}", "includes", folder=folder)
 
     def place(self, name):
         """A target's place: its line in the order, above every line for a program, above those for
@@ -480,18 +712,56 @@ class Checker:
             return len(self.order)
         return None
 
-    def where(self, name, *deps):
-        """Where a target names a library it links (the first of deps the code model knows a site
-        for: a link through a library that the model leaves out shows as a link of what that one
-        links), or where it is made."""
+    def made_at(self, name):
+        """Where a target is made."""
         tid = self.by_name.get(name)
-        if tid is not None:
-            t = self.targets[tid]
-            sites = [t["link_sites"].get(self.by_name.get(dep)) for dep in deps]
-            site = next((s for s in sites if s), None) or t["defined"]
-            if site:
-                return site
+        if tid is not None and self.targets[tid]["defined"]:
+            return self.targets[tid]["defined"]
         return self.rel(os.path.join(self.links[name]["folder"], "CMakeLists.txt"))
+
+    def cmake_files(self, name):
+        """The CMake files where a target's link calls may be: those that set the target up, its
+        folder's, then every other of the project's."""
+        if self.every_cmake_file is None:
+            found = [f for t in self.targets.values() for f in t["cmake_files"]]
+            self.every_cmake_file = [f for f in dict.fromkeys(found) if self.in_scope(f)]
+        tid = self.by_name.get(name)
+        own = self.targets[tid]["cmake_files"] if tid is not None else []
+        own = [f for f in own if self.in_scope(f)] + [os.path.join(self.links[name]["folder"], "CMakeLists.txt")]
+        return list(dict.fromkeys(own + self.every_cmake_file))
+
+    def where(self, name, *deps):
+        """Where a target links a library: the call that names it (the first of deps it names: a
+        link through a library that the model leaves out shows as a link of what that one links)
+        as the target's link call wrote it (its name, an alias, its file). That is a call of the
+        code model's backtrace of the link, when one of them names it (the model's backtrace of a
+        library that the target also reaches through another is the call naming that other), else
+        the target's first target_link_libraries call that names it, else the backtrace as it is,
+        else where the target is made."""
+        tid = self.by_name.get(name)
+        t = self.targets[tid] if tid is not None else None
+        unnamed = None
+        for dep in deps:
+            words = {dep} | self.links[name]["words"].get(dep, set())
+            backtraces = []
+            if t is not None:
+                dep_id = self.by_name.get(dep)
+                if dep_id in t["link_frames"]:
+                    backtraces.append(t["link_frames"][dep_id])
+                if dep_id is not None:
+                    files = set(self.targets[dep_id]["artifacts"])
+                    backtraces += [calls for file, calls in t["file_frames"] if file in files]
+            for calls in backtraces:
+                for path, line, site in calls:
+                    if any(words & call.words for call in self.cmake.at(path, line)):
+                        return site
+            for path in self.cmake_files(name):
+                for call in self.cmake.calls(path):
+                    if call.command == "target_link_libraries" and call.first == name and call.words & words:
+                        return f"{self.rel(path)}:{call.line}"
+            if backtraces and unnamed is None:
+                unnamed = backtraces[0][0][2]
+        return unnamed or self.made_at(name)
 
     def ours(self, name):
         """Whether a library is the project's own: it has sources of ours, or a CMake file of ours
@@ -545,12 +815,13 @@ class Checker:
             own = self.place(name)
             if own is None:
                 if self.ours(name):
-                    self.problems.add(f"{self.where(name)}: {name} is a library with no place in the layers' order")
+                    self.problems.add(f"{self.made_at(name)}: {name} is a library with no place in the layers' order")
                 continue
-            steps = []  # (library, how the target reaches it, where it says so)
+            # (library, how the target reaches it, where it says so: found once it is a fault)
+            steps = []
             for dep, named in self.linked(name):
                 how = f"{name} links {dep}" + (f" through {named}" if named != dep else "")
-                steps.append((dep, how, self.where(name, named, dep)))
+                steps.append((dep, how, lambda name=name, named=named, dep=dep: self.where(name, named, dep)))
             # Another library's file among the target's sources is that library's code or header
             # in the target: a link to it as much as a target_link_libraries call.
             tid = self.by_name.get(name)
@@ -558,15 +829,15 @@ class Checker:
                 for other, path in self.borrowed(tid).items():
                     verb = "lists" if path.endswith(HEADER_SUFFIXES) else "compiles"
                     dep = self.targets[other]["name"]
-                    site = self.targets[tid]["source_sites"].get(path) or self.where(name)
-                    steps.append((dep, f"{name} {verb} {self.rel(path)} of {dep}", site))
+                    site = self.targets[tid]["source_sites"].get(path) or self.made_at(name)
+                    steps.append((dep, f"{name} {verb} {self.rel(path)} of {dep}", lambda site=site: site))
             for dep, how, site in steps:
                 other = self.place(dep)
                 if other is not None and other > own:
-                    self.problems.add(f"{site}: {how}, which is above {name} in the layers' order")
+                    self.problems.add(f"{site()}: {how}, which is above {name} in the layers' order")
                 if dep in self.only and name not in self.only[dep] and own <= len(self.order):
                     linkers = " or ".join(sorted(self.only[dep]))
-                    self.problems.add(f"{site}: {how}, which only {linkers} may link")
+                    self.problems.add(f"{site()}: {how}, which only {linkers} may link")
 
     def run(self):
         checked = [tid for tid, t in self.targets.items() if t["type"] in CHECKED_TYPES]
@@ -602,7 +873,8 @@ def main():
         source_root, build_root, targets = load_model(index)
         if source_root != os.path.realpath(args.source):
             raise ModelError(f"the code model is of {source_root}, not of {args.source}")
-        links = load_links(build_root)
+        files = {file: t["name"] for t in targets.values() for file in t["artifacts"]}
+        links = load_links(build_root, files)
         layers = read_layers(args.layers, source_root)
         checker = Checker(source_root, [args.build, build_root], targets, links, layers, args.exempt)
         count = checker.run()

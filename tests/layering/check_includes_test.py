@@ -34,6 +34,22 @@ EXPECTED = [
     # includes that library's header, which its own sources would let pass).
     "CMakeLists.txt:111: borrower compiles late/late.cpp of late, which is above borrower in the layers' order",
     "CMakeLists.txt:112: lister lists late/late.h of late, which is above lister in the layers' order",
+    # A header of a library it does not link as a library's precompiled header, and forced into
+    # every source by its compile options (-include <file>, -include<file>, --include=<file>).
+    "CMakeLists.txt:129: precompiles engine/engine.h of engine, which precompiled does not link",
+    "CMakeLists.txt:132: includes api/api.h of api in every source, which forced does not link",
+    "CMakeLists.txt:133: includes widgets/prompt.h of widgets in every source, which forced does not link",
+    "CMakeLists.txt:134: includes service/service.h of service in every source, which forced does not link",
+    # Links by a library's file: an archive and a shared object (the call's first line), and an
+    # archive on a program's link line.
+    "CMakeLists.txt:139: archived links late, which is above archived in the layers' order",
+    "CMakeLists.txt:140: archived links api, which is above archived in the layers' order",
+    "CMakeLists.txt:143: archived_program links service, which only gate may link",
+    # Each link named where it is written: not at the call that reaches the library through
+    # another (the code model's backtrace of it), nor where the target is made (when an
+    # add_dependencies call is the model's backtrace of it).
+    "CMakeLists.txt:150: relinked links service, which only gate may link",
+    "CMakeLists.txt:153: awaited links late, which is above awaited in the layers' order",
     # A link up the layers' order, its include with it; a link into the folder above every layer.
     "CMakeLists.txt:96: early links late, which is above early in the layers' order",
     "CMakeLists.txt:96: early links test_support, which is above early in the layers' order",
@@ -41,8 +57,20 @@ EXPECTED = [
     # A project header included with angle brackets.
     "angled/angled.cpp:1: includes widgets/prompt.h of widgets, which angled does not link",
     "app/fixture.h:4: includes widgets/prompt.h of widgets, which app does not link",
+    # The header of a library that the library it links links by its file, which passes no
+    # headers on.
+    "archived_user/archived_user.cpp:1: includes api/api.h of api, which archived_user does not link",
     # An include of a macro's name, which the check cannot follow.
     "computed/computed.cpp:2: includes CHOSEN, which names no header: write the header's path",
+    # An include written with the digraph %:, and an #include_next.
+    "digraph/digraph.cpp:1: includes api/api.h of api, which digraph does not link",
+    "include_next/include_next.cpp:1: includes widgets/prompt.h of widgets, which include_next does not link",
+    # Headers of a library's own folder by other names, which its sources do not list: followed
+    # from its sources whatever their names (a table, .def; an .inl through an .hh), and read
+    # when only its users include them (.ipp).
+    "inlined/fields.def:1: includes service/service.h of service, which inlined does not link",
+    "inlined/inlined.inl:1: includes engine/engine.h of engine, which inlined does not link",
+    "inlined/inlined.ipp:2: includes widgets/prompt.h of widgets, which inlined does not link",
     # A library of a folder of its own that lists a header of another's folder, which that one
     # does not list.
     "nested/CMakeLists.txt:3: nested lists gate/gate_rules.h of gate, which is above nested in the layers' order",
