@@ -55,8 +55,7 @@ void CDeviceNetPro::showEvent(QShowEvent* event)
 void CDeviceNetPro::OnInitDialog()
 {
     m_initialised = true;
-    pathIndex = 1;
-    m_paths[pathIndex]->setChecked(true);
+    m_paths[1]->setChecked(true);
     m_name->setText(name);
     m_description->setText(description);
 }

@@ -14,9 +14,9 @@ class CDeviceNetPro : public QDialog {
 public:
     explicit CDeviceNetPro(QWidget* parent = nullptr);
 
-    // Preset by the caller; the path index and the interface row leave the dialog after OK.
-    int pathIndex = 0;
-    int interfaceRow = 1;
+    // After OK, the communication path chosen: the gateway's own interface (1), the only path that
+    // can be chosen. The name and description are shown and edited, but not kept.
+    int pathIndex = 1;
     QString name = QStringLiteral("DeviceNet");
     QString description;
 

@@ -428,12 +428,10 @@ void CTesvikView::OnNetworkProperty()
 {
     CTesvikDoc& doc = document();
     CDeviceNetPro dialog(window());
-    dialog.pathIndex = doc.pathRadio;
-    dialog.interfaceRow = doc.interfaceRow;
     if (plat::ExecDialog(dialog) != QDialog::Accepted)
         return;
+    // The interface row is the access-path dialog's: this dialog leaves it as it is.
     doc.pathRadio = dialog.pathIndex;
-    doc.interfaceRow = dialog.interfaceRow;
 }
 
 void CTesvikView::OnConfigure()

@@ -125,7 +125,6 @@ private slots:
     {
         CDeviceNetPro d;
         d.pathIndex = 3;
-        d.interfaceRow = 4;
         d.show();
         QVERIFY(d.pathButton(1)->isChecked());
         QVERIFY(d.pathButton(1)->isEnabled());
@@ -134,7 +133,6 @@ private slots:
         d.accept();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.pathIndex, 1);
-        QCOMPARE(d.interfaceRow, 4);
     }
 
     void gatewayFamilyChoice()
