@@ -2,19 +2,39 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace plat {
+namespace {
+
+// Gives the advice for the whole pages of `page` bytes that lie within [begin, begin + bytes).
+[[maybe_unused]] void AdviseWholePages(void* begin, std::size_t bytes, std::size_t page, int advice)
+{
+    const auto first = (std::uintptr_t(begin) + page - 1) / page * page;
+    const auto last = (std::uintptr_t(begin) + bytes) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+}  // namespace
 
 void AdviseHugePages(void* begin, std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
-    const auto first = (std::uintptr_t(begin) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    const auto last = (std::uintptr_t(begin) + bytes) / kHugePageBytes * kHugePageBytes;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    AdviseWholePages(begin, bytes, kHugePageBytes, MADV_HUGEPAGE);
 #else
     (void)begin;
     (void)bytes;
+#endif
+}
+
+void PopulateAtOnce(void* begin, std::size_t bytes)
+{
+    if (bytes < std::size_t(1) << 20)
+        return;
+    AdviseHugePages(begin, bytes);
+#ifdef MADV_POPULATE_WRITE
+    AdviseWholePages(begin, bytes, std::size_t(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -15,6 +15,10 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // happens where the system offers none; the memory stays as it was either way.
 void AdviseHugePages(void* begin, std::size_t bytes);
 
+// Makes the memory of a buffer of a megabyte or more in one step rather than page by page as it is
+// filled, in huge pages where the system offers them. Nothing happens where it cannot.
+void PopulateAtOnce(void* begin, std::size_t bytes);
+
 // New memory of `bytes` (a multiple of kHugePageBytes), aligned to a huge page and advised to use
 // huge pages, zero-filled; null when the system has no memory to give. Released with
 // ReleaseLargeMemory.

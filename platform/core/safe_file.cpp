@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,27 +186,6 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error)
     return ReadRegularFile(path, -1, bytes, error, &tooLarge);
 }
 
-namespace {
-
-// Makes the memory of a buffer of many pages in one step rather than page by page as the file
-// fills it, in huge pages where the system offers them (each first touch of a page costs a fault;
-// a library's index file may be megabytes long). Nothing happens where it cannot.
-void PopulateAtOnce(char* buffer, qsizetype bytes)
-{
-    if (bytes < qsizetype(1) << 20)
-        return;
-    AdviseHugePages(buffer, size_t(bytes));
-#ifdef MADV_POPULATE_WRITE
-    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (uintptr_t(buffer) + page - 1) / page * page;
-    const uintptr_t end = (uintptr_t(buffer) + uintptr_t(bytes)) / page * page;
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
-}
-
-}  // namespace
-
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* tooLarge)
 {
     *tooLarge = false;
@@ -242,7 +220,8 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     // read that finds the end needs no larger buffer (growing it would copy the whole file), and on
     // in steps while the file grows.
     QByteArray out(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    PopulateAtOnce(out.data(), out.size());
+    // A library's index file may be megabytes long: each first touch of a page would cost a fault.
+    PopulateAtOnce(out.data(), size_t(out.size()));
     qsizetype got = 0;
     for (;;) {
         if (got == out.size())
