@@ -6,7 +6,6 @@
 #include "platform/core/texts.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -19,11 +18,26 @@ auto* At(const List& list, int32_t position)
     return position >= 0 && size_t(position) < list.size() ? list[size_t(position)].get() : nullptr;
 }
 
-// Turns the count of each key, kept at start[key + 1], into the first place of each key's group.
-void Offsets(std::vector<int32_t>& start, size_t keys)
+// Groups items by their key, each group in the items' order: group k is [start[k], start[k + 1])
+// of grouped. An item whose key is outside [0, keys) is left out. A count per key, then each item
+// at its key's next place; on plain arrays, as this runs over every device of a library.
+void GroupBy(const int32_t* items, size_t count, const int32_t* keyOf, size_t keys, std::vector<int32_t>& start,
+             std::vector<int32_t>& grouped)
 {
+    start.assign(keys + 1, 0);
+    int32_t* first = start.data();
+    for (size_t i = 0; i < count; ++i)
+        if (const int32_t key = keyOf[items[i]]; key >= 0 && size_t(key) < keys)
+            ++first[key + 1];
     for (size_t k = 0; k < keys; ++k)
-        start[k + 1] += start[k];
+        first[k + 1] += first[k];
+    grouped.resize(size_t(first[keys]));
+    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    int32_t* place = next.data();
+    int32_t* into = grouped.data();
+    for (size_t i = 0; i < count; ++i)
+        if (const int32_t key = keyOf[items[i]]; key >= 0 && size_t(key) < keys)
+            into[place[key]++] = items[i];
 }
 
 }  // namespace
@@ -49,85 +63,83 @@ void CLibraryTreeModel::Rebuild()
     m_branches.push_back({nullptr, 0, Row{What::Top}});
     m_branchAt.clear();
     m_lastBranch = nullptr;
-    m_groupedByVendor = false;
+    m_typeRows = m_vendorRows = 0;
+    m_byType = Groups();
     m_byVendor = Groups();
     m_typeListStart.clear();
+    m_listedTypes.clear();
     m_firstOfType.clear();
-    // Every type's devices in list order: a count per type, then each device at its type's next place.
-    m_byType = Groups();
+    m_revisions.clear();
     if (m_library) {
-        const size_t types = m_library->DeviceTypes().size();
+        // Each device read once; the groups are made from these numbers.
         const auto& devices = m_library->Devices();
-        m_byType.start.assign(types + 1, 0);
-        for (const auto& d : devices)
-            if (d->typeIndex >= 0 && size_t(d->typeIndex) < types)
-                ++m_byType.start[size_t(d->typeIndex) + 1];
-        Offsets(m_byType.start, types);
-        m_byType.devices.resize(size_t(m_byType.start[types]));
-        std::vector<int32_t> next(m_byType.start.begin(), m_byType.start.end() - 1);
+        std::vector<int32_t> positions(devices.size()), typeOf(devices.size()), vendorOf(devices.size());
+        m_revisions.resize(devices.size());
         for (size_t i = 0; i < devices.size(); ++i) {
-            const int32_t t = devices[i]->typeIndex;
-            if (t >= 0 && size_t(t) < types)
-                m_byType.devices[size_t(next[size_t(t)]++)] = int32_t(i);
+            const LibraryDevice& d = *devices[i];
+            positions[i] = int32_t(i);
+            typeOf[i] = d.typeIndex;
+            vendorOf[i] = d.vendorIndex;
+            m_revisions[i] = int32_t(d.revisions.size());
+        }
+        m_typeRows = int32_t(m_library->DeviceTypes().size());
+        GroupBy(positions.data(), positions.size(), typeOf.data(), size_t(m_typeRows), m_byType.start, m_byType.devices);
+        if (m_shape == Shape::Library) {
+            m_vendorRows = int32_t(m_library->Vendors().size());
+            groupByVendor(typeOf, vendorOf);
         }
     }
     endResetModel();
 }
 
-void CLibraryTreeModel::groupByVendor() const
+void CLibraryTreeModel::groupByVendor(const std::vector<int32_t>& typeOf, const std::vector<int32_t>& vendorOf)
 {
-    if (m_groupedByVendor || !m_library)
-        return;
-    m_groupedByVendor = true;
-    const auto& vendors = m_library->Vendors();
-    const auto& devices = m_library->Devices();
-    const size_t types = m_library->DeviceTypes().size();
-
-    std::vector<std::tuple<int32_t, int32_t, int32_t>> filed;  // vendor, type index, device position
-    for (size_t i = 0; i < devices.size(); ++i) {
-        const LibraryDevice& d = *devices[i];
-        if (d.vendorIndex >= 0 && size_t(d.vendorIndex) < vendors.size())
-            filed.emplace_back(d.vendorIndex, d.typeIndex, int32_t(i));
-    }
-    std::sort(filed.begin(), filed.end());
-    m_byVendor.start.assign(vendors.size() + 1, 0);
-    for (const auto& [vendor, type, device] : filed) {
-        ++m_byVendor.start[size_t(vendor) + 1];
-        m_byVendor.types.push_back(type);
-        m_byVendor.devices.push_back(device);
-    }
-    Offsets(m_byVendor.start, vendors.size());
+    // The devices as grouped by type (a device whose type index names no type is under no
+    // vendor's type either), grouped again by vendor: each vendor's then stand in order of type
+    // index, then in list order.
+    GroupBy(m_byType.devices.data(), m_byType.devices.size(), vendorOf.data(), size_t(m_vendorRows), m_byVendor.start,
+            m_byVendor.devices);
+    m_byVendor.types.resize(m_byVendor.devices.size());
+    const int32_t* device = m_byVendor.devices.data();
+    int32_t* type = m_byVendor.types.data();
+    for (size_t i = 0; i < m_byVendor.types.size(); ++i)
+        type[i] = typeOf.data()[device[i]];
 
     // A vendor's devices of a type are filed under the first row of its list showing that type.
+    const auto& vendors = m_library->Vendors();
     m_typeListStart.assign(vendors.size() + 1, 0);
-    std::vector<int32_t> seenBy(types, -1);
+    for (size_t v = 0; v < vendors.size(); ++v)
+        m_typeListStart[v + 1] = m_typeListStart[v] + int32_t(vendors[v]->deviceTypes.size());
+    m_listedTypes.resize(size_t(m_typeListStart.back()));
+    m_firstOfType.resize(m_listedTypes.size());
+    std::vector<int32_t> lastListedBy(size_t(m_typeRows), -1);
+    int32_t* seenBy = lastListedBy.data();
     for (size_t v = 0; v < vendors.size(); ++v) {
-        for (const LibraryDeviceType* type : vendors[v]->deviceTypes) {
-            bool first = true;
-            if (type->index >= 0 && size_t(type->index) < types) {
-                first = seenBy[size_t(type->index)] != int32_t(v);
-                seenBy[size_t(type->index)] = int32_t(v);
+        const auto& list = vendors[v]->deviceTypes;
+        int32_t* listed = m_listedTypes.data() + m_typeListStart[v];
+        uint8_t* first = m_firstOfType.data() + m_typeListStart[v];
+        for (size_t k = 0; k < list.size(); ++k) {
+            listed[k] = list.data()[k]->index;
+            first[k] = true;
+            if (listed[k] >= 0 && listed[k] < m_typeRows) {
+                first[k] = seenBy[listed[k]] != int32_t(v);
+                seenBy[listed[k]] = int32_t(v);
             }
-            m_firstOfType.push_back(first);
         }
-        m_typeListStart[v + 1] = int32_t(m_firstOfType.size());
     }
 }
 
 std::pair<const int32_t*, const int32_t*> CLibraryTreeModel::vendorTypeDevices(int32_t vendor, int32_t position) const
 {
-    groupByVendor();
-    const LibraryVendor* v = m_library ? At(m_library->Vendors(), vendor) : nullptr;
-    if (!v || vendor + 1 >= int32_t(m_typeListStart.size()) || position < 0 ||
-        size_t(position) >= v->deviceTypes.size())
+    if (vendor < 0 || size_t(vendor) + 1 >= m_typeListStart.size() || position < 0 ||
+        position >= m_typeListStart[size_t(vendor) + 1] - m_typeListStart[size_t(vendor)])
         return {nullptr, nullptr};
-    const size_t flag = size_t(m_typeListStart[size_t(vendor)]) + size_t(position);
-    if (flag >= size_t(m_typeListStart[size_t(vendor) + 1]) || !m_firstOfType[flag])
+    const size_t listed = size_t(m_typeListStart[size_t(vendor)]) + size_t(position);
+    if (!m_firstOfType[listed])
         return {nullptr, nullptr};
-    const int32_t type = v->deviceTypes[size_t(position)]->index;
     const auto first = m_byVendor.types.begin() + m_byVendor.start[size_t(vendor)];
     const auto last = m_byVendor.types.begin() + m_byVendor.start[size_t(vendor) + 1];
-    const auto [from, to] = std::equal_range(first, last, type);
+    const auto [from, to] = std::equal_range(first, last, m_listedTypes[listed]);
     const int32_t* devices = m_byVendor.devices.data();
     return {devices + (from - m_byVendor.types.begin()), devices + (to - m_byVendor.types.begin())};
 }
@@ -147,29 +159,27 @@ LibraryDevice* CLibraryTreeModel::revision(const Row& row) const
 
 int CLibraryTreeModel::childCount(const Row& row) const
 {
-    if (!m_library)
-        return row.what == What::Top && m_shape == Shape::Library ? 1 : row.what == What::Root ? 2 : 0;
     switch (row.what) {
-    case What::Top: return m_shape == Shape::Library ? 1 : int(m_library->DeviceTypes().size());
+    case What::Top: return m_shape == Shape::Library ? 1 : m_typeRows;
     case What::Root: return 2;
-    case What::TypeGroup: return int(m_library->DeviceTypes().size());
-    case What::VendorGroup: return int(m_library->Vendors().size());
+    case What::TypeGroup: return m_typeRows;
+    case What::VendorGroup: return m_vendorRows;
     case What::Type:
         return row.a >= 0 && size_t(row.a) + 1 < m_byType.start.size()
                    ? m_byType.start[size_t(row.a) + 1] - m_byType.start[size_t(row.a)]
                    : 0;
-    case What::Vendor: {
-        const LibraryVendor* v = At(m_library->Vendors(), row.a);
-        return v ? int(v->deviceTypes.size()) : 0;
-    }
+    case What::Vendor:
+        return row.a >= 0 && size_t(row.a) + 1 < m_typeListStart.size()
+                   ? m_typeListStart[size_t(row.a) + 1] - m_typeListStart[size_t(row.a)]
+                   : 0;
     case What::VendorType: {
         const auto [from, to] = vendorTypeDevices(row.a, row.b);
         return int(to - from);
     }
-    case What::Device: {
-        const LibraryDevice* d = device(row.a);
-        return d && !d->revisions.empty() ? 1 + int(d->revisions.size()) : 0;
-    }
+    case What::Device:
+        return row.a >= 0 && size_t(row.a) < m_revisions.size() && m_revisions[size_t(row.a)] > 0
+                   ? 1 + m_revisions[size_t(row.a)]
+                   : 0;
     case What::Revision:
     case What::None: return 0;
     }
@@ -314,15 +324,15 @@ QVariant CLibraryTreeModel::data(const QModelIndex& index, int role) const
     case What::TypeGroup: return plat::Text(druvon::texts::kDeviceTypeGroup);
     case What::VendorGroup: return plat::Text(druvon::texts::kManufacturerGroup);
     case What::Type:
-        if (const LibraryDeviceType* t = At(m_library->DeviceTypes(), row.a))
+        if (const LibraryDeviceType* t = m_library ? At(m_library->DeviceTypes(), row.a) : nullptr)
             return plat::FromRaw(t->name);
         break;
     case What::Vendor:
-        if (const LibraryVendor* v = At(m_library->Vendors(), row.a))
+        if (const LibraryVendor* v = m_library ? At(m_library->Vendors(), row.a) : nullptr)
             return plat::FromRaw(v->name);
         break;
     case What::VendorType:
-        if (const LibraryVendor* v = At(m_library->Vendors(), row.a);
+        if (const LibraryVendor* v = m_library ? At(m_library->Vendors(), row.a) : nullptr;
             v && row.b >= 0 && size_t(row.b) < v->deviceTypes.size())
             return plat::FromRaw(v->deviceTypes[size_t(row.b)]->name);
         break;

@@ -1,9 +1,12 @@
 // The device library's records as rows of a tree, for the library tree and the EDS wizard's
-// device tree. The model keeps no copy of the records: a row's name, picture and rows below are
-// read from the library's lists when a view asks for them. It keeps the devices' positions grouped
-// by type (and, once a vendor is opened, by vendor), and a small record (a branch) for each row
-// whose children a view asked for: a library of many records costs little more than the rows
-// shown.
+// device tree. The model keeps no copy of the records. At each rebuild it notes the shape of the
+// library's lists in flat arrays of numbers: how many types and vendors there are, the devices'
+// positions grouped by type and by vendor, each vendor's list of types, each device's count of
+// older revisions. Every row count, and the position of the record each row shows, comes from
+// them, so that the rows change only with the model's reset; a row's name and picture are read
+// from the lists, at that position, when a view asks for them. It makes a small record (a branch)
+// only for each row whose children a view asked for: a library of many records costs little more
+// than the rows shown.
 //
 // The library tree: the root "DeviceNet" over "Device Type" (every device type, each with its
 // devices) and "Manufacturer" (every vendor, each with the types of its own list and, under the
@@ -38,8 +41,9 @@ public:
     // The library and pictures shown; the rows follow at the next Rebuild.
     void setLibrary(const CEDSLibManager* library, const LibraryImages* images);
     // Lets every row go and shows the library's lists as they are now. Whoever changes the lists
-    // calls it before a view may ask again: until then the rows read the lists by position and
-    // may show another record's name, never a record that is gone.
+    // calls it once they are whole again. Until then the rows stay as they were, each with the rows
+    // below it, and read the lists by position: a row may show another record's name, never a
+    // record that is gone.
     void Rebuild();
 
     // The kind of record a row shows (kLibraryDeviceType, kLibraryVendor, kLibraryDevice), -1 for
@@ -91,7 +95,8 @@ private:
     // The devices filed under a row of the vendor's type list: none but under the first row of
     // each type.
     std::pair<const int32_t*, const int32_t*> vendorTypeDevices(int32_t vendor, int32_t position) const;
-    void groupByVendor() const;
+    // With each device's type and vendor index, by position.
+    void groupByVendor(const std::vector<int32_t>& typeOf, const std::vector<int32_t>& vendorOf);
     QIcon icon(const Row& row) const;
 
     Shape m_shape;
@@ -103,13 +108,20 @@ private:
     mutable QHash<QPair<const Branch*, int>, const Branch*> m_branchAt;
     // The branch last looked up: a view asks for many rows under one parent in turn.
     mutable const Branch* m_lastBranch = nullptr;
+    // The shape of the lists at the last rebuild. The vendors' part only for the library tree.
+    int32_t m_typeRows = 0;
+    int32_t m_vendorRows = 0;
     Groups m_byType;
-    // Made when a vendor's types are first opened: devices by vendor position, each vendor's in
-    // order of type index, then list order; and per vendor, which rows of its type list file devices.
-    mutable bool m_groupedByVendor = false;
-    mutable Groups m_byVendor;
-    mutable std::vector<int32_t> m_typeListStart;
-    mutable std::vector<uint8_t> m_firstOfType;
+    // Devices by vendor position, each vendor's in order of type index, then list order.
+    Groups m_byVendor;
+    // Vendor v's list of types is [m_typeListStart[v], m_typeListStart[v + 1]) of m_listedTypes
+    // (each type's index) and of m_firstOfType (whether the row files the vendor's devices of its
+    // type).
+    std::vector<int32_t> m_typeListStart;
+    std::vector<int32_t> m_listedTypes;
+    std::vector<uint8_t> m_firstOfType;
+    // Each device's count of older revisions, by its position.
+    std::vector<int32_t> m_revisions;
     // The pictures, each made once and shared by every row that shows it: the fixed ones under
     // keys of their own, a device icon under its index.
     mutable QHash<int, QIcon> m_icons;
