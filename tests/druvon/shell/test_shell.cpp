@@ -153,6 +153,16 @@ class DruvonShellTest : public QObject {
         f.canvas()->repaint();
     }
 
+    // A network of two nodes saved as a user saves it, by a run of its own.
+    void saveNetworkOfTwoNodes(const QString& path)
+    {
+        ShellFixture f;
+        QVERIFY(f.start());
+        addNodes(f, 2);
+        f.prompts.fileAnswers = {path};
+        QVERIFY(f.view()->OnFileSaveAs());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -998,13 +1008,7 @@ private slots:
         QFETCH(int, nodesAfter);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("two.qvn"));
-        {
-            ShellFixture f;
-            QVERIFY(f.start());
-            addNodes(f, 2);
-            f.prompts.fileAnswers = {path};
-            QVERIFY(f.view()->OnFileSaveAs());
-        }
+        saveNetworkOfTwoNodes(path);
         ShellFixture f;
         QVERIFY(f.start());
         addNodes(f, 1);
@@ -1026,13 +1030,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("second.qvn"));
-        {
-            ShellFixture f;
-            QVERIFY(f.start());
-            addNodes(f, 2);
-            f.prompts.fileAnswers = {path};
-            QVERIFY(f.view()->OnFileSaveAs());
-        }
+        saveNetworkOfTwoNodes(path);
         ShellFixture f;
         QVERIFY(f.start({path}));
         QCOMPARE(f.link->calls, QStringList{});
@@ -1125,13 +1123,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("dropped.qvn"));
-        {
-            ShellFixture f;
-            QVERIFY(f.start());
-            addNodes(f, 2);
-            f.prompts.fileAnswers = {path};
-            QVERIFY(f.view()->OnFileSaveAs());
-        }
+        saveNetworkOfTwoNodes(path);
         ShellFixture f;
         QVERIFY(f.start());
         QMimeData data;
