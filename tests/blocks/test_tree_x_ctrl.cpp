@@ -229,7 +229,8 @@ private slots:
         beginDrag(w, clock, source);
         QTest::mouseMove(w.vp(), itemPoint(w.tree(), input));
         QVERIFY(!input->isExpanded());
-        QTRY_VERIFY_WITH_TIMEOUT(input->isExpanded(), 3000);
+        // (Ten times the rest's timer: a busy machine's late timer still fires well within the wait.)
+        QTRY_VERIFY_WITH_TIMEOUT(input->isExpanded(), 10 * CTreeXCtrl::kHoverMs);
         QCOMPARE(w.tree()->currentItem(), input);
         QTest::mouseRelease(w.vp(), Qt::LeftButton, {}, itemPoint(w.tree(), input));
 
@@ -237,7 +238,7 @@ private slots:
         // still closed.
         QTreeWidgetItem* output = w.d.root(kSlotOutput);
         QTest::mouseMove(w.vp(), itemPoint(w.tree(), output));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.tree()->hoverPending(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tree()->hoverPending(), 10 * CTreeXCtrl::kHoverMs);
         QVERIFY(!output->isExpanded());
     }
 

@@ -128,7 +128,8 @@ TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
     plat::RawLink watch;
     ASSERT_TRUE(watch.Open(local()->name));
     ASSERT_TRUE(watch.SetFilter(dcp::kCaptureFilter));
-    const auto found = search(1200, 2);
+    // The search runs for ten times the second answer's delay, so that it comes within the search.
+    const auto found = search(2000, 2);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].response.ip, "10.77.0.20");
     std::vector<std::string> answers;

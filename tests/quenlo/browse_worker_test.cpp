@@ -7,6 +7,7 @@
 #include "quenlo/link/link_settings.h"
 #include "quenlo/link/link_state.h"
 #include "quenlo_test_support.h"
+#include "support/hang_guard.h"
 #include "support/pty_pair.h"
 #include "support/socket_link.h"
 
@@ -306,7 +307,8 @@ TEST(LinkStateBrowse, TheLinkIsTheRequestsOnceTheEndIsDelivered)
     st.StartBrowse(&recorder.sink, [&toldToStop](plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s,
                                                   plat::ByteLink&) {
         work.Post([s] { s->DeliverDone(0); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // (Only a test that hangs reaches the guard: toldToStop tells how the wait ended.)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
         while (!s->stop.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         toldToStop = s->stop.load();

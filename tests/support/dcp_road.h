@@ -40,6 +40,21 @@ inline constexpr char kForeign[] =
     "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
 inline constexpr char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
 
+// How long a test waits for what a search dialog's timer brings: its next tick (the bar's step,
+// Select offered once a row is listed), or the end of its whole search (or a row that comes
+// within it). Ten times the period waited for, so that a busy machine, whose timers fire late,
+// still brings it well within the wait; a wait that ends early costs nothing.
+template <class SearchDialog>
+int tickWaitMs(const SearchDialog& d)
+{
+    return 10 * d.m_nTickMs;
+}
+template <class SearchDialog>
+int searchWaitMs(const SearchDialog& d)
+{
+    return 10 * d.m_nTickMs * d.m_nSearchTicks;
+}
+
 // A program's start for the dialogs under test: paths in test mode, its string table, pauses
 // scaled down. False when the string table cannot be read.
 inline bool startProgram(const QString& stringTable)

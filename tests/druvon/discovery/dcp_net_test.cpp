@@ -159,10 +159,10 @@ private slots:
         QVERIFY(!dlg.okButton()->isEnabled() && !dlg.refreshButton()->isEnabled());
         if (rows > 0) {
             // Select is offered from the first tick that sees a row, while the search runs on.
-            QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), tickWaitMs(dlg));
             QVERIFY(dlg.searching());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Search completed"));
         QCOMPARE(dlg.progress()->value(), 100);
         QVERIFY(dlg.refreshButton()->isEnabled());
@@ -186,7 +186,7 @@ private slots:
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
             QVERIFY(!dlg.refreshButton()->isEnabled());
-            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
             QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSearchAgain});
         }
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSearch dlg(sel(), link());
         openSearch(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
         QCOMPARE(sel().selectedDevice, 1);
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(sel().foundDevices, 0);
         QCOMPARE(sel().selectedDevice, -1);
         QVERIFY(!dlg.okButton()->isEnabled() && !dlg.refreshButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 2);
         QCOMPARE(sel().foundDevices, 2);
         QCOMPARE(sim.LogLines({"service=identify", "dst=01-0E-CF-00-00-00"}).size(), size_t(2));
@@ -237,7 +237,7 @@ private slots:
         clickBesideRows(dlg.list());
         QCOMPARE(sel().selectedDevice, -1);
         QCOMPARE(pickTexts(link()), rowTexts(dlg.list(), b));
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), tickWaitMs(dlg));
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSelectDevice});
         QVERIFY(dlg.isVisible());
@@ -259,7 +259,7 @@ private slots:
         sel().returnRow = 7;
         CSearch dlg(sel(), link());
         openSearch(dlg, true);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         const int a = rowOf(dlg.list(), QStringLiteral("gw-a"));
         clickRow(dlg.list(), a);
         QCOMPARE(sel().returnRow, 7);  // the row a browse's temporary name was built from stays
@@ -321,7 +321,7 @@ private slots:
         {
             CSearch pick(sel(), link());
             openSearch(pick);
-            QTRY_VERIFY_WITH_TIMEOUT(pick.okButton()->isEnabled(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(pick.okButton()->isEnabled(), tickWaitMs(pick));
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
@@ -364,7 +364,7 @@ private slots:
         {
             CSearch pick(sel(), link());
             openSearch(pick);
-            QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 6000);
+            QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), searchWaitMs(pick));
             // The gateway heard on both links is listed once; each link was asked from its own address.
             QCOMPARE(pick.list()->rowCount(), 3);
             QVERIFY(first.LogLines({"proto=dcp", "src-ok=0"}).empty());
@@ -379,7 +379,7 @@ private slots:
             // Another search, left without a pick: its rows replace the first one's.
             CSearch again(sel(), link());
             openSearch(again);
-            QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), 6000);
+            QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), searchWaitMs(again));
             QTest::mouseClick(again.cancelButton(), Qt::LeftButton);
         }
         QCOMPARE(sel().selectedDevice, -1);
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSearch dlg(sel(), link());
         openSearch(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 3);
         clickRow(dlg.list(), rowOf(dlg.list(), QStringLiteral("plc-gateway-b")));
         screens::keep(&dlg, "druvon-search");

@@ -4,10 +4,10 @@
 //                  noticing it.
 //   LoadLibrary:   loading the index files of a library of 1,000 devices (with revisions) at
 //                  start-up; about 100 ms.
-//   LoadCrowdedTypes: the start that finds a vendtype.ind of ten million device types (50 MB,
+//   LoadCrowdedTypes/N: the start that finds a vendtype.ind of N device types (ten million: 50 MB,
 //                  within the bound of an index file), repairs it to what a library holds and
 //                  keeps the file aside; a few seconds at most, also under the sanitizers.
-//   LoadRepairedCrowdedTypes: the start after that repair, which finds nothing to say; well
+//   LoadRepairedCrowdedTypes/N: the start after that repair, which finds nothing to say; well
 //                  under half a second.
 //   LoadLibraryOf/N: a program that only loads a library and ends, as a start does (a process of
 //                  its own, so that the memory its records take is new to it), for a library of 5
@@ -23,10 +23,14 @@
 // release build's, so compare them with the targets in an optimised build (RelWithDebInfo).
 // The program reports each median beside its target; it fails only when a case gives a wrong
 // result, never on a clock, so that a slow or busy machine does not fail ctest (label "bench").
-// It runs each case for a short, bounded time.
+// Run by hand, it repeats each case (a minute or two in a Debug build); "--brief", as ctest runs
+// it, runs each case once, a single iteration, only to see that it gives the right result: a
+// crowded vendtype.ind of 100,000 types (still more than a library holds) and the 1 MB line alone,
+// a few seconds in a Debug build.
 #include "druvon/eds/eds_file_test.h"
 #include "druvon/library/lib_manager.h"
 #include "platform/core/safe_file.h"
+#include "support/bench_reporter.h"
 #include "support/library_test_support.h"
 
 #include <QByteArray>
@@ -41,6 +45,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,14 +117,13 @@ void ParseLongLine(benchmark::State& state)
     state.counters["bytes"] = double(text.size());
 }
 
-// A vendtype.ind of ten million device types with empty names under that count, far more than a
+// A vendtype.ind of this many device types with empty names under that count, more than a
 // library holds, and no vendors.
-QByteArray CrowdedTypes()
+QByteArray CrowdedTypes(uint32_t types)
 {
-    constexpr uint32_t kTypes = 10000000;
-    QByteArray b = Le32(kTypes);
-    b.resize(4 + qsizetype(kTypes) * 5);
-    for (uint32_t i = 0; i < kTypes; ++i) {
+    QByteArray b = Le32(types);
+    b.resize(4 + qsizetype(types) * 5);
+    for (uint32_t i = 0; i < types; ++i) {
         char* at = b.data() + 4 + qsizetype(i) * 5;
         const QByteArray code = Le32(i);
         std::memcpy(at, code.constData(), 4);
@@ -128,7 +132,7 @@ QByteArray CrowdedTypes()
     return b + Le32(0);
 }
 
-// A library of no devices whose vendtype.ind is CrowdedTypes().
+// A library of no devices whose vendtype.ind is CrowdedTypes(N).
 bool WriteCrowdedLibrary(const QString& root, const QByteArray& types)
 {
     QDir(root).mkpath(QStringLiteral("System/Index"));
@@ -137,9 +141,10 @@ bool WriteCrowdedLibrary(const QString& root, const QByteArray& types)
            plat::WriteFileAtomically(root + "/System/Index/deviceindex.ind", Le32(0), &error);
 }
 
+// The argument: the device types of the crowded vendtype.ind.
 void LoadCrowdedTypes(benchmark::State& state)
 {
-    const QByteArray types = CrowdedTypes();
+    const QByteArray types = CrowdedTypes(uint32_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -153,10 +158,11 @@ void LoadCrowdedTypes(benchmark::State& state)
     }
 }
 
+// The argument: the device types of the crowded vendtype.ind before its repair.
 void LoadRepairedCrowdedTypes(benchmark::State& state)
 {
     QTemporaryDir dir;
-    if (!WriteCrowdedLibrary(dir.path(), CrowdedTypes()) || CEDSLibManager(dir.path()).Load() != 1) {
+    if (!WriteCrowdedLibrary(dir.path(), CrowdedTypes(uint32_t(state.range(0)))) || CEDSLibManager(dir.path()).Load() != 1) {
         state.SkipWithError("the crowded library did not load");
         return;
     }
@@ -229,37 +235,51 @@ void LoadLibraryOf(benchmark::State& state)
     }
 }
 
-BENCHMARK(ParseDriveEds)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(LoadLibraryOf)
-    ->Arg(5)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(ParseLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(LoadCrowdedTypes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(LoadRepairedCrowdedTypes)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-
-// Keeps each case's median real time, in milliseconds, by its name and argument ("ParseLongLine/10").
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    bool failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                failed = true;
-            if (r.aggregate_name == "median") {
-                const std::string& args = r.run_name.args;
-                medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+// A case, with the sizes (arguments) that a run by hand measures and those of a brief run.
+struct Case {
+    const char* name;
+    void (*run)(benchmark::State&);
+    std::vector<int64_t> sizes;  // none: the case takes no argument
+    std::vector<int64_t> briefSizes;
+    int repetitions;
+    bool oneIteration;  // a run by hand times a single iteration of each repetition
+    bool manualTime;
 };
+
+const Case kCases[] = {
+    {"ParseDriveEds", ParseDriveEds, {}, {}, 5, false, false},
+    {"LoadLibrary", LoadLibrary, {}, {}, 5, false, false},
+    {"LoadLibraryOf", LoadLibraryOf, {5, 100000}, {5, 100000}, 5, false, true},
+    {"ParseLongLine", ParseLongLine, {1, 10}, {1}, 3, true, false},
+    {"LoadCrowdedTypes", LoadCrowdedTypes, {10000000}, {100000}, 3, true, false},
+    {"LoadRepairedCrowdedTypes", LoadRepairedCrowdedTypes, {10000000}, {100000}, 3, false, false},
+};
+
+// Brief: each case once, a single iteration at its brief sizes; else each repeated, its medians
+// reported.
+void RegisterCases(bool brief)
+{
+    for (const Case& c : kCases) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name, c.run)->Unit(benchmark::kMillisecond);
+        for (const int64_t size : brief ? c.briefSizes : c.sizes)
+            b->Arg(size);
+        if (c.manualTime)
+            b->UseManualTime();
+        if (brief || c.oneIteration)
+            b->Iterations(1);
+        if (!brief)
+            b->Repetitions(c.repetitions)->ReportAggregatesOnly(true);
+    }
+}
+
+// Takes "--brief" out of the arguments; true when it was there.
+bool TakeBrief(int* argc, char** argv)
+{
+    char** end = std::remove_if(argv + 1, argv + *argc, [](const char* a) { return std::strcmp(a, "--brief") == 0; });
+    const bool brief = end != argv + *argc;
+    *argc = int(end - argv);
+    return brief;
+}
 
 }  // namespace
 
@@ -268,31 +288,38 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], kLoadOnly) == 0)
         return LoadOnly(argv[2], argv[3]);
     g_self = argv[0];
+    const bool brief = TakeBrief(&argc, argv);
+    RegisterCases(brief);
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CaseTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (brief) {
+        std::printf("A brief run: each case once, to see that it gives the right result; its times are no "
+                    "measurement.\n");
+        return reporter.failed ? 1 : 0;
+    }
     const std::map<std::string, double> targets = {
         {"ParseDriveEds", 2.0},        {"LoadLibrary", 100.0},
-        {"ParseLongLine/10", 1000.0}, {"LoadCrowdedTypes", 5000.0},
-        {"LoadRepairedCrowdedTypes", 500.0}};
+        {"ParseLongLine/10", 1000.0}, {"LoadCrowdedTypes/10000000", 5000.0},
+        {"LoadRepairedCrowdedTypes/10000000", 500.0}};
     for (const auto& [name, target] : targets) {
-        const auto it = reporter.medians.find(name);
-        if (it == reporter.medians.end())
+        const double median = reporter.Time(name);
+        if (median < 0)
             continue;  // filtered out
-        std::printf("%s: median %.3f ms (target %.0f ms%s)\n", name.c_str(), it->second, target,
-                    it->second <= target ? "" : ", over it on this machine");
+        std::printf("%s: median %.3f ms (target %.0f ms%s)\n", name.c_str(), median, target,
+                    median <= target ? "" : ", over it on this machine");
     }
-    const auto oneMb = reporter.medians.find("ParseLongLine/1");
-    const auto tenMb = reporter.medians.find("ParseLongLine/10");
-    if (oneMb != reporter.medians.end() && tenMb != reporter.medians.end() && oneMb->second > 0)
+    const double oneMb = reporter.Time("ParseLongLine/1"), tenMb = reporter.Time("ParseLongLine/10");
+    if (oneMb > 0 && tenMb >= 0)
         std::printf("ParseLongLine: 10 MB takes %.1f times the 1 MB time (10 when the time grows linearly)\n",
-                    tenMb->second / oneMb->second);
-    const auto small = reporter.medians.find("LoadLibraryOf/5");
-    const auto full = reporter.medians.find("LoadLibraryOf/100000");
-    if (small != reporter.medians.end() && full != reporter.medians.end() && small->second > 0)
+                    tenMb / oneMb);
+    const double small = reporter.Time("LoadLibraryOf/5"), full = reporter.Time("LoadLibraryOf/100000");
+    if (small > 0 && full >= 0)
         std::printf("LoadLibraryOf: a program that loads a library of 5 devices takes %.1f ms of processor time, "
                     "one that loads a full library %.1f ms (%.1f times, %.1f ms more)\n",
-                    small->second, full->second, full->second / small->second, full->second - small->second);
-    benchmark::Shutdown();
+                    small, full, full / small, full - small);
     return reporter.failed ? 1 : 0;
 }

@@ -268,7 +268,9 @@ private slots:
         f.link.results = {0, -1};  // the second parameter's first read gets no answer
         f.SetMode(1);
         f.Click("uploadButton");
-        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded}, 20000);
+        // Four reads, each followed by its pause; the wait is ten times that.
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded},
+                                  10 * 4 * CPropertyParam::kUploadPauseMs);
         const std::vector<LinkCall> reads = f.link.Calls("read");
         QCOMPARE(int(reads.size()), 4);
         QCOMPARE(reads[1].path.instance, 2);
@@ -276,8 +278,8 @@ private slots:
         QCOMPARE(reads[3].path.instance, 3);
         using std::chrono::milliseconds;
         const auto& at = f.link.callTimes;
-        QVERIFY(at[1] - at[0] >= milliseconds(600));
-        QVERIFY(at[2] - at[1] >= milliseconds(600));
+        QVERIFY(at[1] - at[0] >= milliseconds(CPropertyParam::kUploadPauseMs));
+        QVERIFY(at[2] - at[1] >= milliseconds(CPropertyParam::kUploadPauseMs));
         QCOMPARE(f.RowValue(kCounterRow), QStringLiteral("1000000"));
         QCOMPARE(f.RowValue(kStepRow), QStringLiteral("Fast"));
     }

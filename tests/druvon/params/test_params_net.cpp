@@ -302,7 +302,8 @@ private slots:
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         HoldWatch watch;
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
-        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 4 * CDlgShowInput::kPeriodMs);
+        // Two reads come within two periods of the window's timer; the wait is ten times that.
+        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 20 * CDlgShowInput::kPeriodMs);
         QVERIFY2(watch.clock.elapsed() >= CDlgShowInput::kPeriodMs, "one read a second");
         QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("lengthField"))->text(), QStringLiteral("3"));
         QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText(), QStringLiteral("a b c "));
@@ -332,7 +333,7 @@ private slots:
         watch.step = [&] { ticksWhileReading += d.Reading() ? 1 : 0; };
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
-        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, 4 * CDlgShowInput::kPeriodMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, 10 * CDlgShowInput::kPeriodMs);
         // The read now waits for a reply that does not come, and the window's thread goes on: a
         // read that held it would let no tick see it under way.
         QTRY_VERIFY(ticksWhileReading >= 3);

@@ -18,6 +18,7 @@
 // build's. It fails only when a start goes wrong, never on a clock (ctest runs each case once,
 // label "bench"); "--benchmark_repetitions=N" gives medians of N runs.
 #include "druvon/library_ui/device_lib_tree.h"
+#include "support/bench_reporter.h"
 #include "support/library_test_support.h"
 #include "support/shell_fixture.h"
 
@@ -28,7 +29,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -178,25 +178,6 @@ BENCHMARK(StartWithFullLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 BENCHMARK(LoadFullLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(TreeOfFullLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
-// Keeps each case's processor time in milliseconds by its name (a start's is its process's, given
-// as the case's manual time): the median when the runs were repeated, else the one run's.
-class CpuTimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    bool failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                failed = true;
-            else if (r.aggregate_name == "median" || (r.run_type == Run::RT_Iteration && !times.count(r.run_name.function_name)))
-                times[r.run_name.function_name] =
-                    r.run_name.time_type == "manual_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -248,14 +229,10 @@ int main(int argc, char** argv)
         }
     }
 
-    CpuTimeReporter reporter;
+    CaseTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto time = [&](const char* name) {
-        const auto it = reporter.times.find(name);
-        return it == reporter.times.end() ? -1.0 : it->second;
-    };
-    const double smallStart = time("StartWithFiveDevices"), fullStart = time("StartWithFullLibrary");
-    const double load = time("LoadFullLibrary"), tree = time("TreeOfFullLibrary");
+    const double smallStart = reporter.Time("StartWithFiveDevices"), fullStart = reporter.Time("StartWithFullLibrary");
+    const double load = reporter.Time("LoadFullLibrary"), tree = reporter.Time("TreeOfFullLibrary");
     if (smallStart > 0 && fullStart > 0)
         std::printf("A start with the full library costs %.2f times the processor time of a start with five "
                     "devices (%.0f ms against %.0f ms; the goal is at most 2.5 times)\n",

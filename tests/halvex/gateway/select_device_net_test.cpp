@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
         QVERIFY(!dlg.okButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Search completed"));
         QCOMPARE(dlg.progress()->value(), 100);
         QVERIFY(dlg.refreshButton()->isEnabled() && dlg.okButton()->isEnabled());
@@ -131,8 +131,8 @@ private slots:
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
             QCOMPARE(dlg.progress()->value(), 100);
-            QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, 2000);
-            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, tickWaitMs(dlg));
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
             QCOMPARE(dlg.progress()->value(), 100);
             QCOMPARE(prompts.ids().count(halvex::texts::kSearchAgain), 1);
         }
@@ -152,10 +152,10 @@ private slots:
         dlg.OnInitDialog();
         dlg.show();
         // The answer comes late (after two seconds), while the search still runs.
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 1, 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 1, searchWaitMs(dlg));
         QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(dlg.searching());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QVERIFY(clock.elapsed() >= 5800);  // the six-second window
         QCOMPARE(dlg.list()->rowCount(), 1);
         QVERIFY(prompts.ids().isEmpty());
@@ -176,7 +176,7 @@ private slots:
                              true));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         // The gateway heard on both links is listed once.
         QCOMPARE(dlg.list()->rowCount(), 2);
         const int d = rowOf(dlg.list(), QStringLiteral("gw-d"));
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
         QCOMPARE(sel().selectedDevice, 1);
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(sel().selectedDevice, -1);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 2);
         QCOMPARE(sel().foundDevices, 2);
     }
@@ -299,7 +299,7 @@ private slots:
         dlg.OnInitDialog();
         QCOMPARE(dlg.okButton()->text(), QStringLiteral("View"));
         dlg.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         clickRow(dlg.list(), 0);
         // No: the dialog stays, nothing is renamed.
         prompts.messageAnswers = {plat::IDNO};
@@ -355,7 +355,7 @@ private slots:
         {
             CSelectDevice pick(sel());
             openForTransfer(pick, 300);
-            QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, searchWaitMs(pick));
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice pick(sel());
         openForTransfer(pick, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), searchWaitMs(pick));
         const int a = rowOf(pick.list(), QStringLiteral("gw-a"));
         const int b = rowOf(pick.list(), QStringLiteral("plc-gateway-b"));
         // Nothing to restore before any temporary name.
@@ -609,7 +609,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
         QCOMPARE(dlg.list()->rowCount(), 3);
         screens::keep(&dlg, "halvex-select-device");
         screens::textsFit(&dlg);
@@ -680,7 +680,7 @@ private slots:
         // The device answers the next search with what it was given.
         CSelectDevice again(sel());
         openForTransfer(again, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), searchWaitMs(again));
         QCOMPARE(again.list()->item(0, 0)->text(), QStringLiteral("10.77.0.44"));
         QCOMPARE(again.list()->item(0, 2)->text(), QStringLiteral("press-line-2"));
     }
