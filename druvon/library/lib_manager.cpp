@@ -88,11 +88,16 @@ auto FindSameDevice(const List& devices, const NodeIdentity& identity) -> declty
     return nullptr;
 }
 
-bool HasRevision(const LibraryDevice& device, const NodeIdentity& identity)
+// The record of the device or of one of its revisions with the identity's revision; null when none.
+const LibraryDevice* RecordOfRevision(const LibraryDevice& device, const NodeIdentity& identity)
 {
-    return SameRevision(device.identity, identity) ||
-           std::any_of(device.revisions.begin(), device.revisions.end(),
-                       [&](const auto& r) { return SameRevision(r->identity, identity); });
+    if (SameRevision(device.identity, identity))
+        return &device;
+    for (const auto& r : device.revisions) {
+        if (SameRevision(r->identity, identity))
+            return r.get();
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -189,7 +194,7 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
 
     LibraryDevice* match = FindSameDevice(m_devices, wanted.identity);
     if (match) {
-        if (HasRevision(*match, wanted.identity)) {
+        if (RecordOfRevision(*match, wanted.identity)) {
             *added = 0;
         } else {
             AddRevision(*match, wanted);
@@ -235,9 +240,8 @@ bool CEDSLibManager::HasRoomFor(const LibraryDeviceType& type, const LibraryVend
         *why = LibraryTextWith(t::kLibFullVendors, {std::to_string(m_vendors.size()), ShortenedName(vendor.name)});
         return false;
     }
-    const LibraryDevice* match = FindSameDevice(m_devices, device);
     const int64_t records = DeviceRecords();
-    if (!(match && HasRevision(*match, device)) && records >= kMaxLibraryRecords) {
+    if (!RegisteredRecord(device) && records >= kMaxLibraryRecords) {
         *why = LibraryTextWith(t::kLibFullRecords, {std::to_string(records)});
         return false;
     }
@@ -256,6 +260,12 @@ bool CEDSLibManager::HasRoomFor(const LibraryDeviceType& type, const LibraryVend
         return false;
     }
     return true;
+}
+
+const LibraryDevice* CEDSLibManager::RegisteredRecord(const NodeIdentity& identity) const
+{
+    const LibraryDevice* device = FindSameDevice(m_devices, identity);
+    return device ? RecordOfRevision(*device, identity) : nullptr;
 }
 
 bool CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor)

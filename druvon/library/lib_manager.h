@@ -39,10 +39,10 @@ public:
 // What a library holds, and so how far its index files are read: every device record and every
 // revision stems from a registered EDS file, and 100000 of them is far more than any range of
 // devices; a vendor lists each device type of its devices once, so its type references are
-// bounded the same way. Device types and vendors are 16-bit numbers of DeviceNet. A registration
-// that needs more is refused, and a repair never writes more.
+// bounded the same way. Device types and vendors are 16-bit numbers of DeviceNet, so a library
+// holds at most kMaxCodes of each (library_code_index.h). A registration that needs more is
+// refused, and a repair never writes more.
 inline constexpr int64_t kMaxLibraryRecords = 100000;
-inline constexpr int64_t kMaxCodes = 65536;
 
 // Name order of the library: lower-cased, byte by byte as signed 8-bit values; a name that ends
 // first is smaller. Negative, 0 or positive.
@@ -120,6 +120,11 @@ public:
     // not be changed.
     int UnregisterDevice(LibraryDevice* device);
 
+    // The record (a device or one of its revisions) that a registration of the identity finds in
+    // the library, and so adds nothing for: of the same vendor, device type, product code and
+    // revision. Null when the library does not hold it.
+    const LibraryDevice* RegisteredRecord(const NodeIdentity& identity) const;
+
     // DeviceLookup.
     const LibraryDevice* FindDevice(const NodeIdentity& identity) const override;
     const LibraryDevice* FindLibraryDevice(const NodeIdentity& identity) const override;
@@ -146,12 +151,18 @@ private:
     // The repair after the load, in its steps (library_index_repair.cpp).
     bool RepairAfterLoad(bool typesLost);
     void DropEdsNamesOutsideFolder();
-    std::unordered_map<const LibraryDevice*, std::string> TakeTypesAndVendorsFromEdsFiles();
+    // Why a device's lost type or vendor was not taken again: its EDS files cannot name it (why
+    // says why), or the library has no room for it (noRoom; why says so whole).
+    struct Unplaced {
+        std::string why;
+        bool noRoom = false;
+    };
+    std::unordered_map<const LibraryDevice*, Unplaced> TakeTypesAndVendorsFromEdsFiles();
     bool LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
-                                            const std::unordered_map<const LibraryDevice*, std::string>& unnamed);
+                                            const std::unordered_map<const LibraryDevice*, Unplaced>& unplaced);
     void ListTheTypesOfVendorsDevices();
     // What the load says of a library without its list of devices, or with EDS files no device
-    // names; empty when nothing.
+    // names; empty when nothing (library_lost_devices.cpp).
     std::string LostDevices(bool listMissing) const;
     void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
                      const std::string& alsoSaid);

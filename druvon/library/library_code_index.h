@@ -1,7 +1,7 @@
 // The position of the first record of each device type or vendor code in a list: what the reader
 // needs to tell a repeated code, and what renumbering and the repair look devices' codes up in.
 // Codes are 16-bit numbers of DeviceNet, so a flat table by code holds them: it grows to the
-// highest code filed (at most 65,536 positions, 256 kB, far less than a hash table of as many
+// highest code filed (at most kMaxCodes positions, 256 kB, far less than a hash table of as many
 // entries; a small library's codes take a few kB). A code outside that range, which only a
 // damaged file holds, goes to a small map beside it.
 #pragma once
@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+// How many device type and vendor codes there are (16-bit numbers of DeviceNet), and so how many
+// device types and vendors a library holds at most.
+inline constexpr int64_t kMaxCodes = 65536;
 
 class LibraryCodeIndex {
 public:
@@ -30,7 +34,7 @@ public:
         if (!IsSmall(code))
             return m_other.emplace(code, position).second;
         if (size_t(code) >= m_small.size())
-            m_small.resize(std::min<size_t>(kSmallCodes, std::max<size_t>(size_t(code) + 1, 2 * m_small.size())), kNone);
+            m_small.resize(std::min<size_t>(size_t(kMaxCodes), std::max<size_t>(size_t(code) + 1, 2 * m_small.size())), kNone);
         int32_t& at = m_small[size_t(code)];
         if (at != kNone)
             return false;
@@ -49,8 +53,7 @@ public:
     }
 
 private:
-    static constexpr int32_t kSmallCodes = 65536;
-    static bool IsSmall(int32_t code) { return code >= 0 && code < kSmallCodes; }
+    static bool IsSmall(int32_t code) { return code >= 0 && code < kMaxCodes; }
 
     std::vector<int32_t> m_small;  // by code, up to the highest code filed
     std::unordered_map<int32_t, int32_t> m_other;

@@ -13,7 +13,6 @@
 #include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,12 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -260,99 +255,120 @@ struct Repeats {
     }
 };
 
-}  // namespace
-
-void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
-{
-    namespace t = druvon::texts;
-    const size_t firstType = m_types.size();
-    // A type or vendor is found by its code: a second record with a code read before is damage,
-    // left out (a vendor's reference to it goes to the first record of its code).
-    LibraryCodeIndex typeCodes = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
-    LibraryCodeIndex vendorCodes = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
-    Repeats repeatedTypes, repeatedVendors;
-    const auto sayRepeats = [&] {
-        if (repeatedTypes.Say(NoteTo(), t::kLibNoteRepeatedType, t::kLibNoteRepeatedTypes))
-            m_damaged[kVendorTypeFile] = true;
-        if (repeatedVendors.Say(NoteTo(), t::kLibNoteRepeatedVendor, t::kLibNoteRepeatedVendors))
-            m_damaged[kVendorTypeFile] = true;
-    };
-
-    const int32_t typeCount = ReadRecordCount(r, t::kLibBadTypeCount, kMinTypeBytes, kMaxCodes);
-    m_types.reserve(firstType + size_t(typeCount));
+// What reading vendtype.ind keeps track of. A type or vendor is found by its code: a second record
+// with a code read before is damage, left out (a vendor's reference to it goes to the first record
+// of its code).
+struct VendorTypeRead {
+    LibraryCodeIndex typeCodes;
+    LibraryCodeIndex vendorCodes;
+    Repeats repeatedTypes;
+    Repeats repeatedVendors;
     // By position in the file: the record that stands for it, and whether it repeats a code.
     std::vector<LibraryDeviceType*> typeAt;
     std::vector<bool> repeatAt;
-    typeAt.reserve(size_t(typeCount));
-    repeatAt.reserve(size_t(typeCount));
-    try {
-        for (int32_t i = 0; i < typeCount; ++i) {
-            const int32_t code = r.readInt32();
-            std::string name = ReadText(r);
-            const int32_t first = typeCodes.Find(code);
-            if (first != LibraryCodeIndex::kNone) {
-                repeatedTypes.Add(name, code);
-                typeAt.push_back(m_types[size_t(first)].get());
-                repeatAt.push_back(true);
+    int32_t vendorCount = 0;  // as the file gives it
+};
+
+// Appends the device types of the file to the list.
+void ReadTypes(plat::ArchiveReader& r, std::vector<std::unique_ptr<LibraryDeviceType>>& types, VendorTypeRead& read)
+{
+    const size_t firstType = types.size();
+    const int32_t typeCount = ReadRecordCount(r, druvon::texts::kLibBadTypeCount, kMinTypeBytes, kMaxCodes);
+    types.reserve(firstType + size_t(typeCount));
+    read.typeAt.reserve(size_t(typeCount));
+    read.repeatAt.reserve(size_t(typeCount));
+    for (int32_t i = 0; i < typeCount; ++i) {
+        const int32_t code = r.readInt32();
+        std::string name = ReadText(r);
+        const int32_t first = read.typeCodes.Find(code);
+        if (first != LibraryCodeIndex::kNone) {
+            read.repeatedTypes.Add(name, code);
+            read.typeAt.push_back(types[size_t(first)].get());
+            read.repeatAt.push_back(true);
+            continue;
+        }
+        read.typeCodes.Add(code, int32_t(types.size()));
+        auto type = std::make_unique<LibraryDeviceType>();
+        type->index = int32_t(types.size() - firstType);
+        type->typeCode = code;
+        type->name = std::move(name);
+        read.typeAt.push_back(type.get());
+        read.repeatAt.push_back(false);
+        types.push_back(std::move(type));
+    }
+}
+
+// Appends the vendors of the file to the list, each with the types it lists; a vendor that lists a
+// type the file does not hold is said through note and loses that reference (*badReference set).
+template <typename NoteFn>
+ListRead ReadVendors(plat::ArchiveReader& r, std::vector<std::unique_ptr<LibraryVendor>>& vendors, VendorTypeRead& read,
+                     NoteFn note, bool* badReference)
+{
+    namespace t = druvon::texts;
+    read.vendorCount = ReadRecordCount(r, t::kLibBadVendorCount, kMinVendorBytes, kMaxCodes);
+    vendors.reserve(vendors.size() + size_t(read.vendorCount));
+    qint64 references = 0;
+    return ReadList(r, read.vendorCount, kMaxCodes, [&](plat::ArchiveReader& in, qint64) {
+        auto v = std::make_unique<LibraryVendor>();
+        v->index = int32_t(vendors.size());
+        v->vendorCode = in.readInt32();
+        v->name = ReadText(in);
+        const int32_t refCount =
+            ReadRecordCount(in, t::kLibBadReferenceCount, kMinReferenceBytes, kMaxLibraryRecords - references);
+        bool named = true;
+        for (int32_t k = 0; k < refCount; ++k) {
+            const int32_t at = in.readInt32();
+            if (at < 0 || size_t(at) >= read.typeAt.size()) {
+                named = false;
                 continue;
             }
-            typeCodes.Add(code, int32_t(m_types.size()));
-            auto type = std::make_unique<LibraryDeviceType>();
-            type->index = int32_t(m_types.size() - firstType);
-            type->typeCode = code;
-            type->name = std::move(name);
-            typeAt.push_back(type.get());
-            repeatAt.push_back(false);
-            m_types.push_back(std::move(type));
+            LibraryDeviceType* type = read.typeAt[size_t(at)];
+            // A repeated type stands for the first of its code, which the vendor may list too.
+            if (read.repeatAt[size_t(at)] &&
+                std::find(v->deviceTypes.begin(), v->deviceTypes.end(), type) != v->deviceTypes.end())
+                continue;
+            v->deviceTypes.push_back(type);
         }
-    } catch (const plat::ArchiveError&) {
-        sayRepeats();
-        throw;
-    }
-    const int32_t vendorCount = ReadRecordCount(r, t::kLibBadVendorCount, kMinVendorBytes, kMaxCodes);
-    m_vendors.reserve(m_vendors.size() + size_t(vendorCount));
-    qint64 references = 0;
+        references += refCount;
+        if (!named) {
+            note(t::kLibNoteBadTypeReference, {ShortenedName(v->name)});
+            *badReference = true;
+        }
+        if (!read.vendorCodes.Add(v->vendorCode, int32_t(vendors.size()))) {
+            read.repeatedVendors.Add(v->name, v->vendorCode);
+            return RecordRead{1, false};
+        }
+        vendors.push_back(std::move(v));
+        return RecordRead{1, true};
+    });
+}
+
+}  // namespace
+
+// The types, then the vendors; the codes that repeat are said whether the file reads to its end
+// or its damage stops the reading.
+void CEDSLibManager::LoadVendorTypeIndex(plat::ArchiveReader& r)
+{
+    namespace t = druvon::texts;
+    VendorTypeRead read;
+    read.typeCodes = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
+    read.vendorCodes = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
+    const auto sayRepeats = [&] {
+        if (read.repeatedTypes.Say(NoteTo(), t::kLibNoteRepeatedType, t::kLibNoteRepeatedTypes))
+            m_damaged[kVendorTypeFile] = true;
+        if (read.repeatedVendors.Say(NoteTo(), t::kLibNoteRepeatedVendor, t::kLibNoteRepeatedVendors))
+            m_damaged[kVendorTypeFile] = true;
+    };
     ListRead vendors;
     try {
-        vendors = ReadList(r, vendorCount, kMaxCodes, [&](plat::ArchiveReader& in, qint64) {
-            auto v = std::make_unique<LibraryVendor>();
-            v->index = int32_t(m_vendors.size());
-            v->vendorCode = in.readInt32();
-            v->name = ReadText(in);
-            const int32_t refCount =
-                ReadRecordCount(in, t::kLibBadReferenceCount, kMinReferenceBytes, kMaxLibraryRecords - references);
-            bool named = true;
-            for (int32_t k = 0; k < refCount; ++k) {
-                const int32_t at = in.readInt32();
-                if (at < 0 || size_t(at) >= typeAt.size()) {
-                    named = false;
-                    continue;
-                }
-                LibraryDeviceType* type = typeAt[size_t(at)];
-                // A repeated type stands for the first of its code, which the vendor may list too.
-                if (repeatAt[size_t(at)] &&
-                    std::find(v->deviceTypes.begin(), v->deviceTypes.end(), type) != v->deviceTypes.end())
-                    continue;
-                v->deviceTypes.push_back(type);
-            }
-            references += refCount;
-            if (!named) {
-                Note(t::kLibNoteBadTypeReference, {ShortenedName(v->name)});
-                m_repaired[kVendorTypeFile] = true;
-            }
-            if (!vendorCodes.Add(v->vendorCode, int32_t(m_vendors.size()))) {
-                repeatedVendors.Add(v->name, v->vendorCode);
-                return RecordRead{1, false};
-            }
-            m_vendors.push_back(std::move(v));
-            return RecordRead{1, true};
-        });
+        ReadTypes(r, m_types, read);
+        vendors = ReadVendors(r, m_vendors, read, NoteTo(), &m_repaired[kVendorTypeFile]);
     } catch (const plat::ArchiveError&) {
         sayRepeats();
         throw;
     }
     sayRepeats();
-    if (NoteListDamage(NoteTo(), kIndexFileNames[kVendorTypeFile], vendorCount, true, vendors))
+    if (NoteListDamage(NoteTo(), kIndexFileNames[kVendorTypeFile], read.vendorCount, true, vendors))
         m_damaged[kVendorTypeFile] = true;
 }
 
@@ -458,98 +474,6 @@ int CEDSLibManager::Load()
     }
     SaveRepairs(original, read, LostDevices(read[kDeviceIndexFile] == FileRead::Missing));
     return 1;
-}
-
-namespace {
-
-// The names in a folder of what is not a folder (a link to one included), in no order.
-std::vector<std::string> FilesIn(const QString& folder)
-{
-    std::vector<std::string> names;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder)
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-bool IsEdsFileName(const std::string& name)
-{
-    constexpr std::string_view kSuffix = ".eds";
-    if (name.size() <= kSuffix.size() || name.front() == '.')
-        return false;
-    for (size_t i = 0; i < kSuffix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - kSuffix.size() + i])) != kSuffix[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-// What the user is told of devices the library lost. A library whose list of devices is gone
-// while its types, vendors or EDS files are there lost its devices: a new empty list must not pass
-// for a new library. And an EDS file (named "*.eds", not hidden) that no device or revision names
-// tells of a device that dropped out of the list, or of a list cut to its empty form: said at
-// every start while the file is there, as no registration leaves one (the wizard removes the copy
-// of a device it does not register, and a log-out the file of the device).
-std::string CEDSLibManager::LostDevices(bool listMissing) const
-{
-    const std::vector<std::string> files = FilesIn(EdsFolder());
-    std::string said;
-    if (listMissing && (!m_types.empty() || !m_vendors.empty() || !files.empty()))
-        said = LibraryTextWith(druvon::texts::kLibDeviceListMissing, {IndexFilePath(kDeviceIndexFile).toStdString()});
-    if (files.empty())
-        return said;
-    std::vector<std::string_view> named;
-    named.reserve(size_t(DeviceRecords()));
-    for (const auto& d : m_devices) {
-        named.push_back(d->edsFileName);
-        for (const auto& r : d->revisions)
-            named.push_back(r->edsFileName);
-    }
-    std::sort(named.begin(), named.end());
-    std::vector<std::string> unnamed;
-    for (const std::string& file : files) {
-        if (IsEdsFileName(file) && !std::binary_search(named.begin(), named.end(), std::string_view(file)))
-            unnamed.push_back(file);
-    }
-    if (unnamed.empty())
-        return said;
-    if (said.empty() && m_devices.empty())
-        said = LibraryTextWith(druvon::texts::kLibDeviceListEmpty, {IndexFilePath(kDeviceIndexFile).toStdString()});
-    std::sort(unnamed.begin(), unnamed.end());
-    const std::string folder = QDir::cleanPath(EdsFolder()).toStdString();
-    std::string unnamedSaid;
-    if (unnamed.size() == 1) {
-        unnamedSaid = LibraryTextWith(druvon::texts::kLibEdsFileUnnamed, {folder, ShortenedName(unnamed[0])});
-    } else {
-        constexpr size_t kNamesShown = 5;
-        std::string list;
-        for (size_t i = 0; i < unnamed.size() && i < kNamesShown; ++i)
-            list += (i == 0 ? "" : ", ") + ShortenedName(unnamed[i]);
-        if (unnamed.size() > kNamesShown)
-            list += " " + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(unnamed.size() - kNamesShown)});
-        unnamedSaid = LibraryTextWith(druvon::texts::kLibEdsFilesUnnamed, {folder, std::to_string(unnamed.size()), list});
-    }
-    return said.empty() ? unnamedSaid : said + " " + unnamedSaid;
 }
 
 int64_t CEDSLibManager::DeviceRecords() const

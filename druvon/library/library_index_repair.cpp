@@ -47,12 +47,12 @@ bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, const LibraryDe
     const EdsTestStep failed = CheckEdsFile(path, parser, &error);
     // The names are in the [Device] section; a later step's failure leaves them read.
     if (failed != kEdsTestPassed && failed <= kEdsTestDevice) {
-        *why = LibraryTextWith(druvon::texts::kLibWhyEdsError, {record.edsFileName, error.message});
+        *why = LibraryTextWith(druvon::texts::kLibWhyEdsError, {ShortenedName(record.edsFileName), error.message});
         return false;
     }
     const NodeIdentity& id = parser.deviceInfo.identity;
     if (id.vendorId != device.identity.vendorId || id.deviceType != device.identity.deviceType) {
-        *why = LibraryTextWith(druvon::texts::kLibWhyOtherDevice, {record.edsFileName});
+        *why = LibraryTextWith(druvon::texts::kLibWhyOtherDevice, {ShortenedName(record.edsFileName)});
         return false;
     }
     TakeRegistration(parser.deviceInfo, *registration);
@@ -67,8 +67,8 @@ bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, const LibraryDe
 bool CEDSLibManager::RepairAfterLoad(bool typesLost)
 {
     DropEdsNamesOutsideFolder();
-    const auto unnamed = TakeTypesAndVendorsFromEdsFiles();
-    const bool mended = LeaveOutDevicesWithoutTypeOrVendor(typesLost, unnamed);
+    const auto unplaced = TakeTypesAndVendorsFromEdsFiles();
+    const bool mended = LeaveOutDevicesWithoutTypeOrVendor(typesLost, unplaced);
     RenumberDevices();
     ListTheTypesOfVendorsDevices();
     return mended;
@@ -94,9 +94,8 @@ void CEDSLibManager::DropEdsNamesOutsideFolder()
 // The device types and vendors that devices lack, taken again from their EDS files. The first
 // registration of a type or vendor wrote its name, and later ones of the same code kept it: the
 // EDS files are asked in the order they were written into the library (copied there by their
-// registration), and a name once taken is kept. Returns, for the devices whose EDS files named
-// nothing, why.
-std::unordered_map<const LibraryDevice*, std::string> CEDSLibManager::TakeTypesAndVendorsFromEdsFiles()
+// registration), and a name once taken is kept. Returns, for the devices still without them, why.
+std::unordered_map<const LibraryDevice*, CEDSLibManager::Unplaced> CEDSLibManager::TakeTypesAndVendorsFromEdsFiles()
 {
     LibraryCodeIndex types = LibraryCodeIndex::Of(m_types, &LibraryDeviceType::typeCode);
     LibraryCodeIndex vendors = LibraryCodeIndex::Of(m_vendors, &LibraryVendor::vendorCode);
@@ -122,24 +121,32 @@ std::unordered_map<const LibraryDevice*, std::string> CEDSLibManager::TakeTypesA
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.writtenAt < b.writtenAt; });
 
-    std::unordered_map<const LibraryDevice*, std::string> unnamed;  // why its EDS files did not name them
+    std::unordered_map<const LibraryDevice*, Unplaced> unplaced;
     for (const Candidate& c : candidates) {
         LibraryDevice& d = *c.device;
         const bool hasType = known(types, d.identity.deviceType), hasVendor = known(vendors, d.identity.vendorId);
         if (hasType && hasVendor)
             continue;
         EdsWizardData names;
-        if (!RegistrationOf(d, *c.record, &names, &unnamed[&d]))
+        if (std::string why; !RegistrationOf(d, *c.record, &names, &why)) {
+            // Where another of its EDS files named what it lacks, the lack of room stays the reason.
+            if (Unplaced& u = unplaced[&d]; !u.noRoom)
+                u.why = why;
             continue;
-        if ((!hasType && int64_t(m_types.size()) >= kMaxCodes) || (!hasVendor && int64_t(m_vendors.size()) >= kMaxCodes)) {
-            unnamed[&d] = LibraryText(druvon::texts::kLibWhyLibraryFull);
+        }
+        const std::string device = d.identity.productName, file = ShortenedName(c.record->edsFileName);
+        const std::string type = ShortenedName(names.type.name), vendor = ShortenedName(names.vendor.name);
+        if (!hasType && int64_t(m_types.size()) >= kMaxCodes) {
+            unplaced[&d] = {LibraryTextWith(druvon::texts::kLibNoRoomForType, {type, file}), true};
+            continue;
+        }
+        if (!hasVendor && int64_t(m_vendors.size()) >= kMaxCodes) {
+            unplaced[&d] = {LibraryTextWith(druvon::texts::kLibNoRoomForVendor, {vendor, file}), true};
             continue;
         }
         FileTypeAndVendor(names.type, names.vendor);
         types.Add(d.identity.deviceType, 0);
         vendors.Add(d.identity.vendorId, 0);
-        const std::string device = d.identity.productName, file = ShortenedName(c.record->edsFileName);
-        const std::string type = ShortenedName(names.type.name), vendor = ShortenedName(names.vendor.name);
         if (!hasType && !hasVendor)
             Note(druvon::texts::kLibNoteBothTakenAgain, {type, vendor, device, file});
         else if (!hasType)
@@ -149,12 +156,14 @@ std::unordered_map<const LibraryDevice*, std::string> CEDSLibManager::TakeTypesA
         m_repaired[kVendorTypeFile] = true;
     }
     RenumberDevices();
-    return unnamed;
+    return unplaced;
 }
 
-// Every device is placed under a type and a vendor of the library; one that is not is left out.
+// Every device is placed under a type and a vendor of the library; one that is not is left out,
+// and the note says why: what vendtype.ind lacks, and why that was not taken again where the
+// library had no room for it.
 bool CEDSLibManager::LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
-                                                        const std::unordered_map<const LibraryDevice*, std::string>& unnamed)
+                                                        const std::unordered_map<const LibraryDevice*, Unplaced>& unplaced)
 {
     const auto typeKnown = [this](const LibraryDevice& d) {
         return d.typeIndex >= 0 && size_t(d.typeIndex) < m_types.size() &&
@@ -168,15 +177,23 @@ bool CEDSLibManager::LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
     std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
         if (typeKnown(*d) && vendorKnown(*d))
             return false;
+        namespace t = druvon::texts;
         const std::string device = d->identity.productName;
         const bool lacksType = !typeKnown(*d);
+        const auto at = unplaced.find(d.get());
+        const bool noRoom = at != unplaced.end() && at->second.noRoom;
         if (typesLost) {
-            const auto why = unnamed.find(d.get());
-            Note(lacksType ? druvon::texts::kLibNoteTypeNotShown : druvon::texts::kLibNoteVendorNotShown,
-                 {device, why == unnamed.end() ? LibraryText(druvon::texts::kLibWhyNoEdsFile) : why->second});
+            if (noRoom)
+                Note(t::kLibNoteDeviceNotShown, {device, at->second.why});
+            else
+                Note(lacksType ? t::kLibNoteTypeNotShown : t::kLibNoteVendorNotShown,
+                     {device, at == unplaced.end() ? LibraryText(t::kLibWhyNoEdsFile) : at->second.why});
             mended = false;
         } else {
-            Note(lacksType ? druvon::texts::kLibNoteTypeRemoved : druvon::texts::kLibNoteVendorRemoved, {device});
+            if (noRoom)
+                Note(t::kLibNoteDeviceRemoved, {device, at->second.why});
+            else
+                Note(lacksType ? t::kLibNoteTypeRemoved : t::kLibNoteVendorRemoved, {device});
             m_repaired[kDeviceIndexFile] = true;
         }
         return true;

@@ -9,37 +9,85 @@
 
 #include "platform/core/safe_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 
-bool RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* error)
+#include <sys/stat.h>
+
+namespace {
+
+// The record that names the file of the EDS folder; null when none does.
+const LibraryDevice* RecordNaming(const CEDSLibManager& library, const std::string& fileName)
 {
+    for (const auto& d : library.Devices()) {
+        if (d->edsFileName == fileName)
+            return d.get();
+        for (const auto& r : d->revisions) {
+            if (r->edsFileName == fileName)
+                return r.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* message)
+{
+    namespace t = druvon::texts;
+    const std::string path = edsPath.toStdString();
     CEDSPraser parser;
     EdsParseError parseError;
     if (CheckEdsFile(edsPath, parser, &parseError) != kEdsTestPassed) {
-        *error = edsPath.toStdString() + ": " + EdsErrorText(parseError);
-        return false;
+        *message = path + ": " + EdsErrorText(parseError);
+        return SeedOutcome::kRefused;
     }
     EdsWizardData r;
     TakeRegistration(parser.deviceInfo, r);
     r.device.iconIndex = icon;
-    const QString name = QFileInfo(edsPath).fileName();
-    // A library without room for the device takes no EDS file of it either.
+    const std::string product = r.device.identity.productName;
+    // Everything that could refuse the registration is asked before the file is copied, so that a
+    // refusal leaves no file behind and overwrites none.
+    if (!library.MayChange()) {
+        *message = LibraryTextWith(t::kSeedEdsNotRegistered, {path});
+        return SeedOutcome::kRefused;
+    }
+    // A second copy of a device's EDS file would be a file that no record names.
+    if (library.RegisteredRecord(r.device.identity)) {
+        *message = LibraryTextWith(t::kSeedDeviceThereAlready, {path, product});
+        return SeedOutcome::kThereAlready;
+    }
     std::string full;
     if (!library.HasRoomFor(r.type, r.vendor, r.device.identity, &full)) {
-        *error = LibraryTextWith(druvon::texts::kLibFull, {r.device.identity.productName, full});
-        return false;
+        *message = LibraryTextWith(t::kLibFull, {product, full});
+        return SeedOutcome::kRefused;
     }
+    const QString fileName = QFileInfo(edsPath).fileName();
+    const std::string name = fileName.toStdString();
+    if (!IsBareFileName(name)) {
+        *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, LibraryText(t::kSeedNameNotInFolder)});
+        return SeedOutcome::kRefused;
+    }
+    if (const LibraryDevice* owner = RecordNaming(library, name)) {
+        *message = LibraryTextWith(t::kSeedEdsNotCopied,
+                                   {path, LibraryTextWith(t::kSeedNameTaken, {owner->identity.productName})});
+        return SeedOutcome::kRefused;
+    }
+    const QString target = library.EdsFolder() + fileName;
+    struct stat st {};
+    const bool stoodThere = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
     QByteArray bytes;
     QString why;
-    if (!plat::ReadRegularFile(edsPath, &bytes, &why) ||
-        !plat::WriteFileAtomically(library.EdsFolder() + name, bytes, &why)) {
-        *error = LibraryTextWith(druvon::texts::kSeedEdsNotCopied, {edsPath.toStdString(), why.toStdString()});
-        return false;
+    if (!plat::ReadRegularFile(edsPath, &bytes, &why) || !plat::WriteFileAtomically(target, bytes, &why)) {
+        *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, why.toStdString()});
+        return SeedOutcome::kRefused;
     }
     int32_t added = 0;
-    if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, name.toStdString())) {
-        *error = LibraryTextWith(druvon::texts::kSeedEdsNotRegistered, {edsPath.toStdString()});
-        return false;
+    if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, name)) {
+        if (!stoodThere)
+            QFile::remove(target);
+        *message = LibraryTextWith(t::kSeedEdsNotRegistered, {path});
+        return SeedOutcome::kRefused;
     }
-    return true;
+    return SeedOutcome::kRegistered;
 }

@@ -12,8 +12,14 @@ class CEDSLibManager;
 // The icon of the devices that come with the program: the gateway's.
 inline constexpr int kSeedDeviceIcon = 0;
 
+enum class SeedOutcome { kRegistered, kThereAlready, kRefused };
+
 // Registers the device an EDS file describes: the file must pass the registration check; it is
-// copied into the library's EDS folder under its own file name (an older copy of that name is
-// replaced) and the device registered with its master flag and the icon. Registering a device
-// that is there already changes nothing. False, with the reason, when any step fails.
-bool RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* error);
+// copied into the library's EDS folder under its own file name (a file of that name that no
+// device names is replaced) and the device registered with its master flag and the icon.
+// kThereAlready, with a message that says so, when the library holds the device with that
+// revision already: the file is not copied, and the device keeps the EDS file it has. kRefused,
+// with the reason, when the file does not pass the check, the library may not be changed or has
+// no room for the device, the file's name cannot name a file of the EDS folder or names the EDS
+// file of a registered device, or a step fails; the library is then left as it was.
+SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* message);

@@ -2,7 +2,9 @@
 // library under FOLDER (its System/Index and System/EDS folders are made when missing), as the
 // build lays out the library that comes with the program. A library already there keeps its
 // devices. Messages of the library go to standard error; the exit status is 1 when a file cannot
-// be registered or an index file cannot be written.
+// be registered or an index file cannot be written. A device that the library holds already is
+// said, and its file is not copied; that is no failure, as the build lays the library out again
+// (when the tool or an EDS file changed) into a folder that holds it from the time before.
 #include "lib_manager.h"
 #include "library_seed.h"
 
@@ -44,11 +46,12 @@ int main(int argc, char** argv)
         return 1;
     events.told = false;  // what the load found is reported; only the registrations decide
     for (int i = 2; i < argc; ++i) {
-        std::string error;
-        if (!RegisterSeedEdsFile(library, QString::fromLocal8Bit(argv[i]), kSeedDeviceIcon, &error)) {
-            std::fprintf(stderr, "druvon_library_seed: %s\n", error.c_str());
+        std::string message;
+        const SeedOutcome outcome = RegisterSeedEdsFile(library, QString::fromLocal8Bit(argv[i]), kSeedDeviceIcon, &message);
+        if (outcome != SeedOutcome::kRegistered)
+            std::fprintf(stderr, "druvon_library_seed: %s\n", message.c_str());
+        if (outcome == SeedOutcome::kRefused)
             return 1;
-        }
     }
     return events.told ? 1 : 0;
 }

@@ -383,7 +383,9 @@ TEST(LibrarySeed, TheMakersGatewaysAreRegisteredAsMasters)
     ASSERT_EQ(lib.Load(), 1);
     for (const char* file : {"RQ720-HB-TE.eds", "RQ710-KV-TW.eds"}) {
         std::string error;
-        ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/") + file, kSeedDeviceIcon, &error)) << error;
+        ASSERT_EQ(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/") + file, kSeedDeviceIcon, &error),
+                  SeedOutcome::kRegistered)
+            << error;
         EXPECT_EQ(readFile(lib.EdsFolder() + file), readFile(QStringLiteral(SEED_EDS_DIR "/") + file));
     }
     EXPECT_EQ(DumpLibrary(lib), "T0 12 Communication Adapter\nV0 2620 Orvane Company [Communication Adapter;]\n"
@@ -404,10 +406,13 @@ TEST(LibrarySeed, TheMakersGatewaysAreRegisteredAsMasters)
     uploaded.minorRevision = M::kUploadGatewayMinor;
     EXPECT_EQ(lib.FindLibraryDevice(uploaded), lib.Devices()[1].get());
 
-    // Laying the library out again changes nothing.
+    // Laying the library out again changes nothing, and says so.
     const QByteArray devices = readFile(folder.index("deviceindex.ind"));
-    std::string error;
-    ASSERT_TRUE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error));
+    std::string said;
+    const QString again = QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds");
+    ASSERT_EQ(RegisterSeedEdsFile(lib, again, kSeedDeviceIcon, &said), SeedOutcome::kThereAlready);
+    EXPECT_EQ(said, again.toStdString() + " is not copied into the library: its device RQ720-HB-TE is registered there "
+                                          "already.");
     EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
     EXPECT_TRUE(events.messages.empty());
 }
@@ -424,7 +429,8 @@ TEST(LibrarySeed, AFullLibraryTakesNoEdsFile)
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
     std::string error;
-    EXPECT_FALSE(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error));
+    EXPECT_EQ(RegisterSeedEdsFile(lib, QStringLiteral(SEED_EDS_DIR "/RQ720-HB-TE.eds"), kSeedDeviceIcon, &error),
+              SeedOutcome::kRefused);
     EXPECT_NE(error.find("The device library is full, so RQ720-HB-TE is not registered"), std::string::npos) << error;
     EXPECT_FALSE(QFileInfo::exists(lib.EdsFolder() + "RQ720-HB-TE.eds"));
     EXPECT_EQ(readFile(folder.index("vendtype.ind")), full.vendtype);

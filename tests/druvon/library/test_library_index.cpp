@@ -454,6 +454,11 @@ INSTANTIATE_TEST_SUITE_P(
         LostTypesCase{"LyingTypeCount", true, Le32(0x7FFFFFFF) + TwoVendors().mid(4), "", 3, "vendtype.ind is damaged"},
         LostTypesCase{"NegativeVendorCount", true, TwoVendors().left(25) + Le32(0xFFFFFFFF), "", 3,
                       "vendtype.ind is damaged"},
+        // A type that repeats a code is said though the damage after it stops the reading.
+        LostTypesCase{"RepeatedTypeBeforeABadVendorCount", true,
+                      Le32(3) + TwoVendors().mid(4, 30) + Le32(7) + Text("Discrete I/O again") + Le32(0xFFFFFFFF), "", 3,
+                      "vendtype.ind is damaged (its device type \"Discrete I/O again\" repeats the code 7 of a device "
+                      "type before it); it is left out"},
         LostTypesCase{"AnotherDevicesEdsFileNamesThem", true, TwoVendors().left(12), "a.eds", 3,
                       "taken again from its EDS file"},
         LostTypesCase{"MissingWithoutEdsFiles", false, {}, "a.eds b.eds c.eds", 0,
@@ -739,6 +744,8 @@ struct LostListCase {
     const char* edsGone;              // the devices' own EDS files that are not there
     std::string said;                 // the message of the first start, whole; empty: none
     std::optional<std::string> later; // the next start's, whole (empty: none); without one, the same
+    QByteArray (*deviceList)() = nullptr;  // the device list's bytes, where devices does not say them
+    QByteArray filesHold = "[File]\n";    // what the files besides the devices' own hold
 };
 
 void PrintTo(const LostListCase& c, std::ostream* os)
@@ -756,7 +763,9 @@ TEST_P(LostDeviceList, IsSaidAtEveryStart)
         ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), TwoVendors()));
     }
     const std::string devices = c.devices;
-    if (devices == "three") {
+    if (c.deviceList) {
+        ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), c.deviceList()));
+    } else if (devices == "three") {
         ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), ThreeDevices()));
     } else if (devices != "none") {
         ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), QByteArray(std::stoi(devices), '\0')));
@@ -767,7 +776,7 @@ TEST_P(LostDeviceList, IsSaidAtEveryStart)
         if (file.back() == '/') {
             ASSERT_TRUE(QDir().mkpath(eds + QString::fromStdString(file)));
         } else {
-            ASSERT_TRUE(writeFile(eds + QString::fromStdString(file), "[File]\n"));
+            ASSERT_TRUE(writeFile(eds + QString::fromStdString(file), c.filesHold));
         }
     }
     const std::map<std::string, std::string> edsBefore = FilesOf(eds);
@@ -787,7 +796,42 @@ TEST_P(LostDeviceList, IsSaidAtEveryStart)
     EXPECT_EQ(FilesOf(eds), edsBefore);  // the user's files stay
 }
 
+// ThreeDevices, the first naming another EDS file than its own (a.eds).
+QByteArray ThreeDevicesFirstNaming(const char* file)
+{
+    return ThreeDevices().replace(Text("a.eds"), Text(file));
+}
+
 const char kListEmpty[] = "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. ";
+const char kFileOfKdn16[] = "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered "
+                            "device names: a.eds. It describes device \"KDN-16\", which is in the library, but whose "
+                            "record names ";
+const char kRegisterKdn16Again[] = ": log the device out with the EDS Wizard, register it again from this file, then "
+                                   "remove the file from the folder.";
+
+// Copies of KDN-16's EDS file named "copy-<n>.eds", from 1 on, and what is said of them: the
+// first five, then how many more there are.
+std::vector<std::string> CopiesOfA(int copies)
+{
+    std::vector<std::string> names;
+    for (int n = 1; n <= copies; ++n)
+        names.push_back("copy-" + std::to_string(n) + ".eds");
+    return names;
+}
+std::string CopiesOfASaid(int copies)
+{
+    std::string said;
+    for (int n = 1; n <= std::min(copies, 5); ++n)
+        said += std::string(n == 1 ? "" : " ") + "The device library's EDS folder <root>/System/EDS holds an EDS file "
+                "that no registered device names: copy-" + std::to_string(n) + ".eds. It describes device \"KDN-16\", "
+                "which is in the library with the EDS file a.eds: remove this file from the folder.";
+    if (copies == 6)
+        said += " One more EDS file that no registered device names describes a device that is in the library.";
+    else if (copies > 6)
+        said += " " + std::to_string(copies - 5) + " more EDS files that no registered device names describe devices "
+                "that are in the library.";
+    return said;
+}
 const char kThreeFilesLost[] =
     "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device names: a.eds, "
     "b.eds, c.eds. Their devices are not in the library: register them again with the EDS Wizard, then remove these "
@@ -826,7 +870,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "library's EDS folder <root>/System/EDS holds an EDS file that no registered device names: a.eds. "
                      "Its device is not in the library: register it again with the EDS Wizard, then remove the file from "
                      "the folder.",
-                     {}}),
+                     {}},
+        // A device that is in the library, whose record lost its EDS file: its name garbled, or gone.
+        LostListCase{"ARecordNamesAFileThatIsNotThere", true, "three", {}, "",
+                     std::string(kFileOfKdn16) + "the EDS file a.edz, which is not in the folder" + kRegisterKdn16Again,
+                     {}, [] { return ThreeDevicesFirstNaming("a.edz"); }},
+        // Its name garbled into that of another device's file, which it does not describe.
+        LostListCase{"ARecordNamesTheFileOfAnotherDevice", true, "three", {}, "",
+                     std::string(kFileOfKdn16) + "the EDS file b.eds, which does not describe that device: keep this "
+                                                 "file, as it may be the only one of the device.",
+                     {}, [] { return ThreeDevicesFirstNaming("b.eds"); }},
+        LostListCase{"ARecordNamesNoFile", true, "three", {}, "",
+                     std::string(kFileOfKdn16) + "no EDS file" + kRegisterKdn16Again, {},
+                     [] { return ThreeDevicesFirstNaming(""); }},
+        // Second copies of the EDS file of a device that is in the library: five are named.
+        LostListCase{"ACopyOfTheFileOfADeviceThere", true, "three", CopiesOfA(1), "", CopiesOfASaid(1), {}, nullptr,
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+        LostListCase{"SixCopies", true, "three", CopiesOfA(6), "", CopiesOfASaid(6), {}, nullptr,
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+        LostListCase{"EightCopies", true, "three", CopiesOfA(8), "", CopiesOfASaid(8), {}, nullptr,
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+        // A file whose device is not there, beside one whose device's record lost it.
+        LostListCase{"OneOfEachKind", true, "three", {"z.eds"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
+                     "names: z.eds. Its device is not in the library: register it again with the EDS Wizard, then "
+                     "remove the file from the folder. " +
+                         std::string(kFileOfKdn16) + "the EDS file a.edz, which is not in the folder" +
+                         kRegisterKdn16Again,
+                     {}, [] { return ThreeDevicesFirstNaming("a.edz"); }}),
     [](const auto& info) { return info.param.name; });
 
 // A type's and a vendor's names are those their first registration wrote: of two EDS files that
@@ -1080,6 +1151,113 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{50000, "Type 50000", 1, "Vendor 00001", 7, 1, 0, "Valve Block", "VB-1", "v.eds", 1}, -1},
                      {{100, "Type 00100", 1, "Vendor 00001", 8, 1, 0, "Valve Block 2", "VB-2", "v2.eds", 1}, 1}},
                     "its vendors list 100000 device types in all, as many as a library can hold"}),
+    [](const auto& info) { return info.param.name; });
+
+// What the repair says of a device it leaves out, because vendtype.ind lacks its type or vendor,
+// names the true reason: that its EDS file cannot name what is lacking (why, with the file's name
+// shortened as every name of a note is), or that the library has no room to take it again. In
+// the rows, the devices are ThreeDevices with their EDS files where no EDS file is given.
+struct LeftOutCase {
+    const char* name;
+    QByteArray (*vendtype)();  // null: no vendtype.ind
+    QByteArray (*devices)();
+    std::vector<std::pair<std::string, QByteArray>> edsFiles;
+    std::string said;     // a note of the start's message
+    std::string notSaid;  // nowhere in the message; empty: not asked
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceLeftOut : public ::testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(DeviceLeftOut, IsSaidWithTheReason)
+{
+    const LeftOutCase& c = GetParam();
+    LibraryFolder folder;
+    if (c.vendtype) {
+        ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), c.vendtype()));
+    }
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), c.devices()));
+    if (c.edsFiles.empty())
+        WriteEdsFiles(folder);
+    for (const auto& [file, bytes] : c.edsFiles) {
+        ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/" + QString::fromStdString(file), bytes));
+    }
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_FALSE(events.messages.empty());
+    const std::string& said = events.messages[0].second;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (!c.notSaid.empty()) {
+        EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
+    }
+}
+
+// 65536 device types (as many as a library holds) of codes past those of ThreeDevices' types,
+// then the vendors given.
+QByteArray AllTypesButThoseOfTheDevices(const QByteArray& vendors)
+{
+    QByteArray b = Le32(65536);
+    for (uint32_t i = 0; i < 65536; ++i)
+        b += Le32(100000 + i) + Text(("Type " + std::to_string(i)).c_str());
+    return b + vendors;
+}
+
+// ThreeDevices' types, then 65536 vendors (as many as a library holds) of codes past theirs.
+QByteArray AllVendorsButThoseOfTheDevices()
+{
+    QByteArray b = Le32(2) + Le32(2) + Text("AC Drive") + Le32(7) + Text("Discrete I/O") + Le32(65536);
+    for (uint32_t i = 0; i < 65536; ++i)
+        b += Le32(100000 + i) + Text(("Vendor " + std::to_string(i)).c_str()) + Le32(0);
+    return b;
+}
+
+QByteArray TheDevicesVendors()
+{
+    return Le32(2) + Le32(417) + Text("Kessler") + Le32(0) + Le32(2620) + Text("Orsteg") + Le32(0);
+}
+
+// An EDS file name of 250 characters without a space, and how a note shows it.
+const std::string kLongEdsName = std::string(246, 'x') + ".eds";
+const std::string kLongEdsNameShown = std::string(30, 'x') + "..." + std::string(26, 'x') + ".eds";
+
+QByteArray DeviceWithTheLongEdsName()
+{
+    return Le32(1) + DeviceFields(kLongEdsName.c_str(), 417, 7, 16, "KDN-16", 0, 0) + Le32(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, DeviceLeftOut,
+    ::testing::Values(
+        LeftOutCase{"NoRoomForItsType", [] { return AllTypesButThoseOfTheDevices(TheDevicesVendors()); }, ThreeDevices, {},
+                    "device \"KDN-16\" is removed: its device type \"Discrete I/O\" is not in vendtype.ind, and the "
+                    "library has no room to take it again from its EDS file a.eds, as it holds as many device types as "
+                    "it can",
+                    "device \"KDN-16\" is removed: its device type is not in vendtype.ind"},
+        LeftOutCase{"NoRoomForItsVendor", AllVendorsButThoseOfTheDevices, ThreeDevices, {},
+                    "device \"VF-550\" is removed: its vendor \"Orsteg\" is not in vendtype.ind, and the library has "
+                    "no room to take it again from its EDS file c.eds, as it holds as many vendors as it can",
+                    "device \"VF-550\" is removed: its vendor is not in vendtype.ind"},
+        // vendtype.ind damaged after its types: the device is not shown, as the file is to blame.
+        LeftOutCase{"NoRoomForItsTypeInADamagedFile",
+                    [] { return AllTypesButThoseOfTheDevices(TheDevicesVendors() + "\x07"); }, ThreeDevices, {},
+                    "device \"KDN-16\" is not shown: its device type \"Discrete I/O\" is not in vendtype.ind, and "
+                    "the library has no room to take it again from its EDS file a.eds, as it holds as many device "
+                    "types as it can",
+                    "cannot name it"},
+        LeftOutCase{"LongNameOfAnEmptyEdsFile", nullptr, DeviceWithTheLongEdsName, {{kLongEdsName, ""}},
+                    "device \"KDN-16\" is not shown: its device type is not in vendtype.ind, and its EDS file cannot "
+                    "name it (" + kLongEdsNameShown + ": The EDS file is empty.)",
+                    kLongEdsName},
+        LeftOutCase{"LongNameOfAnEdsFileOfAnotherDevice", nullptr, DeviceWithTheLongEdsName,
+                    {{kLongEdsName, EdsOf(999, "Kessler", 7, "Discrete I/O", 16, "KDN-16")}},
+                    "device \"KDN-16\" is not shown: its device type is not in vendtype.ind, and its EDS file cannot "
+                    "name it (" + kLongEdsNameShown + " describes a device of another vendor or type)",
+                    kLongEdsName}),
     [](const auto& info) { return info.param.name; });
 
 // A name that fills its 40 bytes has no terminator: the record shows it cut to 39, and a save

@@ -1,0 +1,146 @@
+// druvon_library_seed as the build runs it: into a folder that may hold a library already (the
+// build lays the library out again whenever the tool or an EDS file changed), one EDS file at a
+// time. A device the library holds already is said and takes no file; a refused registration
+// leaves the library as it was; neither leaves a file that a later start would say no device
+// names.
+#include "support/library_test_support.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string said;  // standard error
+};
+
+ToolRun RunSeedTool(const QString& root, const QString& edsFile)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(SEED_TOOL), {root, edsFile});
+    ToolRun run;
+    // No bound on the time: ctest's time-out ends a tool that never ends.
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = tool.exitCode();
+    run.said = tool.readAllStandardError().toStdString();
+    return run;
+}
+
+QByteArray SeedFile(const char* name)
+{
+    return readFile(QStringLiteral(SEED_EDS_DIR "/") + QLatin1String(name));
+}
+
+struct SeedToolCase {
+    const char* name;
+    std::vector<const char*> before;  // the gateways' EDS files laid out first, in turn
+    bool typesUnreadable;             // vendtype.ind then made unreadable (a folder in its place)
+    const char* givenName;            // the file given to the tool: its name
+    QByteArray given;                 // and its bytes
+    int exitCode;
+    std::string said;                 // the end of standard error (<given>: the file's path), all of it
+                                      // where the start reads the library without a word
+    bool taken;                       // the file is copied into the library and its device registered
+};
+
+void PrintTo(const SeedToolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SeedTool : public ::testing::TestWithParam<SeedToolCase> {};
+
+TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
+{
+    const SeedToolCase& c = GetParam();
+    LibraryFolder folder;
+    for (const char* file : c.before) {
+        const ToolRun first = RunSeedTool(folder.root(), QStringLiteral(SEED_EDS_DIR "/") + QLatin1String(file));
+        ASSERT_EQ(first.exitCode, 0) << first.said;
+        ASSERT_EQ(first.said, "");
+    }
+    {
+        // The index files are there, as after any start.
+        CEDSLibManager made(folder.root());
+        ASSERT_EQ(made.Load(), 1);
+    }
+    const QString types = folder.index("vendtype.ind");
+    if (c.typesUnreadable) {
+        ASSERT_TRUE(QFile::remove(types));
+        ASSERT_TRUE(QDir().mkdir(types));
+    }
+    QTemporaryDir sources;
+    const QString given = sources.path() + "/" + QLatin1String(c.givenName);
+    ASSERT_TRUE(writeFile(given, c.given));
+    const QString eds = folder.root() + "/System/EDS";
+    const std::map<std::string, std::string> edsBefore = FilesOf(eds);
+    const std::map<std::string, std::string> indexBefore = FilesOf(folder.root() + "/System/Index");
+
+    const ToolRun run = RunSeedTool(folder.root(), given);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
+    std::string said = c.said;
+    for (size_t at = said.find("<given>"); at != std::string::npos; at = said.find("<given>"))
+        said.replace(at, 7, given.toStdString());
+    if (c.typesUnreadable) {
+        ASSERT_GE(run.said.size(), said.size()) << run.said;
+        EXPECT_EQ(run.said.substr(run.said.size() - said.size()), said) << run.said;
+    } else {
+        EXPECT_EQ(run.said, said);
+    }
+    if (c.taken) {
+        std::map<std::string, std::string> expected = edsBefore;
+        expected[c.givenName] = c.given.toHex(' ').toStdString();
+        EXPECT_EQ(FilesOf(eds), expected);
+    } else {
+        EXPECT_EQ(FilesOf(eds), edsBefore);
+        EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), indexBefore);
+    }
+    if (c.typesUnreadable)
+        return;
+    // The next start reads the library without a word: no EDS file that no device names.
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_TRUE(events.messages.empty()) << events.messages[0].second;
+    EXPECT_EQ(lib.Devices().size(), c.before.size() + (c.taken ? 1 : 0));
+}
+
+const char kModbusGateway[] = "RQ720-HB-TE.eds";
+const char kGateway[] = "RQ710-KV-TW.eds";
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, SeedTool,
+    ::testing::Values(
+        SeedToolCase{"ANewDevice", {}, false, kModbusGateway, SeedFile(kModbusGateway), 0, "", true},
+        // The build's run after a change of the tool: the library keeps the file it has.
+        SeedToolCase{"RegisteredUnderItsOwnName", {kModbusGateway}, false, kModbusGateway,
+                     "$ laid out again\n" + SeedFile(kModbusGateway), 0,
+                     "druvon_library_seed: <given> is not copied into the library: its device RQ720-HB-TE is "
+                     "registered there already.\n",
+                     false},
+        SeedToolCase{"RegisteredUnderAnotherName", {kModbusGateway}, false, "copy-of-registered.eds",
+                     SeedFile(kModbusGateway), 0,
+                     "druvon_library_seed: <given> is not copied into the library: its device RQ720-HB-TE is "
+                     "registered there already.\n",
+                     false},
+        SeedToolCase{"TypesUnreadable", {kModbusGateway}, true, kGateway, SeedFile(kGateway), 1,
+                     "druvon_library_seed: <given> cannot be registered\n", false},
+        // Another device under the name of a registered device's EDS file: that file stays.
+        SeedToolCase{"NameOfARegisteredDevicesFile", {kModbusGateway}, false, kModbusGateway, SeedFile(kGateway), 1,
+                     "druvon_library_seed: <given> cannot be copied into the library: the library's EDS file of that "
+                     "name is the one of the registered device RQ720-HB-TE\n",
+                     false},
+        SeedToolCase{"NameWithABackslash", {}, false, "RQ720\\HB.eds", SeedFile(kModbusGateway), 1,
+                     "druvon_library_seed: <given> cannot be copied into the library: its name holds a backslash, "
+                     "which no file name of the library's EDS folder may hold\n",
+                     false}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
