@@ -208,32 +208,50 @@ private slots:
             QVERIFY2(!readFile(program + file).isEmpty(), file);  // the program's library is only read
     }
 
-    // The box of a repair with as many notes as it lists, each naming an EDS file of 250
-    // characters, shown for real: it fits a screen of 1024 by 768 and the screen it shows on, and
-    // each of its lines is shown whole (a long name is shortened in its middle); what does not fit
-    // is in its details.
-    void aRepairOfManyLongNamesFitsTheScreen()
+    // The box of a damaged library with as many notes as it lists, each naming an EDS file of 250
+    // characters without a space, shown for real: it fits a screen of 1024 by 768 and the screen it
+    // shows on, with its details opened too; each of its lines is shown whole (a long name is
+    // shortened in its middle); a list too long for it is cut, and what the box says to do stays
+    // on its face.
+    void aLibraryBoxOfManyLongNamesFitsTheScreen_data()
     {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("edsFiles");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("last");
+        // Types and vendors lost with vendtype.ind, each taken again from its EDS file.
+        QTest::newRow("repaired") << 17 << true << "The device library was damaged and has been repaired:"
+                                  << "The file vendtype.ind is made again.";
+        // Lost with their EDS files too: nothing names them, so the library cannot be mended.
+        QTest::newRow("not mended") << 20 << false
+                                    << "The device library is damaged, and its file vendtype.ind cannot be mended:"
+                                    << "until Druvon starts with vendtype.ind in order or with the devices' EDS files back in";
+    }
+
+    void aLibraryBoxOfManyLongNamesFitsTheScreen()
+    {
+        QFETCH(int, devices);
+        QFETCH(bool, edsFiles);
+        QFETCH(QString, head);
+        QFETCH(QString, last);
         const QString library = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Druvon/";
         QVERIFY(QDir(library).removeRecursively());
         QVERIFY(QDir().mkpath(library + "System/Index"));
         QVERIFY(QDir().mkpath(library + "System/EDS"));
-        // 17 devices whose types and vendors are lost with vendtype.ind: each is taken again from
-        // its EDS file.
-        constexpr int kDevices = 17;
-        QByteArray devices = Le32(kDevices);
-        for (int i = 0; i < kDevices; ++i) {
+        QByteArray records = Le32(uint32_t(devices));
+        for (int i = 0; i < devices; ++i) {
             const std::string eds = std::string(2, char('a' + i)) + std::string(244, 'x') + ".eds";
             const std::string name = "Valve Terminal " + std::to_string(10 + i);
-            devices += DeviceFields(eds.c_str(), 1000 + i, 100 + i, i, name.c_str(), 0, 0) + Le32(0);
-            QVERIFY(writeFile(library + "System/EDS/" + QString::fromStdString(eds),
-                              EdsOf(1000 + i, "Kestrel Automation", 100 + i, "Pneumatic Valve", i, name.c_str())));
+            records += DeviceFields(eds.c_str(), 1000 + i, 100 + i, i, name.c_str(), 0, 0) + Le32(0);
+            if (edsFiles)
+                QVERIFY(writeFile(library + "System/EDS/" + QString::fromStdString(eds),
+                                  EdsOf(1000 + i, "Kestrel Automation", 100 + i, "Pneumatic Valve", i, name.c_str())));
         }
-        QVERIFY(writeFile(library + "System/Index/deviceindex.ind", devices));
+        QVERIFY(writeFile(library + "System/Index/deviceindex.ind", records));
 
         ShellFixture f;
-        f.prompts.showForReal = [](int, const QString& text) { return text.startsWith("The device library was damaged"); };
-        QSize size, room;
+        f.prompts.showForReal = [&head](int, const QString& text) { return text.startsWith(head); };
+        QRect frame, detailed, room;
         QString text, details;
         bool whole = false;
         QTimer hand;
@@ -242,28 +260,42 @@ private slots:
             if (box == nullptr || !QTest::qWaitForWindowExposed(box))
                 return;
             hand.stop();
-            size = box->frameGeometry().size();
-            room = box->screen()->availableGeometry().size().boundedTo(QSize(1024, 768));
+            frame = box->frameGeometry();
+            room = box->screen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
             text = box->text();
             details = box->detailedText();
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             whole = label && label->width() >= label->minimumSizeHint().width() &&
                     label->height() >= label->heightForWidth(label->width());
-            screens::keep(box, "library_repair_box");
+            screens::keep(box, QStringLiteral("library_box_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+            detailed = frame;
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->text().startsWith(QStringLiteral("Show Details"))) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    QTest::qWait(50);
+                    detailed = box->frameGeometry();
+                }
             box->accept();
         });
         hand.start(10);
         QVERIFY(f.start());
-        QVERIFY2(size.width() <= room.width() && size.height() <= room.height(),
-                 qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(size.width()).arg(size.height()).arg(room.width()).arg(room.height())));
+        const auto within = [&room](const QRect& r) {
+            return room.contains(r) ? QString()
+                                    : QStringLiteral("%1 x %2 at %3, %4 in %5 x %6").arg(r.width()).arg(r.height())
+                                          .arg(r.x()).arg(r.y()).arg(room.width()).arg(room.height());
+        };
+        QVERIFY2(within(frame).isEmpty(), qPrintable(within(frame)));
+        QVERIFY2(within(detailed).isEmpty(), qPrintable(within(detailed)));
         QVERIFY2(whole, qPrintable(text));
         QCOMPARE(f.prompts.texts().size(), 1);
         const QString said = f.prompts.texts().first();
         QCOMPARE(details.isEmpty() ? text : details, said);
-        QVERIFY2(said.contains("and 3 more"), qPrintable(said));
+        QVERIFY2(text.startsWith(head), qPrintable(text));
+        QVERIFY2(text.section(u'\n', -1).contains(last), qPrintable(text));
         for (const QString& line : said.split(u'\n'))
             QVERIFY2(line.size() <= 400, qPrintable(line));
         QVERIFY2(said.contains("bbxxxxxxxxxxxxxxxxxxxxxxxxxxxx...xxxxxxxxxxxxxxxxxxxxxxxxxx.eds"), qPrintable(said));
+        QVERIFY2(!said.contains(QString(100, u'x')), qPrintable(said));
         f.app->ExitInstance(0);
         QVERIFY(QDir(library).removeRecursively());  // the next start seeds the library again
     }
