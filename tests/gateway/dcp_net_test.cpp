@@ -2,6 +2,7 @@
 // gateway answers in the peer namespace.
 #include "gateway/dcp_search.h"
 #include "support/simgw_process.h"
+#include "support/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,12 @@ protected:
         return sim.Start(args, true);
     }
 
-    std::vector<dcp::FoundDevice> search(int waitMs, size_t expect)
+    // A search that runs until the expected devices are listed (at most kMustComeMs).
+    std::vector<dcp::FoundDevice> search(size_t expect)
     {
         dcp::DcpSearch s([](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, gw::GatewayIdentity{}); });
         EXPECT_EQ(s.Start({*local()}), 1);
-        const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
         while (Clock::now() < end && s.Devices().size() < expect)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         s.Stop();
@@ -94,7 +96,7 @@ TEST_F(DcpNet, AdapterListHoldsTheVethEndWithItsAddresses)
 TEST_F(DcpNet, IdentifyFindsTheGatewaysWithNameIpAndMac)
 {
     ASSERT_TRUE(startGateway({kDevA, kDevB, kForeign}));
-    const auto found = search(3000, 2);
+    const auto found = search(2);
     ASSERT_EQ(found.size(), 2u);
     const auto* a = byName(found, "gw-a");
     const auto* b = byName(found, "plc-gateway-b");
@@ -107,7 +109,7 @@ TEST_F(DcpNet, IdentifyFindsTheGatewaysWithNameIpAndMac)
     EXPECT_TRUE(b->response.tagged);
     EXPECT_EQ(a->adapter, SimGatewayProcess::Env("HX_LOCAL_IF"));
     // The request left from the adapter's own address.
-    EXPECT_TRUE(sim.WaitForLog({"service=identify", "src-ok=1"}, 1000));
+    EXPECT_TRUE(sim.WaitForLog({"service=identify", "src-ok=1"}));
     EXPECT_TRUE(sim.LogLines({"proto=dcp", "src-ok=0"}).empty());
 }
 
@@ -116,7 +118,7 @@ TEST_F(DcpNet, FastAnswersAreNotLost)
     // No delay at all: the answer comes while the request is barely out.
     ASSERT_TRUE(startGateway({kDevA}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(search(1500, 1).size(), 1u) << "round " << i;
+        EXPECT_EQ(search(1).size(), 1u) << "round " << i;
 }
 
 TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
@@ -128,18 +130,25 @@ TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
     plat::RawLink watch;
     ASSERT_TRUE(watch.Open(local()->name));
     ASSERT_TRUE(watch.SetFilter(dcp::kCaptureFilter));
-    // The search runs for ten times the second answer's delay, so that it comes within the search.
-    const auto found = search(2000, 2);
+    std::vector<std::string> answers;
+    const auto collect = [&](const uint8_t* d, size_t n) {
+        dcp::IdentifyResponse r;
+        if (dcp::ReadIdentifyResponse(d, n, &r))
+            answers.push_back(r.ip);
+    };
+    dcp::DcpSearch s([](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, gw::GatewayIdentity{}); });
+    ASSERT_EQ(s.Start({*local()}), 1);
+    // The search runs until both answers have come on the wire, and a moment more, in which no
+    // further answer may come and the search takes the second one (adding nothing).
+    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    while (answers.size() < 2 && Clock::now() < end)
+        watch.Poll(50, collect);
+    for (int i = 0; i < 5; ++i)
+        watch.Poll(50, collect);
+    s.Stop();
+    const auto found = s.Devices();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].response.ip, "10.77.0.20");
-    std::vector<std::string> answers;
-    for (int i = 0; i < 5; ++i) {
-        watch.Poll(50, [&](const uint8_t* d, size_t n) {
-            dcp::IdentifyResponse r;
-            if (dcp::ReadIdentifyResponse(d, n, &r))
-                answers.push_back(r.ip);
-        });
-    }
     EXPECT_EQ(answers, (std::vector<std::string>{"10.77.0.20", "10.77.0.77"}));
 }
 
@@ -185,13 +194,13 @@ TEST_F(DcpNet, SetIpAndSetNameChangeTheDevice)
                                 dcp::BuildSetIp(dev, a->mac, ip, mask, gwAddr), dcp::BuildIdentifyAll(dev, a->mac),
                                 dcp::BuildSetName(dev, a->mac, "renamed-gw")})
         ASSERT_TRUE(plat::SendRawFrame(a->name, f.data(), f.size()));
-    ASSERT_TRUE(sim.WaitForLog({"action=set-name", "name=renamed-gw", "qualifier=1"}, 2000));
+    ASSERT_TRUE(sim.WaitForLog({"action=set-name", "name=renamed-gw", "qualifier=1"}));
     EXPECT_EQ(sim.LogLines({"action=set-ip", "ip=10.77.0.99", "mask=255.255.0.0", "gw=10.77.0.254", "qualifier=1"}).size(), 1u);
     EXPECT_EQ(sim.LogLines({"action=end-of-transaction"}).size(), 1u);
     EXPECT_TRUE(sim.LogLines({"proto=dcp", "src-ok=0"}).empty());
 
     // A new search sees the new name and address.
-    const auto found = search(2000, 1);
+    const auto found = search(1);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].response.stationName, "renamed-gw");
     EXPECT_EQ(found[0].response.ip, "10.77.0.99");
@@ -211,15 +220,15 @@ TEST_F(DcpNet, SetResponseConfirmsTheAssignment)
     ASSERT_TRUE(link->Send(set.data(), set.size()));
     dcp::SetResponse response;
     bool got = false;
-    for (int i = 0; i < 20 && !got; ++i) {
+    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    while (!got && Clock::now() < end)
         link->Poll(100, [&](const uint8_t* d, size_t n) { got = got || dcp::ReadSetResponse(d, n, &response); });
-    }
     ASSERT_TRUE(got);
     EXPECT_TRUE(response.allOk);
     EXPECT_EQ(response.blocks, 2);  // name and control block acknowledged
     EXPECT_EQ(response.source, dev);
     EXPECT_EQ(response.xid, 0x01000001u);
-    EXPECT_TRUE(sim.WaitForLog({"action=set-name", "name=gw-ab"}, 1000));
+    EXPECT_TRUE(sim.WaitForLog({"action=set-name", "name=gw-ab"}));
     EXPECT_EQ(sim.LogLines({"block=2/2", "pad=0"}).size(), 1u);
     EXPECT_EQ(sim.LogLines({"action=end-of-transaction"}).size(), 1u);
 }

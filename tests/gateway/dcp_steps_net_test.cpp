@@ -7,6 +7,7 @@
 #include "platform/core/pause.h"
 #include "support/simgw_process.h"
 #include "support/recording_step_host.h"
+#include "support/waits.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -32,8 +33,11 @@ protected:
             GTEST_SKIP() << "needs the veth harness";
         plat::SetPauseScale(0.05);
         options.temporaryNameBase = "tmp";
-        options.setWaitMs = 500;
-        options.arpWaitMs = 300;
+        // A Set's response must come: the wait for it ends when it does.
+        options.setWaitMs = kMustComeMs;
+        // An address another device holds must be answered within the probe's wait, which ends at
+        // that answer; a free address costs the whole wait, once in these tests.
+        options.arpWaitMs = 5000;
     }
 
     bool startGateway(const std::vector<std::string>& devices)
@@ -54,7 +58,8 @@ protected:
         selection.BeginDeviceTable();
         dcp::DcpSearch s([](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, gw::GatewayIdentity{}); });
         ASSERT_GE(s.Start(adapters), 1);
-        for (int i = 0; i < 150 && s.Devices().size() < expect; ++i)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
+        while (s.Devices().size() < expect && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         s.Stop();
         for (const dcp::FoundDevice& d : s.Devices())
@@ -173,10 +178,11 @@ TEST_F(StepsNet, TheWindowsKeepWorkingWhileASetWaitsForItsResponse)
     timer.start(10);
     const auto t0 = std::chrono::steady_clock::now();
     const gw::SetResult r =
-        gw::SendSetConfirmed(local.name, dcp::BuildSetName(kMacA, local.mac, "gw-x"), kMacA, 400);
+        gw::SendSetConfirmed(local.name, dcp::BuildSetName(kMacA, local.mac, "gw-x"), kMacA, 1000);
     EXPECT_EQ(r.outcome, SetOutcome::NotConfirmed);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(390));
-    // A timer of 10 ms fired through the whole wait, not once at its end.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(990));
+    // A timer of 10 ms fired through the whole wait, not once at its end: at least once in every
+    // 100 ms, which a busy machine's scheduling leaves room for.
     EXPECT_GE(ticks, 10);
 }
 

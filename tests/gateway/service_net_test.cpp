@@ -5,6 +5,7 @@
 #include "gateway/gateway_link.h"
 #include "halvex/gateway/block_records.h"
 #include "support/simgw_process.h"
+#include "support/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,11 @@ protected:
     {
         return sim.Start(args);
     }
-    bool connect(int ioTimeoutMs = 1000)
+    // A reply that must come is waited for up to kMustComeMs: the link stops reading as soon as it
+    // is whole. A test whose reply must not come whole gives a short time-out.
+    bool connect(int ioTimeoutMs = kMustComeMs)
     {
-        return link.Connect(loopback(), gw::kServicePort, 1000, ioTimeoutMs) == plat::NetStatus::Ok;
+        return link.Connect(loopback(), gw::kServicePort, kMustComeMs, ioTimeoutMs) == plat::NetStatus::Ok;
     }
     SimGatewayProcess sim;
     gw::GatewayLink link;
@@ -106,11 +109,13 @@ TEST_F(ServiceTest, ModeSwitchTakesEffectAfterTheRestart)
     const auto block = gw::DeviceNetParamBlock::FromReply(reply, gw::GWCMD_READ_SCANNER);
     ASSERT_TRUE(block);
     ASSERT_EQ(link.Exchange(block->ModeSwitch()->frame(), &reply), gw::LinkError::None);
-    auto mode = gw::QueryDeviceMode("127.0.0.1");
+    gw::QueryOptions o;
+    o.receiveTimeoutMs = kMustComeMs;
+    auto mode = gw::QueryDeviceMode("127.0.0.1", o);
     EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
     EXPECT_TRUE(mode.scannerMode);  // not before the restart
     ASSERT_EQ(link.Exchange(gw::BuildQuery(gw::GWCMD_RESET), &reply), gw::LinkError::None);
-    mode = gw::QueryDeviceMode("127.0.0.1");
+    mode = gw::QueryDeviceMode("127.0.0.1", o);
     EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
     EXPECT_FALSE(mode.scannerMode);
 }
@@ -128,9 +133,9 @@ class ServiceFaults : public ServiceTest, public ::testing::WithParamInterface<F
 TEST_P(ServiceFaults, ReplyIsReadAsOneFrameOrRefused)
 {
     ASSERT_TRUE(start(GetParam().args));
-    ASSERT_TRUE(connect(500));
     // Every row ends with its outcome: what the gateway sent decides it, and only a reply that does
-    // not come whole waits for the time-out (NoReply).
+    // not come whole waits for the time-out (NoReply), which is short for those rows alone.
+    ASSERT_TRUE(connect(GetParam().error == gw::LinkError::NoReply ? 500 : kMustComeMs));
     Bytes reply;
     EXPECT_EQ(link.Exchange(gw::BuildQuery(GetParam().command), &reply, true), GetParam().error);
 }
@@ -248,8 +253,10 @@ TEST_P(UdpQuery, ReadsModeAndFirmwareOnlyFromTheRealReply)
     selection.firmwareMajor = 77;
     selection.deviceIp = "127.0.0.1";
     ASSERT_TRUE(start(GetParam().args));
+    // A reply that must come is waited for up to kMustComeMs (the query ends when it comes); a row
+    // without a usable reply keeps a short time-out.
     gw::QueryOptions o;
-    o.receiveTimeoutMs = 400;
+    o.receiveTimeoutMs = GetParam().status == gw::QueryStatus::Ok ? kMustComeMs : 400;
     const auto r = gw::QueryPickedDevice(selection, o);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(selection.deviceScannerMode, GetParam().scannerMode);
@@ -285,9 +292,10 @@ TEST_F(ServiceTest, DeviceInfoTriesAgainUntilItGetsAReply)
     o.pauseMs = 10;
     o.receiveTimeoutMs = 100;
     EXPECT_FALSE(gw::QueryDeviceInfo("127.0.0.1", o));
-    EXPECT_EQ(sim.LogLines({"proto=udp", "query=1"}).size(), 3u);
+    EXPECT_EQ(sim.WaitForLogLines({"proto=udp", "query=1"}, 3), 3u);
     sim.Stop();
     ASSERT_TRUE(start({"--udp-fw", "2.10", "--udp-ip", "10.1.2.3"}));
+    o.receiveTimeoutMs = kMustComeMs;  // the reply comes now
     const auto r = gw::QueryDeviceInfo("127.0.0.1", o);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->firmwareMinor, 10);

@@ -70,7 +70,10 @@ trap 'cleanup; exit 130' INT
 unshare -n -- sleep 3600 &
 holder=$!
 own=$(readlink /proc/self/ns/net)
-for _ in $(seq 1 200); do
+# Each wait below ends as soon as what it waits for is there; its bound is generous, for a busy
+# machine.
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
     peer=$(readlink "/proc/$holder/ns/net" 2>/dev/null) || break
     [ "$peer" != "$own" ] && [ "$(readlink "/proc/$holder/exe" 2>/dev/null)" != "$(command -v unshare)" ] && break
     sleep 0.01
@@ -95,7 +98,8 @@ HX_PEER_MAC=$(mac_of nsenter --net="$peerns" ip -o link show hxb)
 export HX_LOCAL_MAC HX_PEER_MAC
 
 # Wait (bounded) until both ends report carrier.
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
     ip -o link show hxa | grep -q "LOWER_UP" && break
     sleep 0.02
 done

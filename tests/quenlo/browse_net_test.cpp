@@ -9,6 +9,8 @@ using namespace quenlotest;
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
+// The link's receive time-out: a browse with nothing more to read ends after it.
+constexpr int kReceiveTimeoutMs = 10000;
 
 class Browse : public SimFixture {
 protected:
@@ -222,7 +224,7 @@ TEST_F(Browse, ALyingLengthCostsReportsButTheBrowseEnds)
     ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "lie-length:sec-01:5"}));
     BrowseRecorder r;
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
-    ASSERT_TRUE(r.WaitDone(15000));
+    ASSERT_TRUE(r.WaitDone(kReceiveTimeoutMs + kMustComeMs));
     // Reports before the damaged one all came; what the lie swallowed is lost, not invented.
     EXPECT_EQ(r.Trace().substr(0, 12), "N0 E1 E2 N3 ");
     EXPECT_LT(r.events.size(), 65u);
@@ -233,8 +235,12 @@ TEST_F(Browse, AGatewayThatClosesEndsTheBrowse)
     ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "close:sec-01:7"}));
     BrowseRecorder r;
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
-    ASSERT_TRUE(r.WaitDone(3000));  // at once, not after the receive time-out
+    ASSERT_TRUE(r.WaitDone());
     EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 E4 N5 E6 D");
+    // At once after the last report, not after the receive time-out: a browse that waited for it
+    // could not deliver its end before the time-out had passed since that report came.
+    ASSERT_EQ(r.events.size(), 8u);
+    EXPECT_LT(r.events[7].at - r.events[6].at, std::chrono::milliseconds(kReceiveTimeoutMs / 2));
     // An end without the gateway's end report: the rest of the addresses were never reported.
     EXPECT_EQ(r.endStatus(), -1);
 }
@@ -311,7 +317,7 @@ TEST_F(Browse, ARequestMadeAsTheEndIsDeliveredIsTaken)
             c->result = EtherNetGetPollInput(1, 5, values, &c->count);
         };
         ASSERT_EQ(EtherNetBrowse(1, &sink, kLoopback, 0, 2, 1), 0);
-        ASSERT_TRUE(BrowseRecorder::RunUntil([&c] { return c.result != 99; }, 5000));
+        ASSERT_TRUE(BrowseRecorder::RunUntil([&c] { return c.result != 99; }, kMustComeMs));
         EXPECT_EQ(c.result, 0);
         EXPECT_EQ(c.count, 3u);
     }

@@ -7,7 +7,6 @@
 #include "quenlo/link/link_settings.h"
 #include "quenlo/link/link_state.h"
 #include "quenlo_test_support.h"
-#include "support/hang_guard.h"
 #include "support/pty_pair.h"
 #include "support/socket_link.h"
 
@@ -80,7 +79,7 @@ protected:
             RunTcpBrowse(work, s, *l, dialect, key, deviceType);
         });
     }
-    bool ended(int timeoutMs = 3000)
+    bool ended(int timeoutMs = kMustComeMs)
     {
         return BrowseRecorder::RunUntil([this] { return !worker->Running(); }, timeoutMs);
     }
@@ -170,7 +169,7 @@ TEST_F(Worker, AFirstDialectReportWithAnyWrongSumIsDropped)
     for (const Frame* f : reports)
         gateway->Write(*f);
     gateway->Write(kBrowseEnd1);
-    ASSERT_TRUE(recorder.WaitDone(10000));
+    ASSERT_TRUE(recorder.WaitDone());
     EXPECT_EQ(recorder.Trace(), "N0 E1 N3 N9 D");
     EXPECT_EQ(recorder.endStatus(), 0);
 }
@@ -287,7 +286,7 @@ TEST(SerialWorker, CancelEndsItWithoutTheEnd)
     ASSERT_TRUE(b.recorder.WaitEvents(1));
     b.session->cancelled = true;
     b.session->Detach();
-    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !b.worker.Running(); }, 1000));
+    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !b.worker.Running(); }, kMustComeMs));
     b.pty.Write(kSerialBrowseEnd);
     BrowseRecorder::Drain(20);
     EXPECT_EQ(b.recorder.Trace(), "E1");
@@ -307,8 +306,7 @@ TEST(LinkStateBrowse, TheLinkIsTheRequestsOnceTheEndIsDelivered)
     st.StartBrowse(&recorder.sink, [&toldToStop](plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s,
                                                   plat::ByteLink&) {
         work.Post([s] { s->DeliverDone(0); });
-        // (Only a test that hangs reaches the guard: toldToStop tells how the wait ended.)
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
         while (!s->stop.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         toldToStop = s->stop.load();

@@ -5,6 +5,7 @@
 
 #include "quenlo/api/quenlo.h"
 #include "quenlo/api/quenlo_records.h"
+#include "support/waits.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,6 +30,7 @@ struct BrowseEvent {
     int mac = -1;
     std::shared_ptr<BrowseNodeRecord> record;  // Node
     int status = 0;                            // Done: 0 the gateway's end report, -1 none
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();  // when it was delivered
 };
 
 class BrowseRecorder {
@@ -46,9 +48,12 @@ public:
     }
 
     // Runs the event loop until done came or timeoutMs passed.
-    bool WaitDone(int timeoutMs = 5000) { return RunUntil([this] { return done(); }, timeoutMs); }
+    bool WaitDone(int timeoutMs = kMustComeMs) { return RunUntil([this] { return done(); }, timeoutMs); }
     // Runs the event loop until n events came or timeoutMs passed.
-    bool WaitEvents(size_t n, int timeoutMs = 5000) { return RunUntil([this, n] { return events.size() >= n; }, timeoutMs); }
+    bool WaitEvents(size_t n, int timeoutMs = kMustComeMs)
+    {
+        return RunUntil([this, n] { return events.size() >= n; }, timeoutMs);
+    }
 
     template <typename Done>
     static bool RunUntil(Done isDone, int timeoutMs)
@@ -58,7 +63,8 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return isDone();
     }
-    // Lets the event loop run for ms (what is still queued is delivered).
+    // Lets the event loop run for ms (what is still queued is delivered): for a check that nothing
+    // more comes, never to wait for what must come.
     static void Drain(int ms) { RunUntil([] { return false; }, ms); }
 
     bool done() const { return !events.empty() && events.back().kind == BrowseEvent::Done; }

@@ -245,7 +245,7 @@ TEST_P(Requests, AWaitGivenUpEndsTheRequestAtOnce)
         finished = true;
     });
     // The gateway took the request and keeps its reply back: the request waits for it now.
-    ASSERT_TRUE(sim.WaitForLog({"proto=sec", "fault=silence"}, 5000)) << sim.Log();
+    ASSERT_TRUE(sim.WaitForLog({"proto=sec", "fault=silence"})) << sim.Log();
     EXPECT_FALSE(finished.load());
     // Meanwhile every other call is refused.
     EXPECT_EQ(goodbye(), -1);

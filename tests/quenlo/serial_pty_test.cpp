@@ -5,6 +5,8 @@
 #include "quenlo_test_support.h"
 #include "support/simgw_process.h"
 
+#include <functional>
+
 using namespace quenlotest;
 
 namespace {
@@ -14,8 +16,8 @@ protected:
     void SetUp() override
     {
         // The serial members read what the line holds after their pauses: a fifth of each is
-        // plenty for a gateway on a pseudo-terminal.
-        QuenloSetPauseScale(0.2);
+        // plenty for a gateway on a pseudo-terminal, unless a busy machine slows it (see answered).
+        QuenloSetPauseScale(pauseScale);
         ClearLinkSettings();
     }
     void TearDown() override
@@ -33,12 +35,30 @@ protected:
         SetLinkSetting("Link/SerialPorts", QStringList{QString::fromStdString(pty)});
         return true;
     }
-    // Starts a browse and lets it run to its end (model 1 places no limit).
+    // A member reads what the line holds once its pause is over, as the protocol has it: a gateway
+    // slowed by a busy machine may answer only after that, and the member then sees a silent line.
+    // A step whose outcome needs the answer within the pauses is therefore taken again, with pauses
+    // twice as long, for as long as it does not give what it should, up to 1.6 times the library's
+    // own pauses; the test then checks the outcome it came to. A normal run takes each step once.
+    bool answered(const std::function<bool()>& step)
+    {
+        const double scale = pauseScale;
+        bool ok = step();
+        for (pauseScale = scale * 2; !ok && pauseScale <= 2; pauseScale *= 2) {
+            QuenloSetPauseScale(pauseScale);
+            ok = step();
+        }
+        pauseScale = scale;
+        QuenloSetPauseScale(pauseScale);
+        return ok;
+    }
+    // Starts a browse (the device type's reply must come within the start's pause) and lets it run
+    // to its end (model 1 places no limit).
     bool browse(std::vector<std::string> args, BrowseRecorder& r, int model = 1)
     {
-        return start(args) && NetBrowse(1, &r.sink, 0, 0, 2, model) == 0 && r.WaitDone();
+        return answered([&] { return start(args) && NetBrowse(1, &r.sink, 0, 0, 2, model) == 0; }) && r.WaitDone();
     }
-    std::vector<std::string> log(const std::vector<std::string>& needles, int waitMs = 1000)
+    std::vector<std::string> log(const std::vector<std::string>& needles, int waitMs = kMustComeMs)
     {
         sim.WaitForLog(needles, waitMs);
         return sim.LogLines(needles);
@@ -46,12 +66,13 @@ protected:
     // The number of such lines once it has reached n, or what it is after a bounded wait.
     size_t countLines(const std::vector<std::string>& needles, size_t n)
     {
-        BrowseRecorder::RunUntil([&] { return sim.LogLines(needles).size() >= n; }, 1000);
+        BrowseRecorder::RunUntil([&] { return sim.LogLines(needles).size() >= n; }, kMustComeMs);
         return sim.LogLines(needles).size();
     }
 
     SimGatewayProcess sim;
     std::string pty;
+    double pauseScale = 0.2;
 };
 
 TEST_F(Serial, BrowseOfThe100SeriesProfibusGateway)
@@ -115,8 +136,15 @@ TEST_F(Serial, StartRefusals)
     BrowseRecorder r;
     ASSERT_TRUE(start({"--model", "92"}));
     EXPECT_EQ(NetBrowse(1, &r.sink, 0, 0, 2, 3), -2);
-    ASSERT_TRUE(start({"--model", "69"}));
-    EXPECT_EQ(NetBrowse(1, &r.sink, 0, 0, 2, 1), -2);
+    // The device type must have come to be refused.
+    int status = 0;
+    answered([&] {
+        status = start({"--model", "69"}) ? NetBrowse(1, &r.sink, 0, 0, 2, 1) : 99;
+        if (status == 0)
+            CancelNetBrowse(1);
+        return status == -2;
+    });
+    EXPECT_EQ(status, -2);
     EXPECT_EQ(NetBrowse(1, &r.sink, 1, 0, 2, 3), -1);  // index 1: no port in the table
     // A device name outside /dev/ is never opened; the settings say which entry is wrong.
     SetLinkSetting("Link/SerialPorts", QStringList{QStringLiteral("/etc/hostname")});
@@ -149,34 +177,50 @@ TEST_F(Serial, Requests)
 {
     BrowseRecorder r;
     ASSERT_TRUE(browse({"--model", "92"}, r));
+    // The requests below are answered within their pauses (the change-of-state input at 3 has
+    // nothing new, answered in time or not).
     int values[QUENLO_MAX_IO_BYTES] = {};
     unsigned count = 0;
-    EXPECT_EQ(GetPollInput(1, 5, values, &count), 0);
+    int status = -9;
+    answered([&] {
+        count = 0;
+        status = GetPollInput(1, 5, values, &count);
+        return status == 0 && count == 3;
+    });
+    EXPECT_EQ(status, 0);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(values[2], 0x0C);
     EXPECT_FALSE(log({"proto=serial", "cmd=06", "bytes=FE0605FD"}).empty());
-    count = 0;
-    EXPECT_EQ(GetCosInput(1, 5, values, &count), 0);
+    answered([&] {
+        count = 0;
+        status = GetCosInput(1, 5, values, &count);
+        return status == 0 && count == 2;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(count, 2u);
     count = 77;
     EXPECT_EQ(GetCosInput(1, 3, values, &count), 0);  // nothing new: untouched
     EXPECT_EQ(count, 77u);
 
     int out[3] = {0x11, 0x22, 0x33};
-    EXPECT_EQ(SetPollOutput(1, 5, out, 3), 4);
+    answered([&] { return (status = SetPollOutput(1, 5, out, 3)) == 4; });
+    EXPECT_EQ(status, 4);
     EXPECT_FALSE(log({"proto=serial", "cmd=07", "sum=ok", "bytes=FE070503112233", "FD"}).empty());
 
     unsigned char buf[32] = {};
     _DNetVal v{sizeof buf, 0, buf};
-    EXPECT_EQ(ReadParam({3, 1, 1, 7}, &v), 0);
+    answered([&] { return (status = ReadParam({3, 1, 1, 7}, &v)) == 0; });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(v.length, 12);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 1), 11), "Valve Block");
     EXPECT_FALSE(log({"proto=serial", "cmd=0E", "sum=ok", "bytes=FE0E03010001000700"}).empty());
-    EXPECT_EQ(ReadParam({5, 1, 1, 9}, &v), 0x0008FF);
+    answered([&] { return (status = ReadParam({5, 1, 1, 9}, &v)) == 0x0008FF; });
+    EXPECT_EQ(status, 0x0008FF);
 
     unsigned char data[2] = {0x34, 0x12};
     _DNetVal w{sizeof data, 2, data};
-    EXPECT_EQ(WriteParam({5, 0x0F, 1, 1}, &w), 0);
+    answered([&] { return (status = WriteParam({5, 0x0F, 1, 1}, &w)) == 0; });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(w.length, 2);
     EXPECT_FALSE(log({"proto=serial", "cmd=10", "sum=ok", "end=ok"}).empty());
     EXPECT_FALSE(log({"proto=serial", "action=write-attribute", "mac=5", "result=ok"}).empty());
@@ -256,9 +300,19 @@ TEST_F(Serial, RequestsOnALineThatLiesOrStaysSilent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BrowseRecorder r;
-        ASSERT_TRUE(browse({"--model", "92", "--dn-fault", c.fault}, r));
-        EXPECT_EQ(c.call(), c.expected);
+        // A case whose outcome needs the gateway's answer is taken again from a new browse of a new
+        // gateway when the answer came only after the pause.
+        bool browsed = false;
+        int result = 0;
+        answered([&] {
+            NetDisconnect(1);
+            BrowseRecorder r;
+            browsed = browse({"--model", "92", "--dn-fault", c.fault}, r);
+            result = browsed ? c.call() : 0;
+            return browsed && result == c.expected;
+        });
+        ASSERT_TRUE(browsed);
+        EXPECT_EQ(result, c.expected);
         EXPECT_EQ(countLines({"proto=serial", c.command, "sum="}, size_t(c.requests)), size_t(c.requests));
         NetDisconnect(1);
     }

@@ -83,7 +83,8 @@ bool SimGatewayProcess::launch(const std::vector<std::string>& args, bool inPeer
     }
     m_pid = pid;
     const std::string ready = m_dir + "/ready";
-    for (int i = 0; i < 500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
+    while (std::chrono::steady_clock::now() < end) {
         struct stat st;
         if (stat(ready.c_str(), &st) == 0)
             return true;
@@ -140,11 +141,16 @@ std::vector<std::string> SimGatewayProcess::LogLines(const std::vector<std::stri
 
 bool SimGatewayProcess::WaitForLog(const std::vector<std::string>& needles, int timeoutMs) const
 {
+    return WaitForLogLines(needles, 1, timeoutMs) >= 1;
+}
+
+size_t SimGatewayProcess::WaitForLogLines(const std::vector<std::string>& needles, size_t n, int timeoutMs) const
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (!LogLines(needles).empty())
-            return true;
+    for (;;) {
+        const size_t count = LogLines(needles).size();
+        if (count >= n || std::chrono::steady_clock::now() >= end)
+            return count;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
 }

@@ -34,7 +34,7 @@ TEST_F(Plain, DefaultStateAnswersTheGoldenReplies)
     EXPECT_EQ(exchange(kPageQuery, 230), kPageReply2);
     EXPECT_EQ(exchange(kRunModeQuery2, 5), kRunModeReply2);
     // Nothing more was sent than the replies.
-    EXPECT_TRUE(link.ReadQuiet(100).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(100).empty());
 }
 
 TEST_F(Plain, SlaveRoleAtStart)
@@ -118,7 +118,7 @@ TEST_F(Plain, RefusedInTheCurrentMode)
     EXPECT_EQ(exchange(kModeQuery3, 63), kModeReply);  // nothing stored
     EXPECT_EQ(exchange(kRemoteReset, 4), kResetRefused);
     EXPECT_EQ(exchange(kRemoteReset, 4), kResetAccepted);
-    EXPECT_TRUE(link.ReadQuiet(100).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(100).empty());
 }
 
 TEST_F(Plain, FirstDialectRunMode)
@@ -147,9 +147,9 @@ TEST_P(StatusTail, ShapesEveryStatusReply)
 {
     ASSERT_TRUE(start({"--status-tail", GetParam().form}));
     ASSERT_TRUE(link.Send(kModbusTcpDownload));
-    EXPECT_EQ(link.ReadQuiet(150), GetParam().accepted28);
+    EXPECT_EQ(link.ReadReply(GetParam().accepted28.size()), GetParam().accepted28);
     ASSERT_TRUE(link.Send(kRemoteReset));
-    EXPECT_EQ(link.ReadQuiet(150), GetParam().reset);
+    EXPECT_EQ(link.ReadReply(GetParam().reset.size()), GetParam().reset);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +186,7 @@ TEST_P(DamagedPlain, IsLoggedAndNotAnswered)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(link.Send(GetParam().request));
-    EXPECT_TRUE(link.ReadQuiet(150).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(150).empty());
     EXPECT_FALSE(LogLine(GetParam().logged).empty());
     EXPECT_EQ(exchange(kScannerQuery, 12), kScannerReply2);
 }
@@ -216,6 +216,7 @@ struct PlainFaultRow {
     const char* name;
     std::vector<std::string> args;
     Frame request;
+    size_t replySize;  // what the check expects: 0 for no reply
     std::function<void(const Frame&)> check;
 };
 void PrintTo(const PlainFaultRow& row, std::ostream* os) { *os << row.name; }
@@ -225,33 +226,33 @@ TEST_P(PlainFaults, ShapeTheReply)
 {
     ASSERT_TRUE(start(GetParam().args));
     ASSERT_TRUE(link.Send(GetParam().request));
-    GetParam().check(link.ReadQuiet(200));
+    GetParam().check(link.ReadReply(GetParam().replySize));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlainFaults,
     ::testing::Values(
-        PlainFaultRow{"LieLength", {"--dn-fault", "lie-length:plain-33"}, kModeQuery3,
+        PlainFaultRow{"LieLength", {"--dn-fault", "lie-length:plain-33"}, kModeQuery3, 63,
                       [](const Frame& r) {
                           ASSERT_EQ(r.size(), 63u);
                           EXPECT_EQ(r[2], 0x50);
                           EXPECT_EQ(r[62], Sum8(r.data(), 62));
                       }},
-        PlainFaultRow{"LieCount", {"--dn-fault", "lie-count:plain-17"}, kScannerQuery,
+        PlainFaultRow{"LieCount", {"--dn-fault", "lie-count:plain-17"}, kScannerQuery, 12,
                       [](const Frame& r) {
                           ASSERT_EQ(r.size(), 12u);
                           EXPECT_EQ(r[9], 12);
                           EXPECT_EQ(r[11], Sum8(r.data(), 11));
                       }},
-        PlainFaultRow{"BadSum", {"--dn-fault", "bad-sum:plain-17"}, kScannerQuery,
+        PlainFaultRow{"BadSum", {"--dn-fault", "bad-sum:plain-17"}, kScannerQuery, kScannerReply2.size(),
                       [](const Frame& r) { EXPECT_EQ(r, changed(kScannerReply2, 11, uint8_t(kScannerReply2[11] ^ 0xFF))); }},
-        PlainFaultRow{"WrongCommand", {"--dn-fault", "wrong-cmd:plain-28"}, kModbusTcpDownload,
+        PlainFaultRow{"WrongCommand", {"--dn-fault", "wrong-cmd:plain-28"}, kModbusTcpDownload, 5,
                       [](const Frame& r) { EXPECT_EQ(r, (Frame{0x29, 0x00, 0x02, 0x00, 0x00})); }},
-        PlainFaultRow{"Silence", {"--dn-fault", "silence:plain-35"}, kRemoteReset,
+        PlainFaultRow{"Silence", {"--dn-fault", "silence:plain-35"}, kRemoteReset, 0,
                       [](const Frame& r) { EXPECT_TRUE(r.empty()); }},
-        PlainFaultRow{"Short", {"--dn-fault", "short:plain-16"}, kPageQuery,
+        PlainFaultRow{"Short", {"--dn-fault", "short:plain-16"}, kPageQuery, 115,
                       [](const Frame& r) { EXPECT_EQ(r, Frame(kPageReply2.begin(), kPageReply2.begin() + 115)); }},
-        PlainFaultRow{"Split", {"--dn-fault", "split:plain-17", "--split-gap", "2"}, kScannerQuery,
+        PlainFaultRow{"Split", {"--dn-fault", "split:plain-17", "--split-gap", "2"}, kScannerQuery, kScannerReply2.size(),
                       [](const Frame& r) { EXPECT_EQ(r, kScannerReply2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -85,7 +85,7 @@ TEST_P(Secured, BrowseReportsEveryAddressThenTheEnd)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(link.Send(dialect() == 1 ? kBrowseRequest1 : kBrowseRequest2));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), dialect());
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(dialect(), 65), dialect());
     ASSERT_EQ(frames.size(), 65u);
     const bool one = dialect() == 1;
     EXPECT_EQ(frames[0], one ? kGatewayReport1 : kGatewayReport2);
@@ -162,7 +162,7 @@ TEST_F(SecuredFirst, ALenOfNoDialectDropsWhatCameAndTheLinkGoesOn)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(link.Send({0x0D, 0x00, 0x05, 0x01, 0x02}));
-    EXPECT_TRUE(link.ReadQuiet(200).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(200).empty());
     EXPECT_FALSE(LogLine({"proto=sec", "error=bad-len", "len-field=0005"}).empty());
     ASSERT_TRUE(link.Send(kIoLengthRequest1));
     EXPECT_EQ(link.ReadSecured(1), kIoLengthReply1);
@@ -209,15 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Faults,
     ::testing::Values(
         FaultRow{"Silence", {"--dn-fault", "silence:sec-06"},
-                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_TRUE(l.ReadQuiet(300).empty()); }},
+                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_TRUE(l.ReadExpectingSilence(300).empty()); }},
         FaultRow{"Short", {"--dn-fault", "short:sec-06"},
                  [](TcpLink& l, SimGatewayProcess&) {
-                     EXPECT_EQ(l.ReadQuiet(300), Frame(kPollInputReply1.begin(), kPollInputReply1.begin() + 10));
+                     EXPECT_EQ(l.ReadReply(10), Frame(kPollInputReply1.begin(), kPollInputReply1.begin() + 10));
                  }},
         FaultRow{"Split", {"--dn-fault", "split:sec-06", "--split-gap", "5"},
                  [](TcpLink& l, SimGatewayProcess& s) {
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
-                     EXPECT_TRUE(s.WaitForLog({"reply=06", "fault=split"}, 1000));
+                     EXPECT_TRUE(s.WaitForLog({"reply=06", "fault=split"}));
                  }},
         FaultRow{"BadSum", {"--dn-fault", "bad-sum:sec-06"},
                  [](TcpLink& l, SimGatewayProcess&) {
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FaultRow{"LieLength", {"--dn-fault", "lie-length:sec-06"},
                  [](TcpLink& l, SimGatewayProcess&) {
-                     EXPECT_EQ(l.ReadQuiet(300), golden([](Frame& f) {
+                     EXPECT_EQ(l.ReadReply(kPollInputReply1.size()), golden([](Frame& f) {
                                    f[2] = 0x20;
                                    f[19] = Sum8(f.data(), 19);
                                }));
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TcpLink& l, SimGatewayProcess&) {
                      Frame expected = {0x00, 0x55, 0xFD};
                      expected.insert(expected.end(), kPollInputReply1.begin(), kPollInputReply1.end());
-                     EXPECT_EQ(l.ReadQuiet(300), expected);
+                     EXPECT_EQ(l.ReadReply(expected.size()), expected);
                  }},
         FaultRow{"Close", {"--dn-fault", "close:sec-06"},
                  [](TcpLink& l, SimGatewayProcess&) { EXPECT_TRUE(l.PeerGone()); }},
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TcpLink& l, SimGatewayProcess&) {
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
                      ASSERT_TRUE(l.Send(kPollInputRequest1));
-                     EXPECT_TRUE(l.ReadQuiet(300).empty());
+                     EXPECT_TRUE(l.ReadExpectingSilence(300).empty());
                      ASSERT_TRUE(l.Send(kPollInputRequest1));
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
                  }},
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(l.ReadSecured(1), kPollInputReply1);
                      ASSERT_TRUE(l.Send(kPollInputRequest1));
                      EXPECT_TRUE(l.PeerGone());
-                     EXPECT_TRUE(s.WaitForLog({"proto=sec", "n=2", "action=drop"}, 1000));
+                     EXPECT_TRUE(s.WaitForLog({"proto=sec", "n=2", "action=drop"}));
                  }},
         FaultRow{"SumOverTheCiphertext", {"--sec-sum", "cipher"},
                  [](TcpLink& l, SimGatewayProcess&) {
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"SumZero", {"--sec-sum", "zero"},
                  [](TcpLink& l, SimGatewayProcess&) { EXPECT_EQ(l.ReadSecured(1), golden([](Frame& f) { f[19] = 0; })); }},
         FaultRow{"LenAsTheSecondDialect", {"--sec-len", "cipher+1"},
-                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_EQ(l.ReadQuiet(300), kPollInputReply2); }}),
+                 [](TcpLink& l, SimGatewayProcess&) { EXPECT_EQ(l.ReadReply(kPollInputReply2.size()), kPollInputReply2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Faults and forms in the browse stream.
@@ -292,7 +292,7 @@ TEST_F(SecuredFirst, BrowseFaultsHitTheirReportOnly)
     ASSERT_TRUE(start({"--dn-fault", "bad-sum:sec-01:3", "--dn-fault", "wrong-cmd:sec-01:0", "--dn-fault",
                        "lie-count:sec-01:0", "--report-form", "full"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(1, 65), 1);
     ASSERT_EQ(frames.size(), 65u);
     Frame badSum = kSlaveReport1;
     badSum.back() ^= 0xFF;
@@ -310,7 +310,7 @@ TEST_F(SecuredFirst, ANodeReportWithAnotherStatus)
 {
     ASSERT_TRUE(start({"--dn-node", "mac=12,report-status=07"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(1, 65), 1);
     ASSERT_EQ(frames.size(), 65u);
     const Frame p = Decipher(frames[12]);
     EXPECT_EQ(Frame(p.begin() + 2, p.begin() + 5), (Frame{0x01, 0x0C, 0x07}));
@@ -320,7 +320,8 @@ TEST_F(SecuredFirst, BrowseClosedAtAReport)
 {
     ASSERT_TRUE(start({"--dn-fault", "close:sec-01:5"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    // Read as a whole browse would be: the close ends the read.
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(1, 65), 1);
     EXPECT_EQ(frames.size(), 5u);
     EXPECT_TRUE(link.PeerGone());
 }
@@ -329,7 +330,7 @@ TEST_F(SecuredFirst, BrowseWithoutItsEnd)
 {
     ASSERT_TRUE(start({"--dn-fault", "silence:sec-99"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(1, 64), 1);
     ASSERT_EQ(frames.size(), 64u);
     EXPECT_EQ(Decipher(frames[63])[2], 0x01);
 }
@@ -338,7 +339,7 @@ TEST_F(SecuredFirst, ClosedAfterTheEndWhenAsked)
 {
     ASSERT_TRUE(start({"--after-end", "close"}));
     ASSERT_TRUE(link.Send(kBrowseRequest1));
-    const std::vector<Frame> frames = splitFrames(link.ReadQuiet(300), 1);
+    const std::vector<Frame> frames = splitFrames(link.ReadSecuredFrames(1, 65), 1);
     ASSERT_EQ(frames.size(), 65u);
     EXPECT_EQ(frames[64], kBrowseEnd1);
     EXPECT_TRUE(link.PeerGone());
@@ -361,7 +362,7 @@ TEST_F(SecuredFirst, SlowBrowsePausesBeforeEachReportAndAGoodbyeEndsIt)
         ++before;
     ASSERT_EQ(before, 4u);
     ASSERT_TRUE(link.Send(kGoodbyeRequest1));
-    const std::vector<Frame> rest = splitFrames(link.ReadQuiet(600), 1);
+    const std::vector<Frame> rest = splitFrames(link.ReadExpectingSilence(600), 1);
     EXPECT_LT(1 + before + rest.size(), 65u);
     for (const Frame& f : rest)
         EXPECT_NE(f, kBrowseEnd1);
@@ -379,7 +380,7 @@ TEST_F(SecuredFirst, SaveScanListCanGoUnanswered)
 {
     ASSERT_TRUE(start({"--save-reply", "none"}));
     ASSERT_TRUE(link.Send(kSaveScanListRequest1));
-    EXPECT_TRUE(link.ReadQuiet(300).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(300).empty());
     EXPECT_FALSE(LogLine({"action=save-scan-list"}).empty());
 }
 
@@ -398,7 +399,7 @@ TEST_F(SecuredFirst, AnotherKeyAndVectorByOption)
                        "0102030405060708090A0B0C0D0E0F10"}));
     // The default pair is not understood any more.
     ASSERT_TRUE(link.Send(kPollInputRequest1));
-    EXPECT_TRUE(link.ReadQuiet(200).empty());
+    EXPECT_TRUE(link.ReadExpectingSilence(200).empty());
     ASSERT_TRUE(link.Send(Seal({0x00, 0x02, 0x06, 0x05}, 1, other)));
     EXPECT_EQ(Decipher(link.ReadSecured(1), other), kPollInputReplyPlain);
     // The log tells that another key is in use, never the key.

@@ -42,6 +42,7 @@ Frame readBounded(int fd, size_t n, int timeoutMs, bool socket)
     return out;
 }
 
+// Reads until nothing more has come for quietMs (or the peer is gone), for at most 10 s.
 Frame readQuiet(int fd, int quietMs, bool socket)
 {
     Frame out;
@@ -159,7 +160,36 @@ bool TestLink::OpenPty(const std::string& path, bool raw)
 
 bool TestLink::Send(const Frame& bytes) { return writeAll(m_fd, bytes, m_socket); }
 Frame TestLink::Read(size_t n, int timeoutMs) { return readBounded(m_fd, n, timeoutMs, m_socket); }
-Frame TestLink::ReadQuiet(int quietMs) { return readQuiet(m_fd, quietMs, m_socket); }
+Frame TestLink::ReadExpectingSilence(int windowMs) { return readQuiet(m_fd, windowMs, m_socket); }
+
+Frame TestLink::ReadReply(size_t n)
+{
+    Frame out = Read(n);
+    const Frame more = readQuiet(m_fd, kQuietAfterMs, m_socket);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+Frame TestLink::ReadSecuredFrames(int dialect, size_t count)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    Frame out;
+    for (size_t i = 0; i < count; ++i) {
+        const Frame header = Read(3, msLeft(end));
+        out.insert(out.end(), header.begin(), header.end());
+        if (header.size() < 3)
+            break;
+        const size_t len = (size_t(header[1]) << 8) | header[2];
+        const size_t rest = dialect == 2 ? len : len + 1;
+        const Frame body = Read(rest, msLeft(end));
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() < rest)
+            break;
+    }
+    const Frame more = readQuiet(m_fd, kQuietAfterMs, m_socket);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
 
 Frame TestLink::ReadSecured(int dialect, int timeoutMs)
 {
@@ -190,8 +220,8 @@ bool TestLink::PeerGone(int timeoutMs)
     return false;
 }
 
-std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int localPort, int waitMs, bool broadcast,
-                                  int listenPort)
+std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int localPort, size_t expected,
+                                  bool broadcast, int listenPort)
 {
     std::vector<UdpReply> out;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -217,18 +247,24 @@ std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int loca
     ::inet_pton(AF_INET, to, &dst.sin_addr);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0
         && ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) > 0) {
-        const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
-        while (true) {
+        // One answer within timeoutMs; false when none came.
+        const auto receive = [&](int timeoutMs) {
             pollfd p{listen, POLLIN, 0};
-            if (::poll(&p, 1, msLeft(end)) <= 0)
-                break;
+            if (::poll(&p, 1, timeoutMs) <= 0)
+                return false;
             uint8_t buf[512];
             sockaddr_in from{};
             socklen_t fl = sizeof from;
             const ssize_t n = ::recvfrom(listen, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
             if (n < 0)
-                break;
+                return false;
             out.push_back({Frame(buf, buf + n), ntohs(from.sin_port)});
+            return true;
+        };
+        const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+        while (out.size() < expected && receive(msLeft(end))) {
+        }
+        while (receive(TestLink::kQuietAfterMs)) {
         }
     }
     if (listen != fd)

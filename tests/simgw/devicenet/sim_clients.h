@@ -30,20 +30,36 @@ uint8_t Sum8(const uint8_t* p, size_t n);
 
 // The tests' end of a byte stream: a TCP connection on loopback, or the serial line's
 // pseudo-terminal slave (raw unless asked otherwise).
+//
+// A read of what must come waits for it up to kMustComeMs and ends once it is whole, whatever the
+// gaps between its pieces; only ReadExpectingSilence ends at a short quiet window, for checks that
+// nothing (more) comes.
 class TestLink {
 public:
+    // The quiet window after an expected reply in which nothing more may come.
+    static constexpr int kQuietAfterMs = 200;
+
     ~TestLink();
     bool Connect(int port = 18801);
     bool OpenPty(const std::string& path, bool raw = true);
     bool Send(const Frame& bytes);
     // Up to n bytes, whatever arrived before the deadline.
-    Frame Read(size_t n, int timeoutMs = 2000);
+    Frame Read(size_t n, int timeoutMs = kMustComeMs);
     // One enciphered frame by its header (empty when it does not come whole in time).
-    Frame ReadSecured(int dialect, int timeoutMs = 2000);
-    // Everything that arrives until nothing more has come for quietMs.
-    Frame ReadQuiet(int quietMs);
+    Frame ReadSecured(int dialect, int timeoutMs = kMustComeMs);
+    // A reply of n bytes: read until they have all come (or the peer is gone, or kMustComeMs has
+    // passed), then whatever follows them until the line has been quiet for kQuietAfterMs, so that
+    // a reply longer than expected shows.
+    Frame ReadReply(size_t n);
+    // The bytes of count enciphered frames, read frame by frame by their LEN until all have come
+    // (or the peer is gone, or kMustComeMs has passed), then whatever follows them until the line
+    // has been quiet for kQuietAfterMs.
+    Frame ReadSecuredFrames(int dialect, size_t count);
+    // What arrives until the line has been quiet for windowMs: for a check that nothing (more)
+    // comes. Never for bytes that must come: a slow peer would look silent.
+    Frame ReadExpectingSilence(int windowMs);
     // The other end closed the connection or hung the line up (before the deadline).
-    bool PeerGone(int timeoutMs = 2000);
+    bool PeerGone(int timeoutMs = kMustComeMs);
 
 private:
     int m_fd = -1;
@@ -52,12 +68,14 @@ private:
 using TcpLink = TestLink;
 using PtyLink = TestLink;
 
-// A datagram exchange on loopback: sent from localPort, answers gathered for waitMs.
+// A datagram exchange on loopback, sent from localPort: answers gathered until the expected
+// number has come (at most kMustComeMs), then any more that come within a short quiet window, so
+// that an answer too many shows. With none expected, only that window.
 struct UdpReply {
     Frame bytes;
     int fromPort = 0;
 };
-std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int localPort, int waitMs = 500,
+std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int localPort, size_t expected = 1,
                                   bool broadcast = false, int listenPort = 0);
 
 // A fixture that starts the simulated gateway with the golden network.
@@ -66,7 +84,7 @@ protected:
     bool StartSim(std::vector<std::string> args, int dialect = 1);
     bool StartSimWithSerial(std::vector<std::string> args, std::string* pty);
     // The last log line holding every needle, after waiting (bounded) for one to appear.
-    std::string LogLine(const std::vector<std::string>& needles, int timeoutMs = 1000);
+    std::string LogLine(const std::vector<std::string>& needles, int timeoutMs = kMustComeMs);
 
     SimGatewayProcess sim;
 };
