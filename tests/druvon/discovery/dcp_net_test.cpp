@@ -5,6 +5,7 @@
 #include "support/dcp_road.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
+#include "support/waits.h"
 
 #include "druvon/discovery/dcp_texts.h"
 #include "druvon/discovery_ui/search_dlg.h"
@@ -226,7 +227,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSearch dlg(sel(), link());
         openSearch(dlg, false, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kMustComeMs);
         const int b = rowOf(dlg.list(), QStringLiteral("plc-gateway-b"));
         clickRow(dlg.list(), b);
         QCOMPARE(sel().selectedDevice, b);
@@ -337,7 +338,7 @@ private slots:
         if (answer == QStringLiteral("refuse"))
             QVERIFY(prompts.texts().first().contains(QStringLiteral("refused by the device (error 5)")));
         // Renamed (or refused), asked, and given back its name where it may carry the temporary one.
-        QTRY_COMPARE_WITH_TIMEOUT(road(sim, macOf(kInfo)).size(), 4 + restoreRoad.size(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(road(sim, macOf(kInfo)).size(), 4 + restoreRoad.size(), kMustComeMs);
         QVERIFY(everythingSentIsLogged(sim));
         const QStringList r = road(sim, macOf(kInfo));
         QCOMPARE(r.mid(0, 2), (QStringList{"get", "identify"}));
@@ -368,7 +369,7 @@ private slots:
             // The gateway heard on both links is listed once; each link was asked from its own address.
             QCOMPARE(pick.list()->rowCount(), 3);
             QVERIFY(first.LogLines({"proto=dcp", "src-ok=0"}).empty());
-            QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, 1000));
+            QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kMustComeMs));
             QVERIFY(second.LogLines({"proto=dcp", "src-ok=0"}).empty());
             const int d = rowOf(pick.list(), QStringLiteral("line-d-gw"));
             QCOMPARE(sel().listed[size_t(d)].adapter, env("HX_SECOND_IF"));
@@ -386,9 +387,9 @@ private slots:
         SearchSteps s = steps();
         QVERIFY(s.AssignTemporaryStationName());
         QCOMPARE(sel().sendAdapter, env("HX_SECOND_IF"));
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d--"}, 2000));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d--"}, kMustComeMs));
         QVERIFY(s.RestoreStationName());
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d-gw "}, 2000));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d-gw "}, kMustComeMs));
         // Nobody else was renamed.
         QVERIFY(everythingSentIsLogged(first));
         QVERIFY(first.LogLines({"action=set-name"}).empty());

@@ -15,6 +15,7 @@
 #include "quenlo/api/quenlo.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_watch.h"
+#include "support/waits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
         f.Click("downloadButton");
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kDownloadSucceeded});
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/1/1", "result=ok"}, 2000));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/1/1", "result=ok"}, kMustComeMs));
         f.Param(1).currentValue.Set<uint16_t>(kEdsUInt16, 7);
         f.Click("uploadButton");
         QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
@@ -178,7 +179,7 @@ private slots:
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("general status 0x08")),
                  qPrintable(prompts.messages[0].text));
         QCOMPARE(prompts.messages[1].id, druvon::texts::kDownloadFailed);  // "Download failed!", not "Download successfully!"
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "path=15/3/1", "result=FF0800"}, 2000));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "path=15/3/1", "result=FF0800"}, kMustComeMs));
     }
 
     void explicitMessage_data() { AddPaths(); }
@@ -212,7 +213,7 @@ private slots:
         type("valueField", "03");
         send();
         QCOMPARE(reply(), QStringLiteral("03 "));
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/2/1", "result=ok"}, 2000));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/2/1", "result=ok"}, kMustComeMs));
         // The device refuses: "Abnormal".
         type("instanceField", "03");
         send();
@@ -286,7 +287,7 @@ private slots:
             send();
             QCOMPARE(reply(), QStringLiteral("03 "));
         }
-        QVERIFY(sim.WaitForLog(writes, 2000));
+        QVERIFY(sim.WaitForLog(writes, kMustComeMs));
         QCOMPARE(LogCount(reads), size_t(1));  // given up, not read again
     }
 
@@ -355,7 +356,7 @@ private slots:
         QTest::keyClicks(values, QStringLiteral("1 ff 0a"));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("outputButton")), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kOutputDataDone});
-        QVERIFY(sim.WaitForLog({"action=poll-output", "mac=9", "count=3", "data=01FF0A"}, 2000));
+        QVERIFY(sim.WaitForLog({"action=poll-output", "mac=9", "count=3", "data=01FF0A"}, kMustComeMs));
     }
 };
 

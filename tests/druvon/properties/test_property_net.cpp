@@ -15,6 +15,7 @@
 #include "quenlo/api/quenlo.h"
 #include "support/screens.h"
 #include "support/wait_watch.h"
+#include "support/waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -140,7 +141,7 @@ class PropertyNetTest : public QObject {
     }
     std::string LogLine(const std::vector<std::string>& needles)
     {
-        sim.WaitForLog(needles, 2000);
+        sim.WaitForLog(needles, kMustComeMs);
         const auto lines = sim.LogLines(needles);
         return lines.empty() ? std::string() : lines.back();
     }

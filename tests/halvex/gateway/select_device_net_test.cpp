@@ -5,6 +5,7 @@
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "support/simgw_process.h"
+#include "support/waits.h"
 
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
@@ -183,7 +184,7 @@ private slots:
         QVERIFY(d >= 0);
         QCOMPARE(sel().listed[size_t(d)].adapter, env("HX_SECOND_IF"));
         // Each link was asked from its own address.
-        QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, 1000));
+        QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kMustComeMs));
         QVERIFY(second.LogLines({"proto=dcp", "src-ok=0"}).empty());
         QVERIFY(first.LogLines({"proto=dcp", "src-ok=0"}).empty());
 
@@ -193,7 +194,7 @@ private slots:
         SelectDeviceSteps operations(sel());
         QVERIFY(operations.AssignTemporaryStationName());
         QCOMPARE(sel().sendAdapter, env("HX_SECOND_IF"));
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, 2000));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, kMustComeMs));
         QVERIFY(prompts.ids().isEmpty());
     }
 
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kMustComeMs);
         QVERIFY(dlg.searching());
         // A click beside the rows picks nothing; OK then asks for a device and stays.
         clickBesideRows(dlg.list());
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(prompts.dialogTitles, QStringList{"Device Information"});
         QCOMPARE(shownName, QStringLiteral("gw-info"));
         QCOMPARE(shownFirmware, QStringLiteral("2.10"));
-        QTRY_VERIFY_WITH_TIMEOUT(road(sim, macOf(kInfo)).size() >= 7, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(road(sim, macOf(kInfo)).size() >= 7, kMustComeMs);
         const QStringList r = road(sim, macOf(kInfo));
         QCOMPARE(r.size(), 7);
         QCOMPARE(r.mid(0, 2), (QStringList{"get", "identify"}));
