@@ -64,6 +64,20 @@ QString MoreUnderDetails(int lines)
                       : QStringLiteral("\u2026 %1 more lines are under Show Details.").arg(lines);
 }
 
+// The largest n in [low, high] for which fits(n) holds, where it holds for low and, once it fails,
+// for no larger n.
+qsizetype LargestFitting(qsizetype low, qsizetype high, const std::function<bool(qsizetype)>& fits)
+{
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 // The face of a text too high for the box: its first and last paragraphs (a line each), and as many
 // lines of what stands between them, from the top, as fit, with how many more lines its details
 // hold. Where even its first and last paragraphs do not fit, as much of its beginning as fits.
@@ -85,17 +99,8 @@ QString CutFace(const QString& text, const std::function<bool(const QString&)>& 
             shown.append(lines.mid(tailStart));
             return shown.join(u'\n');
         };
-        if (fits(face(0))) {
-            qsizetype low = 0, high = tailStart - headEnd;  // face(low) fits
-            while (low < high) {
-                const qsizetype mid = (low + high + 1) / 2;
-                if (fits(face(mid)))
-                    low = mid;
-                else
-                    high = mid - 1;
-            }
-            return face(low);
-        }
+        if (fits(face(0)))
+            return face(LargestFitting(0, tailStart - headEnd, [&](qsizetype kept) { return fits(face(kept)); }));
     }
     // The beginning that fits, cut after a word where there is one.
     const QString more = u'\n' + MoreUnderDetails(0);
@@ -108,15 +113,7 @@ QString CutFace(const QString& text, const std::function<bool(const QString&)>& 
         }
         return start.trimmed() + u'\u2026' + more;
     };
-    qsizetype low = 1, high = text.size();
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (fits(begun(mid)))
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return begun(low);
+    return begun(LargestFitting(1, text.size(), [&](qsizetype length) { return fits(begun(length)); }));
 }
 
 // A message box fits a small screen (1024 x 768) and the screen it shows on. A text that would make
