@@ -9,6 +9,7 @@
 #include "druvon/model/node_records.h"
 #include "platform/ui/flex_grid.h"
 #include "platform/core/texts.h"
+#include "support/hang_guard.h"
 
 #include <QApplication>
 #include <QTest>
@@ -76,7 +77,7 @@ inline bool showActive(QWidget& w)
     w.activateWindow();
     // A dialog over its owner counts as active before the activation has arrived: wait for the
     // application to name it.
-    return QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }, 5000);
+    return QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }, kHangGuardMs);
 }
 
 // A double-click as a user makes it: press, release, double-click, release.

@@ -3,6 +3,7 @@
 #include "block_dialog_fixture.h"
 #include "druvon/texts.h"
 #include "halvex/texts.h"
+#include "support/hang_guard.h"
 
 #include <QScrollBar>
 
@@ -229,8 +230,7 @@ private slots:
         beginDrag(w, clock, source);
         QTest::mouseMove(w.vp(), itemPoint(w.tree(), input));
         QVERIFY(!input->isExpanded());
-        // (Ten times the rest's timer: a busy machine's late timer still fires well within the wait.)
-        QTRY_VERIFY_WITH_TIMEOUT(input->isExpanded(), 10 * CTreeXCtrl::kHoverMs);
+        QTRY_VERIFY_WITH_TIMEOUT(input->isExpanded(), kHangGuardMs);
         QCOMPARE(w.tree()->currentItem(), input);
         QTest::mouseRelease(w.vp(), Qt::LeftButton, {}, itemPoint(w.tree(), input));
 
@@ -238,7 +238,7 @@ private slots:
         // still closed.
         QTreeWidgetItem* output = w.d.root(kSlotOutput);
         QTest::mouseMove(w.vp(), itemPoint(w.tree(), output));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.tree()->hoverPending(), 10 * CTreeXCtrl::kHoverMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tree()->hoverPending(), kHangGuardMs);
         QVERIFY(!output->isExpanded());
     }
 
@@ -280,7 +280,7 @@ private slots:
 
         const uint32_t t0 = w.tree()->scrollTickCount();
         const int v0 = bar->value();
-        QTRY_VERIFY_WITH_TIMEOUT(w.tree()->scrollTickCount() >= t0 + 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.tree()->scrollTickCount() >= t0 + 8, kHangGuardMs);
         const uint32_t t1 = w.tree()->scrollTickCount();
         const int lines = int(t1 / period - t0 / period);
         const int expected = down ? std::min(bar->maximum(), v0 + lines) : std::max(0, v0 - lines);

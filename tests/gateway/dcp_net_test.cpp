@@ -2,7 +2,7 @@
 // gateway answers in the peer namespace.
 #include "gateway/dcp_search.h"
 #include "support/simgw_process.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +48,12 @@ protected:
         return sim.Start(args, true);
     }
 
-    // A search that runs until the expected devices are listed (at most kMustComeMs).
+    // A search that runs until the expected devices are listed (at most kHangGuardMs).
     std::vector<dcp::FoundDevice> search(size_t expect)
     {
         dcp::DcpSearch s([](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, gw::GatewayIdentity{}); });
         EXPECT_EQ(s.Start({*local()}), 1);
-        const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
         while (Clock::now() < end && s.Devices().size() < expect)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         s.Stop();
@@ -140,7 +140,7 @@ TEST_F(DcpNet, ASecondAnswerFromAListedMacAddsNothing)
     ASSERT_EQ(s.Start({*local()}), 1);
     // The search runs until both answers have come on the wire, and a moment more, in which no
     // further answer may come and the search takes the second one (adding nothing).
-    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (answers.size() < 2 && Clock::now() < end)
         watch.Poll(50, collect);
     for (int i = 0; i < 5; ++i)
@@ -220,7 +220,7 @@ TEST_F(DcpNet, SetResponseConfirmsTheAssignment)
     ASSERT_TRUE(link->Send(set.data(), set.size()));
     dcp::SetResponse response;
     bool got = false;
-    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (!got && Clock::now() < end)
         link->Poll(100, [&](const uint8_t* d, size_t n) { got = got || dcp::ReadSetResponse(d, n, &response); });
     ASSERT_TRUE(got);

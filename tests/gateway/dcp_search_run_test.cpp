@@ -2,6 +2,7 @@
 // the adapter list is empty (or fails), and found devices are handed in as a capture would.
 #include "gateway_ui/dcp_search_run.h"
 #include "gateway_ui/device_list.h"
+#include "support/hang_guard.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(f.run->Searching());
         QVERIFY(!f.controls.refreshButton()->isEnabled());
         QVERIFY(!f.controls.okButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.run->Searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run->Searching(), kHangGuardMs);
         QCOMPARE(f.run->Ticks(), 3);
         QCOMPARE(f.controls.progress()->value(), 100);
         QCOMPARE(f.controls.statusText()->text(), QStringLiteral("completed"));
@@ -90,7 +91,7 @@ private slots:
         f.run->Refresh(20, 3);
         QCOMPARE(f.controls.statusText()->text(), QStringLiteral("searching"));
         QCOMPARE(f.run->Generation(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.run->Searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run->Searching(), kHangGuardMs);
         QCOMPARE(f.notices, 1);
     }
 
@@ -104,7 +105,7 @@ private slots:
         f.run->Start(60000, 6);
         earlier(device("10.0.0.1"));
         f.run->Search()->onFound(device("10.0.0.2"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.controls.list()->rowCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.controls.list()->rowCount(), 1, kHangGuardMs);
         QCoreApplication::processEvents();
         QCOMPARE(f.controls.list()->rowCount(), 1);
         QCOMPARE(f.controls.list()->item(0, 0)->text(), QStringLiteral("10.0.0.2"));
@@ -139,7 +140,7 @@ private slots:
         goesOn.controls.progress()->setValue(90);
         goesOn.run->Start(20, 6);
         QCOMPARE(goesOn.controls.progress()->value(), 90);
-        QTRY_VERIFY_WITH_TIMEOUT(goesOn.run->Ticks() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(goesOn.run->Ticks() >= 1, kHangGuardMs);
         goesOn.run->Abandon();
         int expected = 90;  // 90 + 20 is past the end: 10
         for (int t = 0; t < goesOn.run->Ticks(); ++t)
@@ -153,14 +154,14 @@ private slots:
         QCOMPARE(fromNothing.controls.progress()->value(), 0);
         QVERIFY(!fromNothing.controls.okButton()->isEnabled());
         fromNothing.run->Search()->onFound(device("10.0.0.4"));
-        QTRY_VERIFY_WITH_TIMEOUT(fromNothing.controls.okButton()->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fromNothing.controls.okButton()->isEnabled(), kHangGuardMs);
         QVERIFY(fromNothing.run->Searching());  // a period saw the row
         fromNothing.run->EndForPick();
         QCOMPARE(fromNothing.controls.progress()->value(), 100);
 
         Fixture empty(Run::Bar::FromNothing, Run::Ok::WhenListed);
         empty.run->Start(20, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!empty.run->Searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!empty.run->Searching(), kHangGuardMs);
         QVERIFY(!empty.controls.okButton()->isEnabled());
         QVERIFY(empty.controls.refreshButton()->isEnabled());
     }

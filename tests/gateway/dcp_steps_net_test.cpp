@@ -5,9 +5,10 @@
 #include "gateway/dcp_steps.h"
 #include "gateway/device_selection.h"
 #include "platform/core/pause.h"
+#include "platform/net/raw_ethernet.h"
 #include "support/simgw_process.h"
 #include "support/recording_step_host.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -34,7 +35,7 @@ protected:
         plat::SetPauseScale(0.05);
         options.temporaryNameBase = "tmp";
         // A Set's response must come: the wait for it ends when it does.
-        options.setWaitMs = kMustComeMs;
+        options.setWaitMs = kHangGuardMs;
         // An address another device holds must be answered within the probe's wait, which ends at
         // that answer; a free address costs the whole wait, once in these tests.
         options.arpWaitMs = 5000;
@@ -58,7 +59,7 @@ protected:
         selection.BeginDeviceTable();
         dcp::DcpSearch s([](const dcp::IdentifyResponse& r) { return dcp::AcceptedByHalvex(r, gw::GatewayIdentity{}); });
         ASSERT_GE(s.Start(adapters), 1);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
         while (s.Devices().size() < expect && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         s.Stop();
@@ -165,25 +166,34 @@ TEST_F(StepsNet, AnAssignmentMovesOnFromAnAddressAnotherDeviceHolds)
     EXPECT_EQ(sim.LogLines({"action=set-ip"}).size(), 1u);
 }
 
+// The device leaves the first Set unanswered and answers the next; the test's timer sends that
+// next Set on its third tick. So the wait for the response ends only if the timer's events are
+// served again and again while it waits: a wait that held the thread would never end.
 TEST_F(StepsNet, TheWindowsKeepWorkingWhileASetWaitsForItsResponse)
 {
-    ASSERT_TRUE(startGateway({std::string(kA) + ",set=silent"}));
+    ASSERT_TRUE(startGateway({std::string(kA) + ",set=silent-once"}));
     search(1);
     pick("gw-a");
     plat::NetAdapter local;
     ASSERT_TRUE(gw::LocalAddressOf(selection.sendAdapter, &local));
-    int ticks = 0;
+    const dcp::Frame set = dcp::BuildSetName(kMacA, local.mac, "gw-x");
+    bool waiting = false;
+    int ticksWhileWaiting = 0;
+    bool repeated = false;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (waiting && ++ticksWhileWaiting == 3)
+            repeated = plat::SendRawFrame(local.name, set.data(), set.size());
+    });
     timer.start(10);
-    const auto t0 = std::chrono::steady_clock::now();
-    const gw::SetResult r =
-        gw::SendSetConfirmed(local.name, dcp::BuildSetName(kMacA, local.mac, "gw-x"), kMacA, 1000);
-    EXPECT_EQ(r.outcome, SetOutcome::NotConfirmed);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(990));
-    // A timer of 10 ms fired through the whole wait, not once at its end: at least once in every
-    // 100 ms, which a busy machine's scheduling leaves room for.
-    EXPECT_GE(ticks, 10);
+    waiting = true;
+    const gw::SetResult r = gw::SendSetConfirmed(local.name, set, kMacA, kHangGuardMs);
+    waiting = false;
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(r.outcome, SetOutcome::Confirmed);
+    EXPECT_GE(ticksWhileWaiting, 3);
+    EXPECT_EQ(sim.LogLines({"action=set-ignored", "mac=02-00-00-00-0A-01"}).size(), 1u);
+    EXPECT_EQ(sim.LogLines({"action=set-name", "mac=02-00-00-00-0A-01", "name=gw-x"}).size(), 1u);
 }
 
 int main(int argc, char** argv)

@@ -6,7 +6,7 @@
 #include "gateway/gateway_link.h"
 #include "gateway/node_table_page.h"
 #include "support/simgw_process.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +127,8 @@ TEST(DownloadFrames, TheGatewayTakesThemAndGivesThemBack)
     plat::Ipv4 loopback;
     ASSERT_TRUE(plat::ParseIpv4("127.0.0.1", &loopback));
     gw::GatewayLink link;
-    // Every reply here must come: each is waited for up to kMustComeMs, and read once it is whole.
-    ASSERT_EQ(link.Connect(loopback, gw::kServicePort, kMustComeMs, kMustComeMs), plat::NetStatus::Ok);
+    // Every reply here must come: each is waited for up to kHangGuardMs, and read once it is whole.
+    ASSERT_EQ(link.Connect(loopback, gw::kServicePort, kHangGuardMs, kHangGuardMs), plat::NetStatus::Ok);
 
     // The download's order: handshake, Ethernet side, DeviceNet side, node table, restart.
     const Bytes frames[] = {

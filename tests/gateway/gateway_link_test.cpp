@@ -3,7 +3,7 @@
 #include "gateway/gateway_link.h"
 #include "platform/net/serial_link.h"
 #include "support/pty_pair.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ using gw::LinkError;
 namespace {
 
 // The gateway at the far end of a serial line, and the link to it. A reply that must come is
-// waited for up to kMustComeMs (the link stops reading as soon as it is whole); a row whose gateway
+// waited for up to kHangGuardMs (the link stops reading as soon as it is whole); a row whose gateway
 // stays silent keeps a short time-out.
 struct SerialGateway {
-    bool Open(int ioTimeoutMs = kMustComeMs)
+    bool Open(int ioTimeoutMs = kHangGuardMs)
     {
         auto line = std::make_unique<plat::SerialLink>();
         if (!pty.ok() || line->Open(pty.slave(), 115200) != plat::SerialLink::OpenStatus::Ok)
@@ -83,7 +83,7 @@ TEST(LinkOverSerialReplies, AnOpenFormReplyIsTakenAsItComes)
     for (const Row& row : rows) {
         // A line of its own for each row.
         SerialGateway line;
-        ASSERT_TRUE(line.Open(row.reply.empty() ? 300 : kMustComeMs));
+        ASSERT_TRUE(line.Open(row.reply.empty() ? 300 : kHangGuardMs));
         Bytes got;
         std::thread gateway([&line, &row] {
             line.pty.Read(3);

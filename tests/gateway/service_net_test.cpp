@@ -5,7 +5,7 @@
 #include "gateway/gateway_link.h"
 #include "halvex/gateway/block_records.h"
 #include "support/simgw_process.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ protected:
     {
         return sim.Start(args);
     }
-    // A reply that must come is waited for up to kMustComeMs: the link stops reading as soon as it
+    // A reply that must come is waited for up to kHangGuardMs: the link stops reading as soon as it
     // is whole. A test whose reply must not come whole gives a short time-out.
-    bool connect(int ioTimeoutMs = kMustComeMs)
+    bool connect(int ioTimeoutMs = kHangGuardMs)
     {
-        return link.Connect(loopback(), gw::kServicePort, kMustComeMs, ioTimeoutMs) == plat::NetStatus::Ok;
+        return link.Connect(loopback(), gw::kServicePort, kHangGuardMs, ioTimeoutMs) == plat::NetStatus::Ok;
     }
     SimGatewayProcess sim;
     gw::GatewayLink link;
@@ -110,7 +110,7 @@ TEST_F(ServiceTest, ModeSwitchTakesEffectAfterTheRestart)
     ASSERT_TRUE(block);
     ASSERT_EQ(link.Exchange(block->ModeSwitch()->frame(), &reply), gw::LinkError::None);
     gw::QueryOptions o;
-    o.receiveTimeoutMs = kMustComeMs;
+    o.receiveTimeoutMs = kHangGuardMs;
     auto mode = gw::QueryDeviceMode("127.0.0.1", o);
     EXPECT_EQ(mode.status, gw::QueryStatus::Ok);
     EXPECT_TRUE(mode.scannerMode);  // not before the restart
@@ -135,7 +135,7 @@ TEST_P(ServiceFaults, ReplyIsReadAsOneFrameOrRefused)
     ASSERT_TRUE(start(GetParam().args));
     // Every row ends with its outcome: what the gateway sent decides it, and only a reply that does
     // not come whole waits for the time-out (NoReply), which is short for those rows alone.
-    ASSERT_TRUE(connect(GetParam().error == gw::LinkError::NoReply ? 500 : kMustComeMs));
+    ASSERT_TRUE(connect(GetParam().error == gw::LinkError::NoReply ? 500 : kHangGuardMs));
     Bytes reply;
     EXPECT_EQ(link.Exchange(gw::BuildQuery(GetParam().command), &reply, true), GetParam().error);
 }
@@ -253,10 +253,10 @@ TEST_P(UdpQuery, ReadsModeAndFirmwareOnlyFromTheRealReply)
     selection.firmwareMajor = 77;
     selection.deviceIp = "127.0.0.1";
     ASSERT_TRUE(start(GetParam().args));
-    // A reply that must come is waited for up to kMustComeMs (the query ends when it comes); a row
+    // A reply that must come is waited for up to kHangGuardMs (the query ends when it comes); a row
     // without a usable reply keeps a short time-out.
     gw::QueryOptions o;
-    o.receiveTimeoutMs = GetParam().status == gw::QueryStatus::Ok ? kMustComeMs : 400;
+    o.receiveTimeoutMs = GetParam().status == gw::QueryStatus::Ok ? kHangGuardMs : 400;
     const auto r = gw::QueryPickedDevice(selection, o);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(selection.deviceScannerMode, GetParam().scannerMode);
@@ -295,7 +295,7 @@ TEST_F(ServiceTest, DeviceInfoTriesAgainUntilItGetsAReply)
     EXPECT_EQ(sim.WaitForLogLines({"proto=udp", "query=1"}, 3), 3u);
     sim.Stop();
     ASSERT_TRUE(start({"--udp-fw", "2.10", "--udp-ip", "10.1.2.3"}));
-    o.receiveTimeoutMs = kMustComeMs;  // the reply comes now
+    o.receiveTimeoutMs = kHangGuardMs;  // the reply comes now
     const auto r = gw::QueryDeviceInfo("127.0.0.1", o);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->firmwareMinor, 10);

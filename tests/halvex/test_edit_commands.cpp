@@ -4,6 +4,7 @@
 #include "chg_fixtures.h"
 #include "view_harness.h"
 #include "support/files.h"
+#include "support/hang_guard.h"
 
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
@@ -111,8 +112,8 @@ bool useContextMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& ent
     QObject pickScope;
     pickFromContextMenu(entry, enabled ? enabled : &ignored, &shown, &pickScope);
     rightClick(tree, item);
-    // The pick runs 50 ms after the right-click, well inside this wait.
-    return QTest::qWaitFor([&shown] { return shown; }, 5000);
+    // The pick runs 50 ms after the right-click.
+    return QTest::qWaitFor([&shown] { return shown; }, kHangGuardMs);
 }
 
 // A desktop whose item views activate an item on a single click.
@@ -472,7 +473,7 @@ private slots:
         nodes({"5", "6"});
         prompts->dialogHandlers.push_back(doubleClickEntries({1}));
         QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(1), QStringLiteral("Increase Mapping")));
-        QTRY_COMPARE(commands(view->config()), QStringList{QStringLiteral("6:4:2")});
+        QTRY_COMPARE_WITH_TIMEOUT(commands(view->config()), QStringList{QStringLiteral("6:4:2")}, kHangGuardMs);
         QCOMPARE(childTexts(view->deviceNetRoot()->child(1)), QStringList{QStringLiteral("DNET POLL OUTPUT")});
     }
 
@@ -549,7 +550,7 @@ private slots:
         view->deviceNetRoot()->setExpanded(true);
         view->deviceNetRoot()->child(0)->setExpanded(true);
         QVERIFY(useContextMenu(view->tree(), view->deviceNetRoot()->child(0)->child(0), QStringLiteral("Delete Mapping")));
-        QTRY_COMPARE(view->config().commandCount, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(view->config().commandCount, 0, kHangGuardMs);
         QVERIFY(!view->contextItem());
         QVERIFY(!view->currentItem());
         view->tree()->setCurrentItem(view->deviceNetRoot()->child(0));
@@ -617,7 +618,7 @@ private slots:
                 QTest::keyClick(view->inPlaceEdit(), Qt::Key_F, Qt::AltModifier);
             }
         }
-        QTRY_COMPARE(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")});
+        QTRY_COMPARE_WITH_TIMEOUT(prompts->texts(), QStringList{QStringLiteral("Successfully saved!")}, kHangGuardMs);
         QVERIFY(!view->inPlaceEdit()->isVisible());
         QCOMPARE(view->deviceNetRoot()->child(1)->text(0), QStringLiteral("Node-21"));
         QVERIFY(!app->document()->IsModified());

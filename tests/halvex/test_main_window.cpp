@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/obstructed_profile.h"
 #include "support/scripted_prompts.h"
+#include "support/hang_guard.h"
 
 #include "halvex/app/about_dlg.h"
 #include "halvex/app/commands.h"
@@ -131,19 +132,19 @@ private slots:
 
         // Wider than the form but lower: New takes the width back and keeps the height.
         frame->resize(fitted.width() + 300, fitted.height() - 100);
-        QTRY_COMPARE(frame->size(), QSize(fitted.width() + 300, fitted.height() - 100));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->size(), QSize(fitted.width() + 300, fitted.height() - 100), kHangGuardMs);
         QVERIFY(frame->runCommand(cmd::FileNew));
         QCOMPARE(view->width(), form.width());
         QCOMPARE(frame->size(), QSize(fitted.width(), fitted.height() - 100));
 
         // Smaller on both sides: nothing changes.
         frame->resize(fitted - QSize(200, 150));
-        QTRY_COMPARE(frame->size(), fitted - QSize(200, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->size(), fitted - QSize(200, 150), kHangGuardMs);
         QVERIFY(frame->runCommand(cmd::FileNew));
         QCOMPARE(frame->size(), fitted - QSize(200, 150));
 
         frame->showMaximized();
-        QTRY_VERIFY(frame->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(frame->isMaximized(), kHangGuardMs);
         const QSize maximised = frame->size();
         QVERIFY(frame->runCommand(cmd::FileNew));
         QVERIFY(frame->isMaximized());

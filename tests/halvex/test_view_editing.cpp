@@ -5,6 +5,7 @@
 #include "halvex/config/node_editing.h"
 #include "halvex/texts.h"
 #include "platform/core/texts.h"
+#include "support/hang_guard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -449,13 +450,13 @@ private slots:
         showPage(h, page == QLatin1String("command") ? Page::Command : Page::DeviceNet);
         ClickCell(h.view.grid(), row, 1);
         QComboBox* combo = h.view.inPlaceCombo();
-        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), kHangGuardMs);
         QStringList shown;
         for (int i = 0; i < combo->count(); ++i)
             shown << combo->itemText(i);
         QCOMPARE(shown, entries);
         QTest::keyClick(combo->view(), Qt::Key_Escape);
-        QTRY_VERIFY(!combo->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->isVisible(), kHangGuardMs);
     }
 
     void theListTakesNoTypedText()
@@ -467,19 +468,19 @@ private slots:
         QComboBox* combo = h.view.inPlaceCombo();
         QVERIFY(!combo->isEditable());
         QVERIFY(!combo->lineEdit());
-        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), kHangGuardMs);
         // Typing only looks for an entry; Escape then leaves without a value.
         QTest::keyClicks(combo->view(), QStringLiteral("999K"));
         QTest::keyClick(combo->view(), Qt::Key_Escape);
-        QTRY_VERIFY(!combo->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->isVisible(), kHangGuardMs);
         QCOMPARE(h.config().scanner.baudRate, QByteArray("250K"));
         QCOMPARE(h.view.grid()->textMatrix(1, 1), QStringLiteral("250K"));
         QVERIFY(!h.doc.IsModified());
         // Closing the list without a pick leaves it as well.
         ClickCell(h.view.grid(), 1, 1);
-        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), kHangGuardMs);
         combo->hidePopup();
-        QTRY_VERIFY(!combo->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->isVisible(), kHangGuardMs);
         QCOMPARE(h.config().scanner.baudRate, QByteArray("250K"));
     }
 
@@ -490,12 +491,12 @@ private slots:
         showPage(h, Page::DeviceNet);
         ClickCell(h.view.grid(), 1, 1);
         QAbstractItemView* list = h.view.inPlaceCombo()->view();
-        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kHangGuardMs);
         // A release right after the list opened counts as the opening click's own; wait past it.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QRect r = list->visualRect(list->model()->index(2, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_VERIFY(!h.view.inPlaceCombo()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view.inPlaceCombo()->isVisible(), kHangGuardMs);
         QCOMPARE(h.config().scanner.baudRate, QByteArray("500K"));
         QCOMPARE(h.view.grid()->textMatrix(1, 1), QStringLiteral("500K"));
     }
@@ -665,7 +666,7 @@ private slots:
         QVERIFY(grid->hasFocus());
         // Enter on the grid opens the current cell's editor: the byte-swap list.
         QTest::keyClick(grid, Qt::Key_Return);
-        QTRY_VERIFY(h.view.inPlaceCombo()->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view.inPlaceCombo()->view()->isVisible(), kHangGuardMs);
         PickWithKeys(h.view, QStringLiteral("Four-byte swap"));
         QCOMPARE(h.config().commands[0].mnemonic, QByteArray("level"));
         QCOMPARE(h.config().commands[0].byteSwap, QByteArray("Four-byte swap"));
@@ -699,10 +700,10 @@ private slots:
             QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Space);
         QComboBox* combo = h.view.inPlaceCombo();
-        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), kHangGuardMs);
         QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
-        QTRY_VERIFY(!combo->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->isVisible(), kHangGuardMs);
         QCOMPARE(h.config().scanner.clearHold, QByteArray("Hold"));
         QCOMPARE(grid->textMatrix(7, 1), QStringLiteral("0"));
         QVERIFY(grid->hasFocus());
@@ -858,7 +859,7 @@ private slots:
         ViewHarness h(0);
         QVERIFY(h.ok);
         h.view.resize(800, 600);
-        QTRY_COMPARE(h.view.width(), 800);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view.width(), 800, kHangGuardMs);
         const int split = 200, gridBottom = 450;
         const QRect label = h.view.deviceLabel()->geometry();
         const int l = label.bottom() + 1;
@@ -879,7 +880,7 @@ private slots:
         // Too narrow for a column: the widths stay as they were.
         const int before = grid->columnWidth(0);
         h.view.resize(20, 600);
-        QTRY_COMPARE(h.view.width(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view.width(), 20, kHangGuardMs);
         QCOMPARE(grid->columnWidth(0), before);
     }
 

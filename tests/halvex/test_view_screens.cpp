@@ -5,6 +5,7 @@
 #include "view_harness.h"
 #include "support/files.h"
 #include "support/screens.h"
+#include "support/hang_guard.h"
 
 #include "halvex/app/main_frame.h"
 #include "halvex/app/modbus_config_app.h"
@@ -135,7 +136,7 @@ private slots:
         screens::keep(app->mainFrame(), name);
         if (row == 4) {
             QWidget* popup = view->inPlaceCombo()->view()->window();
-            QTRY_VERIFY(popup->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kHangGuardMs);
             screens::keep(popup, name + QStringLiteral("-open"));
             auto* list = view->inPlaceCombo()->view();
             for (int i = 0; i < list->model()->rowCount(); ++i)
@@ -180,7 +181,7 @@ private slots:
             menu->close();
         });
         RightClick(view->tree()->viewport(), view->tree()->visualItemRect(node).center());
-        QTRY_VERIFY(seen);
+        QTRY_VERIFY_WITH_TIMEOUT(seen, kHangGuardMs);
     }
 };
 

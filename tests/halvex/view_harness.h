@@ -6,6 +6,7 @@
 
 #include "halvex/config/config_document.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "support/hang_guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -81,12 +82,12 @@ inline void PickWithKeys(CModbusConfigView& view, const QString& entry)
     QComboBox* combo = view.inPlaceCombo();
     QVERIFY(combo->isVisible());
     QAbstractItemView* list = combo->view();
-    QTRY_VERIFY(list->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kHangGuardMs);
     const int row = combo->findText(entry);
     QVERIFY2(row >= 0, qPrintable(entry));
     list->setCurrentIndex(list->model()->index(row, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY(!combo->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!combo->isVisible(), kHangGuardMs);
 }
 
 // A view as the main window holds it, on a new configuration of a document of the model (1: the

@@ -2,7 +2,7 @@
 // device; the link opens the slave end as its line.
 #include "platform/net/serial_link.h"
 #include "support/pty_pair.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ protected:
         ASSERT_EQ(line.Open(pty.slave(), 115200), plat::SerialLink::OpenStatus::Ok);
     }
 
-    // Reads exactly n bytes from the line, which must come (within kMustComeMs).
+    // Reads exactly n bytes from the line, which must come (within kHangGuardMs).
     Bytes readLine(size_t n)
     {
         Bytes got(n);
         size_t received = 0;
-        EXPECT_EQ(line.ReadExact(got.data(), n, plat::DeadlineIn(kMustComeMs), &received), plat::LinkStatus::Ok);
+        EXPECT_EQ(line.ReadExact(got.data(), n, plat::DeadlineIn(kHangGuardMs), &received), plat::LinkStatus::Ok);
         got.resize(received);
         return got;
     }
@@ -54,7 +54,7 @@ TEST_F(SerialLinkTest, EveryByteValuePassesUnchangedBothWaysWithoutEcho)
     EXPECT_EQ(readLine(all.size()), all);
 
     const Bytes back(all.rbegin(), all.rend());
-    ASSERT_EQ(line.Send(back.data(), back.size(), plat::DeadlineIn(kMustComeMs), false), plat::LinkStatus::Ok);
+    ASSERT_EQ(line.Send(back.data(), back.size(), plat::DeadlineIn(kHangGuardMs), false), plat::LinkStatus::Ok);
     // The device reads the line's bytes first: nothing of its own came back as an echo.
     EXPECT_EQ(pty.Read(back.size()), back);
 }
@@ -76,7 +76,7 @@ TEST_F(SerialLinkTest, AFrameSentInPiecesIsReadWhole)
     ASSERT_TRUE(pty.Write({0x01, 0x02, 0x03}));
     Bytes got(16);
     size_t received = 0;
-    ASSERT_EQ(line.ReadAvailable(got.data(), got.size(), &received, plat::DeadlineIn(kMustComeMs)), plat::LinkStatus::Ok);
+    ASSERT_EQ(line.ReadAvailable(got.data(), got.size(), &received, plat::DeadlineIn(kHangGuardMs)), plat::LinkStatus::Ok);
     ASSERT_GE(received, 1u);
     got.resize(received);
     const Bytes rest = readLine(3 - received);
@@ -126,7 +126,7 @@ TEST_F(SerialLinkTest, WhatCameBeyondAReadIsTheNextReadsUntilTheLineIsOpenedAgai
     EXPECT_EQ(readLine(2), (Bytes{0x11, 0x12}));
     uint8_t got[8] = {};
     size_t received = 0;
-    ASSERT_EQ(line.ReadAvailable(got, sizeof got, &received, plat::DeadlineIn(kMustComeMs)), plat::LinkStatus::Ok);
+    ASSERT_EQ(line.ReadAvailable(got, sizeof got, &received, plat::DeadlineIn(kHangGuardMs)), plat::LinkStatus::Ok);
     ASSERT_GE(received, 1u);
     EXPECT_EQ(got[0], 0x13);
 

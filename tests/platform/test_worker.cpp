@@ -1,7 +1,7 @@
 // The worker helper: results reach the owner's thread in order, a stop ends the job, and nothing
 // of a worker runs after it has gone.
 #include "platform/core/worker.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@
 namespace {
 
 // Lets the owner's event loop run until done() holds, for at most timeoutMs.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = kMustComeMs)
+bool runUntil(const std::function<bool()>& done, int timeoutMs = kHangGuardMs)
 {
     QElapsedTimer t;
     t.start();

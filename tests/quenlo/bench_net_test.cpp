@@ -1,13 +1,14 @@
 // How fast the link is against the simulated gateway on loopback with every pause at zero: a
-// browse of a full network (the gateway and 63 slaves), the round trip of one enciphered
-// request, and how soon a give-up (QuenloAbandonWait) ends a request to a silent gateway and a
-// connect whose request is dropped, set beside the 10 s time-out that would end them otherwise. The browse is set beside a plain client that sends the same bytes on a connection of
-// its own and takes the replies as they come, with one receive call for whatever has arrived: the
-// program prints both times, their ratio, and the calls each makes on its connection for one
-// browse (the library's waits and receive calls, counted as the library makes them), also for a
-// browse whose reports come one at a time. The times
-// are printed beside what loopback gives on a quiet machine (a browse about 100 ms, a round trip
-// under 1 ms); only the results are checked, never the clock or a count.
+// browse of a full network (the gateway and 63 slaves), the round trip of one enciphered request,
+// how soon a browse ends once its gateway closes the link, and how soon a give-up
+// (QuenloAbandonWait) ends a request to a silent gateway and a connect whose request is dropped,
+// each set beside the 10 s time-out that would end them otherwise. The browse is set beside a
+// plain client that sends the same bytes on a connection of its own and takes the replies as they
+// come, with one receive call for whatever has arrived: the program prints both times, their
+// ratio, and the calls each makes on its connection for one browse (the library's waits and
+// receive calls, counted as the library makes them), also for a browse whose reports come one at
+// a time. The times are printed beside what loopback gives on a quiet machine (a browse about
+// 100 ms, a round trip under 1 ms); only the results are checked, never the clock or a count.
 #include "quenlo_sim_fixture.h"
 #include "support/full_listener.h"
 #include "support/hang_guard.h"
@@ -287,6 +288,21 @@ std::vector<double> givenUpRuns(int runs, Call call, Started started, bool* allF
         *allFailed = *allFailed && result.load() == -1;
     }
     return times;
+}
+
+// How soon a browse ends once the gateway closes the link after its seventh report, set beside the
+// 10 s receive time-out that ends a browse with nothing more to read.
+TEST_F(Bench, AClosedLinkEndsTheBrowse)
+{
+    ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "close:sec-01:7"}));
+    BrowseRecorder r;
+    ASSERT_EQ(EtherNetBrowse(1, &r.sink, "127.0.0.1", 0, 2, 1), 0);
+    ASSERT_TRUE(r.WaitDone());
+    ASSERT_EQ(r.Trace(), "N0 E1 E2 N3 E4 N5 E6 D");
+    EXPECT_EQ(r.endStatus(), -1);
+    std::printf("a browse whose gateway closes the link: its end comes %.2f ms after the last report, against the "
+                "10 s receive time-out\n",
+                ms(r.events[7].at - r.events[6].at));
 }
 
 TEST_F(Bench, AGiveUpEndsASilentRequest)

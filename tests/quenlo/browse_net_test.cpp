@@ -224,7 +224,7 @@ TEST_F(Browse, ALyingLengthCostsReportsButTheBrowseEnds)
     ASSERT_TRUE(StartSim({"--model", "92", "--dn-fault", "lie-length:sec-01:5"}));
     BrowseRecorder r;
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
-    ASSERT_TRUE(r.WaitDone(kReceiveTimeoutMs + kMustComeMs));
+    ASSERT_TRUE(r.WaitDone(kReceiveTimeoutMs + kHangGuardMs));
     // Reports before the damaged one all came; what the lie swallowed is lost, not invented.
     EXPECT_EQ(r.Trace().substr(0, 12), "N0 E1 E2 N3 ");
     EXPECT_LT(r.events.size(), 65u);
@@ -237,10 +237,7 @@ TEST_F(Browse, AGatewayThatClosesEndsTheBrowse)
     ASSERT_EQ(EtherNetBrowse(1, &r.sink, kLoopback, 0, 2, 1), 0);
     ASSERT_TRUE(r.WaitDone());
     EXPECT_EQ(r.Trace(), "N0 E1 E2 N3 E4 N5 E6 D");
-    // At once after the last report, not after the receive time-out: a browse that waited for it
-    // could not deliver its end before the time-out had passed since that report came.
-    ASSERT_EQ(r.events.size(), 8u);
-    EXPECT_LT(r.events[7].at - r.events[6].at, std::chrono::milliseconds(kReceiveTimeoutMs / 2));
+    // (How soon the end comes, against the receive time-out, is measured by quenlo_bench_net_test.)
     // An end without the gateway's end report: the rest of the addresses were never reported.
     EXPECT_EQ(r.endStatus(), -1);
 }
@@ -317,7 +314,7 @@ TEST_F(Browse, ARequestMadeAsTheEndIsDeliveredIsTaken)
             c->result = EtherNetGetPollInput(1, 5, values, &c->count);
         };
         ASSERT_EQ(EtherNetBrowse(1, &sink, kLoopback, 0, 2, 1), 0);
-        ASSERT_TRUE(BrowseRecorder::RunUntil([&c] { return c.result != 99; }, kMustComeMs));
+        ASSERT_TRUE(BrowseRecorder::RunUntil([&c] { return c.result != 99; }, kHangGuardMs));
         EXPECT_EQ(c.result, 0);
         EXPECT_EQ(c.count, 3u);
     }

@@ -79,7 +79,7 @@ protected:
             RunTcpBrowse(work, s, *l, dialect, key, deviceType);
         });
     }
-    bool ended(int timeoutMs = kMustComeMs)
+    bool ended(int timeoutMs = kHangGuardMs)
     {
         return BrowseRecorder::RunUntil([this] { return !worker->Running(); }, timeoutMs);
     }
@@ -286,7 +286,7 @@ TEST(SerialWorker, CancelEndsItWithoutTheEnd)
     ASSERT_TRUE(b.recorder.WaitEvents(1));
     b.session->cancelled = true;
     b.session->Detach();
-    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !b.worker.Running(); }, kMustComeMs));
+    ASSERT_TRUE(BrowseRecorder::RunUntil([&] { return !b.worker.Running(); }, kHangGuardMs));
     b.pty.Write(kSerialBrowseEnd);
     BrowseRecorder::Drain(20);
     EXPECT_EQ(b.recorder.Trace(), "E1");
@@ -306,7 +306,7 @@ TEST(LinkStateBrowse, TheLinkIsTheRequestsOnceTheEndIsDelivered)
     st.StartBrowse(&recorder.sink, [&toldToStop](plat::Worker::Context& work, const std::shared_ptr<BrowseSession>& s,
                                                   plat::ByteLink&) {
         work.Post([s] { s->DeliverDone(0); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
         while (!s->stop.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         toldToStop = s->stop.load();

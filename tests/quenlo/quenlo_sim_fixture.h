@@ -31,7 +31,7 @@ protected:
         return sim.Start(args);
     }
     // The simulated gateway's log lines with every needle, after a bounded wait for one.
-    std::vector<std::string> Log(const std::vector<std::string>& needles, int waitMs = kMustComeMs)
+    std::vector<std::string> Log(const std::vector<std::string>& needles, int waitMs = kHangGuardMs)
     {
         sim.WaitForLog(needles, waitMs);
         return sim.LogLines(needles);

@@ -5,7 +5,7 @@
 
 #include "quenlo/api/quenlo.h"
 #include "quenlo/api/quenlo_records.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -48,9 +48,9 @@ public:
     }
 
     // Runs the event loop until done came or timeoutMs passed.
-    bool WaitDone(int timeoutMs = kMustComeMs) { return RunUntil([this] { return done(); }, timeoutMs); }
+    bool WaitDone(int timeoutMs = kHangGuardMs) { return RunUntil([this] { return done(); }, timeoutMs); }
     // Runs the event loop until n events came or timeoutMs passed.
-    bool WaitEvents(size_t n, int timeoutMs = kMustComeMs)
+    bool WaitEvents(size_t n, int timeoutMs = kHangGuardMs)
     {
         return RunUntil([this, n] { return events.size() >= n; }, timeoutMs);
     }

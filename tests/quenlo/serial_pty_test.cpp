@@ -58,7 +58,7 @@ protected:
     {
         return answered([&] { return start(args) && NetBrowse(1, &r.sink, 0, 0, 2, model) == 0; }) && r.WaitDone();
     }
-    std::vector<std::string> log(const std::vector<std::string>& needles, int waitMs = kMustComeMs)
+    std::vector<std::string> log(const std::vector<std::string>& needles, int waitMs = kHangGuardMs)
     {
         sim.WaitForLog(needles, waitMs);
         return sim.LogLines(needles);
@@ -66,7 +66,7 @@ protected:
     // The number of such lines once it has reached n, or what it is after a bounded wait.
     size_t countLines(const std::vector<std::string>& needles, size_t n)
     {
-        BrowseRecorder::RunUntil([&] { return sim.LogLines(needles).size() >= n; }, kMustComeMs);
+        BrowseRecorder::RunUntil([&] { return sim.LogLines(needles).size() >= n; }, kHangGuardMs);
         return sim.LogLines(needles).size();
     }
 

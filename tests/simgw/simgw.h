@@ -40,7 +40,9 @@ struct VirtualDevice {
     uint16_t deviceId = 0x0001;
     int delayMs = 0;
     bool tagged = false;
-    enum class SetAnswer { Accept, Refuse, Silent } setAnswer = SetAnswer::Accept;  // to DCP Set requests
+    // To DCP Set requests; SilentOnce leaves the first unanswered and accepts those after it.
+    enum class SetAnswer { Accept, Refuse, Silent, SilentOnce } setAnswer = SetAnswer::Accept;
+    bool setIgnored = false;  // a Set was left unanswered
 };
 
 struct Options {

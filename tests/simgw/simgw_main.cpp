@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --tcp-port N --udp-port N   service ports (18801, 18800); --no-tcp, --no-udp\n"
     "  --iface NAME           answer DCP on this adapter\n"
     "  --device K=V,...       a virtual DCP device: mac, name, ip, mask, gw, vendor, device, delay (ms), tagged (0/1),\n"
-    "                         set (accept, refuse, silent); it answers DCP and ARP for its address\n"
+    "                         set (accept, refuse, silent, silent-once); it answers DCP and ARP for its address\n"
     "  --expect-src MAC       every DCP frame must come from this address (logged as src-ok=0 otherwise)\n"
     "  --model HEX --firmware-level N   device-type code, device-information byte 19\n"
     "  --mode scanner|adapter --udp-fw MAJOR.MINOR --canopen N --udp-ip IP\n"
@@ -83,9 +83,11 @@ bool parseDevice(const std::string& text, VirtualDevice* d, std::string* error)
             d->delayMs = std::stoi(v);
         else if (k == "tagged")
             d->tagged = v == "1";
-        else if (k == "set" && (v == "accept" || v == "refuse" || v == "silent"))
-            d->setAnswer = v == "refuse" ? VirtualDevice::SetAnswer::Refuse
-                         : v == "silent" ? VirtualDevice::SetAnswer::Silent : VirtualDevice::SetAnswer::Accept;
+        else if (k == "set" && (v == "accept" || v == "refuse" || v == "silent" || v == "silent-once"))
+            d->setAnswer = v == "refuse"        ? VirtualDevice::SetAnswer::Refuse
+                         : v == "silent"        ? VirtualDevice::SetAnswer::Silent
+                         : v == "silent-once"   ? VirtualDevice::SetAnswer::SilentOnce
+                                                : VirtualDevice::SetAnswer::Accept;
         else
             ok = false;
         if (!ok) {
@@ -409,7 +411,9 @@ private:
         for (VirtualDevice& dev : m_o.devices) {
             if (dst != dev.mac)
                 continue;
-            if (service == 4 && dev.setAnswer != VirtualDevice::SetAnswer::Accept) {
+            const bool silentOnce = dev.setAnswer == VirtualDevice::SetAnswer::SilentOnce;
+            if (service == 4 && dev.setAnswer != VirtualDevice::SetAnswer::Accept && !(silentOnce && dev.setIgnored)) {
+                dev.setIgnored = true;
                 // Refused with "not possible for local reasons", or not answered; nothing changes.
                 const bool refuse = dev.setAnswer == VirtualDevice::SetAnswer::Refuse;
                 m_log.Line("proto=dcp action=%s mac=%s", refuse ? "set-refused" : "set-ignored", MacText(dev.mac).c_str());

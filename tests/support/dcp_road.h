@@ -40,21 +40,6 @@ inline constexpr char kForeign[] =
     "mac=02:00:00:00:0f:0f,name=other,ip=10.77.0.30,mask=255.255.255.0,gw=10.77.0.1,vendor=0x1234";
 inline constexpr char kInfo[] = "mac=02:00:00:00:0e:05,name=gw-info,ip=10.77.0.2,mask=255.255.255.0,gw=10.77.0.1";
 
-// How long a test waits for what a search dialog's timer brings: its next tick (the bar's step,
-// Select offered once a row is listed), or the end of its whole search (or a row that comes
-// within it). Ten times the period waited for, so that a busy machine, whose timers fire late,
-// still brings it well within the wait; a wait that ends early costs nothing.
-template <class SearchDialog>
-int tickWaitMs(const SearchDialog& d)
-{
-    return 10 * d.m_nTickMs;
-}
-template <class SearchDialog>
-int searchWaitMs(const SearchDialog& d)
-{
-    return 10 * d.m_nTickMs * d.m_nSearchTicks;
-}
-
 // A program's start for the dialogs under test: paths in test mode, its string table, pauses
 // scaled down. False when the string table cannot be read.
 inline bool startProgram(const QString& stringTable)
@@ -173,8 +158,9 @@ inline void clickBesideRows(QTableWidget* list)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 5));
 }
 
-// Runs fn once cond holds, polling every 20 ms for at most timeoutMs (also inside a modal loop).
-inline void when(QObject* context, std::function<bool()> cond, std::function<void()> fn, int timeoutMs = 15000)
+// Runs fn once cond holds, polling every 20 ms (also inside a modal loop); after timeoutMs fn runs all
+// the same, so that a test that would hang ends.
+inline void when(QObject* context, std::function<bool()> cond, std::function<void()> fn, int timeoutMs = kHangGuardMs)
 {
     auto* timer = new QTimer(context);
     auto started = std::make_shared<QElapsedTimer>();
@@ -222,7 +208,7 @@ void pickOnceListed(ScriptedPrompts& prompts, const QString& name)
 // so that a request that should not have come cannot slip in unseen.
 #define EXPECT_ROAD(sim, mac, expected)                                            \
     do {                                                                           \
-        QTRY_COMPARE_WITH_TIMEOUT(dcproad::road((sim), (mac)), (expected), 3000);  \
+        QTRY_COMPARE_WITH_TIMEOUT(dcproad::road((sim), (mac)), (expected), kHangGuardMs);  \
         QVERIFY(dcproad::everythingSentIsLogged(sim));                             \
         QCOMPARE(dcproad::road((sim), (mac)), (expected));                         \
     } while (false)

@@ -2,7 +2,7 @@
 // at the far end of the line; the code under test opens the slave end as its serial line.
 #pragma once
 
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +38,7 @@ public:
     }
 
     // Reads until n bytes came or timeoutMs passed; what came.
-    std::vector<uint8_t> Read(size_t n, int timeoutMs = kMustComeMs)
+    std::vector<uint8_t> Read(size_t n, int timeoutMs = kHangGuardMs)
     {
         std::vector<uint8_t> out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -60,7 +60,7 @@ public:
 
     // True once the slave end has been closed by everyone who had it open: the master then reads
     // end of line (EIO) at once.
-    bool SlaveHungUp(int timeoutMs = kMustComeMs)
+    bool SlaveHungUp(int timeoutMs = kHangGuardMs)
     {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLHUP) == 0)

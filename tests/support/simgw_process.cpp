@@ -83,7 +83,7 @@ bool SimGatewayProcess::launch(const std::vector<std::string>& args, bool inPeer
     }
     m_pid = pid;
     const std::string ready = m_dir + "/ready";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustComeMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (std::chrono::steady_clock::now() < end) {
         struct stat st;
         if (stat(ready.c_str(), &st) == 0)

@@ -2,7 +2,7 @@
 // veth harness), waits until it is ready, reads its request log, and ends it.
 #pragma once
 
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ public:
     SimGatewayProcess& operator=(const SimGatewayProcess&) = delete;
 
     // Starts simgw with these options (plus --log, --ready-file and --max-seconds); in the peer
-    // namespace ($HX_NETNS_PEER) when inPeer. Waits until it is ready (at most kMustComeMs).
+    // namespace ($HX_NETNS_PEER) when inPeer. Waits until it is ready (at most kHangGuardMs).
     bool Start(const std::vector<std::string>& args, bool inPeer = false);
     // Starts simgw with its serial line (--pty-link) and gives the path of the pseudo-terminal's
     // slave end, which the program under test opens as its serial port.
@@ -27,9 +27,9 @@ public:
     // Lines of the log that hold every one of the needles.
     std::vector<std::string> LogLines(const std::vector<std::string>& needles) const;
     // Waits (bounded) until such a line appears.
-    bool WaitForLog(const std::vector<std::string>& needles, int timeoutMs = kMustComeMs) const;
+    bool WaitForLog(const std::vector<std::string>& needles, int timeoutMs = kHangGuardMs) const;
     // Waits (bounded) until at least n such lines are there; how many there are then.
-    size_t WaitForLogLines(const std::vector<std::string>& needles, size_t n, int timeoutMs = kMustComeMs) const;
+    size_t WaitForLogLines(const std::vector<std::string>& needles, size_t n, int timeoutMs = kHangGuardMs) const;
 
     static std::string Env(const char* name);
 

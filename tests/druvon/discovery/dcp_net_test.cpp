@@ -5,7 +5,7 @@
 #include "support/dcp_road.h"
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include "druvon/discovery/dcp_texts.h"
 #include "druvon/discovery_ui/search_dlg.h"
@@ -160,10 +160,10 @@ private slots:
         QVERIFY(!dlg.okButton()->isEnabled() && !dlg.refreshButton()->isEnabled());
         if (rows > 0) {
             // Select is offered from the first tick that sees a row, while the search runs on.
-            QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), tickWaitMs(dlg));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), kHangGuardMs);
             QVERIFY(dlg.searching());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Search completed"));
         QCOMPARE(dlg.progress()->value(), 100);
         QVERIFY(dlg.refreshButton()->isEnabled());
@@ -187,7 +187,7 @@ private slots:
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
             QVERIFY(!dlg.refreshButton()->isEnabled());
-            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
             QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSearchAgain});
         }
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSearch dlg(sel(), link());
         openSearch(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
         QCOMPARE(sel().selectedDevice, 1);
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(sel().foundDevices, 0);
         QCOMPARE(sel().selectedDevice, -1);
         QVERIFY(!dlg.okButton()->isEnabled() && !dlg.refreshButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 2);
         QCOMPARE(sel().foundDevices, 2);
         QCOMPARE(sim.LogLines({"service=identify", "dst=01-0E-CF-00-00-00"}).size(), size_t(2));
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSearch dlg(sel(), link());
         openSearch(dlg, false, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kMustComeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kHangGuardMs);
         const int b = rowOf(dlg.list(), QStringLiteral("plc-gateway-b"));
         clickRow(dlg.list(), b);
         QCOMPARE(sel().selectedDevice, b);
@@ -238,7 +238,7 @@ private slots:
         clickBesideRows(dlg.list());
         QCOMPARE(sel().selectedDevice, -1);
         QCOMPARE(pickTexts(link()), rowTexts(dlg.list(), b));
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), tickWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.okButton()->isEnabled(), kHangGuardMs);
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kSelectDevice});
         QVERIFY(dlg.isVisible());
@@ -260,7 +260,7 @@ private slots:
         sel().returnRow = 7;
         CSearch dlg(sel(), link());
         openSearch(dlg, true);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         const int a = rowOf(dlg.list(), QStringLiteral("gw-a"));
         clickRow(dlg.list(), a);
         QCOMPARE(sel().returnRow, 7);  // the row a browse's temporary name was built from stays
@@ -322,7 +322,7 @@ private slots:
         {
             CSearch pick(sel(), link());
             openSearch(pick);
-            QTRY_VERIFY_WITH_TIMEOUT(pick.okButton()->isEnabled(), tickWaitMs(pick));
+            QTRY_VERIFY_WITH_TIMEOUT(pick.okButton()->isEnabled(), kHangGuardMs);
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
@@ -338,7 +338,7 @@ private slots:
         if (answer == QStringLiteral("refuse"))
             QVERIFY(prompts.texts().first().contains(QStringLiteral("refused by the device (error 5)")));
         // Renamed (or refused), asked, and given back its name where it may carry the temporary one.
-        QTRY_COMPARE_WITH_TIMEOUT(road(sim, macOf(kInfo)).size(), 4 + restoreRoad.size(), kMustComeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(road(sim, macOf(kInfo)).size(), 4 + restoreRoad.size(), kHangGuardMs);
         QVERIFY(everythingSentIsLogged(sim));
         const QStringList r = road(sim, macOf(kInfo));
         QCOMPARE(r.mid(0, 2), (QStringList{"get", "identify"}));
@@ -365,11 +365,11 @@ private slots:
         {
             CSearch pick(sel(), link());
             openSearch(pick);
-            QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), searchWaitMs(pick));
+            QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), kHangGuardMs);
             // The gateway heard on both links is listed once; each link was asked from its own address.
             QCOMPARE(pick.list()->rowCount(), 3);
             QVERIFY(first.LogLines({"proto=dcp", "src-ok=0"}).empty());
-            QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kMustComeMs));
+            QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kHangGuardMs));
             QVERIFY(second.LogLines({"proto=dcp", "src-ok=0"}).empty());
             const int d = rowOf(pick.list(), QStringLiteral("line-d-gw"));
             QCOMPARE(sel().listed[size_t(d)].adapter, env("HX_SECOND_IF"));
@@ -380,16 +380,16 @@ private slots:
             // Another search, left without a pick: its rows replace the first one's.
             CSearch again(sel(), link());
             openSearch(again);
-            QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), searchWaitMs(again));
+            QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), kHangGuardMs);
             QTest::mouseClick(again.cancelButton(), Qt::LeftButton);
         }
         QCOMPARE(sel().selectedDevice, -1);
         SearchSteps s = steps();
         QVERIFY(s.AssignTemporaryStationName());
         QCOMPARE(sel().sendAdapter, env("HX_SECOND_IF"));
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d--"}, kMustComeMs));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d--"}, kHangGuardMs));
         QVERIFY(s.RestoreStationName());
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d-gw "}, kMustComeMs));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=line-d-gw "}, kHangGuardMs));
         // Nobody else was renamed.
         QVERIFY(everythingSentIsLogged(first));
         QVERIFY(first.LogLines({"action=set-name"}).empty());
@@ -591,7 +591,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSearch dlg(sel(), link());
         openSearch(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 3);
         clickRow(dlg.list(), rowOf(dlg.list(), QStringLiteral("plc-gateway-b")));
         screens::keep(&dlg, "druvon-search");

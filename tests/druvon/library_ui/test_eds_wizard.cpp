@@ -8,6 +8,7 @@
 #include "druvon/library_ui/icon_list_dlg.h"
 #include "druvon/library_ui/library_actions.h"
 #include "support/screens.h"
+#include "support/hang_guard.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -422,7 +423,7 @@ private slots:
         WizardShell f;
         QVERIFY(f.start());
         f.runWizard([&](CEDSWizard& w) {
-            QTRY_VERIFY(w.isActiveWindow());
+            QTRY_VERIFY_WITH_TIMEOUT(w.isActiveWindow(), kHangGuardMs);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Start
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Next step: register
             QCOMPARE(page(w), QStringLiteral("edsWizFile"));

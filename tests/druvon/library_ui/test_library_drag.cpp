@@ -6,6 +6,7 @@
 
 #include "druvon/library_ui/eds_wizard.h"
 #include "druvon/shell/tesvik_view.h"
+#include "support/hang_guard.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ bool dragItem(QTreeView* tree, const QModelIndex& item, QWidget* target, const Q
         QApplication::sendEvent(tree->viewport(), &move);
     }
     moving = false;
-    if (!QTest::qWaitFor([&] { return ended; }))
+    if (!QTest::qWaitFor([&] { return ended; }, kHangGuardMs))
         return false;
     // The release went to the drag; the test's own record of the button follows it. The finished
     // drag is let go as the program's event loop would between two drags.

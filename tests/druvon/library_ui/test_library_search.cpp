@@ -6,6 +6,7 @@
 #include "druvon/library_ui/device_search_dlg.h"
 #include "druvon/library_ui/library_search.h"
 #include "support/screens.h"
+#include "support/hang_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -317,10 +318,10 @@ private slots:
         f.search(QStringLiteral("motor"));
         QVERIFY(!f.dialog()->isVisible());
         QCOMPARE(f.selectedPath(), QStringLiteral("DeviceNet/Device Type/Motor Starter"));
-        QTRY_VERIFY(f.frame()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(f.frame()->isActiveWindow(), kHangGuardMs);
         QTest::keyClick(f.frame(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(f.dialog()->isVisible());
-        QTRY_VERIFY(f.dialog()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog()->isActiveWindow(), kHangGuardMs);
         QLineEdit* edit = f.dialog()->findBox()->lineEdit();
         QVERIFY(QApplication::focusWidget() == f.dialog()->findBox() || QApplication::focusWidget() == edit);
         QCOMPARE(edit->selectedText(), QStringLiteral("motor"));

@@ -27,7 +27,7 @@
 #include "support/dcp_road.h"
 #include "support/screens.h"
 #include "support/wait_watch.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -287,7 +287,7 @@ private slots:
 
         QVERIFY(d.run(cmd::Disconnect));
         QCOMPARE(d.doc().online, 0);
-        QVERIFY(sim.WaitForLog({"proto=sec", "dialect=2", "cmd=03"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"proto=sec", "dialect=2", "cmd=03"}, kHangGuardMs));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("plant.qvn"));
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(bool(static_cast<CConfigNodeMaster*>(d.node(0))->scanList[3]), !serial);
         QCOMPARE(d.lastOutput(), TextWithNumber(kTextScanCompleted, int(expected.size())));
         QVERIFY(d.run(cmd::Disconnect));
-        QVERIFY(sim.WaitForLog({serial ? "proto=ser" : "proto=sec", serial ? "cmd=03" : "cmd=03"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({serial ? "proto=ser" : "proto=sec", serial ? "cmd=03" : "cmd=03"}, kHangGuardMs));
         if (serial)
             SetSerialPorts({});
     }
@@ -793,7 +793,7 @@ private slots:
         QVERIFY(d.run(cmd::Download));
         QCOMPARE(d.prompts.texts(),
                  (QStringList{plat::Text(druvon::texts::kDownloadQuestion), plat::Text(druvon::texts::kDownloadSucceeded), plat::Text(druvon::texts::kRestartQuestion), plat::Text(druvon::texts::kRestarted)}));
-        QVERIFY(sim.WaitForLog({"cmd=28", "len=54", "form=ok"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"cmd=28", "len=54", "form=ok"}, kHangGuardMs));
         QVERIFY(!sim.LogLines({"cmd=1B", "len=12", "form=ok", "sum=ok"}).empty());
         QVERIFY(!sim.LogLines({"store=page page=1"}).empty());
         QVERIFY(!sim.LogLines({"action=reset"}).empty());

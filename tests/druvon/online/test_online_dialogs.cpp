@@ -11,6 +11,7 @@
 #include "druvon/texts.h"
 #include "platform/core/texts.h"
 #include "support/screens.h"
+#include "support/hang_guard.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -362,7 +363,7 @@ private slots:
                  QStringLiteral("A total of 64 addresses need to be scanned, and the device with the 0 address is "
                                 "currently being scanned."));
         QCOMPARE(dialog.progress()->maximum(), 63);
-        QTRY_COMPARE(dialog.session().state(), ScanSession::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.session().state(), ScanSession::State::Running, kHangGuardMs);
         f.link.Node(0, devices::ModbusGateway(), true);
         f.link.Empty(4);
         QCOMPARE(dialog.progress()->value(), 4);
@@ -376,7 +377,7 @@ private slots:
                                 "currently being scanned."));
         // The animation goes on while the reports come.
         const int frame = dialog.m_nFrame;
-        QTRY_VERIFY(dialog.m_nFrame >= frame + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.m_nFrame >= frame + 2, kHangGuardMs);
         screens::labelFits(dialog.nodeText());
         screens::keep(&dialog, "scan_dialog_running");
         f.link.Done();
@@ -404,7 +405,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (!beforeStart)
-            QTRY_COMPARE(dialog.session().state(), ScanSession::State::Running);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.session().state(), ScanSession::State::Running, kHangGuardMs);
         QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -472,7 +473,7 @@ private slots:
         });
         step.start(10);
         dialog.show();  // the start, the wait and the cancel all come in the loop below
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kHangGuardMs);
         QVERIFY(grabbed);
         // The start ended by the give-up, not by its own wait.
         QVERIFY(f.link.abandons > 0);
@@ -495,7 +496,7 @@ private slots:
         CScanningNetWork dialog(f.doc, f.selection, f.link.table, f.steps);
         dialog.m_nStartDelayMs = 0;
         dialog.show();
-        QTRY_VERIFY(!dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kHangGuardMs);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.session().state(), ScanSession::State::Failed);
         QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kScanRunMode});

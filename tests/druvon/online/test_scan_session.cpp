@@ -7,6 +7,7 @@
 #include "druvon/shell/scan_session.h"
 #include "druvon/texts.h"
 #include "platform/core/texts.h"
+#include "support/hang_guard.h"
 
 #include <QTest>
 
@@ -208,7 +209,7 @@ private slots:
         if (cancelAtOnce)
             session.Cancel();
         else
-            QTRY_COMPARE(ended.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kHangGuardMs);
         QCOMPARE(ended, QList<State>{State::Lost});
         QCOMPARE(session.state(), State::Lost);
         QStringList after;

@@ -35,7 +35,7 @@
 #include "support/simgw_process.h"
 #include "support/dcp_road.h"
 #include "support/screens.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(run(cmd::NodeProperty));
         QCOMPARE(prompts.texts(), (QStringList{plat::Text(druvon::texts::kApplyQuestion), plat::Text(druvon::texts::kApplySucceeded)}));
         prompts.messages.clear();
-        QVERIFY(sim.WaitForLog({"cmd=28"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"cmd=28"}, kHangGuardMs));
     }
 
     // Send Explicit Message to the sensor: its identity's vendor id read back.
@@ -439,7 +439,7 @@ private slots:
                         return -1;
                     when(live, [live] { return live->isVisible(); }, [&, live] {
                         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("readButton")), Qt::LeftButton);
-                        QVERIFY(QTest::qWaitFor([live] { return !live->Reading(); }, kMustComeMs));
+                        QVERIFY(QTest::qWaitFor([live] { return !live->Reading(); }, kHangGuardMs));
                         values = live->findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText();
                         screens::keep(live, "day_15_live_input");
                         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
@@ -502,10 +502,10 @@ private slots:
         QVERIFY(run(cmd::OneClickSave));
         QCOMPARE(prompts.texts(), QStringList{plat::Text(druvon::texts::kOneClickSaveQuestion)});
         prompts.messages.clear();
-        QVERIFY(sim.WaitForLog({"action=save-scan-list"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=save-scan-list"}, kHangGuardMs));
         QVERIFY(run(cmd::Disconnect));
         QCOMPARE(doc().online, 0);
-        QVERIFY(sim.WaitForLog({"proto=sec", "dialect=2", "cmd=03"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"proto=sec", "dialect=2", "cmd=03"}, kHangGuardMs));
         screens::keep(frame(), "day_16_offline");
     }
 
@@ -533,7 +533,7 @@ private slots:
         QCOMPARE(prompts.texts(),
                  (QStringList{plat::Text(druvon::texts::kDownloadQuestion), plat::Text(druvon::texts::kDownloadSucceeded), plat::Text(druvon::texts::kRestartQuestion), plat::Text(druvon::texts::kRestarted)}));
         prompts.messages.clear();
-        QVERIFY(sim.WaitForLog({"action=reset"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=reset"}, kHangGuardMs));
     }
 
     // Configure on the Ethernet path: the standby notice, then Halvex run and waited for.

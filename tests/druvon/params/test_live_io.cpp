@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(d.findChild<QGroupBox*>(QStringLiteral("valuesGroup"))->title(), plat::Text(group));
         d.show();
         Click(d, "readButton");
-        QTRY_VERIFY(!d.Reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.Reading(), kHangGuardMs);
         QCOMPARE(link.calls.size(), size_t(1));
         QCOMPARE(link.calls[0].what, call.toStdString());
         QCOMPARE(link.calls[0].path.mac, 7);
@@ -119,7 +119,7 @@ private slots:
         CDlgShowInput d(link, buffer, 7, QStringLiteral("Polled"));
         d.show();
         Click(d, "readButton");
-        QTRY_VERIFY(!d.Reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.Reading(), kHangGuardMs);
         QCOMPARE(Text(d, "lengthField"), QStringLiteral("2"));
         QCOMPARE(Text(d, "valuesField"), QStringLiteral("aa 1 "));
     }
@@ -161,7 +161,7 @@ private slots:
         Click(d, "continuousReading");
         QVERIFY(d.Continuous());
         QTRY_VERIFY_WITH_TIMEOUT(link.CallCount() >= 2, kHangGuardMs);
-        QTRY_VERIFY(!d.Reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.Reading(), kHangGuardMs);
         QCOMPARE(held.load(), 0);
         QVERIFY(Text(d, "valuesField") != QStringLiteral(""));
         // Cancel closes it, and nothing is read afterwards.

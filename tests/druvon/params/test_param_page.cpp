@@ -10,6 +10,7 @@
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_watch.h"
+#include "support/hang_guard.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -268,9 +269,7 @@ private slots:
         f.link.results = {0, -1};  // the second parameter's first read gets no answer
         f.SetMode(1);
         f.Click("uploadButton");
-        // Four reads, each followed by its pause; the wait is ten times that.
-        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded},
-                                  10 * 4 * CPropertyParam::kUploadPauseMs);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.ids(), QList<int>{druvon::texts::kParamsUploaded}, kHangGuardMs);
         const std::vector<LinkCall> reads = f.link.Calls("read");
         QCOMPARE(int(reads.size()), 4);
         QCOMPARE(reads[1].path.instance, 2);

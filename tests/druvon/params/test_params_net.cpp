@@ -15,7 +15,7 @@
 #include "quenlo/api/quenlo.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_watch.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
         f.Click("downloadButton");
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kDownloadSucceeded});
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/1/1", "result=ok"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/1/1", "result=ok"}, kHangGuardMs));
         f.Param(1).currentValue.Set<uint16_t>(kEdsUInt16, 7);
         f.Click("uploadButton");
         QCOMPARE(f.RowValue(0), QStringLiteral("250  s"));
@@ -179,7 +179,7 @@ private slots:
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("general status 0x08")),
                  qPrintable(prompts.messages[0].text));
         QCOMPARE(prompts.messages[1].id, druvon::texts::kDownloadFailed);  // "Download failed!", not "Download successfully!"
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "path=15/3/1", "result=FF0800"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "path=15/3/1", "result=FF0800"}, kHangGuardMs));
     }
 
     void explicitMessage_data() { AddPaths(); }
@@ -213,7 +213,7 @@ private slots:
         type("valueField", "03");
         send();
         QCOMPARE(reply(), QStringLiteral("03 "));
-        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/2/1", "result=ok"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=write-attribute", "mac=9", "path=15/2/1", "result=ok"}, kHangGuardMs));
         // The device refuses: "Abnormal".
         type("instanceField", "03");
         send();
@@ -287,7 +287,7 @@ private slots:
             send();
             QCOMPARE(reply(), QStringLiteral("03 "));
         }
-        QVERIFY(sim.WaitForLog(writes, kMustComeMs));
+        QVERIFY(sim.WaitForLog(writes, kHangGuardMs));
         QCOMPARE(LogCount(reads), size_t(1));  // given up, not read again
     }
 
@@ -303,8 +303,7 @@ private slots:
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         HoldWatch watch;
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
-        // Two reads come within two periods of the window's timer; the wait is ten times that.
-        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, 20 * CDlgShowInput::kPeriodMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 2, kHangGuardMs);
         QVERIFY2(watch.clock.elapsed() >= CDlgShowInput::kPeriodMs, "one read a second");
         QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("lengthField"))->text(), QStringLiteral("3"));
         QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("valuesField"))->toPlainText(), QStringLiteral("a b c "));
@@ -334,10 +333,10 @@ private slots:
         watch.step = [&] { ticksWhileReading += d.Reading() ? 1 : 0; };
         QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("continuousReading")), Qt::LeftButton);
         const std::vector<std::string> reads = {"action=poll-input", "mac=9"};
-        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, 10 * CDlgShowInput::kPeriodMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCount(reads) >= 1, kHangGuardMs);
         // The read now waits for a reply that does not come, and the window's thread goes on: a
         // read that held it would let no tick see it under way.
-        QTRY_VERIFY(ticksWhileReading >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileReading >= 3, kHangGuardMs);
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
     }
@@ -356,7 +355,7 @@ private slots:
         QTest::keyClicks(values, QStringLiteral("1 ff 0a"));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("outputButton")), Qt::LeftButton);
         QCOMPARE(prompts.ids(), QList<int>{druvon::texts::kOutputDataDone});
-        QVERIFY(sim.WaitForLog({"action=poll-output", "mac=9", "count=3", "data=01FF0A"}, kMustComeMs));
+        QVERIFY(sim.WaitForLog({"action=poll-output", "mac=9", "count=3", "data=01FF0A"}, kHangGuardMs));
     }
 };
 

@@ -15,7 +15,7 @@
 #include "quenlo/api/quenlo.h"
 #include "support/screens.h"
 #include "support/wait_watch.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -101,7 +101,7 @@ void SendForeignDatagram()
 // Runs the search until it has ended (bounded).
 bool SearchEnds(SearchModbusGateway& s)
 {
-    return QTest::qWaitFor([&s] { return s.isVisible() && !s.Searching(); }, 15000);
+    return QTest::qWaitFor([&s] { return s.isVisible() && !s.Searching(); }, kHangGuardMs);
 }
 
 // What the search shows whenever its state reads "Search completed" and the user could look: a
@@ -141,7 +141,7 @@ class PropertyNetTest : public QObject {
     }
     std::string LogLine(const std::vector<std::string>& needles)
     {
-        sim.WaitForLog(needles, kMustComeMs);
+        sim.WaitForLog(needles, kHangGuardMs);
         const auto lines = sim.LogLines(needles);
         return lines.empty() ? std::string() : lines.back();
     }
@@ -175,7 +175,7 @@ private slots:
         SendForeignDatagram();
         QVERIFY(SearchEnds(s));
         // "Search completed" showed only beside the row found, Refresh offered and the bar full.
-        QTRY_VERIFY(!looks.seen.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!looks.seen.isEmpty(), kHangGuardMs);
         looks.timer.stop();
         QCOMPARE(looks.seen, QStringList{"rows 1, Refresh on, Selected off, bar 100"});
         QCOMPARE(s.LocalAddresses().size(), size_t(1));

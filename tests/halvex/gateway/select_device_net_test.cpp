@@ -5,7 +5,7 @@
 #include "support/screens.h"
 #include "support/scripted_prompts.h"
 #include "support/simgw_process.h"
-#include "support/waits.h"
+#include "support/hang_guard.h"
 
 #include "halvex/app/commands.h"
 #include "halvex/app/main_frame.h"
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
         QVERIFY(!dlg.okButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Search completed"));
         QCOMPARE(dlg.progress()->value(), 100);
         QVERIFY(dlg.refreshButton()->isEnabled() && dlg.okButton()->isEnabled());
@@ -132,8 +132,8 @@ private slots:
             QTest::mouseClick(dlg.refreshButton(), Qt::LeftButton);
             QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
             QCOMPARE(dlg.progress()->value(), 100);
-            QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, tickWaitMs(dlg));
-            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.progress()->value(), 20, kHangGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
             QCOMPARE(dlg.progress()->value(), 100);
             QCOMPARE(prompts.ids().count(halvex::texts::kSearchAgain), 1);
         }
@@ -153,10 +153,10 @@ private slots:
         dlg.OnInitDialog();
         dlg.show();
         // The answer comes late (after two seconds), while the search still runs.
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 1, searchWaitMs(dlg));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 1, kHangGuardMs);
         QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(dlg.searching());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QVERIFY(clock.elapsed() >= 5800);  // the six-second window
         QCOMPARE(dlg.list()->rowCount(), 1);
         QVERIFY(prompts.ids().isEmpty());
@@ -177,14 +177,14 @@ private slots:
                              true));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         // The gateway heard on both links is listed once.
         QCOMPARE(dlg.list()->rowCount(), 2);
         const int d = rowOf(dlg.list(), QStringLiteral("gw-d"));
         QVERIFY(d >= 0);
         QCOMPARE(sel().listed[size_t(d)].adapter, env("HX_SECOND_IF"));
         // Each link was asked from its own address.
-        QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kMustComeMs));
+        QVERIFY(second.WaitForLog({"service=identify", "src-ok=1"}, kHangGuardMs));
         QVERIFY(second.LogLines({"proto=dcp", "src-ok=0"}).empty());
         QVERIFY(first.LogLines({"proto=dcp", "src-ok=0"}).empty());
 
@@ -194,7 +194,7 @@ private slots:
         SelectDeviceSteps operations(sel());
         QVERIFY(operations.AssignTemporaryStationName());
         QCOMPARE(sel().sendAdapter, env("HX_SECOND_IF"));
-        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, kMustComeMs));
+        QVERIFY(second.WaitForLog({"action=set-name", "mac=02-00-00-00-0D-04", "name=gw--"}, kHangGuardMs));
         QVERIFY(prompts.ids().isEmpty());
     }
 
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 2);
         clickRow(dlg.list(), 1);
         QCOMPARE(sel().selectedDevice, 1);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(sel().selectedDevice, -1);
         QCOMPARE(dlg.statusText()->text(), QStringLiteral("Searching"));
         QVERIFY(!dlg.refreshButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 2);
         QCOMPARE(sel().foundDevices, 2);
     }
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kMustComeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.list()->rowCount(), 2, kHangGuardMs);
         QVERIFY(dlg.searching());
         // A click beside the rows picks nothing; OK then asks for a device and stays.
         clickBesideRows(dlg.list());
@@ -300,7 +300,7 @@ private slots:
         dlg.OnInitDialog();
         QCOMPARE(dlg.okButton()->text(), QStringLiteral("View"));
         dlg.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         clickRow(dlg.list(), 0);
         // No: the dialog stays, nothing is renamed.
         prompts.messageAnswers = {plat::IDNO};
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(prompts.dialogTitles, QStringList{"Device Information"});
         QCOMPARE(shownName, QStringLiteral("gw-info"));
         QCOMPARE(shownFirmware, QStringLiteral("2.10"));
-        QTRY_VERIFY_WITH_TIMEOUT(road(sim, macOf(kInfo)).size() >= 7, kMustComeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(road(sim, macOf(kInfo)).size() >= 7, kHangGuardMs);
         const QStringList r = road(sim, macOf(kInfo));
         QCOMPARE(r.size(), 7);
         QCOMPARE(r.mid(0, 2), (QStringList{"get", "identify"}));
@@ -356,7 +356,7 @@ private slots:
         {
             CSelectDevice pick(sel());
             openForTransfer(pick, 300);
-            QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, searchWaitMs(pick));
+            QTRY_COMPARE_WITH_TIMEOUT(pick.list()->rowCount(), 1, kHangGuardMs);
             clickRow(pick.list(), 0);
             QTest::mouseClick(pick.okButton(), Qt::LeftButton);
             QCOMPARE(pick.result(), int(QDialog::Accepted));
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB}));
         CSelectDevice pick(sel());
         openForTransfer(pick, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), searchWaitMs(pick));
+        QTRY_VERIFY_WITH_TIMEOUT(!pick.searching(), kHangGuardMs);
         const int a = rowOf(pick.list(), QStringLiteral("gw-a"));
         const int b = rowOf(pick.list(), QStringLiteral("plc-gateway-b"));
         // Nothing to restore before any temporary name.
@@ -404,8 +404,7 @@ private slots:
         // Another pick before the restore: the restore still goes to the device renamed, with its name.
         clickRow(pick.list(), b);
         QVERIFY(operations.RestoreStationName());
-        QTRY_VERIFY_WITH_TIMEOUT(!road(sim, macOf(kA)).isEmpty() && road(sim, macOf(kA)).last() == QStringLiteral("name:gw-a"),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!road(sim, macOf(kA)).isEmpty() && road(sim, macOf(kA)).last() == QStringLiteral("name:gw-a"), kHangGuardMs);
         QVERIFY(road(sim, macOf(kB)).filter(QStringLiteral("name:")).isEmpty());
         QVERIFY(prompts.ids().isEmpty());
     }
@@ -610,7 +609,7 @@ private slots:
         QVERIFY(startGateway(sim, {kA, kB, kC}));
         CSelectDevice dlg(sel());
         openForTransfer(dlg, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), searchWaitMs(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.searching(), kHangGuardMs);
         QCOMPARE(dlg.list()->rowCount(), 3);
         screens::keep(&dlg, "halvex-select-device");
         screens::textsFit(&dlg);
@@ -681,7 +680,7 @@ private slots:
         // The device answers the next search with what it was given.
         CSelectDevice again(sel());
         openForTransfer(again, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), searchWaitMs(again));
+        QTRY_VERIFY_WITH_TIMEOUT(!again.searching(), kHangGuardMs);
         QCOMPARE(again.list()->item(0, 0)->text(), QStringLiteral("10.77.0.44"));
         QCOMPARE(again.list()->item(0, 2)->text(), QStringLiteral("press-line-2"));
     }

@@ -172,7 +172,7 @@ Frame TestLink::ReadReply(size_t n)
 
 Frame TestLink::ReadSecuredFrames(int dialect, size_t count)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
     Frame out;
     for (size_t i = 0; i < count; ++i) {
         const Frame header = Read(3, msLeft(end));
@@ -261,7 +261,7 @@ std::vector<UdpReply> UdpExchange(const Frame& request, const char* to, int loca
             out.push_back({Frame(buf, buf + n), ntohs(from.sin_port)});
             return true;
         };
-        const auto end = Clock::now() + std::chrono::milliseconds(kMustComeMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
         while (out.size() < expected && receive(msLeft(end))) {
         }
         while (receive(TestLink::kQuietAfterMs)) {
