@@ -178,11 +178,7 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
         Tell(druvon::texts::kLibFull, LibraryTextWith(druvon::texts::kLibFull, {device.identity.productName, full}));
         return 0;
     }
-    *added = 1;
-    bool devicesChanged = false;
-    const bool typesChanged = FileTypeAndVendor(type, vendor);
-    if (typesChanged)
-        SaveVendorTypeIndex();
+    const Filed filed = FileTypeAndVendor(type, vendor);
 
     LibraryDevice wanted = LibraryDevice{};
     wanted.iconIndex = device.iconIndex;
@@ -192,35 +188,56 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
     wanted.typeIndex = device.typeIndex;
     wanted.edsFileName = edsFileName;
 
+    // What the device list gains: a device, or a revision of one (which may have taken the place
+    // of the device record's own).
+    LibraryDevice* newDevice = nullptr;
+    LibraryDevice* revisionOf = nullptr;
+    LibraryDevice* newRevision = nullptr;
+    bool swapped = false;
+    bool sameNameOfOtherVendor = false;
+    int32_t isNew = 1;
     LibraryDevice* match = FindSameDevice(m_devices, wanted.identity);
     if (match) {
         if (RecordOfRevision(*match, wanted.identity)) {
-            *added = 0;
+            isNew = 0;
         } else {
-            AddRevision(*match, wanted);
-            devicesChanged = true;
+            revisionOf = match;
+            newRevision = AddRevision(*match, wanted, &swapped);
         }
     } else {
         const std::string name = wanted.identity.productName;
         auto at = std::find_if(m_devices.begin(), m_devices.end(), [&](const std::unique_ptr<LibraryDevice>& d) {
             return CompareNames(d->identity.productName, name) >= 0;
         });
-        if (at != m_devices.end() && CompareNames((*at)->identity.productName, name) == 0)
-            Tell(druvon::texts::kDeviceNameOfOtherVendor, LibraryText(druvon::texts::kDeviceNameOfOtherVendor));
-        m_devices.insert(at, CopyDeviceFields(wanted));
-        devicesChanged = true;
+        sameNameOfOtherVendor = at != m_devices.end() && CompareNames((*at)->identity.productName, name) == 0;
+        newDevice = m_devices.insert(at, CopyDeviceFields(wanted))->get();
     }
-
-    if (typesChanged || devicesChanged) {
+    const bool devicesChanged = newDevice || newRevision;
+    if (!filed.Changed() && !devicesChanged) {
+        *added = isNew;
+        return 1;
+    }
+    RenumberDevices();
+    if (std::string failure; !WriteChange(filed.Changed(), devicesChanged, &failure)) {
+        if (newRevision) {
+            if (swapped)
+                SwapRevisionFields(*revisionOf, *newRevision);
+            std::erase_if(revisionOf->revisions, [&](const auto& r) { return r.get() == newRevision; });
+        }
+        if (newDevice)
+            std::erase_if(m_devices, [&](const auto& d) { return d.get() == newDevice; });
+        Unfile(filed);
         RenumberDevices();
-        if (m_events)
-            m_events->LibraryChanged();
+        Tell(0, failure);
+        return 0;
     }
-    if (devicesChanged) {
-        SaveDeviceIndex();
-        if (m_events)
-            m_events->RelinkLibrary();
-    }
+    *added = isNew;
+    if (m_events)
+        m_events->LibraryChanged();
+    if (sameNameOfOtherVendor)
+        Tell(druvon::texts::kDeviceNameOfOtherVendor, LibraryText(druvon::texts::kDeviceNameOfOtherVendor));
+    if (devicesChanged && m_events)
+        m_events->RelinkLibrary();
     return 1;
 }
 
@@ -268,11 +285,17 @@ const LibraryDevice* CEDSLibManager::RegisteredRecord(const NodeIdentity& identi
     return device ? RecordOfRevision(*device, identity) : nullptr;
 }
 
-bool CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor)
+CEDSLibManager::Filed CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor)
 {
-    bool changed = false;
-    LibraryDeviceType* t = FindOrAddByCode(m_types, &LibraryDeviceType::typeCode, type, &changed);
-    LibraryVendor* v = FindOrAddByCode(m_vendors, &LibraryVendor::vendorCode, vendor, &changed);
+    Filed filed;
+    bool added = false;
+    LibraryDeviceType* t = FindOrAddByCode(m_types, &LibraryDeviceType::typeCode, type, &added);
+    if (added)
+        filed.newType = t;
+    added = false;
+    LibraryVendor* v = FindOrAddByCode(m_vendors, &LibraryVendor::vendorCode, vendor, &added);
+    if (added)
+        filed.newVendor = v;
     const bool referred = std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [t](const LibraryDeviceType* r) {
         return CompareNames(r->name, t->name) == 0 || r->typeCode == t->typeCode;
     });
@@ -280,27 +303,44 @@ bool CEDSLibManager::FileTypeAndVendor(const LibraryDeviceType& type, const Libr
         auto at = std::find_if(v->deviceTypes.begin(), v->deviceTypes.end(),
                                [t](const LibraryDeviceType* r) { return CompareNames(r->name, t->name) > 0; });
         v->deviceTypes.insert(at, t);
-        changed = true;
+        filed.referrer = v;
+        filed.referred = t;
     }
-    return changed;
+    return filed;
+}
+
+void CEDSLibManager::Unfile(const Filed& filed)
+{
+    if (filed.referrer)
+        std::erase(filed.referrer->deviceTypes, filed.referred);
+    if (filed.newVendor)
+        std::erase_if(m_vendors, [&](const auto& v) { return v.get() == filed.newVendor; });
+    if (filed.newType)
+        std::erase_if(m_types, [&](const auto& t) { return t.get() == filed.newType; });
+}
+
+// What tells the revisions of a device apart.
+void CEDSLibManager::SwapRevisionFields(LibraryDevice& a, LibraryDevice& b)
+{
+    std::swap(a.edsFileName, b.edsFileName);
+    std::swap(a.iconIndex, b.iconIndex);
+    std::swap(a.identity.majorRevision, b.identity.majorRevision);
+    std::swap(a.identity.minorRevision, b.identity.minorRevision);
 }
 
 // Files a new revision among a device's older ones (newest first). When it is newer than the
 // device record's own, the two records exchange what tells the revisions apart, so that the
 // device record always describes the newest revision.
-LibraryDevice* CEDSLibManager::AddRevision(LibraryDevice& device, const LibraryDevice& revision)
+LibraryDevice* CEDSLibManager::AddRevision(LibraryDevice& device, const LibraryDevice& revision, bool* swapped)
 {
     auto& revs = device.revisions;
     size_t at = 0;
     while (at < revs.size() && !IsOlder(revs[at]->identity, revision.identity))
         ++at;
     LibraryDevice* added = revs.insert(revs.begin() + ptrdiff_t(at), CopyDeviceFields(revision))->get();
-    if (at == 0 && IsOlder(device.identity, revision.identity)) {
-        std::swap(device.edsFileName, added->edsFileName);
-        std::swap(device.iconIndex, added->iconIndex);
-        std::swap(device.identity.majorRevision, added->identity.majorRevision);
-        std::swap(device.identity.minorRevision, added->identity.minorRevision);
-    }
+    *swapped = at == 0 && IsOlder(device.identity, revision.identity);
+    if (*swapped)
+        SwapRevisionFields(device, *added);
     return added;
 }
 
@@ -329,42 +369,109 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
 {
     if (!MayChange())
         return 0;
+    // The record is taken out of the lists but kept, with where it stood, until the change is
+    // saved: a device with revisions gives its place to the newest older one.
     std::unique_ptr<LibraryDevice> removed;
-    for (auto it = m_devices.begin(); it != m_devices.end() && !removed; ++it) {
-        auto& revs = (*it)->revisions;
+    LibraryDevice* revisionOf = nullptr;
+    size_t at = 0;
+    bool promoted = false;
+    for (size_t i = 0; i < m_devices.size() && !removed; ++i) {
+        auto& revs = m_devices[i]->revisions;
         auto rev = std::find_if(revs.begin(), revs.end(), [device](const auto& r) { return r.get() == device; });
         if (rev != revs.end()) {
+            revisionOf = m_devices[i].get();
+            at = size_t(rev - revs.begin());
             removed = std::move(*rev);
             revs.erase(rev);
-        } else if (it->get() == device) {
-            removed = std::move(*it);
+        } else if (m_devices[i].get() == device) {
+            at = i;
+            removed = std::move(m_devices[i]);
             if (removed->revisions.empty()) {
-                m_devices.erase(it);
+                m_devices.erase(m_devices.begin() + ptrdiff_t(i));
             } else {
-                // The newest older revision takes the device's place with the remaining ones.
-                std::unique_ptr<LibraryDevice> promoted = std::move(removed->revisions.front());
+                std::unique_ptr<LibraryDevice> newest = std::move(removed->revisions.front());
                 removed->revisions.erase(removed->revisions.begin());
-                promoted->revisions = std::move(removed->revisions);
-                *it = std::move(promoted);
+                newest->revisions = std::move(removed->revisions);
+                m_devices[i] = std::move(newest);
+                promoted = true;
             }
         }
     }
     if (!removed)
         return 0;
+    Purged purged = PurgeUnused();
+    RenumberDevices();
+    if (std::string failure; !WriteChange(purged.Changed(), true, &failure)) {
+        PutBack(purged);
+        if (revisionOf) {
+            revisionOf->revisions.insert(revisionOf->revisions.begin() + ptrdiff_t(at), std::move(removed));
+        } else if (promoted) {
+            std::unique_ptr<LibraryDevice> newest = std::move(m_devices[at]);
+            removed->revisions = std::move(newest->revisions);
+            removed->revisions.insert(removed->revisions.begin(), std::move(newest));
+            m_devices[at] = std::move(removed);
+        } else {
+            m_devices.insert(m_devices.begin() + ptrdiff_t(at), std::move(removed));
+        }
+        RenumberDevices();
+        Tell(0, failure);
+        return 0;
+    }
     if (m_events)
         m_events->DeviceRemoved(*removed);
-    PurgeUnused();
     if (m_events)
         m_events->LibraryChanged();
     removed.reset();
-    SaveDeviceIndex();
+    purged = Purged();
     if (m_events)
         m_events->RelinkLibrary();
     return 1;
 }
 
-int CEDSLibManager::PurgeUnused()
+bool CEDSLibManager::ChangeDeviceIcon(LibraryDevice* device, int icon)
 {
+    if (!device || !MayChange())
+        return false;
+    const int32_t was = device->iconIndex;
+    device->iconIndex = icon;
+    if (std::string failure; !WriteChange(false, true, &failure)) {
+        device->iconIndex = was;
+        Tell(0, failure);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Takes the records not marked used out of the list, each with the position it held.
+template <typename T>
+void TakeOutUnused(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* out)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->used)
+            list[kept++] = std::move(list[i]);
+        else
+            out->emplace_back(i, std::move(list[i]));
+    }
+    list.resize(kept);
+}
+
+// Puts records back where they stood; the positions rise, so each lands where it was.
+template <typename T>
+void PutBackInto(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* taken)
+{
+    for (auto& [at, record] : *taken)
+        list.insert(list.begin() + ptrdiff_t(at), std::move(record));
+    taken->clear();
+}
+
+}  // namespace
+
+CEDSLibManager::Purged CEDSLibManager::PurgeUnused()
+{
+    Purged purged;
     for (auto& t : m_types)
         t->used = 0;
     for (auto& v : m_vendors)
@@ -376,13 +483,25 @@ int CEDSLibManager::PurgeUnused()
             m_vendors[size_t(d->vendorIndex)]->used = 1;
     }
     for (auto& v : m_vendors) {
-        if (v->used)
-            std::erase_if(v->deviceTypes, [](const LibraryDeviceType* t) { return !t->used; });
+        const bool dropsType =
+            v->used && std::any_of(v->deviceTypes.begin(), v->deviceTypes.end(), [](const auto* t) { return !t->used; });
+        if (!dropsType)
+            continue;
+        purged.references.emplace_back(v.get(), v->deviceTypes);
+        std::erase_if(v->deviceTypes, [](const LibraryDeviceType* t) { return !t->used; });
     }
-    std::erase_if(m_vendors, [](const auto& v) { return !v->used; });
-    std::erase_if(m_types, [](const auto& t) { return !t->used; });
-    RenumberDevices();
-    return SaveVendorTypeIndex();
+    TakeOutUnused(m_vendors, &purged.vendors);
+    TakeOutUnused(m_types, &purged.types);
+    return purged;
+}
+
+void CEDSLibManager::PutBack(Purged& purged)
+{
+    PutBackInto(m_types, &purged.types);
+    PutBackInto(m_vendors, &purged.vendors);
+    for (auto& [vendor, types] : purged.references)
+        vendor->deviceTypes = std::move(types);
+    purged.references.clear();
 }
 
 // The device whose identity, or one of whose revisions' identity, equals these, and the record

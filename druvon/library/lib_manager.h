@@ -100,8 +100,8 @@ public:
     void LoadDeviceIndex(plat::ArchiveReader& archive);
 
     // Writes an index file; 1 on success, 0 (reported) when it cannot be written.
-    int SaveVendorTypeIndex();
-    int SaveDeviceIndex();
+    [[nodiscard]] int SaveVendorTypeIndex();
+    [[nodiscard]] int SaveDeviceIndex();
 
     // True when the library can take the registration of the device under this type and vendor
     // code; else false with why the library is full (it holds as many records of a kind the
@@ -112,13 +112,18 @@ public:
     // Registers a device under its type and vendor, adding them when new. *added becomes 0 when
     // the device is there already with the same revision. Returns 1, or 0 (nothing changed, and
     // nothing written) for an EDS file name that is not a bare file name, a library that may not
-    // be changed, or a library that has no room for it (said, as HasRoomFor tells).
-    int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor, const LibraryDevice& device,
-                       int32_t* added, const std::string& edsFileName);
+    // be changed, a library that has no room for it (said, as HasRoomFor tells), or index files
+    // that cannot be written (said once, with why; the lists and both files stay as they were).
+    [[nodiscard]] int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,
+                                     const LibraryDevice& device, int32_t* added, const std::string& edsFileName);
     // Removes a device or a revision of the library and frees it; a device's newest older revision
-    // takes its place. Returns 1, or 0 when the record is not in the library or the library may
-    // not be changed.
-    int UnregisterDevice(LibraryDevice* device);
+    // takes its place. Returns 1, or 0 when the record is not in the library, the library may not
+    // be changed, or its index files cannot be written (said once, with why; the record stays, and
+    // the lists and both files stay as they were).
+    [[nodiscard]] int UnregisterDevice(LibraryDevice* device);
+    // Gives a device or revision another icon and saves it; false when the library may not be
+    // changed or deviceindex.ind cannot be written (said once, with why; the record keeps its icon).
+    [[nodiscard]] bool ChangeDeviceIcon(LibraryDevice* device, int icon);
 
     // The record (a device or one of its revisions) that a registration of the identity finds in
     // the library, and so adds nothing for: of the same vendor, device type, product code and
@@ -136,12 +141,36 @@ public:
 
 private:
     std::pair<const LibraryDevice*, const LibraryDevice*> Find(const NodeIdentity& identity) const;
+    // What filing a registration's type and vendor added, so that a change that cannot be saved
+    // takes it back.
+    struct Filed {
+        LibraryDeviceType* newType = nullptr;
+        LibraryVendor* newVendor = nullptr;
+        LibraryVendor* referrer = nullptr;  // the vendor that lists the type since
+        LibraryDeviceType* referred = nullptr;
+        bool Changed() const { return newType || newVendor || referrer; }
+    };
     // A registration's type and vendor: each taken by its code, else added in name order, and the
-    // type filed under the vendor. True when the lists changed.
-    bool FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor);
-    LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision);
+    // type filed under the vendor.
+    Filed FileTypeAndVendor(const LibraryDeviceType& type, const LibraryVendor& vendor);
+    void Unfile(const Filed& filed);
+    // Files a revision; *swapped when it became the device record's revision.
+    LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision, bool* swapped);
+    static void SwapRevisionFields(LibraryDevice& a, LibraryDevice& b);
     void RenumberDevices();
-    int PurgeUnused();
+    // The types and vendors no device uses, and the references of vendors to such types, taken out
+    // of the lists but kept (with where they stood) until the change is saved or put back.
+    struct Purged {
+        std::vector<std::pair<size_t, std::unique_ptr<LibraryDeviceType>>> types;
+        std::vector<std::pair<size_t, std::unique_ptr<LibraryVendor>>> vendors;
+        std::vector<std::pair<LibraryVendor*, std::vector<LibraryDeviceType*>>> references;  // as they were
+        bool Changed() const { return !types.empty() || !vendors.empty() || !references.empty(); }
+    };
+    [[nodiscard]] Purged PurgeUnused();
+    void PutBack(Purged& purged);
+    // Writes the index files a change touched, both or neither; false with what to tell the user
+    // (the change is then taken back before the user is told, so that no window sees it).
+    [[nodiscard]] bool WriteChange(bool types, bool devices, std::string* failure);
     // How an index file was found at start: not there, read (whole or up to its damage), not
     // readable, or too long for any library (damage, not read).
     enum class FileRead { Missing, Read, Unreadable, TooLong };
@@ -180,7 +209,7 @@ private:
     QByteArray VendorTypeIndexBytes();
     QByteArray DeviceIndexBytes() const;
     QByteArray IndexBytes(int file);
-    int WriteIndexFile(int file, const QByteArray& bytes);
+    [[nodiscard]] int WriteIndexFile(int file, const QByteArray& bytes);
     void Tell(int textId, const std::string& text) const;
 
     QString m_root;

@@ -469,8 +469,11 @@ int CEDSLibManager::Load()
     }
     for (int f = 0; f < kIndexFileCount; ++f) {
         // An empty library: no records (the device file's second zero is never read).
-        if (read[f] == FileRead::Missing && !m_repaired[f])
-            WriteIndexFile(f, QByteArray(8, '\0'));
+        if (read[f] == FileRead::Missing && !m_repaired[f]) {
+            // A file that cannot be made is said; the library is empty all the same, and the
+            // first registration writes both files.
+            static_cast<void>(WriteIndexFile(f, QByteArray(8, '\0')));
+        }
     }
     SaveRepairs(original, read, LostDevices(read[kDeviceIndexFile] == FileRead::Missing));
     return 1;
@@ -636,6 +639,30 @@ int CEDSLibManager::SaveVendorTypeIndex()
 int CEDSLibManager::SaveDeviceIndex()
 {
     return WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
+}
+
+bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure)
+{
+    std::vector<plat::FileWrite> files;
+    // vendtype.ind goes first: should deviceindex.ind then fail, it is put back.
+    for (const int f : {int(kVendorTypeFile), int(kDeviceIndexFile)}) {
+        if (!(f == kVendorTypeFile ? types : devices))
+            continue;
+        if (m_blocked[f]) {
+            *failure = LibraryTextWith(druvon::texts::kLibBlockedSave, {IndexFilePath(f).toStdString(), m_blockedWhy[f]});
+            return false;
+        }
+        files.push_back({IndexFilePath(f), IndexBytes(f)});
+    }
+    plat::WriteFailure why;
+    if (plat::WriteFilesTogether(files, &why))
+        return true;
+    *failure = why.notPutBack.isEmpty()
+                   ? LibraryTextWith(druvon::texts::kLibChangeNotSaved, {why.path.toStdString(), why.error.toStdString()})
+                   : LibraryTextWith(druvon::texts::kLibChangeHalfSaved,
+                                     {why.path.toStdString(), why.error.toStdString(), why.notPutBack.toStdString(),
+                                      why.putBackError.toStdString()});
+    return false;
 }
 
 QByteArray CEDSLibManager::IndexBytes(int file)

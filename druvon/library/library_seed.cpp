@@ -74,11 +74,24 @@ SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath,
         return SeedOutcome::kRefused;
     }
     const QString target = library.EdsFolder() + fileName;
-    struct stat st {};
-    const bool stoodThere = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
     QByteArray bytes;
     QString why;
-    if (!plat::ReadRegularFile(edsPath, &bytes, &why) || !plat::WriteFileAtomically(target, bytes, &why)) {
+    if (!plat::ReadRegularFile(edsPath, &bytes, &why)) {
+        *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, why.toStdString()});
+        return SeedOutcome::kRefused;
+    }
+    // A file standing under the name may be the only copy of a device's EDS file: it is never
+    // replaced. Where it holds the same bytes it is this file already, and is taken as it stands.
+    struct stat st {};
+    const bool stoodThere = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
+    if (stoodThere) {
+        QByteArray there;
+        if (!S_ISREG(st.st_mode) || !plat::ReadRegularFile(target, &there, &why) || there != bytes) {
+            *message = LibraryTextWith(t::kSeedEdsNotCopied,
+                                       {path, LibraryTextWith(t::kSeedNameStands, {target.toStdString()})});
+            return SeedOutcome::kRefused;
+        }
+    } else if (!plat::WriteFileAtomically(target, bytes, &why)) {
         *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, why.toStdString()});
         return SeedOutcome::kRefused;
     }

@@ -15,11 +15,13 @@ inline constexpr int kSeedDeviceIcon = 0;
 enum class SeedOutcome { kRegistered, kThereAlready, kRefused };
 
 // Registers the device an EDS file describes: the file must pass the registration check; it is
-// copied into the library's EDS folder under its own file name (a file of that name that no
-// device names is replaced) and the device registered with its master flag and the icon.
+// copied into the library's EDS folder under its own file name and the device registered with its
+// master flag and the icon. A file of that name that stands in the folder already is never
+// replaced: where it holds the same bytes it is taken as it stands, else the file is refused.
 // kThereAlready, with a message that says so, when the library holds the device with that
 // revision already: the file is not copied, and the device keeps the EDS file it has. kRefused,
 // with the reason, when the file does not pass the check, the library may not be changed or has
-// no room for the device, the file's name cannot name a file of the EDS folder or names the EDS
-// file of a registered device, or a step fails; the library is then left as it was.
+// no room for the device, the file's name cannot name a file of the EDS folder, names the EDS file
+// of a registered device or another file standing in the folder, or a step fails (an index file
+// that cannot be written too); the library folder is then left as it was.
 SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* message);

@@ -129,12 +129,10 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
 
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows)
 {
-    if (!device || !library.MayChange())
+    if (!library.ChangeDeviceIcon(device, icon))
         return;
-    device->iconIndex = icon;
     windows.RefreshTree();
     windows.RepaintView();
-    library.SaveDeviceIndex();
     windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceIconChanged, {plat::FromRaw(device->identity.productName)}));
     windows.ClearFindResults();
 }

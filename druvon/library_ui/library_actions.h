@@ -46,15 +46,18 @@ bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData
 
 // Copies the EDS file into the library's EDS folder under the new name (never over an existing
 // file) and registers the device. Reports the outcome; true when the device was added. A library
-// without room for it is said before anything is copied.
+// without room for it is said before anything is copied; a registration that cannot be saved
+// removes the copy again (the library said why).
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& registration, const QString& newFileName,
                        LibraryWindows& windows);
 
 // Removes the device (or revision) from the library and deletes its EDS file; a file that cannot
-// be deleted is left. False when the library does not hold the record.
+// be deleted is left. False when the library does not hold the record or cannot save the change
+// (said by the library; the device and its file then stay).
 bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, LibraryWindows& windows);
 
-// Gives the device another icon and saves the device index.
+// Gives the device another icon and saves the device index; where that cannot be saved, the device
+// keeps its icon and nothing is logged (the library said why).
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows);
 
 // Deletes a file whose read-only mark may be set, leaving its mode alone; a symbolic link is

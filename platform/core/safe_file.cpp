@@ -101,21 +101,18 @@ bool syncAndRename(const QString& temp, const QString& target, QString* error)
     return true;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
+// Writes the bytes whole into a new temporary file beside the target, flushed to disk, with the
+// target's permissions; false (nothing left behind) with the reason.
+bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QString* error)
 {
-    const QString path = kind == SaveTarget::UsersFile ? resolveLinks(givenPath) : givenPath;
-    if (kind == SaveTarget::UsersFile && !replaceable(path, error))
-        return false;
-    const QString temp = tempNameFor(path);
-    const QByteArray t = QFile::encodeName(temp);
+    *temp = tempNameFor(target);
+    const QByteArray t = QFile::encodeName(*temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errnoText("create", errno);
         return false;
     }
-    keepMode(fd, path);
+    keepMode(fd, target);
     qsizetype done = 0;
     int err = 0;
     while (done < bytes.size()) {
@@ -137,12 +134,103 @@ bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QStr
         *error = errnoText("write", err);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
+{
+    const QString path = kind == SaveTarget::UsersFile ? resolveLinks(givenPath) : givenPath;
+    if (kind == SaveTarget::UsersFile && !replaceable(path, error))
+        return false;
+    QString temp;
+    if (!writeTemp(path, bytes, &temp, error))
+        return false;
+    const QByteArray t = QFile::encodeName(temp);
     if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
-        err = errno;
+        const int err = errno;
         ::unlink(t.constData());
         *error = errnoText("replace", err);
         return false;
     }
+    return true;
+}
+
+bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure)
+{
+    struct Step {
+        QByteArray target;
+        QByteArray temp;          // the new file, until it is renamed over the target
+        QByteArray copy;          // the target as it was, where a later failure would need it
+        bool targetWas = false;   // whether anything stood at the target
+        bool replaced = false;
+    };
+    std::vector<Step> steps(files.size());
+    const auto removeTemps = [&] {
+        for (const Step& s : steps) {
+            if (!s.temp.isEmpty() && !s.replaced)
+                ::unlink(s.temp.constData());
+            if (!s.copy.isEmpty())
+                ::unlink(s.copy.constData());
+        }
+    };
+    const auto fail = [&](const QString& path, const QString& error) {
+        failure->path = path;
+        failure->error = error;
+        removeTemps();
+        return false;
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        Step& s = steps[i];
+        s.target = QFile::encodeName(files[i].path);
+        QString temp, error;
+        if (!writeTemp(files[i].path, files[i].bytes, &temp, &error))
+            return fail(files[i].path, error);
+        s.temp = QFile::encodeName(temp);
+    }
+    // The last target needs no copy: nothing after it can fail.
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        Step& s = steps[i];
+        struct stat st {};
+        s.targetWas = ::lstat(s.target.constData(), &st) == 0;
+        if (!s.targetWas) {
+            if (errno != ENOENT)
+                return fail(files[i].path, errnoText("keep", errno));
+            continue;
+        }
+        QByteArray was;
+        QString copy, error;
+        if (!ReadRegularFile(files[i].path, &was, &error))
+            return fail(files[i].path, QStringLiteral("keep: ") + error);
+        if (!writeTemp(files[i].path, was, &copy, &error))
+            return fail(files[i].path, error);
+        s.copy = QFile::encodeName(copy);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        Step& s = steps[i];
+        if (::rename(s.temp.constData(), s.target.constData()) == 0) {
+            s.replaced = true;
+            continue;
+        }
+        failure->path = files[i].path;
+        failure->error = errnoText("replace", errno);
+        // Put back what was replaced before it, last first.
+        for (size_t j = i; j-- > 0;) {
+            Step& done = steps[j];
+            const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
+                                             : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
+            if (!back && failure->notPutBack.isEmpty()) {
+                failure->notPutBack = files[j].path;
+                failure->putBackError = errnoText("put back", errno);
+            }
+            // Renamed back, or else the only copy of the file as it was: either way not removed.
+            done.copy.clear();
+        }
+        removeTemps();
+        return false;
+    }
+    removeTemps();
     return true;
 }
 

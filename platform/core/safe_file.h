@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace plat {
 
 // What a write replaces.
@@ -22,6 +24,24 @@ enum class SaveTarget {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          SaveTarget target = SaveTarget::Path);
+
+// Several files that must change together (two index files that refer to each other, say): either
+// every one is replaced or none is. Each new file is first written whole beside its target, and
+// each target but the last is copied beside itself (a full disk fails here, before any target
+// changes); then the new files are renamed over their targets in the order given. Where a rename
+// fails, the targets replaced before it are put back from their copies (a target that was not
+// there is removed again), and every temporary file is removed.
+struct FileWrite {
+    QString path;
+    QByteArray bytes;
+};
+struct WriteFailure {
+    QString path;        // the file that could not be written
+    QString error;       // why, as WriteFileAtomically says it
+    QString notPutBack;  // a target replaced before the failure that could not be put back; empty when none
+    QString putBackError;
+};
+[[nodiscard]] bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure);
 
 // For writers that create their file by name (a library that writes a workbook, say): hands out a
 // temporary name in the target's folder; commit() checks the file, flushes it and renames it over

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,5 +246,94 @@ TEST(SafeFile, AFileLongerThanItsBoundIsNotRead)
     EXPECT_FALSE(plat::ReadRegularFile(dir.path(), 10, &bytes, &error, &tooLarge));
     EXPECT_FALSE(tooLarge);
 }
+
+// Two files that must change together: both are replaced, or, where any step fails, both stand as
+// they were (a file that was not there is not there again), with their modes, and no temporary
+// file stays. Each row makes one step fail: writing a new file (the file-size limit), keeping the
+// first file's copy, or renaming (a folder standing where a file belongs).
+struct TogetherCase {
+    const char* name;
+    bool firstThere;        // the first file stands there before
+    QByteArray firstOld;
+    QByteArray firstNew;
+    QByteArray secondNew;
+    rlim_t sizeLimit;       // 0: none
+    int folderAt;           // -1: none; else a folder stands where that file belongs
+    int failsAt;            // -1: written; else the file the failure names
+    const char* error;      // what the reason holds
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteTogether : public ::testing::TestWithParam<TogetherCase> {};
+
+TEST_P(WriteTogether, ReplacesBothFilesOrNeither)
+{
+    const TogetherCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString paths[2] = {dir.filePath("vendtype.ind"), dir.filePath("deviceindex.ind")};
+    if (c.firstThere) {
+        ASSERT_TRUE(writeFile(paths[0], c.firstOld));
+        ::chmod(QFile::encodeName(paths[0]).constData(), 0640);
+    }
+    if (c.folderAt != 1)
+        ASSERT_TRUE(writeFile(paths[1], "second old"));
+    if (c.folderAt >= 0) {
+        QFile::remove(paths[c.folderAt]);
+        ASSERT_TRUE(QDir().mkdir(paths[c.folderAt]));
+    }
+    const QStringList before = entries(dir.path()) + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    plat::WriteFailure failure;
+    bool written = false;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+        written = plat::WriteFilesTogether({{paths[0], c.firstNew}, {paths[1], c.secondNew}}, &failure);
+    }
+    if (c.failsAt < 0) {
+        ASSERT_TRUE(written) << failure.error.toStdString();
+        EXPECT_EQ(entries(dir.path()), (QStringList{"deviceindex.ind", "vendtype.ind"}));
+        EXPECT_EQ(readFile(paths[0]), c.firstNew);
+        EXPECT_EQ(readFile(paths[1]), c.secondNew);
+        return;
+    }
+    ASSERT_FALSE(written);
+    EXPECT_EQ(entries(dir.path()) + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(failure.path, paths[c.failsAt]);
+    EXPECT_TRUE(failure.error.contains(QLatin1String(c.error))) << failure.error.toStdString();
+    EXPECT_EQ(failure.notPutBack, QString());
+    if (c.firstThere && c.folderAt != 0) {
+        EXPECT_EQ(readFile(paths[0]), c.firstOld);
+        struct stat st {};
+        ::stat(QFile::encodeName(paths[0]).constData(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+    if (c.folderAt != 1)
+        EXPECT_EQ(readFile(paths[1]), QByteArray("second old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SafeFile, WriteTogether,
+    ::testing::Values(
+        TogetherCase{"BothWritten", true, "first old", "first new", "second new", 0, -1, -1, ""},
+        TogetherCase{"AFirstFileNotThereIsMade", false, "", "first new", "second new", 0, -1, -1, ""},
+        TogetherCase{"TheFirstCannotBeWritten", true, "first old", QByteArray(5000, 'f'), "second new", 4096, -1, 0,
+                     "write: "},
+        // The first new file is written whole; the second is not, and the first stays as it was.
+        TogetherCase{"TheSecondCannotBeWritten", true, "first old", "first new", QByteArray(5000, 's'), 4096, -1, 1,
+                     "write: "},
+        // Both new files fit, the copy of the first as it was does not: nothing is renamed.
+        TogetherCase{"TheFirstCannotBeKept", true, QByteArray(5000, 'o'), "first new", "second new", 4096, -1, 0,
+                     "write: "},
+        // What stands where the first belongs cannot be kept as it was, so nothing is replaced.
+        TogetherCase{"AFolderWhereTheFirstBelongs", true, "", "first new", "second new", 0, 0, 0, "keep: "},
+        // The first is renamed over its file, the second cannot be: the first is put back.
+        TogetherCase{"TheSecondCannotBeReplaced", true, "first old", "first new", "second new", 0, 1, 1, "replace: "},
+        TogetherCase{"AFirstFileNotThereIsRemovedAgain", false, "", "first new", "second new", 0, 1, 1, "replace: "}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

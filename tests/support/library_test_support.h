@@ -97,6 +97,19 @@ inline int Register(CEDSLibManager& lib, const DeviceSpec& s)
     return lib.RegisterDevice(type, vendor, device, &added, s.edsFile) == 1 ? added : -1;
 }
 
+// A change of the library as the windows make it: a registration, a log-out of the record with the
+// identity, or another icon (35) for it. True when the library made it.
+enum class LibraryChange { Register, LogOut, Icon };
+inline bool MakeChange(CEDSLibManager& lib, LibraryChange change, const DeviceSpec& s)
+{
+    if (change == LibraryChange::Register)
+        return Register(lib, s) != -1;
+    auto* record = const_cast<LibraryDevice*>(lib.FindDevice(IdentityOf(s)));
+    if (!record)
+        return false;
+    return change == LibraryChange::LogOut ? lib.UnregisterDevice(record) == 1 : lib.ChangeDeviceIcon(record, 35);
+}
+
 // The lists as text: types, vendors with their types, devices with their revisions.
 inline std::string DumpLibrary(const CEDSLibManager& lib)
 {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 const DeviceSpec kIoBlock{7, "General Purpose Discrete I/O", 417, "Kessler Automation", 16, 1, 5, "KDN-16", "KDN-16-8I8O", "a.eds", 3};
@@ -305,22 +307,116 @@ TEST(LibraryStore, CompareNames)
     EXPECT_LT(CompareNames("", "a"), 0);
 }
 
-TEST(LibraryStore, WriteFailureIsReportedAndKeepsTheOldFile)
+// A change whose index files cannot be written: said once, with why; no event tells the windows
+// of it; the lists and the index files stay as they were, byte for byte. Each row makes one step
+// of the write fail: a new file cannot be written whole (the file-size limit), or renamed over
+// the old one (a folder stands in its place; where vendtype.ind was renamed first, it is put
+// back). Once the fault is gone, the same change goes through.
+enum class IndexFault { TooLarge, FolderForTypes, FolderForDevices };
+
+struct UnsavedCase {
+    const char* name;
+    std::vector<DeviceSpec> before;
+    LibraryChange change;
+    DeviceSpec device;
+    IndexFault fault;
+    const char* why;  // in what is said
+};
+
+void PrintTo(const UnsavedCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ChangeNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
+
+TEST_P(ChangeNotSaved, LeavesTheLibraryAsItWas)
+{
+    const UnsavedCase& c = GetParam();
     LibraryFolder folder;
     RecordedEvents events;
     CEDSLibManager lib(folder.root(), &events);
     ASSERT_EQ(lib.Load(), 1);
-    ASSERT_EQ(Register(lib, kIoBlock), 1);
-    const QByteArray devices = readFile(folder.index("deviceindex.ind"));
-    {
-        FileSizeLimit limit(64);
-        EXPECT_EQ(Register(lib, kDrive42), 1);
+    for (const DeviceSpec& s : c.before)
+        ASSERT_EQ(Register(lib, s), 1) << s.productName;
+    const QString blocked = folder.index(c.fault == IndexFault::FolderForTypes ? "vendtype.ind" : "deviceindex.ind");
+    const QByteArray blockedBytes = readFile(blocked);
+    if (c.fault != IndexFault::TooLarge) {
+        ASSERT_TRUE(QFile::remove(blocked));
+        ASSERT_TRUE(QDir().mkdir(blocked));
     }
-    EXPECT_EQ(readFile(folder.index("deviceindex.ind")), devices);
-    ASSERT_FALSE(events.messages.empty());
-    EXPECT_NE(events.messages.back().second.find("cannot be written"), std::string::npos);
+    const std::string lists = DumpLibrary(lib);
+    const auto index = FilesOf(folder.root() + "/System/Index");
+    events = RecordedEvents();
+
+    bool made = true;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.fault == IndexFault::TooLarge)
+            limit = std::make_unique<FileSizeLimit>(64);
+        made = MakeChange(lib, c.change, c.device);
+    }
+    EXPECT_FALSE(made);
+    EXPECT_EQ(DumpLibrary(lib), lists);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+    ASSERT_EQ(events.messages.size(), 1u);
+    const std::string& said = events.messages[0].second;
+    EXPECT_NE(said.find("cannot be written: "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_NE(said.find("This change of the library is not saved, and the library is left as it was."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(events.changed, 0);
+    EXPECT_EQ(events.relinks, 0);
+    EXPECT_TRUE(events.removed.empty());
+
+    if (c.fault != IndexFault::TooLarge) {
+        ASSERT_TRUE(QDir().rmdir(blocked));
+        ASSERT_TRUE(writeFile(blocked, blockedBytes));
+    }
+    ASSERT_TRUE(MakeChange(lib, c.change, c.device));
+    EXPECT_NE(DumpLibrary(lib), lists);
+    CEDSLibManager reloaded(folder.root());
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(DumpLibrary(reloaded), DumpLibrary(lib));
 }
+
+const DeviceSpec kDrive55{2, "AC Drive", 2620, "Orsteg", 551, 1, 0, "VF-551", "VF551-DN", "d.eds", 2};
+constexpr const char* kTooLarge = "write: File too large";
+constexpr const char* kFolder = "replace: Is a directory";
+constexpr const char* kFolderKept = "keep: This is a folder, not a file";
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, ChangeNotSaved,
+    ::testing::Values(
+        // A new type and vendor: both files.
+        UnsavedCase{"ANewVendorTooLarge", {kIoBlock}, LibraryChange::Register, kValve, IndexFault::TooLarge, kTooLarge},
+        UnsavedCase{"ANewVendorTypesNotReplaced", {kIoBlock}, LibraryChange::Register, kValve,
+                    IndexFault::FolderForTypes, kFolderKept},
+        UnsavedCase{"ANewVendorDevicesNotReplaced", {kIoBlock}, LibraryChange::Register, kValve,
+                    IndexFault::FolderForDevices, kFolder},
+        UnsavedCase{"TheFirstDevice", {}, LibraryChange::Register, kIoBlock, IndexFault::FolderForDevices, kFolder},
+        // A device of a known type and vendor: deviceindex.ind alone.
+        UnsavedCase{"AKnownVendor", {kIoBlock, kDrive42}, LibraryChange::Register, kDrive55, IndexFault::TooLarge,
+                    kTooLarge},
+        // A newer revision takes the device record's place; an older one goes among the revisions.
+        UnsavedCase{"ANewerRevision", {kDrive41}, LibraryChange::Register, kDrive42, IndexFault::FolderForDevices, kFolder},
+        UnsavedCase{"AnOlderRevision", {kDrive42}, LibraryChange::Register, kDrive41, IndexFault::TooLarge, kTooLarge},
+        // A log-out that leaves a vendor and a type without devices: both files.
+        UnsavedCase{"TheLastDeviceOfAVendor", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42,
+                    IndexFault::FolderForDevices, kFolder},
+        UnsavedCase{"TheLastDeviceOfAVendorTooLarge", {kIoBlock, kValve, kDrive42}, LibraryChange::LogOut, kIoBlock,
+                    IndexFault::TooLarge, kTooLarge},
+        UnsavedCase{"ADeviceWithARevision", {kIoBlock, kDrive41, kDrive42}, LibraryChange::LogOut, kDrive42,
+                    IndexFault::TooLarge, kTooLarge},
+        UnsavedCase{"ARevision", {kDrive41, kDrive42}, LibraryChange::LogOut, kDrive41, IndexFault::FolderForDevices,
+                    kFolder},
+        UnsavedCase{"ADeviceOfAVendorWithOthers", {kIoBlock, kDrive42, kDrive55}, LibraryChange::LogOut, kDrive55,
+                    IndexFault::FolderForDevices, kFolder},
+        UnsavedCase{"AnIcon", {kIoBlock, kDrive42}, LibraryChange::Icon, kDrive42, IndexFault::FolderForDevices, kFolder},
+        UnsavedCase{"AnIconOfARevision", {kDrive41, kDrive42}, LibraryChange::Icon, kDrive41, IndexFault::TooLarge,
+                    kTooLarge}),
+    [](const auto& info) { return info.param.name; });
 
 // The library is the user's, in the data folder, even where the program folder holds a writable
 // library of its own: a new build folder or installation never takes the user's devices along.

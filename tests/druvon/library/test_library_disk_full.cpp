@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <ostream>
+#include <vector>
 #include <string>
 #include <sched.h>
 #include <sys/mount.h>
@@ -165,6 +167,79 @@ TEST_P(FullDisk, ARepairThatCannotBeSavedLeavesTheFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Library, FullDisk, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "NoPageFree" : "OnePageFree"; });
+
+// A change of the library on a full disk, with no page free, or with room for only the first
+// steps of its write (the new vendtype.ind, then the new deviceindex.ind, then the copy of
+// vendtype.ind that a failed rename would put back): said once, no event, the lists and the
+// index files as they were, byte for byte. With room again the same change goes through.
+struct FullDiskChange {
+    const char* name;
+    std::vector<DeviceSpec> before;
+    LibraryChange change;
+    DeviceSpec device;
+    int pagesFree;
+};
+
+void PrintTo(const FullDiskChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChangeOnAFullDisk : public ::testing::TestWithParam<FullDiskChange> {};
+
+TEST_P(ChangeOnAFullDisk, LeavesTheLibraryAsItWas)
+{
+    const FullDiskChange& c = GetParam();
+    SmallDisk disk;
+    ASSERT_TRUE(disk.mounted());
+    const QString root = disk.path() + "/library";
+    ASSERT_TRUE(QDir().mkpath(root + "/System/Index"));
+    ASSERT_TRUE(QDir().mkpath(root + "/System/EDS"));
+    RecordedEvents events;
+    CEDSLibManager lib(root, &events);
+    ASSERT_EQ(lib.Load(), 1);
+    for (const DeviceSpec& s : c.before)
+        ASSERT_EQ(Register(lib, s), 1) << s.productName;
+    const std::string lists = DumpLibrary(lib);
+    const auto index = FilesOf(root + "/System/Index");
+    events = RecordedEvents();
+    ASSERT_TRUE(disk.leaveFree(c.pagesFree));
+
+    EXPECT_FALSE(MakeChange(lib, c.change, c.device));
+    EXPECT_EQ(DumpLibrary(lib), lists);
+    EXPECT_EQ(FilesOf(root + "/System/Index"), index);
+    ASSERT_EQ(events.messages.size(), 1u) << AllMessages(events);
+    const std::string& said = events.messages[0].second;
+    EXPECT_NE(said.find("cannot be written: write: No space left on device. This change of the library is not "
+                        "saved, and the library is left as it was."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(events.changed, 0);
+    EXPECT_EQ(events.relinks, 0);
+    EXPECT_TRUE(events.removed.empty());
+
+    disk.empty();
+    ASSERT_TRUE(MakeChange(lib, c.change, c.device)) << AllMessages(events);
+    CEDSLibManager reloaded(root);
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(DumpLibrary(reloaded), DumpLibrary(lib));
+}
+
+const DeviceSpec kIoBlock{7, "General Purpose Discrete I/O", 417, "Kessler Automation", 16, 1, 5, "KDN-16", "KDN-16-8I8O", "a.eds", 3};
+const DeviceSpec kDrive42{2, "AC Drive", 2620, "Orsteg", 550, 4, 2, "VF-550", "VF550-DN", "b.eds", 7};
+const DeviceSpec kDrive41{2, "AC Drive", 2620, "Orsteg", 550, 4, 1, "VF-550", "VF550-DN", "c.eds", 8};
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, ChangeOnAFullDisk,
+    ::testing::Values(
+        FullDiskChange{"ANewVendorNoPage", {kIoBlock}, LibraryChange::Register, kDrive42, 0},
+        FullDiskChange{"ANewVendorTypesWritten", {kIoBlock}, LibraryChange::Register, kDrive42, 1},
+        FullDiskChange{"ANewVendorBothWritten", {kIoBlock}, LibraryChange::Register, kDrive42, 2},
+        FullDiskChange{"ARevision", {kDrive42}, LibraryChange::Register, kDrive41, 0},
+        FullDiskChange{"TheLastOfAVendorTypesWritten", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42, 1},
+        FullDiskChange{"TheLastOfAVendorBothWritten", {kIoBlock, kDrive42}, LibraryChange::LogOut, kIoBlock, 2},
+        FullDiskChange{"AnIcon", {kIoBlock}, LibraryChange::Icon, kIoBlock, 0}),
+    [](const auto& info) { return info.param.name; });
 
 // A first start on a full disk: the seed is not copied, nothing half-copied stays in the user's
 // data folder, and the user is told; the next start with room seeds the library whole.

@@ -1,8 +1,9 @@
 // druvon_library_seed as the build runs it: into a folder that may hold a library already (the
 // build lays the library out again whenever the tool or an EDS file changed), one EDS file at a
-// time. A device the library holds already is said and takes no file; a refused registration
-// leaves the library as it was; neither leaves a file that a later start would say no device
-// names.
+// time. A device the library holds already is said and takes no file; a refused registration,
+// also one whose index files cannot be written, leaves the library folder as it was, byte for
+// byte; neither leaves a file that a later start would say no device names. A file standing under
+// the given name is never replaced.
 #include "support/library_test_support.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,14 @@ struct SeedToolCase {
     const char* givenName;            // the file given to the tool: its name
     QByteArray given;                 // and its bytes
     int exitCode;
-    std::string said;                 // the end of standard error (<given>: the file's path), all of it
-                                      // where the start reads the library without a word
+    std::string said;                 // the end of standard error (<given>: the file's path; <eds>,
+                                      // <index>: the library's folders), all of it where the start
+                                      // reads the library without a word
     bool taken;                       // the file is copied into the library and its device registered
+    QByteArray standing = {};         // a file that no record names, under the given name in the EDS
+                                      // folder before the run (none when empty), which the start
+                                      // of the tool says
+    bool sizeLimited = false;         // the tool may write no file longer than the given one
 };
 
 void PrintTo(const SeedToolCase& c, std::ostream* os)
@@ -80,15 +87,29 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
     const QString given = sources.path() + "/" + QLatin1String(c.givenName);
     ASSERT_TRUE(writeFile(given, c.given));
     const QString eds = folder.root() + "/System/EDS";
+    if (!c.standing.isEmpty())
+        ASSERT_TRUE(writeFile(eds + "/" + QLatin1String(c.givenName), c.standing));
     const std::map<std::string, std::string> edsBefore = FilesOf(eds);
     const std::map<std::string, std::string> indexBefore = FilesOf(folder.root() + "/System/Index");
 
-    const ToolRun run = RunSeedTool(folder.root(), given);
+    ToolRun run;
+    {
+        // The copy of the given file fits; the index files, longer than it, do not.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.sizeLimited)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(c.given.size()));
+        run = RunSeedTool(folder.root(), given);
+    }
     EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
     std::string said = c.said;
-    for (size_t at = said.find("<given>"); at != std::string::npos; at = said.find("<given>"))
-        said.replace(at, 7, given.toStdString());
-    if (c.typesUnreadable) {
+    const std::pair<std::string, QString> placeholders[] = {
+        {"<given>", given}, {"<eds>", eds}, {"<index>", folder.root() + "/System/Index"}};
+    for (const auto& [name, value] : placeholders) {
+        for (size_t at = said.find(name); at != std::string::npos; at = said.find(name))
+            said.replace(at, name.size(), value.toStdString());
+    }
+    // What the start says of the library comes first.
+    if (c.typesUnreadable || !c.standing.isEmpty()) {
         ASSERT_GE(run.said.size(), said.size()) << run.said;
         EXPECT_EQ(run.said.substr(run.said.size() - said.size()), said) << run.said;
     } else {
@@ -102,7 +123,7 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
         EXPECT_EQ(FilesOf(eds), edsBefore);
         EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), indexBefore);
     }
-    if (c.typesUnreadable)
+    if (c.typesUnreadable || (!c.taken && !c.standing.isEmpty()))
         return;
     // The next start reads the library without a word: no EDS file that no device names.
     RecordedEvents events;
@@ -140,7 +161,24 @@ INSTANTIATE_TEST_SUITE_P(
         SeedToolCase{"NameWithABackslash", {}, false, "RQ720\\HB.eds", SeedFile(kModbusGateway), 1,
                      "druvon_library_seed: <given> cannot be copied into the library: its name holds a backslash, "
                      "which no file name of the library's EDS folder may hold\n",
-                     false}),
+                     false},
+        // A file no record names stands under the name: it may be the only copy of a device's EDS
+        // file, and is kept.
+        SeedToolCase{"AnotherFileStandsUnderTheName", {kModbusGateway}, false, "io_block.eds", SeedFile(kGateway), 1,
+                     "druvon_library_seed: <given> cannot be copied into the library: the library's EDS folder holds "
+                     "another file of that name, <eds>/io_block.eds, which is kept\n",
+                     false, EdsOf(417, "Kessler Automation", 7, "Generic Device", 16, "KDN-16")},
+        // The same file stands there (a run that could not register it left it): taken as it stands.
+        SeedToolCase{"TheSameFileStandsUnderTheName", {kModbusGateway}, false, kGateway, SeedFile(kGateway), 0, "", true,
+                     SeedFile(kGateway)},
+        // The index files cannot be written: the copy is removed again, and both files stay as they
+        // were (vendtype.ind, which the new vendor changes, is written first and fits).
+        SeedToolCase{"TheIndexFilesCannotBeWritten", {kModbusGateway, kGateway}, false, "new_vendor.eds",
+                     EdsOf(5000, "Lindqvist Fluid", 27, "Pneumatic Valve", 3, "LF-3"), 1,
+                     "druvon_library_seed: The device library index file <index>/deviceindex.ind cannot be written: "
+                     "write: File too large. This change of the library is not saved, and the library is left as it "
+                     "was.\ndruvon_library_seed: <given> cannot be registered\n",
+                     false, {}, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -347,6 +347,66 @@ private slots:
         QCOMPARE(library.Devices().size(), size_t(100000));
     }
 
+    // A change the wizard makes whose index file cannot be written (a folder stands in its place):
+    // one box says why, the output bar logs nothing, and the library stays as it was: its folder
+    // byte for byte (no EDS file copied or removed; vendtype.ind, written first, put back), its
+    // lists and its tree.
+    void aChangeThatCannotBeSavedChangesNothing_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<bool>("fixture");   // the fixture library first, else an empty one
+        QTest::addColumn<QString>("blocked");  // the index file a folder stands in place of
+        QTest::addColumn<QString>("why");
+        const QString folder = QStringLiteral("replace: Is a directory");
+        QTest::newRow("register") << int(CEDSWizard::kRegister) << false << "deviceindex.ind" << folder;
+        QTest::newRow("register, vendtype.ind")
+            << int(CEDSWizard::kRegister) << false << "vendtype.ind" << "keep: This is a folder, not a file";
+        QTest::newRow("log out") << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << folder;
+        QTest::newRow("icon") << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << folder;
+    }
+
+    void aChangeThatCannotBeSavedChangesNothing()
+    {
+        QFETCH(int, flow);
+        QFETCH(bool, fixture);
+        QFETCH(QString, blocked);
+        QFETCH(QString, why);
+        WizardShell f;
+        QVERIFY(f.start());
+        if (fixture)
+            f.registerFixture();
+        const QString blockedPath = f.indexFile(blocked.toLatin1().constData());
+        QVERIFY(QFile::remove(blockedPath));
+        QVERIFY(QDir().mkdir(blockedPath));
+        const auto index = FilesOf(f.root() + "/System/Index");
+        const auto eds = FilesOf(f.edsFolder());
+        const std::string lists = DumpLibrary(f.library());
+        const QString tree = DumpTree(f.tree(), f.app->libraryImages().small);
+        const int logged = f.output()->messageList()->topLevelItemCount();
+
+        const int result = f.runWizard([&](CEDSWizard& w) {
+            chooseFlow(w, flow);
+            if (flow == CEDSWizard::kRegister) {
+                testFile(w, kSensorEds);
+                next(w);
+                next(w);
+            } else {
+                next(w);  // FS-42, the preselected device; its icon: the one below its own
+            }
+            next(w);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(f.prompts.texts(),
+                 QStringList{QStringLiteral("The device library index file %1 cannot be written: %2. This change of the "
+                                            "library is not saved, and the library is left as it was.")
+                                 .arg(blockedPath, why)});
+        QCOMPARE(f.output()->messageList()->topLevelItemCount(), logged);
+        QCOMPARE(FilesOf(f.root() + "/System/Index"), index);
+        QCOMPARE(FilesOf(f.edsFolder()), eds);
+        QCOMPARE(DumpLibrary(f.library()), lists);
+        QCOMPARE(DumpTree(f.tree(), f.app->libraryImages().small), tree);
+    }
+
     void theButtonTextsFollowThePage_data()
     {
         QTest::addColumn<int>("action");

@@ -154,7 +154,8 @@ struct MappingFixture {
         f.write(eds);
         f.close();
         int32_t added = 0;
-        library->RegisterDevice(type, vendor, device, &added, file);
+        if (!library->RegisterDevice(type, vendor, device, &added, file))
+            return nullptr;
         return library->FindDevice(device.identity);
     }
 

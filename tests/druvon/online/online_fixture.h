@@ -154,7 +154,8 @@ struct TestLibrary {
         device.master = uint8_t(master);
         int32_t added = 0;
         const std::string eds = "device" + std::to_string(++m_files) + ".eds";
-        library->RegisterDevice(type, vendor, device, &added, eds);
+        if (!library->RegisterDevice(type, vendor, device, &added, eds))
+            qFatal("the fixture's library cannot register %s", eds.c_str());
     }
     const LibraryDevice* Find(const NodeIdentity& id) const { return library->FindLibraryDevice(id); }
 

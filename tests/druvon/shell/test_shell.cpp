@@ -563,7 +563,7 @@ private slots:
         QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, {});
         QApplication::sendEvent(f.canvas(), &other);
         QVERIFY(!other.isAccepted());
-        f.app->library().UnregisterDevice(const_cast<LibraryDevice*>(device));
+        QVERIFY(f.app->library().UnregisterDevice(const_cast<LibraryDevice*>(device)));
     }
 
     void configureStartsHalvexFromTheProgramFolderAndIgnoresInputMeanwhile()
