@@ -1,8 +1,10 @@
 // What the start says of devices the library lost: a list of devices that is gone or empty beside
 // the library's types, vendors or EDS files, and EDS files that no device record names, with what
-// each of those files tells (a device that is not in the library, or one whose record lost its
-// file).
+// each of those files tells (a device that is not in the library, one the library has no room
+// for, or one whose record lost its file).
+#include "eds_registration.h"
 #include "lib_manager.h"
+#include "library_code_index.h"
 
 #include "druvon/eds/eds_file_test.h"
 #include "druvon/eds/library_texts.h"
@@ -66,17 +68,32 @@ bool IsEdsFileName(const std::string& name)
     return true;
 }
 
-// The record of the device (with its revision) that a file of the EDS folder describes, where the
-// library holds it; null when it does not, or when the file names no device.
-const LibraryDevice* RecordDescribedBy(const CEDSLibManager& library, const std::string& file)
+// What a file of the EDS folder tells of its device: whether it names one, what a registration
+// would take from it, and the record of the device (with its revision) where the library holds it.
+struct Described {
+    bool namesDevice = false;
+    EdsWizardData registration;
+    const LibraryDevice* record = nullptr;
+};
+
+Described Describe(const CEDSLibManager& library, const std::string& file)
 {
     CEDSPraser parser;
     EdsParseError error;
     const EdsTestStep failed = CheckEdsFile(library.EdsFolder() + QString::fromLocal8Bit(file.c_str()), parser, &error);
     // The identity is in the [Device] section; a later step's failure leaves it read.
     if (failed != kEdsTestPassed && failed <= kEdsTestDevice)
-        return nullptr;
-    return library.RegisteredRecord(parser.deviceInfo.identity);
+        return {};
+    Described d;
+    d.namesDevice = true;
+    TakeRegistration(parser.deviceInfo, d.registration);
+    d.record = library.RegisteredRecord(parser.deviceInfo.identity);
+    return d;
+}
+
+const LibraryDevice* RecordDescribedBy(const CEDSLibManager& library, const std::string& file)
+{
+    return Describe(library, file).record;
 }
 
 // What is said of an EDS file that no record names but that describes the device of a record:
@@ -97,6 +114,17 @@ std::string FileOfListedDevice(const CEDSLibManager& library, const LibraryDevic
     return LibraryTextWith(textId, {folder, ShortenedName(file), device, ShortenedName(own)});
 }
 
+// The first few of the files by name, and how many more there are.
+std::string FileList(const std::vector<std::string>& files)
+{
+    std::string list;
+    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
+        list += (i == 0 ? "" : ", ") + ShortenedName(files[i]);
+    if (files.size() > kNamesShown)
+        list += " " + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(files.size() - kNamesShown)});
+    return list;
+}
+
 // What is said of EDS files that no record names and whose devices are not in the library: the
 // first few by name, and how many there are; empty for none.
 std::string UnlistedFilesSaid(const std::string& folder, const std::vector<std::string>& unlisted)
@@ -106,12 +134,32 @@ std::string UnlistedFilesSaid(const std::string& folder, const std::vector<std::
         return {};
     if (unlisted.size() == 1)
         return LibraryTextWith(t::kLibEdsFileUnnamed, {folder, ShortenedName(unlisted[0])});
-    std::string list;
-    for (size_t i = 0; i < unlisted.size() && i < kNamesShown; ++i)
-        list += (i == 0 ? "" : ", ") + ShortenedName(unlisted[i]);
-    if (unlisted.size() > kNamesShown)
-        list += " " + LibraryTextWith(t::kLibNotesMore, {std::to_string(unlisted.size() - kNamesShown)});
-    return LibraryTextWith(t::kLibEdsFilesUnnamed, {folder, std::to_string(unlisted.size()), list});
+    return LibraryTextWith(t::kLibEdsFilesUnnamed, {folder, std::to_string(unlisted.size()), FileList(unlisted)});
+}
+
+// The same of files whose devices the library has no room for (why, of the first): room is made
+// before they are registered again.
+std::string FilesWithoutRoomSaid(const std::string& folder, const std::vector<std::string>& files,
+                                 const std::string& why)
+{
+    namespace t = druvon::texts;
+    if (files.empty())
+        return {};
+    if (files.size() == 1)
+        return LibraryTextWith(t::kLibEdsFileNoRoom, {folder, ShortenedName(files[0]), why});
+    return LibraryTextWith(t::kLibEdsFilesNoRoom,
+                           {folder, std::to_string(files.size()), FileList(files), ShortenedName(files[0]), why});
+}
+
+// The same of files that were not read: only that they are there.
+std::string FilesNotReadSaid(const std::vector<std::string>& files)
+{
+    namespace t = druvon::texts;
+    if (files.empty())
+        return {};
+    if (files.size() == 1)
+        return LibraryTextWith(t::kLibEdsFileNotRead, {ShortenedName(files[0])});
+    return LibraryTextWith(t::kLibEdsFilesNotRead, {std::to_string(files.size()), FileList(files)});
 }
 
 }  // namespace
@@ -124,7 +172,10 @@ std::string UnlistedFilesSaid(const std::string& folder, const std::vector<std::
 // of a device it does not register, and a log-out the file of the device). Where such a file
 // describes a device that the library does hold, with that revision, the record of that device
 // lost its file instead (its name garbled into another name, or dropped), or the file is a second
-// copy beside the device's own: said so, with the device and the file its record names.
+// copy beside the device's own: said so, with the device and the file its record names. A file
+// whose device the library has no room for is said with why, and that room must be made before
+// it is registered again. Only the first hundred such files are read; of the others the start says
+// only that they were not read.
 std::string CEDSLibManager::LostDevices(bool listMissing) const
 {
     std::vector<std::string> files = FilesIn(EdsFolder());
@@ -155,16 +206,43 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
     const std::string folder = QDir::cleanPath(EdsFolder()).toStdString();
 
     // Each file is read to tell which device it describes, the first ones only: a library that
-    // lost many devices would otherwise read all their files at every start.
+    // lost many devices would otherwise read all their files at every start. Of the others only
+    // what is known is said. A library without devices holds none of theirs, and has room for
+    // them unless it holds as many types, vendors or references as it can.
     constexpr size_t kFilesAsked = 100;
+    int64_t references = 0;
+    for (const auto& v : m_vendors)
+        references += int64_t(v->deviceTypes.size());
+    const bool atALimit = int64_t(m_types.size()) >= kMaxCodes || int64_t(m_vendors.size()) >= kMaxCodes ||
+                          references >= kMaxLibraryRecords;
     std::vector<std::string> unlisted;
+    std::vector<std::string> withoutRoom;  // of devices the library has no room for
+    std::string whyNoRoom;
+    std::vector<std::string> notRead;
     std::vector<std::string> ofListed;  // what is said of each file of a device in the library
     size_t listed = 0;
     for (size_t i = 0; i < unnamed.size(); ++i) {
         const std::string& file = unnamed[i];
-        const LibraryDevice* record = m_devices.empty() || i >= kFilesAsked ? nullptr : RecordDescribedBy(*this, file);
-        if (!record) {
+        if (m_devices.empty() && !atALimit) {
             unlisted.push_back(file);
+            continue;
+        }
+        if (i >= kFilesAsked) {
+            notRead.push_back(file);
+            continue;
+        }
+        const Described described = Describe(*this, file);
+        const LibraryDevice* record = described.record;
+        if (!record) {
+            const EdsWizardData& r = described.registration;
+            std::string why;
+            if (described.namesDevice && !HasRoomFor(r.type, r.vendor, r.device.identity, &why)) {
+                if (withoutRoom.empty())
+                    whyNoRoom = why;
+                withoutRoom.push_back(file);
+            } else {
+                unlisted.push_back(file);
+            }
             continue;
         }
         if (++listed <= kNamesShown)
@@ -180,7 +258,9 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
             said += (said.empty() ? "" : " ") + part;
     };
     add(UnlistedFilesSaid(folder, unlisted));
+    add(FilesWithoutRoomSaid(folder, withoutRoom, whyNoRoom));
     for (const std::string& part : ofListed)
         add(part);
+    add(FilesNotReadSaid(notRead));
     return said;
 }

@@ -832,6 +832,23 @@ std::string CopiesOfASaid(int copies)
                 "that are in the library.";
     return said;
 }
+// 110 copies: the first hundred, in name order, are read and said as copies; of the ten past them
+// only that they were not read.
+std::string HundredAndTenCopiesSaid()
+{
+    std::vector<std::string> names = CopiesOfA(110);
+    std::sort(names.begin(), names.end());
+    std::string said;
+    for (size_t n = 0; n < 5; ++n)
+        said += std::string(n == 0 ? "" : " ") + "The device library's EDS folder <root>/System/EDS holds an EDS file "
+                "that no registered device names: " + names[n] + ". It describes device \"KDN-16\", which is in the "
+                "library with the EDS file a.eds: remove this file from the folder.";
+    said += " 95 more EDS files that no registered device names describe devices that are in the library. 10 more EDS "
+            "files that no registered device names are not read, so which devices they describe is not told: ";
+    for (size_t n = 100; n < 105; ++n)
+        said += (n == 100 ? "" : ", ") + names[n];
+    return said + " and 5 more.";
+}
 const char kThreeFilesLost[] =
     "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device names: a.eds, "
     "b.eds, c.eds. Their devices are not in the library: register them again with the EDS Wizard, then remove these "
@@ -889,6 +906,8 @@ INSTANTIATE_TEST_SUITE_P(
         LostListCase{"SixCopies", true, "three", CopiesOfA(6), "", CopiesOfASaid(6), {}, nullptr,
                      EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
         LostListCase{"EightCopies", true, "three", CopiesOfA(8), "", CopiesOfASaid(8), {}, nullptr,
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+        LostListCase{"MoreCopiesThanAreRead", true, "three", CopiesOfA(110), "", HundredAndTenCopiesSaid(), {}, nullptr,
                      EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
         // A file whose device is not there, beside one whose device's record lost it.
         LostListCase{"OneOfEachKind", true, "three", {"z.eds"}, "",
@@ -1164,6 +1183,8 @@ struct LeftOutCase {
     std::vector<std::pair<std::string, QByteArray>> edsFiles;
     std::string said;     // a note of the start's message
     std::string notSaid;  // nowhere in the message; empty: not asked
+    bool saidAgain = false;  // the next start's message holds the note too, and not notSaid (<root>
+                             // in the note: the library's folder)
 };
 
 void PrintTo(const LeftOutCase& c, std::ostream* os)
@@ -1191,9 +1212,22 @@ TEST_P(DeviceLeftOut, IsSaidWithTheReason)
     ASSERT_EQ(lib.Load(), 1);
     ASSERT_FALSE(events.messages.empty());
     const std::string& said = events.messages[0].second;
-    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    std::string note = c.said;  // <root>: the library's folder
+    for (size_t at = note.find("<root>"); at != std::string::npos; at = note.find("<root>"))
+        note.replace(at, 6, folder.root().toStdString());
+    EXPECT_NE(said.find(note), std::string::npos) << said;
     if (!c.notSaid.empty()) {
         EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
+    }
+    if (!c.saidAgain)
+        return;
+    RecordedEvents later;
+    CEDSLibManager again(folder.root(), &later);
+    ASSERT_EQ(again.Load(), 1);
+    ASSERT_EQ(later.messages.size(), 1u);
+    EXPECT_NE(later.messages[0].second.find(note), std::string::npos) << later.messages[0].second;
+    if (!c.notSaid.empty()) {
+        EXPECT_EQ(later.messages[0].second.find(c.notSaid), std::string::npos) << later.messages[0].second;
     }
 }
 
@@ -1242,6 +1276,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "device \"VF-550\" is removed: its vendor \"Orsteg\" is not in vendtype.ind, and the library has "
                     "no room to take it again from its EDS file c.eds, as it holds as many vendors as it can",
                     "device \"VF-550\" is removed: its vendor is not in vendtype.ind"},
+        // The EDS files of the devices left out for want of room: registering them again needs room
+        // first, at this start and every later one.
+        LeftOutCase{"NoRoomForTheTypesOfTheirFiles", [] { return AllTypesButThoseOfTheDevices(TheDevicesVendors()); },
+                    ThreeDevices, {},
+                    "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device "
+                    "names: a.eds, b.eds, c.eds. Their devices are not in the library, which has no room for them (for "
+                    "a.eds: it holds 65536 device types, as many as a library can hold, and the device's type "
+                    "\"Discrete I/O\" is not among them). Log out devices that are no longer needed with the EDS Wizard "
+                    "to make room, then register the devices again from these files and remove the files from the "
+                    "folder.",
+                    "register them again with the EDS Wizard", true},
+        LeftOutCase{"NoRoomForTheVendorsOfTheirFiles", AllVendorsButThoseOfTheDevices, ThreeDevices, {},
+                    "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device "
+                    "names: a.eds, b.eds, c.eds. Their devices are not in the library, which has no room for them (for "
+                    "a.eds: it holds 65536 vendors, as many as a library can hold, and the device's vendor \"Kessler\" "
+                    "is not among them). Log out devices that are no longer needed with the EDS Wizard to make room, "
+                    "then register the devices again from these files and remove the files from the folder.",
+                    "register them again with the EDS Wizard", true},
+        // One device without room beside one whose type is there: each file is said as it is.
+        LeftOutCase{"NoRoomForTheTypeOfOneFile",
+                    [] {
+                        QByteArray b = Le32(65536) + Le32(2) + Text("AC Drive");
+                        for (uint32_t i = 1; i < 65536; ++i)
+                            b += Le32(100000 + i) + Text(("Type " + std::to_string(i)).c_str());
+                        return b + TheDevicesVendors();
+                    },
+                    ThreeDevices, {{"a.eds", EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+                                   {"c.eds", EdsOf(2620, "Orsteg", 2, "AC Drive", 550, "VF-550")},
+                                   {"z.eds", EdsOf(2620, "Orsteg", 2, "AC Drive", 551, "VF-551")}},
+                    "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
+                    "names: z.eds. Its device is not in the library: register it again with the EDS Wizard, then "
+                    "remove the file from the folder. The device library's EDS folder <root>/System/EDS holds an EDS "
+                    "file that no registered device names: a.eds. Its device is not in the library, which has no room "
+                    "for it: it holds 65536 device types, as many as a library can hold, and the device's type "
+                    "\"Discrete I/O\" is not among them. Log out devices that are no longer needed with the EDS "
+                    "Wizard to make room, then register the device again from this file and remove the file from the "
+                    "folder.",
+                    "", true},
         // vendtype.ind damaged after its types: the device is not shown, as the file is to blame.
         LeftOutCase{"NoRoomForItsTypeInADamagedFile",
                     [] { return AllTypesButThoseOfTheDevices(TheDevicesVendors() + "\x07"); }, ThreeDevices, {},
