@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,9 @@
 #include <functional>
 
 namespace {
+
+// How a box's face holds its text (the rows' column "cut").
+constexpr int kWhole = 0, kLines = 1, kBeginning = 2;
 
 struct Shown {
     QString face;
@@ -72,6 +76,38 @@ QString within(const QRect& r, const QRect& room)
                                   .arg(room.width()).arg(room.height());
 }
 
+// How the face of a cut box holds the text: its lines up to the note of the lines under the
+// details, the note, then its last lines; the number the note gives and the lines it stands for
+// (those that are not blank). -1 for either number where the face holds no such note or is not
+// made of the text's own lines around it.
+struct CutLines {
+    int said = -1;
+    int hidden = -1;
+};
+
+CutLines cutLines(const QString& text, const QString& face)
+{
+    static const QRegularExpression note(QStringLiteral("^\u2026 (\\d+) more lines? (are|is) under Show Details\\.$"));
+    const QStringList lines = text.split(u'\n');
+    const QStringList shown = face.split(u'\n');
+    CutLines cut;
+    for (qsizetype at = 0; at < shown.size(); ++at) {
+        const QRegularExpressionMatch m = note.match(shown[at]);
+        if (!m.hasMatch())
+            continue;
+        cut.said = m.captured(1).toInt();
+        const QStringList before = shown.mid(0, at), after = shown.mid(at + 1);
+        if (before.size() + after.size() > lines.size() || lines.mid(0, before.size()) != before ||
+            lines.mid(lines.size() - after.size()) != after)
+            return cut;
+        cut.hidden = 0;
+        for (const QString& line : lines.mid(before.size(), lines.size() - before.size() - after.size()))
+            cut.hidden += line.isEmpty() ? 0 : 1;
+        return cut;
+    }
+    return cut;
+}
+
 QString listed(int count, const QString& note)
 {
     QString text;
@@ -98,7 +134,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::addColumn<int>("hidden");  // lines under the details; -1 for none
+        // How the face holds the text: whole; its first and last paragraphs with as many lines
+        // between as fit, and how many more are under the details; or, for one paragraph, as much
+        // of its beginning as fits.
+        QTest::addColumn<int>("cut");
 
         const QString head = QStringLiteral("The device library is damaged, and its file vendtype.ind cannot be mended:");
         const QString outcome = QStringLiteral(
@@ -108,18 +147,22 @@ private slots:
         const QString note = QStringLiteral(
             "device \"Valve Terminal\" is not shown: its device type is not in vendtype.ind, and its EDS file "
             "cannot name it (aaxxxxxxxxxxxxxxxxxxxxxxxxx...xxxxxxxxxxxxxxxxxxxxxxxxx.eds: the file cannot be read)");
-        QTest::newRow("a short list") << head + listed(3, note) + u'\n' + outcome << head << outcome << -1;
+        QTest::newRow("a short list") << head + listed(3, note) + u'\n' + outcome << head << outcome << kWhole;
         const QString longList = head + listed(40, note) + u'\n' + outcome;
-        QTest::newRow("a list longer than the screen") << longList << head << outcome << -2;
+        QTest::newRow("a list longer than the screen") << longList << head << outcome << kLines;
         QTest::newRow("a list and a blank line") << head + listed(40, note) + QStringLiteral("\n\n") + outcome
-                                                 << head << outcome << -2;
+                                                 << head << outcome << kLines;
         QTest::newRow("short lines") << head + listed(200, QStringLiteral("line")) + u'\n' + outcome << head
-                                     << outcome << -2;
+                                     << outcome << kLines;
+        QTest::newRow("blank lines between") << head + listed(40, note).replace(u'\n', QStringLiteral("\n\n")) +
+                                                    QStringLiteral("\n\n") + outcome
+                                             << head << outcome << kLines;
         // A single paragraph taller than the screen keeps as much of its beginning as fits.
         QString words;
         for (int i = 0; i < 2000; ++i)
             words += QStringLiteral("word%1 ").arg(i);
-        QTest::newRow("one paragraph") << words.trimmed() << QStringLiteral("word0 word1 word2") << QString() << -2;
+        QTest::newRow("one paragraph") << words.trimmed() << QStringLiteral("word0 word1 word2") << QString()
+                                       << kBeginning;
     }
 
     void aLongBoxStaysOnTheScreenAndSaysWhatToDo()
@@ -127,21 +170,29 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, first);
         QFETCH(QString, last);
-        QFETCH(int, hidden);
+        QFETCH(int, cut);
         const Shown shown = show(text, QStringLiteral("long_box_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         QVERIFY2(within(shown.frame, shown.room).isEmpty(), qPrintable(within(shown.frame, shown.room)));
         QVERIFY2(shown.labelWhole, qPrintable(shown.face));
         QVERIFY2(shown.face.startsWith(first), qPrintable(shown.face.left(200)));
         if (!last.isEmpty())
             QVERIFY2(shown.face.endsWith(last), qPrintable(shown.face.right(300)));
-        if (hidden == -1) {
+        if (cut == kWhole) {
             QCOMPARE(shown.face, text);
             QVERIFY(shown.details.isEmpty());
             return;
         }
         QCOMPARE(shown.details, text);
         QVERIFY2(shown.face.size() > 200, qPrintable(shown.face));
-        QVERIFY2(shown.face.contains(QStringLiteral("under Show Details")), qPrintable(shown.face));
+        if (cut == kLines) {
+            // The number the face gives is that of the lines only the details hold.
+            const CutLines lines = cutLines(text, shown.face);
+            QVERIFY2(lines.said > 0, qPrintable(shown.face));
+            QCOMPARE(lines.said, lines.hidden);
+        } else {
+            QVERIFY2(shown.face.endsWith(QStringLiteral("\u2026\nThe whole text is under Show Details.")),
+                     qPrintable(shown.face.right(200)));
+        }
         QVERIFY2(within(shown.frameDetailed, shown.room).isEmpty(), qPrintable(within(shown.frameDetailed, shown.room)));
         QVERIFY2(shown.frameDetailed.height() > shown.frame.height(), "the details did not open");
     }
