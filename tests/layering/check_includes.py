@@ -15,12 +15,15 @@ test in the build:
   - reads each #include "..." and #include <...> (also written %:include, and #include_next) of
     its sources, of its own headers (by any of a header's names: .h, .hh, .hpp, .inl, .ipp, .tcc
     and the like) and of each header of its own or of nobody's that those include, whatever its
-    name; and its precompiled headers and the headers its compile options force into every source
-    (-include, --include=); resolves each as the compiler does ("..." in the including file's
-    folder first, then both in the target's include folders; #include_next in those after the one
-    the including header was found in), and finds the library that owns the header: the library
-    whose sources list it (a header that the sources of two libraries list belongs to both), or
-    else the one library whose folder holds it;
+    name, as the preprocessor reads it (comments are blanks, a line that ends in a backslash goes
+    on on the next; an include is at the line its # is on); and its precompiled headers and the
+    headers its compile options force into every source (-include, --include=); resolves each as
+    the compiler does ("..." in the including file's folder first, then in the folders of -iquote
+    options, then both in the target's include folders and in those of its -I, -isystem and
+    -idirafter options; #include_next in those after the one the including header was found in),
+    and finds the library that owns the header: the library whose sources list it (a header that
+    the sources of two libraries list belongs to both), or else the one library whose folder (for
+    a header of the build tree, whose build folder) holds it;
   - reports every include of a header whose library it may not include:
         file:line: includes <header> of <library>, which <target> does not link
         file:line: includes <header> of <library> in every source, which <target> does not link
@@ -69,10 +72,11 @@ they stand above every library. A library the build does not make (a build of th
 only) is passed over; a library that a CMake file of the project makes is the project's own
 (one that Qt's CMake functions make for a library, its resources, is not).
 
-Headers in the exempt folders (the tests' support headers), generated headers (anything in the
-build tree) and system headers are out of scope. A header that no library owns (a test's fixture
-header) counts as part of the target that includes it: its own includes are checked for that
-target.
+Headers in the exempt folders (the tests' support headers), system headers and the headers of the
+build tree are out of scope, but for the generated headers of a library: those its sources list,
+and the others beside them in the library's build folder (a header the build has not made yet is
+not found). A header that no library owns (a test's fixture header) counts as part of the target
+that includes it: its own includes are checked for that target.
 
 The reply is read from <build>/.cmake/api/v1/reply, which CMake writes at every configure once
 the query file exists (the project writes it while it configures, so a build folder has the reply
@@ -103,6 +107,15 @@ HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".hp", ".inl", ".ipp", "
 INCLUDE = re.compile(r'^\s*(?:#|%:)\s*include(_next)?\s*(?:"([^"]+)"|<([^>]+)>)')
 # Any include: one whose name INCLUDE does not read is one the check cannot follow.
 ANY_INCLUDE = re.compile(r'^\s*(?:#|%:)\s*include(?:_next)?\b\s*(.*?)\s*$')
+# What the preprocessor reads as a comment, and the literals in which /* and // are none (raw
+# strings too): a line comment goes on after a backslash at the end of its line.
+COMMENT_OR_LITERAL = re.compile(r"//(?:[^\\\n]|\\.)*"
+                                r"|/\*.*?(?:\*/|\Z)"
+                                r'|(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\ \t\n]{0,16})\(.*?\)\1"'
+                                r'|"(?:[^"\\\n]|\\.)*"'
+                                r"|'(?:[^'\\\n]|\\.)*'", re.S)
+# The compile options that name an include folder.
+INCLUDE_FOLDER_FLAGS = ("-iquote", "-isystem", "-idirafter", "-I")
 LINKS_FILE = "layering_links.json"
 DEFAULT_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
 # The names a generator expression may hold: targets (Qt6::Core) among its other words.
@@ -203,13 +216,19 @@ def load_model(index_path):
 
         sources = []
         source_sites = {}  # where the target names each source
+        generated = []  # the headers of the build tree (or made by the build) that it lists
         for s in t.get("sources", []):
-            if s.get("isGenerated"):
-                continue
             path = absolute(s["path"])
+            if s.get("isGenerated") or inside(path, build_root):
+                # Not those that CMake adds of its own (the header wrapping the precompiled ones),
+                # which no call names.
+                if path.endswith(HEADER_SUFFIXES) and site(s.get("backtrace"))[0] is not None:
+                    generated.append(path)
+                continue
             sources.append(path)
             source_sites[path] = site(s.get("backtrace"))[1]
         includes = []
+        folder_options = []  # (flag, folder): the include folders its compile options name
         forced = []  # (name, where): headers its compile options put before every source
         precompiled = []  # (name, where): its precompiled headers
         for group in t.get("compileGroups", []):
@@ -221,6 +240,11 @@ def load_model(index_path):
                 entry = (name, site(backtrace)[1])
                 if entry not in forced:
                     forced.append(entry)
+            for flag, folder in include_folder_options(group.get("compileCommandFragments", [])):
+                # A relative folder is taken from where the compiler runs: the build folder's top
+                # (Ninja) or the target's own build folder (Makefiles).
+                for root in (build_root, os.path.join(build_root, t["paths"]["build"])):
+                    folder_options.append((flag, os.path.realpath(os.path.join(root, folder))))
             for pch in group.get("precompileHeaders", []):
                 entry = (pch["header"], site(pch.get("backtrace"))[1])
                 if entry not in precompiled:
@@ -247,6 +271,11 @@ def load_model(index_path):
             "sources": sources,
             "source_sites": source_sites,
             "includes": includes,
+            # The folders of its compile options, in the compiler's order: -iquote ones for "..."
+            # alone, before its include folders; -I, -isystem and -idirafter ones after those.
+            "quote_folders": folders_of(folder_options, "-iquote"),
+            "option_folders": folders_of(folder_options, "-I", "-isystem", "-idirafter"),
+            "generated": generated,
             "forced": forced,
             "precompiled": precompiled,
             "defined": site(t.get("backtrace"))[1],
@@ -268,9 +297,37 @@ def library_file(path):
     return os.path.join(folder, shared.group(1) if shared else name)
 
 
-def forced_includes(fragments):
-    """The headers that compile options put before every source (-include <file>, -include<file>,
-    --include <file>, --include=<file>), each with the backtrace of the option that names it."""
+def preprocessed_lines(text):
+    """The lines of a file as the preprocessor reads its directives, each with the number of the
+    line its first character other than a blank is on: a line that ends in a backslash goes on on
+    the next one, and each comment is one blank, after which the line it starts on goes on."""
+
+    def blank(m):
+        # A comment is a blank, and so is a raw string, whose lines hold no directive; any other
+        # literal (a header's name among them) stays as it is.
+        found = m.group(0)
+        if found.startswith(("//", "/*")) or m.group(1) is not None:
+            return " " + "\\\n" * found.count("\n")
+        return found
+
+    lines = []
+    number, parts = None, []
+    for at, line in enumerate(COMMENT_OR_LITERAL.sub(blank, text).split("\n"), 1):
+        spliced = line.rstrip().endswith("\\")
+        part = line.rstrip()[:-1] if spliced else line
+        if number is None and part.strip():
+            number = at
+        parts.append(part)
+        if not spliced:
+            lines.append((number or at, "".join(parts)))
+            number, parts = None, []
+    if parts:
+        lines.append((number or at, "".join(parts)))
+    return lines
+
+
+def option_words(fragments):
+    """The words of compile options, each with the backtrace of the option it is of."""
     words = []
     for fragment in fragments:
         try:
@@ -278,6 +335,37 @@ def forced_includes(fragments):
         except ValueError:
             split = fragment["fragment"].split()
         words += [(word, fragment.get("backtrace")) for word in split]
+    return words
+
+
+def include_folder_options(fragments):
+    """The include folders that compile options name, each with its flag (-I, -iquote, -isystem,
+    -idirafter), written joined to the folder (-Ifolder) or apart from it (-I folder)."""
+    words = [word for word, _ in option_words(fragments)]
+    found = []
+    i = 0
+    while i < len(words):
+        for flag in INCLUDE_FOLDER_FLAGS:
+            if words[i] == flag and i + 1 < len(words):
+                i += 1
+                found.append((flag, words[i]))
+                break
+            if words[i].startswith(flag) and len(words[i]) > len(flag) and words[i] != "-I-":
+                found.append((flag, words[i][len(flag):]))
+                break
+        i += 1
+    return found
+
+
+def folders_of(options, *flags):
+    """The folders of the options with the flags given, flag by flag, each once."""
+    return list(dict.fromkeys(folder for flag in flags for named, folder in options if named == flag))
+
+
+def forced_includes(fragments):
+    """The headers that compile options put before every source (-include <file>, -include<file>,
+    --include <file>, --include=<file>), each with the backtrace of the option that names it."""
+    words = option_words(fragments)
     found = []
     i = 0
     while i < len(words):
@@ -517,9 +605,10 @@ class Checker:
         missing = sorted(t["name"] for t in targets.values() if t["type"] in CHECKED_TYPES and t["name"] not in links)
         if missing:
             raise ModelError(f"{LINKS_FILE} does not match the code model (no entry for {', '.join(missing)})")
-        # Build trees (generated headers) and the exempt folders are out of scope.
-        self.excluded = [os.path.realpath(b) for b in build_roots]
-        self.excluded += [os.path.realpath(os.path.join(source_root, e)) for e in exempt]
+        # Build trees (but for the generated headers of libraries) and the exempt folders are out
+        # of scope.
+        self.build_roots = [os.path.realpath(b) for b in build_roots]
+        self.exempt = [os.path.realpath(os.path.join(source_root, e)) for e in exempt]
         self.listed = {}  # header -> ids of the libraries whose sources list it
         self.compiled = {}  # source file -> ids of the libraries that compile it
         self.claims = {}  # folder -> ids of the libraries with sources in it (below their CMakeLists)
@@ -535,18 +624,36 @@ class Checker:
                     self.compiled.setdefault(s, set()).add(tid)
                 if inside(s, t["folder"]):
                     self.claims.setdefault(os.path.dirname(s), set()).add(tid)
+            # A header the build makes is the library's whose sources list it, and so is every
+            # header beside it in the library's build folder.
+            for h in t["generated"]:
+                self.listed.setdefault(h, set()).add(tid)
+                if inside(h, t["build_folder"]):
+                    self.claims.setdefault(os.path.dirname(h), set()).add(tid)
         self.reaches = {}
         self.problems = set()
         self.includes_checked = 0
-        self.build_root = self.excluded[len(build_roots) - 1]
+        self.build_root = self.build_roots[-1]
+        self.lines = {}  # each file read: its lines as the preprocessor reads them
         self.cmake = CMakeCalls()
         self.every_cmake_file = None
 
     def rel(self, path):
+        # A header of the build tree by its path in the build folder of the code model (which may
+        # be a scratch folder inside the build folder).
+        for root in sorted(self.build_roots, key=len, reverse=True):
+            if inside(path, root):
+                return "<build>/" + os.path.relpath(path, root)
         return os.path.relpath(path, self.source_root)
 
     def in_scope(self, path):
-        return inside(path, self.source_root) and not any(inside(path, e) for e in self.excluded)
+        """Whether a file is checked: one of the source tree outside the exempt folders, or a
+        library's generated header."""
+        if any(inside(path, e) for e in self.exempt):
+            return False
+        if any(inside(path, b) for b in self.build_roots):
+            return path in self.listed or os.path.dirname(path) in self.claims
+        return inside(path, self.source_root)
 
     def owners(self, header):
         """The libraries owning a header; empty when none does, None when it cannot be told."""
@@ -586,11 +693,12 @@ class Checker:
             allowed |= self.compiled.get(s, set())
         return allowed
 
-    def resolve(self, name, quoted, including, include_dirs, after=None):
-        """The header an include names and the folder it was found in; None, None when none. An
-        #include_next of a header found in an include folder (after) searches the include folders
-        after that one; of any other file, it searches as an #include does."""
-        folders = ([os.path.dirname(including)] if quoted else []) + include_dirs
+    def resolve(self, name, quoted, including, include_dirs, quote_dirs, after=None):
+        """The header an include names and the folder it was found in; None, None when none. A
+        "..." include searches the including file's folder and quote_dirs first. An #include_next
+        of a header found in an include folder (after) searches the include folders after that
+        one; of any other file, it searches as an #include does."""
+        folders = ([os.path.dirname(including)] + quote_dirs if quoted else []) + include_dirs
         if after in include_dirs:
             folders = include_dirs[include_dirs.index(after) + 1:]
         for folder in folders:
@@ -615,11 +723,11 @@ class Checker:
 
     def own_files(self, tid):
         t = self.targets[tid]
-        files = [s for s in t["sources"] if self.in_scope(s)]
+        files = [s for s in t["sources"] + t["generated"] if self.in_scope(s)]
         if t["type"] in LIBRARY_TYPES:
             # Headers in the library's own folders that its sources do not list.
             for folder, claimers in self.claims.items():
-                if claimers == {tid}:
+                if claimers == {tid} and os.path.isdir(folder):  # a build folder may not be made yet
                     for h in sorted(os.listdir(folder)):
                         path = os.path.join(folder, h)
                         if h.endswith(HEADER_SUFFIXES) and path not in self.listed:
@@ -629,7 +737,8 @@ class Checker:
     def check_target(self, tid):
         t = self.targets[tid]
         allowed = self.includable(tid)
-        include_dirs = t["includes"] or [self.source_root]
+        include_dirs = (t["includes"] or [self.source_root]) + t["option_folders"]
+        quote_dirs = t["quote_folders"]
         todo = self.own_files(tid)
         seen = set(todo)
         found_in = {}  # the include folder each header read in turn was found in
@@ -659,23 +768,23 @@ class Checker:
         # that the compile options force in (-include).
         fallback = t["defined"] or self.rel(os.path.join(t["folder"], "CMakeLists.txt"))
         for name, where in t["precompiled"]:
-            header = self.resolve_forced(name, tid, include_dirs)
+            header = self.resolve_forced(name, tid, quote_dirs + include_dirs)
             if header is not None:
                 take(header, where or fallback, "precompiles")
         for name, where in t["forced"]:
-            header = self.resolve_forced(name, tid, include_dirs)
+            header = self.resolve_forced(name, tid, quote_dirs + include_dirs)
             if header is not None:
                 take(header, where or fallback, "includes", " in every source")
         while todo:
             path = todo.pop()
-            try:
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    lines = f.readlines()
-            except OSError:
-                continue
-            for number, line in enumerate(lines, 1):
-                if "include" not in line:
-                    continue
+            if path not in self.lines:
+                try:
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        lines = preprocessed_lines(f.read())
+                except OSError:
+                    lines = []
+                self.lines[path] = [(number, line) for number, line in lines if "include" in line]
+            for number, line in self.lines[path]:
                 m = INCLUDE.match(line)
                 if not m:
                     # A name the preprocessor makes (#include MACRO) hides the header from the
@@ -688,7 +797,7 @@ class Checker:
                 quoted = m.group(2) is not None
                 name = m.group(2) if quoted else m.group(3)
                 after = found_in.get(path) if m.group(1) else None
-                header, folder = self.resolve(name, quoted, path, include_dirs, after)
+                header, folder = self.resolve(name, quoted, path, include_dirs, quote_dirs, after)
                 module = QT_MODULE_HEADER.match(name)
                 if module and header is not None and not self.in_scope(header):
                     # Found through Qt's root: the module is linked when its own folder is an

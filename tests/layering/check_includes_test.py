@@ -60,8 +60,16 @@ EXPECTED = [
     # The header of a library that the library it links links by its file, which passes no
     # headers on.
     "archived_user/archived_user.cpp:1: includes api/api.h of api, which archived_user does not link",
+    # Includes read as the preprocessor reads them: behind a comment, with a comment between # and
+    # include, and split over two lines (at the line the directive starts on); one kept in a comment
+    # above them is none.
+    "commented/commented.cpp:4: includes widgets/prompt.h of widgets, which commented does not link",
+    "commented/commented.cpp:5: includes api/api.h of api, which commented does not link",
+    "commented/commented.cpp:6: includes service/service.h of service, which commented does not link",
     # An include of a macro's name, which the check cannot follow.
     "computed/computed.cpp:2: includes CHOSEN, which names no header: write the header's path",
+    # A library's generated header, from a library that adds its folder in the build tree by hand.
+    "dated/dated.cpp:1: includes <build>/release/generated/release/version.h of release, which dated does not link",
     # An include written with the digraph %:, and an #include_next.
     "digraph/digraph.cpp:1: includes api/api.h of api, which digraph does not link",
     "include_next/include_next.cpp:1: includes widgets/prompt.h of widgets, which include_next does not link",
@@ -74,6 +82,12 @@ EXPECTED = [
     # A library of a folder of its own that lists a header of another's folder, which that one
     # does not list.
     "nested/CMakeLists.txt:3: nested lists gate/gate_rules.h of gate, which is above nested in the layers' order",
+    # Headers found through the include folders of compile options alone: -I, -iquote, -isystem,
+    # -idirafter.
+    "optioned/optioned.cpp:1: includes widgets/prompt.h of widgets, which optioned does not link",
+    "optioned/optioned.cpp:2: includes api/api.h of api, which optioned does not link",
+    "optioned/optioned.cpp:3: includes engine/engine.h of engine, which optioned does not link",
+    "optioned/optioned.cpp:4: includes service/service.h of service, which optioned does not link",
     "ordered/main.cpp:1: includes widgets/prompt.h of widgets, which ordered does not link",
     # A Qt module's header, found through Qt's root by a library that links another module.
     "plain/rules.cpp:3: includes QtWidgets/QtWidgets of QtWidgets, which plain does not link",
@@ -82,6 +96,9 @@ EXPECTED = [
     # What the library it links keeps PRIVATE: a shared library, and that one's private parts.
     "upper/upper.cpp:2: includes api/api.h of api, which upper does not link",
     "upper/upper.cpp:3: includes engine/engine.h of engine, which upper does not link",
+    # A link up the order that link_libraries makes for a folder's targets, at the call making the
+    # target (where the code model places it).
+    "widespread/CMakeLists.txt:4: widespread links late, which is above widespread in the layers' order",
 ]
 
 
