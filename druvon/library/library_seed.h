@@ -24,4 +24,5 @@ enum class SeedOutcome { kRegistered, kThereAlready, kRefused };
 // no room for the device, the file's name cannot name a file of the EDS folder, names the EDS file
 // of a registered device or another file standing in the folder, or a step fails (an index file
 // that cannot be written too); the library folder is then left as it was.
-SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon, std::string* message);
+[[nodiscard]] SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon,
+                                              std::string* message);
