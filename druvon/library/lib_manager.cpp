@@ -88,6 +88,15 @@ auto FindSameDevice(const List& devices, const NodeIdentity& identity) -> declty
     return nullptr;
 }
 
+// Exchanges what tells the revisions of a device apart.
+void SwapRevisionFields(LibraryDevice& a, LibraryDevice& b)
+{
+    std::swap(a.edsFileName, b.edsFileName);
+    std::swap(a.iconIndex, b.iconIndex);
+    std::swap(a.identity.majorRevision, b.identity.majorRevision);
+    std::swap(a.identity.minorRevision, b.identity.minorRevision);
+}
+
 // The record of the device or of one of its revisions with the identity's revision; null when none.
 const LibraryDevice* RecordOfRevision(const LibraryDevice& device, const NodeIdentity& identity)
 {
@@ -98,6 +107,29 @@ const LibraryDevice* RecordOfRevision(const LibraryDevice& device, const NodeIde
             return r.get();
     }
     return nullptr;
+}
+
+// Takes the records not marked used out of the list, each with the position it held.
+template <typename T>
+void TakeOutUnused(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* out)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->used)
+            list[kept++] = std::move(list[i]);
+        else
+            out->emplace_back(i, std::move(list[i]));
+    }
+    list.resize(kept);
+}
+
+// Puts records back where they stood; the positions rise, so each lands where it was.
+template <typename T>
+void PutBackInto(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* taken)
+{
+    for (auto& [at, record] : *taken)
+        list.insert(list.begin() + ptrdiff_t(at), std::move(record));
+    taken->clear();
 }
 
 }  // namespace
@@ -269,9 +301,7 @@ bool CEDSLibManager::HasRoomFor(const LibraryDeviceType& type, const LibraryVend
         std::any_of((*vendorAt)->deviceTypes.begin(), (*vendorAt)->deviceTypes.end(), [&](const LibraryDeviceType* r) {
             return CompareNames(r->name, typeName) == 0 || r->typeCode == type.typeCode;
         });
-    int64_t references = 0;
-    for (const auto& v : m_vendors)
-        references += int64_t(v->deviceTypes.size());
+    const int64_t references = TypeReferences();
     if (!referred && references >= kMaxLibraryRecords) {
         *why = LibraryTextWith(t::kLibFullReferences, {std::to_string(references)});
         return false;
@@ -317,15 +347,6 @@ void CEDSLibManager::Unfile(const Filed& filed)
         std::erase_if(m_vendors, [&](const auto& v) { return v.get() == filed.newVendor; });
     if (filed.newType)
         std::erase_if(m_types, [&](const auto& t) { return t.get() == filed.newType; });
-}
-
-// What tells the revisions of a device apart.
-void CEDSLibManager::SwapRevisionFields(LibraryDevice& a, LibraryDevice& b)
-{
-    std::swap(a.edsFileName, b.edsFileName);
-    std::swap(a.iconIndex, b.iconIndex);
-    std::swap(a.identity.majorRevision, b.identity.majorRevision);
-    std::swap(a.identity.minorRevision, b.identity.minorRevision);
 }
 
 // Files a new revision among a device's older ones (newest first). When it is newer than the
@@ -441,33 +462,6 @@ bool CEDSLibManager::ChangeDeviceIcon(LibraryDevice* device, int icon)
     }
     return true;
 }
-
-namespace {
-
-// Takes the records not marked used out of the list, each with the position it held.
-template <typename T>
-void TakeOutUnused(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* out)
-{
-    size_t kept = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->used)
-            list[kept++] = std::move(list[i]);
-        else
-            out->emplace_back(i, std::move(list[i]));
-    }
-    list.resize(kept);
-}
-
-// Puts records back where they stood; the positions rise, so each lands where it was.
-template <typename T>
-void PutBackInto(std::vector<std::unique_ptr<T>>& list, std::vector<std::pair<size_t, std::unique_ptr<T>>>* taken)
-{
-    for (auto& [at, record] : *taken)
-        list.insert(list.begin() + ptrdiff_t(at), std::move(record));
-    taken->clear();
-}
-
-}  // namespace
 
 CEDSLibManager::Purged CEDSLibManager::PurgeUnused()
 {

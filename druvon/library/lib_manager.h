@@ -156,7 +156,6 @@ private:
     void Unfile(const Filed& filed);
     // Files a revision; *swapped when it became the device record's revision.
     LibraryDevice* AddRevision(LibraryDevice& device, const LibraryDevice& revision, bool* swapped);
-    static void SwapRevisionFields(LibraryDevice& a, LibraryDevice& b);
     void RenumberDevices();
     // The types and vendors no device uses, and the references of vendors to such types, taken out
     // of the lists but kept (with where they stood) until the change is saved or put back.
@@ -205,6 +204,8 @@ private:
     std::string ListedNotes() const;
     // The records of the device list: devices and their revisions.
     int64_t DeviceRecords() const;
+    // The references of vendors to device types, in all.
+    int64_t TypeReferences() const;
     QString IndexFilePath(int file) const;
     QByteArray VendorTypeIndexBytes();
     QByteArray DeviceIndexBytes() const;

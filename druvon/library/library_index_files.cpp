@@ -487,6 +487,14 @@ int64_t CEDSLibManager::DeviceRecords() const
     return n;
 }
 
+int64_t CEDSLibManager::TypeReferences() const
+{
+    int64_t n = 0;
+    for (const auto& v : m_vendors)
+        n += int64_t(v->deviceTypes.size());
+    return n;
+}
+
 void CEDSLibManager::Note(int textId, std::initializer_list<std::string> arguments)
 {
     if (m_loadNotes.size() < kNotesShown)

@@ -210,11 +210,8 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
     // what is known is said. A library without devices holds none of theirs, and has room for
     // them unless it holds as many types, vendors or references as it can.
     constexpr size_t kFilesAsked = 100;
-    int64_t references = 0;
-    for (const auto& v : m_vendors)
-        references += int64_t(v->deviceTypes.size());
     const bool atALimit = int64_t(m_types.size()) >= kMaxCodes || int64_t(m_vendors.size()) >= kMaxCodes ||
-                          references >= kMaxLibraryRecords;
+                          TypeReferences() >= kMaxLibraryRecords;
     std::vector<std::string> unlisted;
     std::vector<std::string> withoutRoom;  // of devices the library has no room for
     std::string whyNoRoom;

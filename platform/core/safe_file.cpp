@@ -164,12 +164,11 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
         QByteArray temp;          // the new file, until it is renamed over the target
         QByteArray copy;          // the target as it was, where a later failure would need it
         bool targetWas = false;   // whether anything stood at the target
-        bool replaced = false;
     };
     std::vector<Step> steps(files.size());
     const auto removeTemps = [&] {
         for (const Step& s : steps) {
-            if (!s.temp.isEmpty() && !s.replaced)
+            if (!s.temp.isEmpty())
                 ::unlink(s.temp.constData());
             if (!s.copy.isEmpty())
                 ::unlink(s.copy.constData());
@@ -210,7 +209,7 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
     for (size_t i = 0; i < files.size(); ++i) {
         Step& s = steps[i];
         if (::rename(s.temp.constData(), s.target.constData()) == 0) {
-            s.replaced = true;
+            s.temp.clear();
             continue;
         }
         failure->path = files[i].path;
