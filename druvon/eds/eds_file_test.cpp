@@ -44,13 +44,15 @@ EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text)
     return kEdsTestPassed;
 }
 
-EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error)
+EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error, QString* readError)
 {
     std::unique_ptr<char[]> text;
     size_t length = 0;
-    QString readError;
-    if (!ReadEdsFile(path, &text, &length, &readError)) {
-        *error = {"The EDS file cannot be read: " + readError.toStdString(), 0};
+    QString why;
+    if (!ReadEdsFile(path, &text, &length, &why)) {
+        *error = {"The EDS file cannot be read: " + why.toStdString(), 0};
+        if (readError)
+            *readError = why;
         return kEdsTestRead;
     }
     if (length == 0) {

@@ -34,5 +34,6 @@ std::string EdsErrorText(const EdsParseError& error);
 EdsTestStep RunEdsFileTest(CEDSPraser& parser, std::unique_ptr<char[]> text);
 
 // The whole check of a file: read, refused when empty, then the steps above. On a failure the
-// error holds the line (0 for the file as a whole) and the message.
-EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error);
+// error holds the line (0 for the file as a whole) and the message; *readError, where given, why
+// the file cannot be read.
+EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError* error, QString* readError = nullptr);

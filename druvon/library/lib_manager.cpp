@@ -7,6 +7,8 @@
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cctype>
 
@@ -386,6 +388,14 @@ void CEDSLibManager::RenumberDevices()
     }
 }
 
+bool CEDSLibManager::NamesEdsFile(const std::string& name) const
+{
+    return std::any_of(m_devices.begin(), m_devices.end(), [&](const auto& d) {
+        return d->edsFileName == name ||
+               std::any_of(d->revisions.begin(), d->revisions.end(), [&](const auto& r) { return r->edsFileName == name; });
+    });
+}
+
 int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
 {
     if (!MayChange())
@@ -422,7 +432,20 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
         return 0;
     Purged purged = PurgeUnused();
     RenumberDevices();
-    if (std::string failure; !WriteChange(purged.Changed(), true, &failure)) {
+    // The record's EDS file goes with it, in the same change: removed once the index files are
+    // written, else they are put back. A program that ends between the two leaves the log-out done
+    // and the file there, which the next start says. A file another record names stays; one that
+    // is gone already takes no step.
+    plat::LastStep removeEdsFile;
+    const QString eds = EdsFilePath(*removed);
+    const QFileInfo there(eds);
+    if (!eds.isEmpty() && (there.exists() || there.isSymLink()) && !NamesEdsFile(removed->edsFileName)) {
+        removeEdsFile = [eds](QString* path, QString* error) {
+            *path = eds;
+            return plat::RemoveFileForced(eds, error);
+        };
+    }
+    if (std::string failure; !WriteChange(purged.Changed(), true, &failure, removeEdsFile)) {
         PutBack(purged);
         if (revisionOf) {
             revisionOf->revisions.insert(revisionOf->revisions.begin() + ptrdiff_t(at), std::move(removed));

@@ -11,6 +11,7 @@
 #include "library_records.h"
 
 #include "platform/core/archive.h"
+#include "platform/core/safe_file.h"
 
 #include <QString>
 
@@ -117,9 +118,10 @@ public:
     [[nodiscard]] int RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,
                                      const LibraryDevice& device, int32_t* added, const std::string& edsFileName);
     // Removes a device or a revision of the library and frees it; a device's newest older revision
-    // takes its place. Returns 1, or 0 when the record is not in the library, the library may not
-    // be changed, or its index files cannot be written (said once, with why; the record stays, and
-    // the lists and both files stay as they were).
+    // takes its place. Its EDS file is removed with it, unless another record names that file.
+    // Returns 1, or 0 when the record is not in the library, the library may not be changed, or
+    // its index files cannot be written or its EDS file cannot be removed (said once, with why; the
+    // record stays, and the lists, both files and the EDS file stay as they were).
     [[nodiscard]] int UnregisterDevice(LibraryDevice* device);
     // Gives a device or revision another icon and saves it; false when the library may not be
     // changed or deviceindex.ind cannot be written (said once, with why; the record keeps its icon).
@@ -169,7 +171,12 @@ private:
     void PutBack(Purged& purged);
     // Writes the index files a change touched, both or neither; false with what to tell the user
     // (the change is then taken back before the user is told, so that no window sees it).
-    [[nodiscard]] bool WriteChange(bool types, bool devices, std::string* failure);
+    // A last step (removing a file) belongs to the same change: where it fails, the index files are
+    // put back.
+    [[nodiscard]] bool WriteChange(bool types, bool devices, std::string* failure,
+                                   const plat::LastStep& lastStep = {});
+    // Whether a device or revision of the lists names the EDS file.
+    bool NamesEdsFile(const std::string& name) const;
     // How an index file was found at start: not there, read (whole or up to its damage), not
     // readable, or too long for any library (damage, not read).
     enum class FileRead { Missing, Read, Unreadable, TooLong };

@@ -649,7 +649,7 @@ int CEDSLibManager::SaveDeviceIndex()
     return WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
 }
 
-bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure)
+bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure, const plat::LastStep& lastStep)
 {
     std::vector<plat::FileWrite> files;
     // vendtype.ind goes first: should deviceindex.ind then fail, it is put back.
@@ -663,11 +663,13 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure)
         files.push_back({IndexFilePath(f), IndexBytes(f)});
     }
     plat::WriteFailure why;
-    if (plat::WriteFilesTogether(files, &why))
+    if (plat::WriteFilesTogether(files, &why, lastStep))
         return true;
+    namespace t = druvon::texts;
     *failure = why.notPutBack.isEmpty()
-                   ? LibraryTextWith(druvon::texts::kLibChangeNotSaved, {why.path.toStdString(), why.error.toStdString()})
-                   : LibraryTextWith(druvon::texts::kLibChangeHalfSaved,
+                   ? LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemoved : t::kLibChangeNotSaved,
+                                     {why.path.toStdString(), why.error.toStdString()})
+                   : LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
                                      {why.path.toStdString(), why.error.toStdString(), why.notPutBack.toStdString(),
                                       why.putBackError.toStdString()});
     return false;

@@ -1,7 +1,7 @@
 // What the start says of devices the library lost: a list of devices that is gone or empty beside
 // the library's types, vendors or EDS files, and EDS files that no device record names, with what
 // each of those files tells (a device that is not in the library, one the library has no room
-// for, or one whose record lost its file).
+// for, one whose record lost its file, or no device at all).
 #include "eds_registration.h"
 #include "lib_manager.h"
 #include "library_code_index.h"
@@ -68,22 +68,38 @@ bool IsEdsFileName(const std::string& name)
     return true;
 }
 
-// What a file of the EDS folder tells of its device: whether it names one, what a registration
-// would take from it, and the record of the device (with its revision) where the library holds it.
+// What a file of the EDS folder tells of its device: whether it names one (else why not), what a
+// registration would take from it, and the record of the device (with its revision) where the
+// library holds it.
 struct Described {
     bool namesDevice = false;
+    std::string whyNone;
     EdsWizardData registration;
     const LibraryDevice* record = nullptr;
 };
 
 Described Describe(const CEDSLibManager& library, const std::string& file)
 {
+    namespace t = druvon::texts;
     CEDSPraser parser;
     EdsParseError error;
-    const EdsTestStep failed = CheckEdsFile(library.EdsFolder() + QString::fromLocal8Bit(file.c_str()), parser, &error);
+    QString readError;
+    const EdsTestStep failed =
+        CheckEdsFile(library.EdsFolder() + QString::fromLocal8Bit(file.c_str()), parser, &error, &readError);
     // The identity is in the [Device] section; a later step's failure leaves it read.
-    if (failed != kEdsTestPassed && failed <= kEdsTestDevice)
-        return {};
+    if (failed != kEdsTestPassed && failed <= kEdsTestDevice) {
+        Described none;
+        none.whyNone = failed == kEdsTestRead    ? LibraryTextWith(t::kLibEdsNoDeviceUnreadable, {readError.toStdString()})
+                       : failed == kEdsTestEmpty ? LibraryText(t::kLibEdsNoDeviceEmpty)
+                                                 : LibraryTextWith(t::kLibEdsNoDeviceFault, {EdsErrorText(error)});
+        return none;
+    }
+    // The check lets a file without a [Device] section pass, with made-up numbers for a device.
+    if (parser.SectionTokens(kEdsSectionDevice).empty()) {
+        Described none;
+        none.whyNone = LibraryText(t::kLibEdsNoDeviceSection);
+        return none;
+    }
     Described d;
     d.namesDevice = true;
     TakeRegistration(parser.deviceInfo, d.registration);
@@ -151,6 +167,22 @@ std::string FilesWithoutRoomSaid(const std::string& folder, const std::vector<st
                            {folder, std::to_string(files.size()), FileList(files), ShortenedName(files[0]), why});
 }
 
+// The same of files that name no device, each with why: nothing is missing for them.
+std::string FilesOfNoDeviceSaid(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    namespace t = druvon::texts;
+    if (files.empty())
+        return {};
+    if (files.size() == 1)
+        return LibraryTextWith(t::kLibEdsFileNoDevice, {folder, ShortenedName(files[0].first), files[0].second});
+    std::string list;
+    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
+        list += (i == 0 ? "" : "; ") + ShortenedName(files[i].first) + ", " + files[i].second;
+    if (files.size() > kNamesShown)
+        list += "; " + LibraryTextWith(t::kLibNotesMore, {std::to_string(files.size() - kNamesShown)});
+    return LibraryTextWith(t::kLibEdsFilesNoDevice, {folder, std::to_string(files.size()), list});
+}
+
 // The same of files that were not read: only that they are there.
 std::string FilesNotReadSaid(const std::vector<std::string>& files)
 {
@@ -174,8 +206,10 @@ std::string FilesNotReadSaid(const std::vector<std::string>& files)
 // lost its file instead (its name garbled into another name, or dropped), or the file is a second
 // copy beside the device's own: said so, with the device and the file its record names. A file
 // whose device the library has no room for is said with why, and that room must be made before
-// it is registered again. Only the first hundred such files are read; of the others the start says
-// only that they were not read.
+// it is registered again. A file that names no device (it cannot be read, the EDS check fails
+// before its device, or it has no [Device] section) is said as that, with why, and that it can be
+// removed. Only the first hundred such files are read; of the others the start says only that
+// they were not read.
 std::string CEDSLibManager::LostDevices(bool listMissing) const
 {
     std::vector<std::string> files = FilesIn(EdsFolder());
@@ -199,41 +233,37 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
     }
     if (unnamed.empty())
         return said;
-    if (said.empty() && m_devices.empty())
-        said = LibraryTextWith(druvon::texts::kLibDeviceListEmpty, {IndexFilePath(kDeviceIndexFile).toStdString()});
     std::sort(unnamed.begin(), unnamed.end());
     std::sort(files.begin(), files.end());
     const std::string folder = QDir::cleanPath(EdsFolder()).toStdString();
 
     // Each file is read to tell which device it describes, the first ones only: a library that
     // lost many devices would otherwise read all their files at every start. Of the others only
-    // what is known is said. A library without devices holds none of theirs, and has room for
-    // them unless it holds as many types, vendors or references as it can.
+    // what is known is said.
     constexpr size_t kFilesAsked = 100;
-    const bool atALimit = int64_t(m_types.size()) >= kMaxCodes || int64_t(m_vendors.size()) >= kMaxCodes ||
-                          TypeReferences() >= kMaxLibraryRecords;
     std::vector<std::string> unlisted;
     std::vector<std::string> withoutRoom;  // of devices the library has no room for
     std::string whyNoRoom;
     std::vector<std::string> notRead;
+    std::vector<std::pair<std::string, std::string>> ofNoDevice;  // with why each names none
     std::vector<std::string> ofListed;  // what is said of each file of a device in the library
     size_t listed = 0;
     for (size_t i = 0; i < unnamed.size(); ++i) {
         const std::string& file = unnamed[i];
-        if (m_devices.empty() && !atALimit) {
-            unlisted.push_back(file);
-            continue;
-        }
         if (i >= kFilesAsked) {
             notRead.push_back(file);
             continue;
         }
         const Described described = Describe(*this, file);
         const LibraryDevice* record = described.record;
+        if (!described.namesDevice) {
+            ofNoDevice.emplace_back(file, described.whyNone);
+            continue;
+        }
         if (!record) {
             const EdsWizardData& r = described.registration;
             std::string why;
-            if (described.namesDevice && !HasRoomFor(r.type, r.vendor, r.device.identity, &why)) {
+            if (!HasRoomFor(r.type, r.vendor, r.device.identity, &why)) {
                 if (withoutRoom.empty())
                     whyNoRoom = why;
                 withoutRoom.push_back(file);
@@ -250,6 +280,9 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
     else if (listed > kNamesShown)
         ofListed.push_back(LibraryTextWith(druvon::texts::kLibEdsFilesOfListedMore, {std::to_string(listed - kNamesShown)}));
 
+    // An empty list beside files of devices lost them; files that name no device tell of none.
+    if (said.empty() && m_devices.empty() && ofNoDevice.size() < unnamed.size())
+        said = LibraryTextWith(druvon::texts::kLibDeviceListEmpty, {IndexFilePath(kDeviceIndexFile).toStdString()});
     const auto add = [&said](const std::string& part) {
         if (!part.empty())
             said += (said.empty() ? "" : " ") + part;
@@ -258,6 +291,7 @@ std::string CEDSLibManager::LostDevices(bool listMissing) const
     add(FilesWithoutRoomSaid(folder, withoutRoom, whyNoRoom));
     for (const std::string& part : ofListed)
         add(part);
+    add(FilesOfNoDeviceSaid(folder, ofNoDevice));
     add(FilesNotReadSaid(notRead));
     return said;
 }

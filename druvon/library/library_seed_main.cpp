@@ -10,6 +10,7 @@
 
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
+#include "platform/core/safe_file.h"
 
 #include <QDir>
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: druvon_library_seed FOLDER FILE.eds...\n");
         return 2;
     }
+    plat::LetWritesPastTheSizeLimitFail();
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + QStringLiteral("/System/Index")) || !QDir().mkpath(root + QStringLiteral("/System/EDS"))) {
         std::fprintf(stderr, "druvon_library_seed: %s\n",

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,23 +51,6 @@ QString NewEdsFileName(const EdsFileNameSource& s)
         .arg(r3 % (r1 % 100 + 1));
 }
 
-// Removing a name needs only the folder's write permission here, so a file's read-only mark does
-// not stand in the way, and its mode is left alone: changing it would reach through a symbolic
-// link to the file it names, or through a second hard link to another name's file. A symbolic
-// link is removed itself, never what it names.
-bool RemoveFileForced(const QString& path)
-{
-    if (path.isEmpty())
-        return true;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
-        return false;
-    return ::unlink(name.constData()) == 0 || errno == ENOENT;
-}
-
 bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData& r)
 {
     std::string why;
@@ -97,12 +79,12 @@ bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QS
     }
     int32_t added = 0;
     if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, newFileName.toStdString())) {
-        RemoveFileForced(target);
+        plat::RemoveFileForced(target);
         return false;
     }
     const QString product = plat::FromRaw(r.device.identity.productName);
     if (!added) {
-        RemoveFileForced(target);
+        plat::RemoveFileForced(target);
         plat::MessageBox(plat::FormatTextId(druvon::texts::kDeviceAlreadyInLibrary, {product}));
         return false;
     }
@@ -117,11 +99,9 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
     if (!device)
         return false;
     // The record goes away with the registration: take what is shown of it first.
-    const QString edsFile = library.EdsFilePath(*device);
     const QString product = plat::FromRaw(device->identity.productName);
     if (!library.UnregisterDevice(device))
         return false;
-    RemoveFileForced(edsFile);
     windows.ClearFindResults();
     windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceRemoved, {product}));
     return true;
@@ -156,7 +136,7 @@ void ViewEdsFile(const QString& edsPath)
         ::fchmod(fd, S_IRWXU);
         ::close(fd);
     }
-    RemoveFileForced(copy);
+    plat::RemoveFileForced(copy);
     QString error;
     if (CopyToNewFile(edsPath, copy, &error))
         plat::OpenExternal(copy);

@@ -51,18 +51,14 @@ bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& registration, const QString& newFileName,
                        LibraryWindows& windows);
 
-// Removes the device (or revision) from the library and deletes its EDS file; a file that cannot
-// be deleted is left. False when the library does not hold the record or cannot save the change
-// (said by the library; the device and its file then stay).
+// Removes the device (or revision) from the library with its EDS file, unless another record
+// names that file. False when the library does not hold the record or cannot make the change
+// whole (said by the library; the device and its file then stay).
 bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, LibraryWindows& windows);
 
 // Gives the device another icon and saves the device index; where that cannot be saved, the device
 // keeps its icon and nothing is logged (the library said why).
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows);
-
-// Deletes a file whose read-only mark may be set, leaving its mode alone; a symbolic link is
-// deleted itself, never the file it names. False when something is still there.
-bool RemoveFileForced(const QString& path);
 
 // The per-user place of the copy of an EDS file opened for reading, with a ".txt" name so that
 // the desktop opens it in a text editor.

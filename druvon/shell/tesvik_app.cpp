@@ -15,6 +15,7 @@
 #include "workspace_bar.h"
 #include "druvon/texts.h"
 #include "platform/ui/modal_wait.h"
+#include "platform/core/safe_file.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -105,6 +106,8 @@ CTesvikView* CTesvikApp::view() const
 
 bool CTesvikApp::InitInstance(const QStringList& arguments)
 {
+    // Before anything is written, the library's first setup too.
+    plat::LetWritesPastTheSizeLimitFail();
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     plat::LoadStringTable(QStringLiteral(":/druvon/strings.tsv"));
     plat::SetPromptCaption(QString::fromLatin1(kAppName));

@@ -6,6 +6,7 @@
 #include "modbus_config_doc.h"
 #include "halvex/config/live_config.h"
 #include "halvex/ui/modbus_config_view.h"
+#include "platform/core/safe_file.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
@@ -26,6 +27,7 @@ CModbusConfigApp::~CModbusConfigApp()
 
 bool CModbusConfigApp::InitInstance(const QStringList& arguments)
 {
+    plat::LetWritesPastTheSizeLimitFail();
     LoadHalvexTexts();
     plat::SetPromptCaption(plat::Text(halvex::texts::kMessageCaption));
     // A profile that cannot be read now (a named pipe or a folder in its place) is said once; the

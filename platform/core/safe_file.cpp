@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -157,7 +158,7 @@ bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QStr
     return true;
 }
 
-bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure)
+bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure, const LastStep& lastStep)
 {
     struct Step {
         QByteArray target;
@@ -180,6 +181,22 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
         removeTemps();
         return false;
     };
+    // Puts back the targets replaced so far, last first.
+    const auto putBack = [&](size_t replaced) {
+        for (size_t j = replaced; j-- > 0;) {
+            Step& done = steps[j];
+            const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
+                                             : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
+            if (!back && failure->notPutBack.isEmpty()) {
+                failure->notPutBack = files[j].path;
+                failure->putBackError = errnoText("put back", errno);
+            }
+            // Renamed back, or else the only copy of the file as it was: either way not removed.
+            done.copy.clear();
+        }
+        removeTemps();
+        return false;
+    };
     for (size_t i = 0; i < files.size(); ++i) {
         Step& s = steps[i];
         s.target = QFile::encodeName(files[i].path);
@@ -188,8 +205,9 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
             return fail(files[i].path, error);
         s.temp = QFile::encodeName(temp);
     }
-    // The last target needs no copy: nothing after it can fail.
-    for (size_t i = 0; i + 1 < files.size(); ++i) {
+    // The last target needs no copy where nothing after it can fail.
+    const size_t copies = lastStep || files.empty() ? files.size() : files.size() - 1;
+    for (size_t i = 0; i < copies; ++i) {
         Step& s = steps[i];
         struct stat st {};
         s.targetWas = ::lstat(s.target.constData(), &st) == 0;
@@ -214,23 +232,35 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
         }
         failure->path = files[i].path;
         failure->error = errnoText("replace", errno);
-        // Put back what was replaced before it, last first.
-        for (size_t j = i; j-- > 0;) {
-            Step& done = steps[j];
-            const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
-                                             : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
-            if (!back && failure->notPutBack.isEmpty()) {
-                failure->notPutBack = files[j].path;
-                failure->putBackError = errnoText("put back", errno);
-            }
-            // Renamed back, or else the only copy of the file as it was: either way not removed.
-            done.copy.clear();
-        }
-        removeTemps();
-        return false;
+        return putBack(i);
+    }
+    if (lastStep && !lastStep(&failure->path, &failure->error)) {
+        failure->lastStep = true;
+        return putBack(files.size());
     }
     removeTemps();
     return true;
+}
+
+bool RemoveFileForced(const QString& path, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    int err = 0;
+    if (::lstat(name.constData(), &st) != 0)
+        err = errno == ENOENT ? 0 : errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        err = errno;
+    if (err != 0 && error)
+        *error = QString::fromLocal8Bit(std::strerror(err));
+    return err == 0;
+}
+
+void LetWritesPastTheSizeLimitFail()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 TempFileForTarget::TempFileForTarget(const QString& target, SaveTarget kind)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -30,7 +31,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // each target but the last is copied beside itself (a full disk fails here, before any target
 // changes); then the new files are renamed over their targets in the order given. Where a rename
 // fails, the targets replaced before it are put back from their copies (a target that was not
-// there is removed again), and every temporary file is removed.
+// there is removed again), and every temporary file is removed. A change that also takes a file
+// away gives that as the last step, run once every target is replaced (each target then keeps a
+// copy); where it fails (with the file it names and why), every target is put back the same way.
 struct FileWrite {
     QString path;
     QByteArray bytes;
@@ -40,8 +43,23 @@ struct WriteFailure {
     QString error;       // why, as WriteFileAtomically says it
     QString notPutBack;  // a target replaced before the failure that could not be put back; empty when none
     QString putBackError;
+    bool lastStep = false;  // the last step failed, not a write
 };
-[[nodiscard]] bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure);
+using LastStep = std::function<bool(QString* path, QString* error)>;
+[[nodiscard]] bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure,
+                                      const LastStep& lastStep = {});
+
+// Removes a file's name. Only the folder's write permission counts, so a file's read-only mark does
+// not stand in the way, and its mode is left alone: changing it would reach through a symbolic link,
+// or a second hard link, to another name's file. A symbolic link is removed itself, never what it
+// names; a name that is not there is removed already. False, with why, for a folder or a name the
+// folder's permissions keep.
+bool RemoveFileForced(const QString& path, QString* error = nullptr);
+
+// A write past the process's file-size limit (as a shell's "ulimit -f" sets it) raises SIGXFSZ,
+// which ends the program before the write can fail. Each program ignores it at its start, so that
+// such a write fails ("File too large") and is taken back and said as on a full disk.
+void LetWritesPastTheSizeLimitFail();
 
 // For writers that create their file by name (a library that writes a workbook, say): hands out a
 // temporary name in the target's folder; commit() checks the file, flushes it and renames it over

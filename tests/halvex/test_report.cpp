@@ -11,6 +11,7 @@
 #include "halvex/config/live_config.h"
 #include "halvex/config/mapping.h"
 #include "halvex/ui/report.h"
+#include "platform/core/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,7 @@ TEST(Report, AFailedWriteLeavesNoFileAndKeepsAnOldOne)
     ASSERT_TRUE(writeFile(path, "old contents"));
     QString error;
     {
+        plat::LetWritesPastTheSizeLimitFail();  // as the program does at its start
         FileSizeLimit full(2000);
         error = WriteReportWorkbook(path, l->live.fieldbus, l->live.config, l->blocks);
     }

@@ -38,6 +38,7 @@ TEST(SafeFile, ADiskThatFillsUpLeavesTheOldFile)
     ASSERT_TRUE(plat::WriteFileAtomically(path, "old contents", &error));
     bool ok = true;
     {
+        plat::LetWritesPastTheSizeLimitFail();
         const FileSizeLimit full(4096);
         ok = plat::WriteFileAtomically(path, QByteArray(20000, 'x'), &error);
     }
@@ -279,8 +280,9 @@ TEST_P(WriteTogether, ReplacesBothFilesOrNeither)
         ASSERT_TRUE(writeFile(paths[0], c.firstOld));
         ::chmod(QFile::encodeName(paths[0]).constData(), 0640);
     }
-    if (c.folderAt != 1)
+    if (c.folderAt != 1) {
         ASSERT_TRUE(writeFile(paths[1], "second old"));
+    }
     if (c.folderAt >= 0) {
         QFile::remove(paths[c.folderAt]);
         ASSERT_TRUE(QDir().mkdir(paths[c.folderAt]));
@@ -290,6 +292,7 @@ TEST_P(WriteTogether, ReplacesBothFilesOrNeither)
     bool written = false;
     {
         std::unique_ptr<FileSizeLimit> limit;
+        plat::LetWritesPastTheSizeLimitFail();
         if (c.sizeLimit > 0)
             limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
         written = plat::WriteFilesTogether({{paths[0], c.firstNew}, {paths[1], c.secondNew}}, &failure);
@@ -312,8 +315,80 @@ TEST_P(WriteTogether, ReplacesBothFilesOrNeither)
         ::stat(QFile::encodeName(paths[0]).constData(), &st);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
-    if (c.folderAt != 1)
+    if (c.folderAt != 1) {
         EXPECT_EQ(readFile(paths[1]), QByteArray("second old"));
+    }
+}
+
+// A last step of the same change (removing a file) runs once every file is replaced; where it
+// fails, every file is put back as it was (one that was not there is removed again), no temporary
+// file stays, and the failure is the step's own.
+TEST(SafeFile, ALastStepThatFailsPutsEveryFileBack)
+{
+    for (const bool firstThere : {true, false}) {
+        for (const bool stepFails : {false, true}) {
+            SCOPED_TRACE(std::string(firstThere ? "first there" : "first not there") +
+                         (stepFails ? ", the step fails" : ", the step runs"));
+            QTemporaryDir dir;
+            const QString paths[2] = {dir.filePath("vendtype.ind"), dir.filePath("deviceindex.ind")};
+            if (firstThere) {
+                ASSERT_TRUE(writeFile(paths[0], "first old"));
+                ::chmod(QFile::encodeName(paths[0]).constData(), 0640);
+            }
+            ASSERT_TRUE(writeFile(paths[1], "second old"));
+            const QStringList before = entries(dir.path());
+            QByteArray seen[2];
+            plat::WriteFailure failure;
+            const bool written = plat::WriteFilesTogether(
+                {{paths[0], "first new"}, {paths[1], "second new"}}, &failure, [&](QString* path, QString* error) {
+                    seen[0] = readFile(paths[0]);
+                    seen[1] = readFile(paths[1]);
+                    *path = dir.filePath("gone.eds");
+                    *error = QStringLiteral("Permission denied");
+                    return !stepFails;
+                });
+            EXPECT_EQ(seen[0], "first new");
+            EXPECT_EQ(seen[1], "second new");
+            if (!stepFails) {
+                EXPECT_TRUE(written);
+                EXPECT_EQ(entries(dir.path()), (QStringList{"deviceindex.ind", "vendtype.ind"}));
+                EXPECT_EQ(readFile(paths[0]), "first new");
+                continue;
+            }
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(failure.lastStep);
+            EXPECT_EQ(failure.path, dir.filePath("gone.eds"));
+            EXPECT_EQ(failure.error, "Permission denied");
+            EXPECT_EQ(failure.notPutBack, QString());
+            EXPECT_EQ(entries(dir.path()), before);
+            EXPECT_EQ(readFile(paths[1]), "second old");
+            if (firstThere) {
+                EXPECT_EQ(readFile(paths[0]), "first old");
+                struct stat st {};
+                ::stat(QFile::encodeName(paths[0]).constData(), &st);
+                EXPECT_EQ(st.st_mode & 0777, 0640u);
+            }
+        }
+    }
+}
+
+// A file's name is removed, never what a link names; a name not there is removed already; a
+// folder is refused, with why.
+TEST(SafeFile, RemoveFileForced)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(writeFile(kept, "kept"));
+    ASSERT_TRUE(QFile::link(kept, dir.filePath("link.eds")));
+    QString error;
+    EXPECT_TRUE(plat::RemoveFileForced(dir.filePath("link.eds"), &error));
+    EXPECT_EQ(readFile(kept), "kept");
+    EXPECT_TRUE(plat::RemoveFileForced(dir.filePath("never-there.eds"), &error));
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("folder.eds")));
+    EXPECT_FALSE(plat::RemoveFileForced(dir.filePath("folder.eds"), &error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_TRUE(plat::RemoveFileForced(kept, &error));
+    EXPECT_EQ(entries(dir.path()), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
-// Files for the tests: whole writes and reads, and a limit on the size of the files this process
-// may write, as a full disk would set. Plain Qt Core, for GoogleTest and Qt Test alike: the
+// Files for the tests: whole writes and reads, a limit on the size of the files this process may
+// write, as a full disk would set, and folders' permissions held as for a user. Plain Qt Core, for GoogleTest and Qt Test alike: the
 // callers assert on what these return.
 #pragma once
 
@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QString>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
-
-#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // Writes the bytes as the whole file; false when the file cannot be written whole.
 inline bool writeFile(const QString& path, const QByteArray& bytes)
@@ -26,26 +27,53 @@ inline QByteArray readFile(const QString& path)
 }
 
 // Limits the size of files this process may write, as a full disk would; restores the limit when
-// gone. Writing past it fails with EFBIG instead of raising SIGXFSZ.
+// gone. Writing past it raises SIGXFSZ, which ends the process unless the signal is ignored, as each
+// program ignores it at its start (plat::LetWritesPastTheSizeLimitFail): a test of code that runs
+// without a program's start ignores it itself.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit l = m_old;
         l.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &l);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
+};
+
+// While it lives, the calling thread meets files' permissions as a user who is not root does:
+// root's CAP_DAC_OVERRIDE leaves the thread's effective set (a user has none to leave), so that a
+// folder without write permission keeps its names. Only this thread: the code under test runs on it.
+class PermissionsHold {
+public:
+    PermissionsHold() { m_dropped = set(false); }
+    ~PermissionsHold()
+    {
+        if (m_dropped)
+            set(true);
+    }
+    PermissionsHold(const PermissionsHold&) = delete;
+    PermissionsHold& operator=(const PermissionsHold&) = delete;
+
+private:
+    // Changes the capability in the effective set; true when it was there to drop and is dropped.
+    static bool set(bool on)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        constexpr __u32 bit = 1u << CAP_DAC_OVERRIDE;
+        if (!on && !(data[0].effective & bit))
+            return false;
+        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+    bool m_dropped = false;
 };

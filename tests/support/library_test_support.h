@@ -244,9 +244,15 @@ inline std::map<std::string, std::string> FilesOf(const QString& folder)
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
         struct stat st {};
         ::lstat(path.constData(), &st);
+        // A file's bytes, also through a link; any other link is told by where it points (what it
+        // names may be endless, as a device, or not there).
+        struct stat named {};
+        const bool regular = ::stat(path.constData(), &named) == 0 && S_ISREG(named.st_mode);
         files[name.toStdString()] = S_ISDIR(st.st_mode)    ? "<folder>"
                                     : S_ISFIFO(st.st_mode) ? "<pipe>"
-                                                           : readFile(folder + u'/' + name).toHex(' ').toStdString();
+                                    : regular              ? readFile(folder + u'/' + name).toHex(' ').toStdString()
+                                    : S_ISLNK(st.st_mode)  ? "<link to " + QFile::symLinkTarget(folder + u'/' + name).toStdString() + ">"
+                                                           : "<other>";
     }
     return files;
 }

@@ -5,6 +5,7 @@
 #include "druvon/library/library_root.h"
 #include "druvon/library/library_seed.h"
 #include "druvon/texts.h"
+#include "platform/core/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -307,6 +308,20 @@ TEST(LibraryStore, CompareNames)
     EXPECT_LT(CompareNames("", "a"), 0);
 }
 
+// A library of its own, loaded, whose events are recorded, with devices registered in turn.
+struct LoadedLibrary {
+    LibraryFolder folder;
+    RecordedEvents events;
+    CEDSLibManager lib{folder.root(), &events};
+
+    void registerAll(const std::vector<DeviceSpec>& devices)
+    {
+        ASSERT_EQ(lib.Load(), 1);
+        for (const DeviceSpec& s : devices)
+            ASSERT_EQ(Register(lib, s), 1) << s.productName;
+    }
+};
+
 // A change whose index files cannot be written: said once, with why; no event tells the windows
 // of it; the lists and the index files stay as they were, byte for byte. Each row makes one step
 // of the write fail: a new file cannot be written whole (the file-size limit), or renamed over
@@ -333,12 +348,9 @@ class ChangeNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
 TEST_P(ChangeNotSaved, LeavesTheLibraryAsItWas)
 {
     const UnsavedCase& c = GetParam();
-    LibraryFolder folder;
-    RecordedEvents events;
-    CEDSLibManager lib(folder.root(), &events);
-    ASSERT_EQ(lib.Load(), 1);
-    for (const DeviceSpec& s : c.before)
-        ASSERT_EQ(Register(lib, s), 1) << s.productName;
+    LoadedLibrary loaded;
+    ASSERT_NO_FATAL_FAILURE(loaded.registerAll(c.before));
+    auto& [folder, events, lib] = loaded;
     const QString blocked = folder.index(c.fault == IndexFault::FolderForTypes ? "vendtype.ind" : "deviceindex.ind");
     const QByteArray blockedBytes = readFile(blocked);
     if (c.fault != IndexFault::TooLarge) {
@@ -352,6 +364,7 @@ TEST_P(ChangeNotSaved, LeavesTheLibraryAsItWas)
     bool made = true;
     {
         std::unique_ptr<FileSizeLimit> limit;
+        plat::LetWritesPastTheSizeLimitFail();  // as a program does at its start
         if (c.fault == IndexFault::TooLarge)
             limit = std::make_unique<FileSizeLimit>(64);
         made = MakeChange(lib, c.change, c.device);
@@ -416,6 +429,124 @@ INSTANTIATE_TEST_SUITE_P(
         UnsavedCase{"AnIcon", {kIoBlock, kDrive42}, LibraryChange::Icon, kDrive42, IndexFault::FolderForDevices, kFolder},
         UnsavedCase{"AnIconOfARevision", {kDrive41, kDrive42}, LibraryChange::Icon, kDrive41, IndexFault::TooLarge,
                     kTooLarge}),
+    [](const auto& info) { return info.param.name; });
+
+// A log-out takes its record's EDS file along, unless another record (a device's or a revision's)
+// names that file too; a file already gone is no failure. Where the file cannot be removed, the
+// log-out is no change at all: the index files, written first, are put back, the lists, both
+// folders and the file stay as they were, one message says why, and no event tells the windows.
+// Once the fault is gone, the same log-out goes through, and the next start finds nothing to say.
+enum class RemovalFault { None, FolderNotWritable, FolderInItsPlace };
+
+struct LogOutCase {
+    const char* name;
+    std::vector<DeviceSpec> before;
+    DeviceSpec device;              // logged out
+    std::vector<const char*> files;  // laid out in the EDS folder
+    RemovalFault fault;
+    const char* gone;               // the EDS file the log-out removes (none when null)
+    const char* why = nullptr;      // where the file cannot be removed, why
+};
+
+void PrintTo(const LogOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogOut : public ::testing::TestWithParam<LogOutCase> {};
+
+TEST_P(LogOut, RemovesOnlyItsOwnFileAndOnlyWithItsRecord)
+{
+    const LogOutCase& c = GetParam();
+    LoadedLibrary loaded;
+    ASSERT_NO_FATAL_FAILURE(loaded.registerAll(c.before));
+    auto& [folder, events, lib] = loaded;
+    const QString eds = folder.root() + "/System/EDS";
+    for (const char* file : c.files)
+        ASSERT_TRUE(writeFile(eds + "/" + file, QByteArray("$ EDS file ") + file));
+    const QString ownFile = eds + "/" + c.device.edsFile;
+    if (c.fault == RemovalFault::FolderInItsPlace) {
+        ASSERT_TRUE(QDir().mkdir(ownFile));
+    }
+    const auto edsBefore = FilesOf(eds);
+    const auto index = FilesOf(folder.root() + "/System/Index");
+    const std::string lists = DumpLibrary(lib);
+    events = RecordedEvents();
+
+    bool made = false;
+    {
+        std::unique_ptr<PermissionsHold> asAUser;
+        if (c.fault == RemovalFault::FolderNotWritable) {
+            ASSERT_TRUE(QFile::setPermissions(eds, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                       QFile::ExeOther));
+            asAUser = std::make_unique<PermissionsHold>();
+        }
+        made = MakeChange(lib, LibraryChange::LogOut, c.device);
+    }
+    if (c.fault == RemovalFault::FolderNotWritable) {
+        ASSERT_TRUE(QFile::setPermissions(eds, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    if (c.why) {
+        EXPECT_FALSE(made);
+        EXPECT_EQ(DumpLibrary(lib), lists);
+        EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+        EXPECT_EQ(FilesOf(eds), edsBefore);
+        ASSERT_EQ(events.messages.size(), 1u);
+        EXPECT_EQ(events.messages[0].second, "The EDS file " + ownFile.toStdString() + " cannot be removed: " + c.why +
+                                                 ". This change of the library is not saved, and the library is left "
+                                                 "as it was.");
+        EXPECT_EQ(events.changed, 0);
+        EXPECT_EQ(events.relinks, 0);
+        EXPECT_TRUE(events.removed.empty());
+        if (c.fault == RemovalFault::FolderInItsPlace) {
+            ASSERT_TRUE(QDir().rmdir(ownFile));
+        }
+        events = RecordedEvents();
+        ASSERT_TRUE(MakeChange(lib, LibraryChange::LogOut, c.device));
+    } else {
+        EXPECT_TRUE(made);
+    }
+    EXPECT_TRUE(events.messages.empty()) << events.messages[0].second;
+    EXPECT_EQ(events.removed, std::vector<std::string>{c.device.productName});
+    auto expected = edsBefore;
+    if (c.gone) {
+        EXPECT_EQ(expected.erase(c.gone), 1u);
+    }
+    EXPECT_EQ(FilesOf(eds), expected);
+    RecordedEvents next;
+    CEDSLibManager reloaded(folder.root(), &next);
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(DumpLibrary(reloaded), DumpLibrary(lib));
+    EXPECT_TRUE(next.messages.empty()) << next.messages[0].second;
+}
+
+DeviceSpec NamingFile(DeviceSpec s, const char* file)
+{
+    s.edsFile = file;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LogOut,
+    ::testing::Values(
+        LogOutCase{"ItsOwnFile", {kIoBlock, kDrive42}, kDrive42, {"a.eds", "b.eds"}, RemovalFault::None, "b.eds"},
+        LogOutCase{"ARevisionsOwnFile", {kDrive41, kDrive42}, kDrive41, {"b.eds", "c.eds"}, RemovalFault::None, "c.eds"},
+        // The file of another device, which its record names too: it stays with that device.
+        LogOutCase{"AFileAnotherDeviceNames", {kIoBlock, NamingFile(kDrive42, "a.eds")}, NamingFile(kDrive42, "a.eds"),
+                   {"a.eds"}, RemovalFault::None, nullptr},
+        LogOutCase{"AFileARevisionNames", {kDrive42, NamingFile(kDrive41, "b.eds")}, NamingFile(kDrive41, "b.eds"),
+                   {"b.eds"}, RemovalFault::None, nullptr},
+        // The device record names its revision's file; the revision takes the device's place.
+        LogOutCase{"AFileThePromotedRevisionNames", {NamingFile(kDrive42, "c.eds"), kDrive41}, NamingFile(kDrive42, "c.eds"),
+                   {"c.eds"}, RemovalFault::None, nullptr},
+        LogOutCase{"AFileAlreadyGone", {kIoBlock, kDrive42}, kDrive42, {"a.eds"}, RemovalFault::None, nullptr},
+        // The last device of its vendor and type: both index files are written, then put back.
+        LogOutCase{"TheFolderNotTheUsersToWrite", {kIoBlock, kDrive42}, kDrive42, {"a.eds", "b.eds"},
+                   RemovalFault::FolderNotWritable, "b.eds", "Permission denied"},
+        LogOutCase{"ARevisionInAFolderNotTheUsersToWrite", {kDrive41, kDrive42}, kDrive41, {"b.eds", "c.eds"},
+                   RemovalFault::FolderNotWritable, "c.eds", "Permission denied"},
+        LogOutCase{"AFolderInItsPlace", {kIoBlock, kDrive42}, kDrive42, {"a.eds"}, RemovalFault::FolderInItsPlace,
+                   "b.eds", "Is a directory"}),
     [](const auto& info) { return info.param.name; });
 
 // The library is the user's, in the data folder, even where the program folder holds a writable

@@ -733,9 +733,10 @@ TEST(LibraryIndex, AMissingDeviceListIsSaid)
 
 // A list of devices that is empty beside the EDS files of devices, and EDS files that no device
 // names, tell of devices the library lost: said at every start while those files are there, with
-// their names (a few, each at most 64 characters long). Other files of the EDS folder (hidden
-// ones, files not named "*.eds", folders) are not said. In the texts, <root> stands for the
-// library's folder.
+// their names (a few, each at most 64 characters long). A file named "*.eds" that names no device
+// (not an EDS file, not a file at all) tells of none: said as what it is, with why. Other files of
+// the EDS folder (hidden ones, files not named "*.eds", folders) are not said. In the texts, <root>
+// stands for the library's folder.
 struct LostListCase {
     const char* name;
     bool withTypes;                   // vendtype.ind of TwoVendors, else none
@@ -745,7 +746,9 @@ struct LostListCase {
     std::string said;                 // the message of the first start, whole; empty: none
     std::optional<std::string> later; // the next start's, whole (empty: none); without one, the same
     QByteArray (*deviceList)() = nullptr;  // the device list's bytes, where devices does not say them
-    QByteArray filesHold = "[File]\n";    // what the files besides the devices' own hold
+    // what the files besides the devices' own hold: by default the EDS file of a device not there
+    QByteArray filesHold = EdsOf(417, "Kessler", 7, "Discrete I/O", 64, "KDN-64");
+    void (*alsoLay)(const QString& edsFolder) = nullptr;  // more in the EDS folder
 };
 
 void PrintTo(const LostListCase& c, std::ostream* os)
@@ -779,6 +782,8 @@ TEST_P(LostDeviceList, IsSaidAtEveryStart)
             ASSERT_TRUE(writeFile(eds + QString::fromStdString(file), c.filesHold));
         }
     }
+    if (c.alsoLay)
+        c.alsoLay(eds);
     const std::map<std::string, std::string> edsBefore = FilesOf(eds);
     const auto expected = [&](std::string text) {
         for (size_t at = text.find("<root>"); at != std::string::npos; at = text.find("<root>"))
@@ -849,6 +854,28 @@ std::string HundredAndTenCopiesSaid()
         said += (n == 100 ? "" : ", ") + names[n];
     return said + " and 5 more.";
 }
+// Files named "*.eds" that name no device, one of each kind: a damaged EDS file, an empty one,
+// a link to an endless device, a link to nowhere, a named pipe, and random bytes (shown last, so
+// counted only).
+void LayFilesOfNoDevice(const QString& eds)
+{
+    QByteArray noise(20000, '\0');
+    uint32_t x = 2463534242u;  // the same bytes each time
+    for (char& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x);
+    }
+    ASSERT_TRUE(writeFile(eds + "random.eds", noise));
+    ASSERT_TRUE(writeFile(eds + "broken.eds", "[Device]\nVendCode = 417;\nProdName = \"KDN-64\n"));
+    ASSERT_TRUE(writeFile(eds + "empty.eds", ""));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(eds + "pipe.eds").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(eds + "gone-away", eds + "nowhere.eds"));
+    ASSERT_TRUE(QFile::link("/dev/zero", eds + "link-to-zeros.eds"));
+}
+const char kNotesSaid[] = "notes.eds, which holds no [Device] section. ";
+const char kNoDeviceThere[] = "No device is missing from the library for it, and it can be removed from the folder.";
 const char kThreeFilesLost[] =
     "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device names: a.eds, "
     "b.eds, c.eds. Their devices are not in the library: register them again with the EDS Wizard, then remove these "
@@ -916,7 +943,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "remove the file from the folder. " +
                          std::string(kFileOfKdn16) + "the EDS file a.edz, which is not in the folder" +
                          kRegisterKdn16Again,
-                     {}, [] { return ThreeDevicesFirstNaming("a.edz"); }}),
+                     {}, [] { return ThreeDevicesFirstNaming("a.edz"); }},
+        // Files named "*.eds" that name no device: said apart, never as a device not in the library.
+        LostListCase{"AFileThatNamesNoDevice", true, "three", {"notes.eds"}, "",
+                     std::string("The device library's EDS folder <root>/System/EDS holds a file named as an EDS file "
+                                 "that names no device: ") + kNotesSaid + kNoDeviceThere,
+                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"},
+        LostListCase{"FilesOfNoDeviceOfEveryKind", true, "three", {}, "",
+                     "The device library's EDS folder <root>/System/EDS holds 6 files named as EDS files that name no "
+                     "device: broken.eds, in which the EDS check finds a fault (Error: line 4 Information: Strings should be "
+                     "enclosed in \" \", for example \"0A BE CD AF 28 1F\".); empty.eds, which is empty; link-to-zeros.eds, "
+                     "which cannot be read (This is a device, not a file); nowhere.eds, which cannot be read (No such "
+                     "file or directory); pipe.eds, which cannot be read (This is a named pipe, not a file); and 1 more. "
+                     "No device is missing from the library for them, and they can be removed from the "
+                     "folder.",
+                     {}, nullptr, {}, LayFilesOfNoDevice},
+        // A list cut to its empty form beside such a file alone lost no device; beside the file of a
+        // device too, it did.
+        LostListCase{"AnEmptyListBesideAFileOfNoDevice", false, "8", {"notes.eds"}, "a.eds b.eds c.eds",
+                     std::string("The device library's EDS folder <root>/System/EDS holds a file named as an EDS file "
+                                 "that names no device: ") + kNotesSaid + kNoDeviceThere,
+                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"},
+        LostListCase{"AnEmptyListBesideAFileOfNoDeviceAndOneOfADevice", false, "8", {"notes.eds"}, "b.eds c.eds",
+                     std::string(kListEmpty) + "The device library's EDS folder <root>/System/EDS holds an EDS file "
+                     "that no registered device names: a.eds. Its device is not in the library: register it again "
+                     "with the EDS Wizard, then remove the file from the folder. The device library's EDS folder "
+                     "<root>/System/EDS holds a file named as an EDS file that names no device: " + kNotesSaid +
+                     kNoDeviceThere,
+                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"}),
     [](const auto& info) { return info.param.name; });
 
 // A type's and a vendor's names are those their first registration wrote: of two EDS files that

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,9 +23,12 @@ struct ToolRun {
     std::string said;  // standard error
 };
 
+// The tool starts as from a user's shell, with SIGXFSZ at its default (this process may ignore
+// it), so that a file-size limit ends it unless it ignores the signal itself.
 ToolRun RunSeedTool(const QString& root, const QString& edsFile)
 {
     QProcess tool;
+    tool.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
     tool.start(QStringLiteral(SEED_TOOL), {root, edsFile});
     ToolRun run;
     // No bound on the time: ctest's time-out ends a tool that never ends.
@@ -54,7 +58,7 @@ struct SeedToolCase {
     QByteArray standing = {};         // a file that no record names, under the given name in the EDS
                                       // folder before the run (none when empty), which the start
                                       // of the tool says
-    bool sizeLimited = false;         // the tool may write no file longer than the given one
+    rlim_t sizeLimit = 0;             // the tool may write no file longer than this (0: no limit)
 };
 
 void PrintTo(const SeedToolCase& c, std::ostream* os)
@@ -87,17 +91,17 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
     const QString given = sources.path() + "/" + QLatin1String(c.givenName);
     ASSERT_TRUE(writeFile(given, c.given));
     const QString eds = folder.root() + "/System/EDS";
-    if (!c.standing.isEmpty())
+    if (!c.standing.isEmpty()) {
         ASSERT_TRUE(writeFile(eds + "/" + QLatin1String(c.givenName), c.standing));
+    }
     const std::map<std::string, std::string> edsBefore = FilesOf(eds);
     const std::map<std::string, std::string> indexBefore = FilesOf(folder.root() + "/System/Index");
 
     ToolRun run;
     {
-        // The copy of the given file fits; the index files, longer than it, do not.
         std::unique_ptr<FileSizeLimit> limit;
-        if (c.sizeLimited)
-            limit = std::make_unique<FileSizeLimit>(rlim_t(c.given.size()));
+        if (c.sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
         run = RunSeedTool(folder.root(), given);
     }
     EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
@@ -134,6 +138,7 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
 }
 
 const char kModbusGateway[] = "RQ720-HB-TE.eds";
+const QByteArray kNewVendorEds = EdsOf(5000, "Lindqvist Fluid", 27, "Pneumatic Valve", 3, "LF-3");
 const char kGateway[] = "RQ710-KV-TW.eds";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,13 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
         SeedToolCase{"TheSameFileStandsUnderTheName", {kModbusGateway}, false, kGateway, SeedFile(kGateway), 0, "", true,
                      SeedFile(kGateway)},
         // The index files cannot be written: the copy is removed again, and both files stay as they
-        // were (vendtype.ind, which the new vendor changes, is written first and fits).
+        // were (vendtype.ind, which the new vendor changes, is written first and fits, as does the
+        // copy of the given file; deviceindex.ind, longer than it, does not).
         SeedToolCase{"TheIndexFilesCannotBeWritten", {kModbusGateway, kGateway}, false, "new_vendor.eds",
-                     EdsOf(5000, "Lindqvist Fluid", 27, "Pneumatic Valve", 3, "LF-3"), 1,
+                     kNewVendorEds, 1,
                      "druvon_library_seed: The device library index file <index>/deviceindex.ind cannot be written: "
                      "write: File too large. This change of the library is not saved, and the library is left as it "
                      "was.\ndruvon_library_seed: <given> cannot be registered\n",
-                     false, {}, true}),
+                     false, {}, rlim_t(kNewVendorEds.size())},
+        // Not even the copy fits: nothing is left in the library.
+        SeedToolCase{"TheCopyCannotBeWritten", {kModbusGateway}, false, kGateway, SeedFile(kGateway), 1,
+                     "druvon_library_seed: <given> cannot be copied into the library: write: File too large\n", false,
+                     {}, 300}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "druvon/library_ui/eds_wizard.h"
 #include "druvon/library_ui/icon_list_dlg.h"
 #include "druvon/library_ui/library_actions.h"
+#include "platform/core/safe_file.h"
 #include "support/screens.h"
 #include "support/hang_guard.h"
 
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -347,22 +350,31 @@ private slots:
         QCOMPARE(library.Devices().size(), size_t(100000));
     }
 
-    // A change the wizard makes whose index file cannot be written (a folder stands in its place):
-    // one box says why, the output bar logs nothing, and the library stays as it was: its folder
-    // byte for byte (no EDS file copied or removed; vendtype.ind, written first, put back), its
-    // lists and its tree.
+    // A change the wizard makes whose index file cannot be written (a folder stands in its place,
+    // or the program runs under a file-size limit, as a shell's "ulimit -f" sets it): one box says
+    // why, the output bar logs nothing, and the library stays as it was: its folder byte for byte
+    // (no EDS file copied or removed; vendtype.ind, written first, put back), its lists and its tree.
     void aChangeThatCannotBeSavedChangesNothing_data()
     {
         QTest::addColumn<int>("flow");
         QTest::addColumn<bool>("fixture");   // the fixture library first, else an empty one
-        QTest::addColumn<QString>("blocked");  // the index file a folder stands in place of
+        QTest::addColumn<QString>("blocked");  // the index file that cannot be written
+        QTest::addColumn<bool>("limited");   // by the file-size limit, else by a folder in its place
         QTest::addColumn<QString>("why");
         const QString folder = QStringLiteral("replace: Is a directory");
-        QTest::newRow("register") << int(CEDSWizard::kRegister) << false << "deviceindex.ind" << folder;
+        const QString tooLarge = QStringLiteral("write: File too large");
+        QTest::newRow("register") << int(CEDSWizard::kRegister) << false << "deviceindex.ind" << false << folder;
         QTest::newRow("register, vendtype.ind")
-            << int(CEDSWizard::kRegister) << false << "vendtype.ind" << "keep: This is a folder, not a file";
-        QTest::newRow("log out") << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << folder;
-        QTest::newRow("icon") << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << folder;
+            << int(CEDSWizard::kRegister) << false << "vendtype.ind" << false << "keep: This is a folder, not a file";
+        // A log-out that removes an EDS file keeps a copy of every index file until it is removed.
+        QTest::newRow("log out") << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << false
+                                 << "keep: This is a folder, not a file";
+        QTest::newRow("icon") << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << false << folder;
+        // The log-out leaves a type without devices: vendtype.ind, written first, does not fit.
+        QTest::newRow("log out, a file-size limit")
+            << int(CEDSWizard::kLogOut) << true << "vendtype.ind" << true << tooLarge;
+        QTest::newRow("icon, a file-size limit")
+            << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << true << tooLarge;
     }
 
     void aChangeThatCannotBeSavedChangesNothing()
@@ -370,20 +382,27 @@ private slots:
         QFETCH(int, flow);
         QFETCH(bool, fixture);
         QFETCH(QString, blocked);
+        QFETCH(bool, limited);
         QFETCH(QString, why);
         WizardShell f;
         QVERIFY(f.start());
         if (fixture)
             f.registerFixture();
         const QString blockedPath = f.indexFile(blocked.toLatin1().constData());
-        QVERIFY(QFile::remove(blockedPath));
-        QVERIFY(QDir().mkdir(blockedPath));
+        if (!limited) {
+            QVERIFY(QFile::remove(blockedPath));
+            QVERIFY(QDir().mkdir(blockedPath));
+        }
         const auto index = FilesOf(f.root() + "/System/Index");
         const auto eds = FilesOf(f.edsFolder());
         const std::string lists = DumpLibrary(f.library());
         const QString tree = DumpTree(f.tree(), f.app->libraryImages().small);
         const int logged = f.output()->messageList()->topLevelItemCount();
 
+        // The program ignores SIGXFSZ from its start on, which this test leaves to it.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (limited)
+            limit = std::make_unique<FileSizeLimit>(64);
         const int result = f.runWizard([&](CEDSWizard& w) {
             chooseFlow(w, flow);
             if (flow == CEDSWizard::kRegister) {
@@ -395,6 +414,7 @@ private slots:
             }
             next(w);
         });
+        limit.reset();
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(f.prompts.texts(),
                  QStringList{QStringLiteral("The device library index file %1 cannot be written: %2. This change of the "
@@ -674,11 +694,11 @@ private slots:
         // The removal alone, of a link to a read-only file and of a link to nothing.
         const QString link = elsewhere.filePath(QStringLiteral("link.txt"));
         QVERIFY(QFile::link(victim, link));
-        QVERIFY(RemoveFileForced(link));
+        QVERIFY(plat::RemoveFileForced(link));
         QVERIFY(!QFileInfo(link).isSymLink());
         QCOMPARE(modeOf(victim), 0400);
         QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("nothing")), link));
-        QVERIFY(RemoveFileForced(link));
+        QVERIFY(plat::RemoveFileForced(link));
         QVERIFY(!QFileInfo(link).isSymLink());
 
         // The copy's folder replaced by a link to a folder of someone else's mode.

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <memory>
+
 namespace {
 
 // Fills the library folder before the program starts.
@@ -325,6 +327,90 @@ private slots:
         // The index files hold what is left: four devices, no Photoelectric Sensor.
         QCOMPARE(readFile(f.indexFile("deviceindex.ind")).left(4), Le32(4));
         QVERIFY(!readFile(f.indexFile("vendtype.ind")).contains("Photoelectric Sensor"));
+    }
+
+    // A log-out removes its record's EDS file only where no other record names it, and only with
+    // the record: where the file cannot be removed, nothing changes (index files, lists, tree, the
+    // file), one box says why and nothing is logged. A file already gone is no failure.
+    void logOutRemovesOnlyItsOwnFileWithItsRecord_data()
+    {
+        QTest::addColumn<QString>("named");   // the EDS file FS-42's record names
+        QTest::addColumn<bool>("there");      // that file is in the folder
+        QTest::addColumn<bool>("locked");     // the EDS folder is not the user's to write
+        QTest::addColumn<bool>("removed");    // the log-out removes the file
+        QTest::newRow("its own file") << "fs42.eds" << true << false << true;
+        // The soft starter's file, which FS-42's record names too: it stays the soft starter's.
+        QTest::newRow("a file another device names") << "sx.eds" << true << false << false;
+        QTest::newRow("a file a revision names") << "kdn13.eds" << true << false << false;
+        QTest::newRow("a file already gone") << "fs42.eds" << false << false << false;
+        QTest::newRow("a folder not the user's to write") << "fs42.eds" << true << true << false;
+    }
+
+    void logOutRemovesOnlyItsOwnFileWithItsRecord()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, there);
+        QFETCH(bool, locked);
+        QFETCH(bool, removed);
+        LibraryShell f;
+        QVERIFY(f.start());
+        const QByteArray name = named.toLatin1();
+        for (DeviceSpec s : kFixtureDevices) {
+            if (QByteArrayView(s.productName) == "FS-42")
+                s.edsFile = name.constData();
+            else
+                QVERIFY(writeFile(f.edsFolder() + QLatin1String(s.edsFile), QByteArray("$ EDS of ") + s.productName));
+            QCOMPARE(Register(f.library(), s), 1);
+        }
+        if (there && !QFile::exists(f.edsFolder() + named))
+            QVERIFY(writeFile(f.edsFolder() + named, "$ EDS of FS-42"));
+        QCOMPARE(QFile::exists(f.edsFolder() + named), there);
+        CDeviceLibTree* tree = f.tree();
+        tree->ExpandAll();
+        const auto index = FilesOf(f.root() + "/System/Index");
+        const auto eds = FilesOf(f.edsFolder());
+        const std::string lists = DumpLibrary(f.library());
+        const QString shown = DumpTree(tree, f.app->libraryImages().small);
+        const int logged = f.output()->messageList()->topLevelItemCount();
+
+        select(tree, devicePath("Photoelectric Sensor", "FS-42"));
+        {
+            std::unique_ptr<PermissionsHold> asAUser;
+            if (locked) {
+                QVERIFY(QFile::setPermissions(f.edsFolder(), QFile::ReadOwner | QFile::ExeOwner));
+                asAUser = std::make_unique<PermissionsHold>();
+            }
+            QVERIFY(f.run(cmd::LogOutDevice));
+        }
+        QVERIFY(QFile::setPermissions(f.edsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString asked = QStringLiteral("Are you sure you want to remove the FS-42 device from the device library?");
+        if (locked) {
+            QCOMPARE(f.prompts.texts(),
+                     (QStringList{asked, QStringLiteral("The EDS file %1 cannot be removed: Permission denied. This "
+                                                        "change of the library is not saved, and the library is left "
+                                                        "as it was.")
+                                             .arg(f.edsFolder() + named)}));
+            QCOMPARE(f.output()->messageList()->topLevelItemCount(), logged);
+            QCOMPARE(FilesOf(f.root() + "/System/Index"), index);
+            QCOMPARE(FilesOf(f.edsFolder()), eds);
+            QCOMPARE(DumpLibrary(f.library()), lists);
+            tree->ExpandAll();
+            QCOMPARE(DumpTree(tree, f.app->libraryImages().small), shown);
+            return;
+        }
+        QCOMPARE(f.prompts.texts(), QStringList{asked});
+        QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
+        QVERIFY(!f.library().FindLibraryDevice(IdentityOf(kFixtureDevices[4])));
+        auto left = eds;
+        if (removed)
+            QCOMPARE(left.erase(named.toStdString()), size_t(1));
+        QCOMPARE(FilesOf(f.edsFolder()), left);
+        // The next start finds every file named, and says nothing.
+        RecordedEvents next;
+        CEDSLibManager reloaded(f.root(), &next);
+        QCOMPARE(reloaded.Load(), 1);
+        QCOMPARE(reloaded.Devices().size(), size_t(4));
+        QVERIFY(next.messages.empty());
     }
 
     void aRevisionIsLoggedOutAlone()

@@ -10,6 +10,7 @@
 
 #include "druvon/document/diagram_images.h"
 #include "druvon/document/tesvik_doc.h"
+#include "platform/core/safe_file.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -195,6 +196,7 @@ private slots:
         doc.SetModifiedFlag(true);
         prompts.messages.clear();
         {
+            plat::LetWritesPastTheSizeLimitFail();  // as the program does at its start
             FileSizeLimit full(4096);  // the network needs some 22 KB
             QVERIFY(!doc.OnSaveDocument(target));
         }

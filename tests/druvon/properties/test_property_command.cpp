@@ -142,10 +142,9 @@ private slots:
         ShellFixture f;
         QVERIFY(f.start());
         CEDSLibManager& library = f.app->library();
-        QFile eds(library.EdsFolder() + QStringLiteral("logged_out.eds"));
-        QVERIFY(eds.open(QIODevice::WriteOnly));
-        eds.write("[File]\nDescText = \"x\";\n");
-        eds.close();
+        // The EDS file, as the wizard copies it in before each registration.
+        const QString eds = library.EdsFolder() + QStringLiteral("logged_out.eds");
+        QVERIFY(writeFile(eds, "[File]\nDescText = \"x\";\n"));
         LibraryDeviceType type;
         type.typeCode = 7;
         type.name = "General Purpose Discrete I/O";
@@ -175,6 +174,7 @@ private slots:
 
         QCOMPARE(library.UnregisterDevice(const_cast<LibraryDevice*>(library.FindDevice(device.identity))), 1);
         QVERIFY(node->libraryDevice == nullptr);
+        QVERIFY(!QFile::exists(eds));
         const QImage unknown = picture();
         QVERIFY(unknown != known);
         doc.SetModifiedFlag(false);
@@ -188,6 +188,7 @@ private slots:
         QVERIFY(!doc.IsModified());
         QCOMPARE(picture(), unknown);
 
+        QVERIFY(writeFile(eds, "[File]\nDescText = \"x\";\n"));
         QCOMPARE(library.RegisterDevice(type, vendor, device, &added, "logged_out.eds"), 1);
         QVERIFY(node->libraryDevice != nullptr);
         QCOMPARE(picture(), known);
@@ -203,7 +204,6 @@ private slots:
         QCOMPARE(tabs, QStringList({"General information", "Parameter", "I/O Data", "EDS File"}));
         QCOMPARE(f.prompts.ids(), QList<int>{druvon::texts::kEdsMissing});
         QVERIFY(library.UnregisterDevice(const_cast<LibraryDevice*>(library.FindDevice(device.identity))));
-        QFile::remove(library.EdsFolder() + QStringLiteral("logged_out.eds"));
     }
 };
 

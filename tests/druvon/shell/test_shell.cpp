@@ -197,8 +197,9 @@ private slots:
             QVERIFY(f.prompts.messages.isEmpty());
             // A log-out: the device goes, and its EDS file with it.
             const QString eds = f.app->library().EdsFilePath(*f.app->library().Devices().front());
+            QVERIFY(QFile::exists(eds));
             QVERIFY(f.app->library().UnregisterDevice(f.app->library().Devices().front().get()));
-            QVERIFY(QFile::remove(eds));
+            QVERIFY(!QFile::exists(eds));
         }
         ShellFixture f;
         QVERIFY(f.start());
