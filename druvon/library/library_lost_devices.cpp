@@ -130,15 +130,22 @@ std::string FileOfListedDevice(const CEDSLibManager& library, const LibraryDevic
     return LibraryTextWith(textId, {folder, ShortenedName(file), device, ShortenedName(own)});
 }
 
+// The first few of the items, each as told, and how many more there are (after beforeMore).
+template <typename Item, typename Told>
+std::string ListOf(const std::vector<Item>& items, const char* separator, const char* beforeMore, Told told)
+{
+    std::string list;
+    for (size_t i = 0; i < items.size() && i < kNamesShown; ++i)
+        list += (i == 0 ? "" : separator) + told(items[i]);
+    if (items.size() > kNamesShown)
+        list += beforeMore + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(items.size() - kNamesShown)});
+    return list;
+}
+
 // The first few of the files by name, and how many more there are.
 std::string FileList(const std::vector<std::string>& files)
 {
-    std::string list;
-    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
-        list += (i == 0 ? "" : ", ") + ShortenedName(files[i]);
-    if (files.size() > kNamesShown)
-        list += " " + LibraryTextWith(druvon::texts::kLibNotesMore, {std::to_string(files.size() - kNamesShown)});
-    return list;
+    return ListOf(files, ", ", " ", [](const std::string& file) { return ShortenedName(file); });
 }
 
 // What is said of EDS files that no record names and whose devices are not in the library: the
@@ -175,11 +182,8 @@ std::string FilesOfNoDeviceSaid(const std::string& folder, const std::vector<std
         return {};
     if (files.size() == 1)
         return LibraryTextWith(t::kLibEdsFileNoDevice, {folder, ShortenedName(files[0].first), files[0].second});
-    std::string list;
-    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
-        list += (i == 0 ? "" : "; ") + ShortenedName(files[i].first) + ", " + files[i].second;
-    if (files.size() > kNamesShown)
-        list += "; " + LibraryTextWith(t::kLibNotesMore, {std::to_string(files.size() - kNamesShown)});
+    const std::string list =
+        ListOf(files, "; ", "; ", [](const auto& file) { return ShortenedName(file.first) + ", " + file.second; });
     return LibraryTextWith(t::kLibEdsFilesNoDevice, {folder, std::to_string(files.size()), list});
 }
 
