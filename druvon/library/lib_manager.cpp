@@ -7,10 +7,13 @@
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,16 +200,13 @@ QString CEDSLibManager::EdsFilePath(const LibraryDevice& device) const
     return EdsFolder() + QString::fromLocal8Bit(device.edsFileName.c_str());
 }
 
-void CEDSLibManager::Tell(int textId, const std::string& text) const
-{
-    if (m_events)
-        m_events->Message(textId, text);
-}
-
 int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,
                                    const LibraryDevice& device, int32_t* added, const std::string& edsFileName)
 {
-    if ((!edsFileName.empty() && !IsBareFileName(edsFileName)) || !MayChange())
+    if (!edsFileName.empty() && !IsBareFileName(edsFileName))
+        return 0;
+    const LibraryChangeScope change(*this);
+    if (!change.Held() || !MayChange())
         return 0;
     if (std::string full; !HasRoomFor(type, vendor, device.identity, &full)) {
         Tell(druvon::texts::kLibFull, LibraryTextWith(druvon::texts::kLibFull, {device.identity.productName, full}));
@@ -252,7 +252,9 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
         return 1;
     }
     RenumberDevices();
-    if (std::string failure; !WriteChange(filed.Changed(), devicesChanged, &failure)) {
+    bool halfBack = false;
+    if (std::string failure;
+        !WriteChange(filed.Changed(), devicesChanged, &failure, {}, Order::AddsRecords, &halfBack)) {
         if (newRevision) {
             if (swapped)
                 SwapRevisionFields(*revisionOf, *newRevision);
@@ -263,6 +265,9 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
         Unfile(filed);
         RenumberDevices();
         Tell(0, failure);
+        // The files hold part of the change: the lists show them as they stand.
+        if (halfBack)
+            ReadAgain(ReadMode::Again);
         return 0;
     }
     *added = isNew;
@@ -398,7 +403,13 @@ bool CEDSLibManager::NamesEdsFile(const std::string& name) const
 
 int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
 {
-    if (!MayChange())
+    if (!Holds(device))
+        return 0;
+    // Where another program changed the library meanwhile, the record is found again by what it is.
+    const NodeIdentity identity = device->identity;
+    const int reads = m_readsAgain;
+    const LibraryChangeScope change(*this);
+    if (!change.Held() || !(device = FoundAgain(device, identity, reads)) || !MayChange())
         return 0;
     // The record is taken out of the lists but kept, with where it stood, until the change is
     // saved: a device with revisions gives its place to the newest older one.
@@ -436,16 +447,21 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
     // written, else they are put back. A program that ends between the two leaves the log-out done
     // and the file there, which the next start says. A file another record names stays; one that
     // is gone already takes no step.
+    // Only a file that is not there is gone: one the folder's permissions hide from view may still
+    // be there, and its removal then fails the log-out.
     plat::LastStep removeEdsFile;
     const QString eds = EdsFilePath(*removed);
-    const QFileInfo there(eds);
-    if (!eds.isEmpty() && (there.exists() || there.isSymLink()) && !NamesEdsFile(removed->edsFileName)) {
+    struct stat st {};
+    const bool gone = ::lstat(QFile::encodeName(eds).constData(), &st) != 0 && errno == ENOENT;
+    if (!eds.isEmpty() && !gone && !NamesEdsFile(removed->edsFileName)) {
         removeEdsFile = [eds](QString* path, QString* error) {
             *path = eds;
             return plat::RemoveFileForced(eds, error);
         };
     }
-    if (std::string failure; !WriteChange(purged.Changed(), true, &failure, removeEdsFile)) {
+    bool halfBack = false;
+    if (std::string failure;
+        !WriteChange(purged.Changed(), true, &failure, removeEdsFile, Order::TakesRecordsAway, &halfBack)) {
         PutBack(purged);
         if (revisionOf) {
             revisionOf->revisions.insert(revisionOf->revisions.begin() + ptrdiff_t(at), std::move(removed));
@@ -459,6 +475,8 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
         }
         RenumberDevices();
         Tell(0, failure);
+        if (halfBack)
+            ReadAgain(ReadMode::Again);
         return 0;
     }
     if (m_events)
@@ -474,7 +492,12 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
 
 bool CEDSLibManager::ChangeDeviceIcon(LibraryDevice* device, int icon)
 {
-    if (!device || !MayChange())
+    if (!Holds(device))
+        return false;
+    const NodeIdentity identity = device->identity;
+    const int reads = m_readsAgain;
+    const LibraryChangeScope change(*this);
+    if (!change.Held() || !(device = FoundAgain(device, identity, reads)) || !MayChange())
         return false;
     const int32_t was = device->iconIndex;
     device->iconIndex = icon;

@@ -4,17 +4,21 @@
 //   <root>/System/Index/deviceindex.ind  devices and revisions
 //   <root>/System/EDS/                   the registered EDS files (records store bare names)
 // Every change is written to the index files at once, each through a temporary file renamed over
-// the old one. The program owns one store and hands it to the windows that show it.
+// the old one. The program owns one store and hands it to the windows that show it. Several
+// programs may use one library at a time (two Druvons, the seed tool): each change is made under
+// the library's lock, on the library as it stands on disk.
 #pragma once
 
 #include "eds_wizard_data.h"
 #include "library_records.h"
 
 #include "platform/core/archive.h"
+#include "platform/core/folder_lock.h"
 #include "platform/core/safe_file.h"
 
 #include <QString>
 
+#include <chrono>
 #include <initializer_list>
 #include <cstdint>
 #include <memory>
@@ -35,7 +39,15 @@ public:
     virtual void RelinkLibrary() {}
     // The record is about to be freed: nodes that point at it drop it and the view is redrawn.
     virtual void DeviceRemoved(const LibraryDevice& device) {}
+    // Another program changed the library's index files: they are read again, and every record is
+    // about to be freed. Whatever holds one drops it; LibraryChanged and RelinkLibrary follow once
+    // the records are read again, so that each finds its device anew.
+    virtual void LibraryReloading() {}
 };
+
+// How long a change of the library waits for another program's change to end before it is
+// refused: a change takes well under a second, so a holder past this is stopped or stuck.
+inline constexpr std::chrono::milliseconds kLibraryLockPatience{5000};
 
 // What a library holds, and so how far its index files are read: every device record and every
 // revision stems from a registered EDS file, and 100000 of them is far more than any range of
@@ -89,12 +101,31 @@ public:
     // device whose type or vendor vendtype.ind lacks keeps its record: they are taken again from
     // its EDS file. When either file cannot be read, vendtype.ind is missing or damaged and a
     // device's EDS file cannot name what it lost, or a repair cannot be saved whole, nothing on
-    // disk changes and the library refuses every change until the next start.
+    // disk changes and the library refuses every change until the next start. The start reads,
+    // repairs and writes under the library's lock, and first removes the hidden temporary files
+    // that changes of the library left in its Index and EDS folders when a program was killed in
+    // one. Where another program holds the lock past the patience, the library is read as it
+    // stands, that is said, and nothing is written or said of it: the first change does all of
+    // that under the lock.
     int Load();
 
     // False, after telling the user why, when the library may not be changed: an index file could
     // not be read or repaired at start and must not be overwritten.
     bool MayChange() const;
+
+    // A change of the library (a registration with the copy of its EDS file, a log-out, an icon
+    // change) is made under the library's lock, which one program holds at a time and only while it
+    // reads and writes the library's files, and on the library as it stands on disk: where another
+    // program changed the index files since this one last read or wrote them, taking the lock reads
+    // them again first (see LibraryEvents::LibraryReloading). What the library says meanwhile is
+    // told once the lock is let go, never while a box would hold it. Changes nest: the first takes
+    // the lock, the last lets go of it. False, said, when another program held the lock all the
+    // patience long: nothing is changed then. A library the user cannot write, or on a file system
+    // without locks, is used without the lock. Each true BeginChange is ended by one EndChange
+    // (LibraryChangeScope does both).
+    [[nodiscard]] bool BeginChange();
+    void EndChange();
+    void SetLockPatience(std::chrono::milliseconds patience) { m_patience = patience; }
 
     // Appends the records of an index file; throws plat::ArchiveError on a damaged file.
     void LoadVendorTypeIndex(plat::ArchiveReader& archive);
@@ -126,6 +157,9 @@ public:
     // Gives a device or revision another icon and saves it; false when the library may not be
     // changed or deviceindex.ind cannot be written (said once, with why; the record keeps its icon).
     [[nodiscard]] bool ChangeDeviceIcon(LibraryDevice* device, int icon);
+
+    // Whether the record is a device or revision of the lists.
+    bool Holds(const LibraryDevice* record) const;
 
     // The record (a device or one of its revisions) that a registration of the identity finds in
     // the library, and so adds nothing for: of the same vendor, device type, product code and
@@ -172,9 +206,40 @@ private:
     // Writes the index files a change touched, both or neither; false with what to tell the user
     // (the change is then taken back before the user is told, so that no window sees it).
     // A last step (removing a file) belongs to the same change: where it fails, the index files are
-    // put back.
+    // put back. A change that only takes records away (takesAway) writes deviceindex.ind first, any
+    // other vendtype.ind first: a program killed between the two leaves files that read without a
+    // repair (a type or vendor that no device uses). *halfBack, where given, tells that a file
+    // could not be put back: the files on disk then hold part of the change, and the lists must be
+    // read again from them.
+    enum class Order { AddsRecords, TakesRecordsAway };
     [[nodiscard]] bool WriteChange(bool types, bool devices, std::string* failure,
-                                   const plat::LastStep& lastStep = {});
+                                   const plat::LastStep& lastStep = {}, Order order = Order::AddsRecords,
+                                   bool* halfBack = nullptr);
+    // How the files are read: at a start (or at the first change after a start that found the
+    // library held by another program), again at a change, or without the lock (nothing written
+    // or said).
+    enum class ReadMode { Start, Again, Unlocked };
+    // Reads both index files into the (empty) lists, makes them hold together, and, but without
+    // the lock, creates a missing file, saves the repairs and says what it found.
+    void ReadIndexFiles(ReadMode mode);
+    // Frees every record and reads the index files again, the windows following.
+    void ReadAgain(ReadMode mode);
+    // Where the lock is held: removes what programs killed in a change left behind.
+    void RemoveLeftTemporaries() const;
+    // The record a change was asked for, after the lists were read again meanwhile: the record of
+    // the same identity, or null (said) when another program logged it out.
+    LibraryDevice* FoundAgain(LibraryDevice* record, const NodeIdentity& identity, int readsBefore);
+    // How the index files stood when this program last read or wrote them.
+    struct FileStamp {
+        int err = -1;  // 0: lstat told the rest
+        int64_t dev = 0, ino = 0, size = 0, mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp StampOf(int file) const;
+    void Stamp();
+    bool ChangedOnDisk() const;
+    enum class Lock { Held, Unlocked, Busy };
+    Lock TakeLock();
     // Whether a device or revision of the lists names the EDS file.
     bool NamesEdsFile(const std::string& name) const;
     // How an index file was found at start: not there, read (whole or up to its damage), not
@@ -218,6 +283,7 @@ private:
     QByteArray DeviceIndexBytes() const;
     QByteArray IndexBytes(int file);
     [[nodiscard]] int WriteIndexFile(int file, const QByteArray& bytes);
+    // Says a message, or, during a change, keeps it for its end.
     void Tell(int textId, const std::string& text) const;
 
     QString m_root;
@@ -237,4 +303,32 @@ private:
     bool m_repaired[kIndexFileCount] = {};
     bool m_blocked[kIndexFileCount] = {};
     std::string m_blockedWhy[kIndexFileCount];
+
+    // The change in hand: its lock, its depth, and what it said.
+    plat::FolderLock m_lock;
+    std::chrono::milliseconds m_patience = kLibraryLockPatience;
+    int m_changeDepth = 0;
+    mutable std::vector<std::pair<int, std::string>> m_toldInChange;
+    FileStamp m_stamps[kIndexFileCount];
+    bool m_startPending = false;  // the start found the library held: the first change reads it whole
+    int m_readsAgain = 0;  // how many times the lists were read again, so that a change finds its record
+};
+
+// A change of the library for as long as this lives (CEDSLibManager::BeginChange and EndChange).
+class LibraryChangeScope {
+public:
+    explicit LibraryChangeScope(CEDSLibManager& library) : m_library(library), m_held(library.BeginChange()) {}
+    ~LibraryChangeScope()
+    {
+        if (m_held)
+            m_library.EndChange();
+    }
+    LibraryChangeScope(const LibraryChangeScope&) = delete;
+    LibraryChangeScope& operator=(const LibraryChangeScope&) = delete;
+    // False when the change may not be made (the library said why).
+    bool Held() const { return m_held; }
+
+private:
+    CEDSLibManager& m_library;
+    bool m_held;
 };

@@ -13,6 +13,7 @@
 #include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -418,6 +419,32 @@ int CEDSLibManager::Load()
         Tell(druvon::texts::kSystemPathWrong, LibraryText(druvon::texts::kSystemPathWrong));
         return 0;
     }
+    // What the start says is told once the lock is let go.
+    ++m_changeDepth;
+    const Lock lock = m_changeDepth > 1 ? Lock::Held : TakeLock();
+    const ReadMode mode = lock == Lock::Busy ? ReadMode::Unlocked : ReadMode::Start;
+    m_startPending = mode == ReadMode::Unlocked;
+    if (!m_types.empty() || !m_vendors.empty() || !m_devices.empty())
+        ReadAgain(mode);
+    else
+        ReadIndexFiles(mode);
+    Stamp();
+    if (lock == Lock::Busy)
+        Tell(druvon::texts::kLibBusyAtStart, LibraryTextWith(druvon::texts::kLibBusyAtStart,
+                                {QDir::cleanPath(m_root).toStdString()}));
+    EndChange();
+    return 1;
+}
+
+void CEDSLibManager::ReadIndexFiles(ReadMode mode)
+{
+    if (mode == ReadMode::Start)
+        RemoveLeftTemporaries();
+    // Without the lock nothing is written or said: the first change reads the library again.
+    const auto tell = [&](const std::string& text) {
+        if (mode != ReadMode::Unlocked)
+            Tell(0, text);
+    };
     m_loadNotes.clear();
     m_notesNotShown = 0;
     FileRead read[kIndexFileCount];
@@ -451,8 +478,8 @@ int CEDSLibManager::Load()
                                                     {kIndexFileNames[partner],
                                                      LibraryText(druvon::texts::kLibBlockedUnreadable)});
         }
-        Tell(0, unreadable + LibraryText(druvon::texts::kLibUnreadableOutcome));
-        return 1;
+        tell(unreadable + LibraryText(druvon::texts::kLibUnreadableOutcome));
+        return;
     }
     if (!mended) {
         // Saving now would cost the devices whose types and vendors are lost: both files stay as
@@ -463,10 +490,12 @@ int CEDSLibManager::Load()
         m_blockedWhy[kDeviceIndexFile] =
             LibraryTextWith(druvon::texts::kLibBlockedPartner,
                             {kIndexFileNames[kVendorTypeFile], LibraryText(druvon::texts::kLibBlockedNotMended)});
-        Tell(0, LibraryText(druvon::texts::kLibNotMendedHead) + ListedNotes() + "\n" +
-                    LibraryTextWith(druvon::texts::kLibNotMendedOutcome, {EdsFolder().toStdString()}));
-        return 1;
+        tell(LibraryText(druvon::texts::kLibNotMendedHead) + ListedNotes() + "\n" +
+             LibraryTextWith(druvon::texts::kLibNotMendedOutcome, {EdsFolder().toStdString()}));
+        return;
     }
+    if (mode == ReadMode::Unlocked)
+        return;
     for (int f = 0; f < kIndexFileCount; ++f) {
         // An empty library: no records (the device file's second zero is never read).
         if (read[f] == FileRead::Missing && !m_repaired[f]) {
@@ -475,8 +504,9 @@ int CEDSLibManager::Load()
             static_cast<void>(WriteIndexFile(f, QByteArray(8, '\0')));
         }
     }
-    SaveRepairs(original, read, LostDevices(read[kDeviceIndexFile] == FileRead::Missing));
-    return 1;
+    // What the EDS folder tells of lost devices is the start's to say, not every change's.
+    SaveRepairs(original, read,
+                mode == ReadMode::Start ? LostDevices(read[kDeviceIndexFile] == FileRead::Missing) : std::string());
 }
 
 int64_t CEDSLibManager::DeviceRecords() const
@@ -641,19 +671,33 @@ bool CEDSLibManager::MayChange() const
 
 int CEDSLibManager::SaveVendorTypeIndex()
 {
-    return WriteIndexFile(kVendorTypeFile, VendorTypeIndexBytes());
+    const LibraryChangeScope change(*this);
+    if (!change.Held())
+        return 0;
+    const int written = WriteIndexFile(kVendorTypeFile, VendorTypeIndexBytes());
+    Stamp();
+    return written;
 }
 
 int CEDSLibManager::SaveDeviceIndex()
 {
-    return WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
+    const LibraryChangeScope change(*this);
+    if (!change.Held())
+        return 0;
+    const int written = WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
+    Stamp();
+    return written;
 }
 
-bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure, const plat::LastStep& lastStep)
+bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure, const plat::LastStep& lastStep,
+                                 Order order, bool* halfBack)
 {
     std::vector<plat::FileWrite> files;
-    // vendtype.ind goes first: should deviceindex.ind then fail, it is put back.
-    for (const int f : {int(kVendorTypeFile), int(kDeviceIndexFile)}) {
+    // Where the change adds records, vendtype.ind goes first: a device then never stands without
+    // its type and vendor. Where it only takes records away, deviceindex.ind goes first: a type or
+    // vendor left without devices reads without a word.
+    const int first = order == Order::AddsRecords ? kVendorTypeFile : kDeviceIndexFile;
+    for (const int f : {first, kIndexFileCount - 1 - first}) {
         if (!(f == kVendorTypeFile ? types : devices))
             continue;
         if (m_blocked[f]) {
@@ -663,15 +707,31 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
         files.push_back({IndexFilePath(f), IndexBytes(f)});
     }
     plat::WriteFailure why;
-    if (plat::WriteFilesTogether(files, &why, lastStep))
+    const bool written = plat::WriteFilesTogether(files, &why, lastStep);
+    if (halfBack)
+        *halfBack = !why.notPutBack.empty();
+    // The files now hold what this program wrote, or what they held before it: either way nothing
+    // another program wrote. Where a file could not be put back, the lists are read again.
+    if (why.notPutBack.empty())
+        Stamp();
+    if (written)
         return true;
     namespace t = druvon::texts;
-    *failure = why.notPutBack.isEmpty()
-                   ? LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemoved : t::kLibChangeNotSaved,
-                                     {why.path.toStdString(), why.error.toStdString()})
-                   : LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
-                                     {why.path.toStdString(), why.error.toStdString(), why.notPutBack.toStdString(),
-                                      why.putBackError.toStdString()});
+    if (why.notPutBack.empty()) {
+        *failure = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemoved : t::kLibChangeNotSaved,
+                                   {why.path.toStdString(), why.error.toStdString()});
+        return false;
+    }
+    std::string notBack;
+    for (const plat::NotPutBack& file : why.notPutBack) {
+        notBack += notBack.empty() ? "" : "; ";
+        notBack += file.keptAs.isEmpty()
+                       ? LibraryTextWith(t::kLibNewFileNotRemoved, {file.path.toStdString(), file.error.toStdString()})
+                       : LibraryTextWith(t::kLibFileNotPutBack,
+                                         {file.path.toStdString(), file.error.toStdString(), file.keptAs.toStdString()});
+    }
+    *failure = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
+                               {why.path.toStdString(), why.error.toStdString(), notBack});
     return false;
 }
 

@@ -46,6 +46,13 @@ SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath,
     TakeRegistration(parser.deviceInfo, r);
     r.device.iconIndex = icon;
     const std::string product = r.device.identity.productName;
+    // The copy and the registration are one change of the library, made under its lock on the
+    // library as it stands on disk.
+    const LibraryChangeScope change(library);
+    if (!change.Held()) {
+        *message = LibraryTextWith(t::kSeedEdsNotRegistered, {path});
+        return SeedOutcome::kRefused;
+    }
     // Everything that could refuse the registration is asked before the file is copied, so that a
     // refusal leaves no file behind and overwrites none.
     if (!library.MayChange()) {

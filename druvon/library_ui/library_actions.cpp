@@ -51,42 +51,70 @@ QString NewEdsFileName(const EdsFileNameSource& s)
         .arg(r3 % (r1 % 100 + 1));
 }
 
+namespace {
+
+void SayLibraryFull(const EdsWizardData& r, const std::string& why)
+{
+    // The library's texts are raw 8-bit, as the names in them.
+    plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption),
+                              plat::FromRaw(LibraryTextWith(druvon::texts::kLibFull, {r.device.identity.productName, why})),
+                              plat::Buttons::Ok, plat::Icon::Information);
+}
+
+}  // namespace
+
 bool LibraryTakesRegistration(const CEDSLibManager& library, const EdsWizardData& r)
 {
     std::string why;
     if (library.HasRoomFor(r.type, r.vendor, r.device.identity, &why))
         return true;
-    // The library's texts are raw 8-bit, as the names in them.
-    plat::MessageBoxCaptioned(plat::Text(druvon::texts::kWarningCaption),
-                              plat::FromRaw(LibraryTextWith(druvon::texts::kLibFull, {r.device.identity.productName, why})),
-                              plat::Buttons::Ok, plat::Icon::Information);
+    SayLibraryFull(r, why);
     return false;
 }
 
 bool RegisterEdsDevice(CEDSLibManager& library, const EdsWizardData& r, const QString& newFileName,
                        LibraryWindows& windows)
 {
-    if (!LibraryTakesRegistration(library, r))
-        return false;
+    // The copy and the registration are one change of the library, made under its lock on the
+    // library as it stands on disk (another program may have registered the device meanwhile);
+    // what is said of it is said once the lock is let go.
+    enum class Outcome { NotMade, Full, CopyFailed, ThereAlready, Added } outcome = Outcome::NotMade;
+    std::string full;
     const QString target = library.EdsFolder() + newFileName;
     QString error;
-    if (!CopyToNewFile(r.edsPath, target, &error)) {
-        plat::MessageBoxCaptioned(plat::Text(druvon::texts::kErrorCaption),
-                              plat::FormatTextId(druvon::texts::kCopyFileFailed, {QDir::toNativeSeparators(r.edsPath),
-                                                   QDir::toNativeSeparators(target), error}),
-                              plat::Buttons::Ok, plat::Icon::Information);
-        return false;
-    }
-    int32_t added = 0;
-    if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, newFileName.toStdString())) {
-        plat::RemoveFileForced(target);
-        return false;
+    {
+        const LibraryChangeScope change(library);
+        int32_t added = 0;
+        if (!change.Held()) {
+            outcome = Outcome::NotMade;
+        } else if (!library.HasRoomFor(r.type, r.vendor, r.device.identity, &full)) {
+            outcome = Outcome::Full;
+        } else if (!CopyToNewFile(r.edsPath, target, &error)) {
+            outcome = Outcome::CopyFailed;
+        } else if (!library.RegisterDevice(r.type, r.vendor, r.device, &added, newFileName.toStdString())) {
+            plat::RemoveFileForced(target);
+        } else if (!added) {
+            plat::RemoveFileForced(target);
+            outcome = Outcome::ThereAlready;
+        } else {
+            outcome = Outcome::Added;
+        }
     }
     const QString product = plat::FromRaw(r.device.identity.productName);
-    if (!added) {
-        plat::RemoveFileForced(target);
+    switch (outcome) {
+    case Outcome::NotMade: return false;
+    case Outcome::Full: SayLibraryFull(r, full); return false;
+    case Outcome::CopyFailed:
+        plat::MessageBoxCaptioned(plat::Text(druvon::texts::kErrorCaption),
+                                  plat::FormatTextId(druvon::texts::kCopyFileFailed,
+                                                     {QDir::toNativeSeparators(r.edsPath),
+                                                      QDir::toNativeSeparators(target), error}),
+                                  plat::Buttons::Ok, plat::Icon::Information);
+        return false;
+    case Outcome::ThereAlready:
         plat::MessageBox(plat::FormatTextId(druvon::texts::kDeviceAlreadyInLibrary, {product}));
         return false;
+    case Outcome::Added: break;
     }
     windows.OutputMessage(kLibraryEventKind,
                           plat::FormatTextId(druvon::texts::kDeviceAdded, {product, plat::FromRaw(r.vendor.name), plat::FromRaw(r.type.name)}));
@@ -109,11 +137,16 @@ bool LogOutLibraryDevice(CEDSLibManager& library, LibraryDevice* device, Library
 
 void ChangeLibraryDeviceIcon(CEDSLibManager& library, LibraryDevice* device, int icon, LibraryWindows& windows)
 {
+    if (!device)
+        return;
+    // The library may be read again before the change (another program changed it): the record
+    // is then another one, and this one gone.
+    const QString product = plat::FromRaw(device->identity.productName);
     if (!library.ChangeDeviceIcon(device, icon))
         return;
     windows.RefreshTree();
     windows.RepaintView();
-    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceIconChanged, {plat::FromRaw(device->identity.productName)}));
+    windows.OutputMessage(kLibraryEventKind, plat::FormatTextId(druvon::texts::kDeviceIconChanged, {product}));
     windows.ClearFindResults();
 }
 

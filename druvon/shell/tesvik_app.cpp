@@ -26,6 +26,9 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <utility>
+
 using druvon::CAboutDlg;
 using druvon::CMainFrame;
 using druvon::CSetIPName;
@@ -273,18 +276,32 @@ void CTesvikApp::LibraryChanged()
 
 void CTesvikApp::RelinkLibrary()
 {
+    const std::vector<const CConfigNode*> held = std::exchange(m_heldRecords, {});
     if (!m_doc)
         return;
     bool linked = false;
     for (const auto& node : m_doc->Network().Nodes())
         if (!node->libraryDevice) {
             node->libraryDevice = FindLibraryDevice(node->configuredIdentity);
-            linked = linked || node->libraryDevice;
+            linked = linked || (node->libraryDevice && std::find(held.begin(), held.end(), node.get()) == held.end());
         }
-    if (linked) {
-        m_doc->UpdateAllViews();
+    if (linked)
         m_doc->SetModifiedFlag(true);
-    }
+    // After the library was read again every node may show another picture, or none.
+    if (linked || !held.empty())
+        m_doc->UpdateAllViews();
+}
+
+void CTesvikApp::LibraryReloading()
+{
+    m_heldRecords.clear();
+    if (!m_doc)
+        return;
+    for (const auto& node : m_doc->Network().Nodes())
+        if (node->libraryDevice) {
+            m_heldRecords.push_back(node.get());
+            node->libraryDevice = nullptr;
+        }
 }
 
 void CTesvikApp::DeviceRemoved(const LibraryDevice& device)

@@ -25,10 +25,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace druvon {
 class CMainFrame;
 }  // namespace druvon
+class CConfigNode;
 class CTesvikDoc;
 class CTesvikView;
 
@@ -126,6 +128,7 @@ private:
     void LibraryChanged() override;
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;
+    void LibraryReloading() override;
     void newDocument();
     // The link's adapters over the library's table; the shell link with the station-name restore
     // and its waits over the main window.
@@ -134,6 +137,9 @@ private:
     QString m_programDir;
     QString m_libraryDir;
     std::unique_ptr<CEDSLibManager> m_library;
+    // The nodes that held a library record when the library was read again: finding their device
+    // again is no change of the network.
+    std::vector<const CConfigNode*> m_heldRecords;
     DeviceImageLists m_images;
     DiagramImages m_diagramImages;
     LibraryImages m_libraryImages;

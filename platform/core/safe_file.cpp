@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -138,6 +139,22 @@ bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QS
     return true;
 }
 
+// Gives the copy of a file as it was, which a change could not put back, a name of its own beside
+// the file: "<name>.before-change", or with "-2", "-3", ... after it. Where no such name can be
+// given, it stays under its temporary name. Returns where it is.
+QString keepUnderOwnName(const QByteArray& copy, const QString& target)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString kept = target + QStringLiteral(".before-change") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        // Never over a file of that name.
+        if (::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return QFile::decodeName(copy);
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
@@ -187,9 +204,11 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
             Step& done = steps[j];
             const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
                                              : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
-            if (!back && failure->notPutBack.isEmpty()) {
-                failure->notPutBack = files[j].path;
-                failure->putBackError = errnoText("put back", errno);
+            if (!back) {
+                NotPutBack kept{files[j].path, errnoText("put back", errno), {}};
+                if (done.targetWas)
+                    kept.keptAs = keepUnderOwnName(done.copy, files[j].path);
+                failure->notPutBack.push_back(kept);
             }
             // Renamed back, or else the only copy of the file as it was: either way not removed.
             done.copy.clear();

@@ -30,19 +30,27 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // every one is replaced or none is. Each new file is first written whole beside its target, and
 // each target but the last is copied beside itself (a full disk fails here, before any target
 // changes); then the new files are renamed over their targets in the order given. Where a rename
-// fails, the targets replaced before it are put back from their copies (a target that was not
-// there is removed again), and every temporary file is removed. A change that also takes a file
-// away gives that as the last step, run once every target is replaced (each target then keeps a
-// copy); where it fails (with the file it names and why), every target is put back the same way.
+// fails, the targets replaced before it are put back from their copies, last first (a target that
+// was not there is removed again), and every temporary file is removed. A change that also takes
+// a file away gives that as the last step, run once every target is replaced (each target then
+// keeps a copy); where it fails (with the file it names and why), every target is put back the
+// same way. A target that cannot be put back keeps the new file; its copy, the only one of the
+// file as it was, is then kept under a name of its own beside it ("<name>.before-change", or
+// "-2", "-3", ... after it where that is taken), which no clean-up of hidden temporary files
+// takes for one of them.
 struct FileWrite {
     QString path;
     QByteArray bytes;
 };
+struct NotPutBack {
+    QString path;    // the target, which holds the new file
+    QString error;   // why it could not be put back
+    QString keptAs;  // where the file as it was is kept; empty for a target that was not there before
+};
 struct WriteFailure {
     QString path;        // the file that could not be written
     QString error;       // why, as WriteFileAtomically says it
-    QString notPutBack;  // a target replaced before the failure that could not be put back; empty when none
-    QString putBackError;
+    std::vector<NotPutBack> notPutBack;  // the targets that could not be put back, in the order tried
     bool lastStep = false;  // the last step failed, not a write
 };
 using LastStep = std::function<bool(QString* path, QString* error)>;

@@ -1,9 +1,11 @@
 // Writing files so that a failure leaves the old file whole.
 #include "platform/core/safe_file.h"
 #include "support/files.h"
+#include "support/rename_faults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -308,7 +310,7 @@ TEST_P(WriteTogether, ReplacesBothFilesOrNeither)
     EXPECT_EQ(entries(dir.path()) + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(failure.path, paths[c.failsAt]);
     EXPECT_TRUE(failure.error.contains(QLatin1String(c.error))) << failure.error.toStdString();
-    EXPECT_EQ(failure.notPutBack, QString());
+    EXPECT_TRUE(failure.notPutBack.empty());
     if (c.firstThere && c.folderAt != 0) {
         EXPECT_EQ(readFile(paths[0]), c.firstOld);
         struct stat st {};
@@ -359,7 +361,7 @@ TEST(SafeFile, ALastStepThatFailsPutsEveryFileBack)
             EXPECT_TRUE(failure.lastStep);
             EXPECT_EQ(failure.path, dir.filePath("gone.eds"));
             EXPECT_EQ(failure.error, "Permission denied");
-            EXPECT_EQ(failure.notPutBack, QString());
+            EXPECT_TRUE(failure.notPutBack.empty());
             EXPECT_EQ(entries(dir.path()), before);
             EXPECT_EQ(readFile(paths[1]), "second old");
             if (firstThere) {
@@ -370,6 +372,47 @@ TEST(SafeFile, ALastStepThatFailsPutsEveryFileBack)
             }
         }
     }
+}
+
+// Where a file cannot be put back after a failed last step, it keeps the new bytes, and its copy,
+// the only one of the file as it was, is kept beside it under a name of its own (".before-change",
+// or "-2" after it where that is taken): every such file is told, in the order tried (last first).
+TEST(SafeFile, AFileThatCannotBePutBackKeepsItsOldBytesUnderANameOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString paths[2] = {dir.filePath("vendtype.ind"), dir.filePath("deviceindex.ind")};
+    ASSERT_TRUE(writeFile(paths[0], "first old"));
+    ASSERT_TRUE(writeFile(paths[1], "second old"));
+    ASSERT_TRUE(writeFile(paths[1] + ".before-change", "kept before"));
+    plat::WriteFailure failure;
+    bool written = true;
+    {
+        // The second rename over each file is its putting back.
+        const RenameFaults faults({{paths[0], 2, RenameFault::Kind::Error, EIO}, {paths[1], 2, RenameFault::Kind::Error, EIO}});
+        written = plat::WriteFilesTogether({{paths[0], "first new"}, {paths[1], "second new"}}, &failure,
+                                           [&](QString* path, QString* error) {
+                                               *path = dir.filePath("gone.eds");
+                                               *error = QStringLiteral("Permission denied");
+                                               return false;
+                                           });
+        EXPECT_EQ(faults.met(), 2);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(failure.lastStep);
+    ASSERT_EQ(failure.notPutBack.size(), 2u);
+    EXPECT_EQ(failure.notPutBack[0].path, paths[1]);
+    EXPECT_EQ(failure.notPutBack[0].error, "put back: Input/output error");
+    EXPECT_EQ(failure.notPutBack[0].keptAs, paths[1] + ".before-change-2");
+    EXPECT_EQ(failure.notPutBack[1].path, paths[0]);
+    EXPECT_EQ(failure.notPutBack[1].keptAs, paths[0] + ".before-change");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"deviceindex.ind", "deviceindex.ind.before-change",
+                                                "deviceindex.ind.before-change-2", "vendtype.ind",
+                                                "vendtype.ind.before-change"}));
+    EXPECT_EQ(readFile(paths[0]), "first new");
+    EXPECT_EQ(readFile(paths[1]), "second new");
+    EXPECT_EQ(readFile(paths[0] + ".before-change"), "first old");
+    EXPECT_EQ(readFile(paths[1] + ".before-change-2"), "second old");
+    EXPECT_EQ(readFile(paths[1] + ".before-change"), "kept before");
 }
 
 // A file's name is removed, never what a link names; a name not there is removed already; a
@@ -384,6 +427,10 @@ TEST(SafeFile, RemoveFileForced)
     EXPECT_TRUE(plat::RemoveFileForced(dir.filePath("link.eds"), &error));
     EXPECT_EQ(readFile(kept), "kept");
     EXPECT_TRUE(plat::RemoveFileForced(dir.filePath("never-there.eds"), &error));
+    // A link to nowhere is a name of the folder all the same.
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling.eds")));
+    EXPECT_TRUE(plat::RemoveFileForced(dir.filePath("dangling.eds"), &error));
+    EXPECT_FALSE(QFileInfo(dir.filePath("dangling.eds")).isSymLink());
     ASSERT_TRUE(QDir().mkdir(dir.filePath("folder.eds")));
     EXPECT_FALSE(plat::RemoveFileForced(dir.filePath("folder.eds"), &error));
     EXPECT_EQ(error, "Is a directory");

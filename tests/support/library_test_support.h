@@ -23,11 +23,13 @@ struct RecordedEvents : LibraryEvents {
     int changed = 0;
     int relinks = 0;
     std::vector<std::string> removed;  // product names of the records about to be freed
+    int reloads = 0;                   // the library read again, every record about to be freed
 
     void Message(int textId, const std::string& text) override { messages.emplace_back(textId, text); }
     void LibraryChanged() override { ++changed; }
     void RelinkLibrary() override { ++relinks; }
     void DeviceRemoved(const LibraryDevice& device) override { removed.push_back(device.identity.productName); }
+    void LibraryReloading() override { ++reloads; }
 };
 
 // A library root with its System/Index and System/EDS folders.

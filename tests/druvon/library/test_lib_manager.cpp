@@ -1,6 +1,7 @@
 // The device library store: loading and creating the index files, registration with revisions,
 // removal with promotion, purging, the look-ups, and the index files' bytes.
 #include "support/library_test_support.h"
+#include "support/rename_faults.h"
 
 #include "druvon/library/library_root.h"
 #include "druvon/library/library_seed.h"
@@ -325,8 +326,8 @@ struct LoadedLibrary {
 // A change whose index files cannot be written: said once, with why; no event tells the windows
 // of it; the lists and the index files stay as they were, byte for byte. Each row makes one step
 // of the write fail: a new file cannot be written whole (the file-size limit), or renamed over
-// the old one (a folder stands in its place; where vendtype.ind was renamed first, it is put
-// back). Once the fault is gone, the same change goes through.
+// the old one (a folder turns up in its place as it is renamed; where the other file was renamed
+// first, it is put back). Once the fault is gone, the same change goes through.
 enum class IndexFault { TooLarge, FolderForTypes, FolderForDevices };
 
 struct UnsavedCase {
@@ -353,24 +354,25 @@ TEST_P(ChangeNotSaved, LeavesTheLibraryAsItWas)
     auto& [folder, events, lib] = loaded;
     const QString blocked = folder.index(c.fault == IndexFault::FolderForTypes ? "vendtype.ind" : "deviceindex.ind");
     const QByteArray blockedBytes = readFile(blocked);
-    if (c.fault != IndexFault::TooLarge) {
-        ASSERT_TRUE(QFile::remove(blocked));
-        ASSERT_TRUE(QDir().mkdir(blocked));
-    }
     const std::string lists = DumpLibrary(lib);
-    const auto index = FilesOf(folder.root() + "/System/Index");
+    auto index = FilesOf(folder.root() + "/System/Index");
     events = RecordedEvents();
 
     bool made = true;
     {
         std::unique_ptr<FileSizeLimit> limit;
+        std::unique_ptr<RenameFaults> folderInPlace;
         plat::LetWritesPastTheSizeLimitFail();  // as a program does at its start
         if (c.fault == IndexFault::TooLarge)
             limit = std::make_unique<FileSizeLimit>(64);
+        else
+            folderInPlace = std::make_unique<RenameFaults>(std::vector<RenameFault>{{blocked}});
         made = MakeChange(lib, c.change, c.device);
     }
     EXPECT_FALSE(made);
     EXPECT_EQ(DumpLibrary(lib), lists);
+    if (c.fault != IndexFault::TooLarge)
+        index[QFileInfo(blocked).fileName().toStdString()] = "<folder>";
     EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
     ASSERT_EQ(events.messages.size(), 1u);
     const std::string& said = events.messages[0].second;
@@ -397,7 +399,6 @@ TEST_P(ChangeNotSaved, LeavesTheLibraryAsItWas)
 const DeviceSpec kDrive55{2, "AC Drive", 2620, "Orsteg", 551, 1, 0, "VF-551", "VF551-DN", "d.eds", 2};
 constexpr const char* kTooLarge = "write: File too large";
 constexpr const char* kFolder = "replace: Is a directory";
-constexpr const char* kFolderKept = "keep: This is a folder, not a file";
 
 INSTANTIATE_TEST_SUITE_P(
     Library, ChangeNotSaved,
@@ -405,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A new type and vendor: both files.
         UnsavedCase{"ANewVendorTooLarge", {kIoBlock}, LibraryChange::Register, kValve, IndexFault::TooLarge, kTooLarge},
         UnsavedCase{"ANewVendorTypesNotReplaced", {kIoBlock}, LibraryChange::Register, kValve,
-                    IndexFault::FolderForTypes, kFolderKept},
+                    IndexFault::FolderForTypes, kFolder},
         UnsavedCase{"ANewVendorDevicesNotReplaced", {kIoBlock}, LibraryChange::Register, kValve,
                     IndexFault::FolderForDevices, kFolder},
         UnsavedCase{"TheFirstDevice", {}, LibraryChange::Register, kIoBlock, IndexFault::FolderForDevices, kFolder},
@@ -436,7 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
 // log-out is no change at all: the index files, written first, are put back, the lists, both
 // folders and the file stay as they were, one message says why, and no event tells the windows.
 // Once the fault is gone, the same log-out goes through, and the next start finds nothing to say.
-enum class RemovalFault { None, FolderNotWritable, FolderInItsPlace };
+// Besides: the record's own file a link to nowhere (the link is its file, and goes); a folder the
+// user may read and write but not search, whose files cannot be told gone (they may be there);
+// an index file that cannot be written while the EDS file is there (the file is removed only
+// once both index files are written, so it stays).
+enum class RemovalFault { None, FolderNotWritable, FolderInItsPlace, FolderNotSearchable, OwnFileALinkToNowhere, IndexNotWritten };
 
 struct LogOutCase {
     const char* name;
@@ -468,38 +473,57 @@ TEST_P(LogOut, RemovesOnlyItsOwnFileAndOnlyWithItsRecord)
     if (c.fault == RemovalFault::FolderInItsPlace) {
         ASSERT_TRUE(QDir().mkdir(ownFile));
     }
+    if (c.fault == RemovalFault::OwnFileALinkToNowhere) {
+        ASSERT_TRUE(QFile::link(eds + "/nowhere.eds", ownFile));
+    }
+    const QString deviceIndex = folder.index("deviceindex.ind");
+    const QByteArray deviceIndexBytes = readFile(deviceIndex);
     const auto edsBefore = FilesOf(eds);
-    const auto index = FilesOf(folder.root() + "/System/Index");
+    auto index = FilesOf(folder.root() + "/System/Index");
     const std::string lists = DumpLibrary(lib);
     events = RecordedEvents();
 
+    const QFile::Permissions asLaidOut = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     bool made = false;
     {
         std::unique_ptr<PermissionsHold> asAUser;
+        std::unique_ptr<RenameFaults> folderInPlace;
         if (c.fault == RemovalFault::FolderNotWritable) {
             ASSERT_TRUE(QFile::setPermissions(eds, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                                        QFile::ExeOther));
             asAUser = std::make_unique<PermissionsHold>();
         }
+        if (c.fault == RemovalFault::FolderNotSearchable) {
+            ASSERT_TRUE(QFile::setPermissions(eds, QFile::ReadOwner | QFile::WriteOwner));
+            asAUser = std::make_unique<PermissionsHold>();
+        }
+        if (c.fault == RemovalFault::IndexNotWritten) {
+            folderInPlace = std::make_unique<RenameFaults>(std::vector<RenameFault>{{deviceIndex}});
+            index["deviceindex.ind"] = "<folder>";
+        }
         made = MakeChange(lib, LibraryChange::LogOut, c.device);
     }
-    if (c.fault == RemovalFault::FolderNotWritable) {
-        ASSERT_TRUE(QFile::setPermissions(eds, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    ASSERT_TRUE(QFile::setPermissions(eds, asLaidOut));
     if (c.why) {
         EXPECT_FALSE(made);
         EXPECT_EQ(DumpLibrary(lib), lists);
         EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
         EXPECT_EQ(FilesOf(eds), edsBefore);
         ASSERT_EQ(events.messages.size(), 1u);
-        EXPECT_EQ(events.messages[0].second, "The EDS file " + ownFile.toStdString() + " cannot be removed: " + c.why +
-                                                 ". This change of the library is not saved, and the library is left "
-                                                 "as it was.");
+        EXPECT_EQ(events.messages[0].second,
+                  (c.fault == RemovalFault::IndexNotWritten ? "The device library index file " + deviceIndex.toStdString() +
+                                                                  " cannot be written: "
+                                                            : "The EDS file " + ownFile.toStdString() + " cannot be removed: ") +
+                      c.why + ". This change of the library is not saved, and the library is left as it was.");
         EXPECT_EQ(events.changed, 0);
         EXPECT_EQ(events.relinks, 0);
         EXPECT_TRUE(events.removed.empty());
         if (c.fault == RemovalFault::FolderInItsPlace) {
             ASSERT_TRUE(QDir().rmdir(ownFile));
+        }
+        if (c.fault == RemovalFault::IndexNotWritten) {
+            ASSERT_TRUE(QDir().rmdir(deviceIndex));
+            ASSERT_TRUE(writeFile(deviceIndex, deviceIndexBytes));
         }
         events = RecordedEvents();
         ASSERT_TRUE(MakeChange(lib, LibraryChange::LogOut, c.device));
@@ -546,7 +570,120 @@ INSTANTIATE_TEST_SUITE_P(
         LogOutCase{"ARevisionInAFolderNotTheUsersToWrite", {kDrive41, kDrive42}, kDrive41, {"b.eds", "c.eds"},
                    RemovalFault::FolderNotWritable, "c.eds", "Permission denied"},
         LogOutCase{"AFolderInItsPlace", {kIoBlock, kDrive42}, kDrive42, {"a.eds"}, RemovalFault::FolderInItsPlace,
-                   "b.eds", "Is a directory"}),
+                   "b.eds", "Is a directory"},
+        LogOutCase{"ItsOwnFileALinkToNowhere", {kIoBlock, kDrive42}, kDrive42, {"a.eds"},
+                   RemovalFault::OwnFileALinkToNowhere, "b.eds"},
+        LogOutCase{"AFolderThatCannotBeSearched", {kIoBlock, kDrive42}, kDrive42, {"a.eds", "b.eds"},
+                   RemovalFault::FolderNotSearchable, "b.eds", "Permission denied"},
+        LogOutCase{"AnIndexFileThatCannotBeWritten", {kIoBlock, kDrive42}, kDrive42, {"a.eds", "b.eds"},
+                   RemovalFault::IndexNotWritten, "b.eds", "replace: Is a directory"},
+        // A revision naming the file of another device: the file stays that device's.
+        LogOutCase{"ARevisionNamingAFileAnotherDeviceNames", {kIoBlock, kDrive42, NamingFile(kDrive41, "a.eds")},
+                   NamingFile(kDrive41, "a.eds"), {"a.eds", "b.eds"}, RemovalFault::None, nullptr}),
+    [](const auto& info) { return info.param.name; });
+
+// A change that fails (its EDS file cannot be removed, or its second index file cannot be written)
+// where a file written before cannot be put back either: one message says what stands on disk,
+// each file that keeps the change, and where the file as it was is kept, under a name of its own
+// that no start removes; the lists are read again from the files as they stand, which the next
+// start reads without a word.
+struct HalfBackCase {
+    const char* name;
+    std::vector<DeviceSpec> before;
+    LibraryChange change;
+    DeviceSpec device;
+    std::vector<RenameFault> faults;   // targets given by their names in the Index folder
+    std::string said;                  // <index>, <eds>: the folders
+    std::vector<const char*> kept;     // index files whose old bytes are kept as "<name>.before-change"
+    std::vector<std::string> devices;  // the product names of the devices that stand on disk
+};
+
+void PrintTo(const HalfBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HalfBack : public ::testing::TestWithParam<HalfBackCase> {};
+
+TEST_P(HalfBack, SaysWhatStandsOnDiskAndKeepsTheOldFiles)
+{
+    const HalfBackCase& c = GetParam();
+    LoadedLibrary loaded;
+    ASSERT_NO_FATAL_FAILURE(loaded.registerAll(c.before));
+    auto& [folder, events, lib] = loaded;
+    const QString index = folder.root() + "/System/Index";
+    const QString eds = folder.root() + "/System/EDS";
+    // A log-out's EDS file cannot be removed: a folder stands in its place.
+    if (c.change == LibraryChange::LogOut) {
+        ASSERT_TRUE(QDir().mkdir(eds + "/" + c.device.edsFile));
+    }
+    const auto before = FilesOf(index);
+    std::vector<RenameFault> faults = c.faults;
+    for (RenameFault& f : faults)
+        f.target = index + "/" + f.target;
+    events = RecordedEvents();
+    {
+        const RenameFaults armed(faults);
+        EXPECT_FALSE(MakeChange(lib, c.change, c.device));
+    }
+    std::string said = c.said;
+    for (const auto& [mark, path] : {std::pair{std::string("<index>"), index}, std::pair{std::string("<eds>"), eds}}) {
+        for (size_t at; (at = said.find(mark)) != std::string::npos;)
+            said.replace(at, mark.size(), path.toStdString());
+    }
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].second, said);
+    EXPECT_EQ(events.reloads, 1);
+    std::vector<std::string> devices;
+    for (const auto& d : lib.Devices())
+        devices.push_back(d->identity.productName);
+    EXPECT_EQ(devices, c.devices);
+    auto expected = FilesOf(index);
+    for (const char* name : c.kept) {
+        EXPECT_EQ(expected[std::string(name) + ".before-change"], before.at(name)) << name;
+        expected.erase(std::string(name) + ".before-change");
+    }
+    EXPECT_EQ(expected.size(), 2u) << "no other file is left in the Index folder";
+    RecordedEvents next;
+    CEDSLibManager reloaded(folder.root(), &next);
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(DumpLibrary(reloaded), DumpLibrary(lib));
+    EXPECT_TRUE(next.messages.empty()) << next.messages[0].second;
+    EXPECT_EQ(FilesOf(index).size(), 2 + c.kept.size());
+}
+
+constexpr RenameFault::Kind kIoError = RenameFault::Kind::Error;
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, HalfBack,
+    ::testing::Values(
+        // The log-out renames deviceindex.ind, then vendtype.ind; the removal fails; vendtype.ind
+        // is put back, deviceindex.ind not.
+        HalfBackCase{"ALogOutWhoseFileCannotBeRemoved", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42,
+                     {{"deviceindex.ind", 2, kIoError}},
+                     "The EDS file <eds>/b.eds cannot be removed: Is a directory. This change of the library cannot be "
+                     "taken back whole: <index>/deviceindex.ind keeps the change (put back: Input/output error), and "
+                     "the file as it was is kept as <index>/deviceindex.ind.before-change. The library is read again "
+                     "from its index files as they now stand.",
+                     {"deviceindex.ind"}, {"KDN-16"}},
+        HalfBackCase{"ALogOutWhoseFilesCannotBePutBack", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42,
+                     {{"deviceindex.ind", 2, kIoError}, {"vendtype.ind", 2, kIoError}},
+                     "The EDS file <eds>/b.eds cannot be removed: Is a directory. This change of the library cannot be "
+                     "taken back whole: <index>/vendtype.ind keeps the change (put back: Input/output error), and the "
+                     "file as it was is kept as <index>/vendtype.ind.before-change; <index>/deviceindex.ind keeps the "
+                     "change (put back: Input/output error), and the file as it was is kept as "
+                     "<index>/deviceindex.ind.before-change. The library is read again from its index files as they "
+                     "now stand.",
+                     {"vendtype.ind", "deviceindex.ind"}, {"KDN-16"}},
+        // The registration renames vendtype.ind, then deviceindex.ind, which fails.
+        HalfBackCase{"ARegistrationWhoseSecondFileCannotBeWritten", {kIoBlock}, LibraryChange::Register, kValve,
+                     {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError}},
+                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
+                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
+                     "change (put back: Input/output error), and the file as it was is kept as "
+                     "<index>/vendtype.ind.before-change. The library is read again from its index files as they now "
+                     "stand.",
+                     {"vendtype.ind"}, {"KDN-16"}}),
     [](const auto& info) { return info.param.name; });
 
 // The library is the user's, in the data folder, even where the program folder holds a writable

@@ -10,10 +10,12 @@
 #include "platform/core/safe_file.h"
 #include "support/screens.h"
 #include "support/hang_guard.h"
+#include "support/rename_faults.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -289,6 +291,36 @@ private slots:
         QCOMPARE(f.output()->messageList()->topLevelItemCount(), 1);
     }
 
+    // The seed tool registers the device while the wizard is open: Finish finds it registered (the
+    // library is read again first), says so and leaves no copy; the seed tool's registration stands.
+    void aDeviceAnotherProgramRegisteredMeanwhileIsFound()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        f.runWizard([&](CEDSWizard& w) {
+            chooseFlow(w, CEDSWizard::kRegister);
+            testFile(w, kDriveEds);
+            next(w);
+            next(w);
+            QProcess tool;
+            tool.start(QStringLiteral(SEED_TOOL), {f.root(), kDriveEds});
+            QVERIFY(tool.waitForFinished(kHangGuardMs));
+            QCOMPARE(tool.exitCode(), 0);
+            next(w);
+        });
+        QCOMPARE(f.prompts.texts(),
+                 QStringList{"Device VF-550 AC Drive 480V 11kW already exists in the device library!"});
+        QCOMPARE(f.edsFiles(), QStringList{"ac_drive_lf_110k.eds"});
+        QCOMPARE(f.output()->messageList()->topLevelItemCount(), 0);
+        QVERIFY(ItemAt(f.tree(), devicePath("AC Drive", "VF-550 AC Drive 480V 11kW")).isValid());
+        RecordedEvents next;
+        CEDSLibManager reloaded(f.root(), &next);
+        QCOMPARE(reloaded.Load(), 1);
+        QCOMPARE(reloaded.Devices().size(), size_t(1));
+        QCOMPARE(reloaded.Devices().front()->edsFileName, std::string("ac_drive_lf_110k.eds"));
+        QVERIFY(next.messages.empty());
+    }
+
     void aCopyThatCannotBeMadeRegistersNothing()
     {
         WizardShell f;
@@ -363,16 +395,14 @@ private slots:
         QTest::addColumn<QString>("why");
         const QString folder = QStringLiteral("replace: Is a directory");
         const QString tooLarge = QStringLiteral("write: File too large");
+        // A registration renames vendtype.ind first, a log-out deviceindex.ind.
         QTest::newRow("register") << int(CEDSWizard::kRegister) << false << "deviceindex.ind" << false << folder;
-        QTest::newRow("register, vendtype.ind")
-            << int(CEDSWizard::kRegister) << false << "vendtype.ind" << false << "keep: This is a folder, not a file";
-        // A log-out that removes an EDS file keeps a copy of every index file until it is removed.
-        QTest::newRow("log out") << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << false
-                                 << "keep: This is a folder, not a file";
+        QTest::newRow("register, vendtype.ind") << int(CEDSWizard::kRegister) << false << "vendtype.ind" << false << folder;
+        QTest::newRow("log out") << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << false << folder;
         QTest::newRow("icon") << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << false << folder;
-        // The log-out leaves a type without devices: vendtype.ind, written first, does not fit.
+        // The log-out leaves a type without devices: deviceindex.ind, written first, does not fit.
         QTest::newRow("log out, a file-size limit")
-            << int(CEDSWizard::kLogOut) << true << "vendtype.ind" << true << tooLarge;
+            << int(CEDSWizard::kLogOut) << true << "deviceindex.ind" << true << tooLarge;
         QTest::newRow("icon, a file-size limit")
             << int(CEDSWizard::kChangeIcon) << true << "deviceindex.ind" << true << tooLarge;
     }
@@ -389,20 +419,22 @@ private slots:
         if (fixture)
             f.registerFixture();
         const QString blockedPath = f.indexFile(blocked.toLatin1().constData());
-        if (!limited) {
-            QVERIFY(QFile::remove(blockedPath));
-            QVERIFY(QDir().mkdir(blockedPath));
-        }
-        const auto index = FilesOf(f.root() + "/System/Index");
+        auto index = FilesOf(f.root() + "/System/Index");
         const auto eds = FilesOf(f.edsFolder());
         const std::string lists = DumpLibrary(f.library());
         const QString tree = DumpTree(f.tree(), f.app->libraryImages().small);
         const int logged = f.output()->messageList()->topLevelItemCount();
 
-        // The program ignores SIGXFSZ from its start on, which this test leaves to it.
+        // The program ignores SIGXFSZ from its start on, which this test leaves to it. A folder turns
+        // up in the file's place as the change renames its new file there.
         std::unique_ptr<FileSizeLimit> limit;
-        if (limited)
+        std::unique_ptr<RenameFaults> folderInPlace;
+        if (limited) {
             limit = std::make_unique<FileSizeLimit>(64);
+        } else {
+            folderInPlace = std::make_unique<RenameFaults>(std::vector<RenameFault>{{blockedPath}});
+            index[blocked.toStdString()] = "<folder>";
+        }
         const int result = f.runWizard([&](CEDSWizard& w) {
             chooseFlow(w, flow);
             if (flow == CEDSWizard::kRegister) {
@@ -415,6 +447,7 @@ private slots:
             next(w);
         });
         limit.reset();
+        folderInPlace.reset();
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(f.prompts.texts(),
                  QStringList{QStringLiteral("The device library index file %1 cannot be written: %2. This change of the "

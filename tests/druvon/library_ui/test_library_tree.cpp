@@ -4,16 +4,26 @@
 #include "library_shell.h"
 
 #include "druvon/library_ui/icon_list_dlg.h"
+#include "druvon/properties/property_general.h"
+#include "druvon/properties/property_window.h"
+#include "druvon/texts.h"
+#include "support/hang_guard.h"
+#include "support/held_lock.h"
 #include "support/screens.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <chrono>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -413,6 +423,144 @@ private slots:
         QVERIFY(next.messages.empty());
     }
 
+    // Two programs on one library: another program's change (the seed tool's registration, or
+    // another Druvon's log-out or icon change, made by a store of its own on the same folder)
+    // stands after a log-out made here, which first reads the library again. The tree shows both
+    // changes, and every node of the open network finds its device anew: no node keeps a record
+    // of the library read before; a device the other logged out is no longer its node's (whose
+    // properties then say its EDS file is missing), one given another icon shows it.
+    void aChangeBesideAnotherProgramKeepsBoth_data()
+    {
+        QTest::addColumn<QString>("other");        // what the other program does
+        QTest::addColumn<QStringList>("devices");  // what the next start lists
+        QTest::addColumn<int>("sensorIcon");       // the FS-42 node's device's icon; -1: none
+        QTest::newRow("the seed tool registers a device")
+            << "seed" << QStringList{"FS-42", "Gateway DN-PN", "KDN-16 I/O", "Soft Starter SX", "VF-550 AC Drive 480V 11kW"}
+            << 5;
+        QTest::newRow("another Druvon logs FS-42 out")
+            << "log out" << QStringList{"Gateway DN-PN", "KDN-16 I/O", "Soft Starter SX"} << -1;
+        QTest::newRow("another Druvon changes FS-42's icon")
+            << "icon" << QStringList{"FS-42", "Gateway DN-PN", "KDN-16 I/O", "Soft Starter SX"} << 35;
+    }
+
+    void aChangeBesideAnotherProgramKeepsBoth()
+    {
+        QFETCH(QString, other);
+        QFETCH(QStringList, devices);
+        QFETCH(int, sensorIcon);
+        LibraryShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        const NodeIdentity sensor = IdentityOf(kFixtureDevices[4]), block = IdentityOf(kFixtureDevices[1]);
+        QVERIFY(f.app->AddLibraryDeviceToActiveDoc(*f.library().FindLibraryDevice(sensor)));
+        QVERIFY(f.app->AddLibraryDeviceToActiveDoc(*f.library().FindLibraryDevice(block)));
+
+        if (other == QLatin1String("seed")) {
+            QProcess tool;
+            tool.start(QStringLiteral(SEED_TOOL), {f.root(), QStringLiteral(EDS_FIXTURES "/ac_drive_lf_110k.eds")});
+            QVERIFY(tool.waitForFinished(kHangGuardMs));
+            QCOMPARE(tool.exitCode(), 0);
+        } else {
+            CEDSLibManager another(f.root());
+            QCOMPARE(another.Load(), 1);
+            auto* record = const_cast<LibraryDevice*>(another.FindLibraryDevice(sensor));
+            QVERIFY(other == QLatin1String("log out") ? another.UnregisterDevice(record) == 1
+                                                      : another.ChangeDeviceIcon(record, 35));
+        }
+
+        CDeviceLibTree* tree = f.tree();
+        tree->ExpandAll();
+        select(tree, devicePath("General Purpose Discrete I/O", "Orvane DIO 8"));
+        QVERIFY(f.run(cmd::LogOutDevice));
+        QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device Orvane DIO 8."));
+        QCOMPARE(f.prompts.texts().size(), 1);  // the question alone
+
+        const auto nodes = [&] {
+            std::vector<CConfigNode*> all;
+            for (const auto& n : f.app->document()->Network().Nodes())
+                all.push_back(n.get());
+            return all;
+        }();
+        for (const CConfigNode* n : nodes)
+            QVERIFY(!n->libraryDevice || f.library().Holds(n->libraryDevice));
+        const CConfigNode* sensorNode = nodes.at(0);
+        QCOMPARE(sensorNode->libraryDevice ? sensorNode->libraryDevice->iconIndex : -1, sensorIcon);
+        QVERIFY(nodes.at(1)->libraryDevice);
+
+        // The tree shows the library as it stands.
+        tree->ExpandAll();
+        for (const QString& name : devices)
+            QVERIFY2(FindItem(tree, name).isValid(), qPrintable(name));
+        QVERIFY(!FindItem(tree, QStringLiteral("Orvane DIO 8")).isValid());
+        QCOMPARE(FindItem(tree, QStringLiteral("FS-42")).isValid(), sensorIcon >= 0);
+
+        // The node's properties: its device as the library now holds it, or its EDS file missing.
+        f.app->document()->Network().Nodes().at(0)->selected = 1;
+        f.app->document()->Network().RebuildSelectionFromFlags();
+        QString shownDevice;
+        f.prompts.dialogHandlers.push_back([&](QDialog& d) {
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d))
+                return int(QDialog::Rejected);
+            if (auto* w = qobject_cast<CProperty*>(&d))
+                shownDevice = w->generalPage()->findChild<QLineEdit*>(QStringLiteral("device"))->text();
+            return int(QDialog::Rejected);
+        });
+        f.view()->OpenNodeProperties();
+        if (sensorIcon >= 0) {
+            QCOMPARE(shownDevice, QStringLiteral("FS-42 [1052]"));
+        } else {
+            QVERIFY(shownDevice.isEmpty());
+            QCOMPARE(f.prompts.ids().last(), druvon::texts::kEdsMissing);
+        }
+
+        RecordedEvents next;
+        CEDSLibManager reloaded(f.root(), &next);
+        QCOMPARE(reloaded.Load(), 1);
+        QStringList listed;
+        for (const auto& d : reloaded.Devices())
+            listed.append(QString::fromLatin1(d->identity.productName));
+        QCOMPARE(listed, devices);
+        QVERIFY(next.messages.empty());
+    }
+
+    // Another program holds the library in a change past the patience: the log-out is refused with
+    // one box, after the question, and nothing changes; once the other program is done it goes
+    // through.
+    void aLibraryHeldByAnotherProgramRefusesTheLogOut()
+    {
+        LibraryShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        f.library().SetLockPatience(std::chrono::milliseconds(300));
+        CDeviceLibTree* tree = f.tree();
+        tree->ExpandAll();
+        const auto index = FilesOf(f.root() + "/System/Index");
+        const auto eds = FilesOf(f.edsFolder());
+        const QString shown = DumpTree(tree, f.app->libraryImages().small);
+        const QString asked = QStringLiteral("Are you sure you want to remove the FS-42 device from the device library?");
+        {
+            HeldLock other(f.root() + "/System/Index");
+            QVERIFY(other.held());
+            select(tree, devicePath("Photoelectric Sensor", "FS-42"));
+            QVERIFY(f.run(cmd::LogOutDevice));
+        }
+        QCOMPARE(f.prompts.texts(),
+                 (QStringList{asked, QStringLiteral("The device library %1 is being changed by another program, which "
+                                                    "has not finished within a few seconds. This change of the library "
+                                                    "is not made, and the library is left as it was. Try it again once "
+                                                    "the other program is done.")
+                                         .arg(f.root())}));
+        QCOMPARE(f.output()->messageList()->topLevelItemCount(), 0);
+        QCOMPARE(FilesOf(f.root() + "/System/Index"), index);
+        QCOMPARE(FilesOf(f.edsFolder()), eds);
+        tree->ExpandAll();
+        QCOMPARE(DumpTree(tree, f.app->libraryImages().small), shown);
+        select(tree, devicePath("Photoelectric Sensor", "FS-42"));
+        QVERIFY(f.run(cmd::LogOutDevice));
+        QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
+    }
+
     void aRevisionIsLoggedOutAlone()
     {
         LibraryShell f;
@@ -535,12 +683,18 @@ private slots:
         CEDSLibManager reread(f.root());
         QCOMPARE(reread.Load(), 1);
         QCOMPARE(reread.FindLibraryDevice(IdentityOf(kFixtureDevices[4]))->iconIndex, 20);
-        // The same icon again: saved and reported all the same; Cancel changes nothing.
-        QFile::remove(f.indexFile("deviceindex.ind"));
+        // The same icon again: saved (a new file in the index file's place) and reported all the
+        // same; Cancel changes nothing.
+        const auto fileOf = [&] {
+            struct stat st {};
+            ::stat(QFile::encodeName(f.indexFile("deviceindex.ind")).constData(), &st);
+            return st.st_ino;
+        };
+        const auto before = fileOf();
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         f.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Accepted); });
         QVERIFY(f.run(cmd::ChangeDeviceIcon));
-        QVERIFY(QFile::exists(f.indexFile("deviceindex.ind")));
+        QVERIFY(fileOf() != before);
         QCOMPARE(f.output()->messageList()->topLevelItemCount(), 2);
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         f.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Rejected); });

@@ -1,0 +1,195 @@
+// A change of the library among several programs: the library's lock, the reading of the index
+// files again where another program changed them, what a change says once it is done, and the
+// start's removal of what programs killed in a change left behind.
+#include "lib_manager.h"
+
+#include "druvon/eds/library_texts.h"
+#include "druvon/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The hidden temporary files the library's own writes make beside their targets
+// (".<name>.<16 hex digits>.tmp"): in the Index folder those of the index files and of their
+// copies kept as damaged, in the EDS folder those of the EDS files a registration copies there.
+const QRegularExpression& IndexTemporary()
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\.(vendtype|deviceindex)\\.ind(\\.damaged(-[0-9]+)?)?\\.[0-9a-f]{16}\\.tmp$"));
+    return form;
+}
+
+const QRegularExpression& EdsTemporary()
+{
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$"));
+    return form;
+}
+
+// Removes the regular files of the folder whose names are of the form.
+void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] != '.' || !form.match(QFile::decodeName(e->d_name)).hasMatch())
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+void CEDSLibManager::Tell(int textId, const std::string& text) const
+{
+    if (!m_events)
+        return;
+    if (m_changeDepth > 0)
+        m_toldInChange.emplace_back(textId, text);
+    else
+        m_events->Message(textId, text);
+}
+
+CEDSLibManager::Lock CEDSLibManager::TakeLock()
+{
+    // A library the user cannot write is only read, and no lock of the user's stands in anyone's way.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(IndexFolder()).constData(), W_OK, AT_EACCESS) != 0)
+        return Lock::Unlocked;
+    switch (m_lock.Take(IndexFolder(), m_patience)) {
+    case plat::FolderLock::Taken::Held: return Lock::Held;
+    case plat::FolderLock::Taken::Busy: return Lock::Busy;
+    case plat::FolderLock::Taken::NoLock: break;
+    }
+    return Lock::Unlocked;
+}
+
+bool CEDSLibManager::BeginChange()
+{
+    if (m_changeDepth++ > 0)
+        return true;
+    if (TakeLock() == Lock::Busy) {
+        m_changeDepth = 0;
+        Tell(druvon::texts::kLibBusy, LibraryTextWith(druvon::texts::kLibBusy,
+                                {QDir::cleanPath(m_root).toStdString()}));
+        return false;
+    }
+    // A library whose Index folder went is left as it is: the change fails at its writing.
+    if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
+        ReadAgain(m_startPending ? ReadMode::Start : ReadMode::Again);
+        m_startPending = false;
+    }
+    return true;
+}
+
+void CEDSLibManager::EndChange()
+{
+    if (m_changeDepth == 0 || --m_changeDepth > 0)
+        return;
+    m_lock.Release();
+    // Each message may wait for the user: none of them holds the lock.
+    const auto told = std::move(m_toldInChange);
+    m_toldInChange.clear();
+    for (const auto& [textId, text] : told)
+        Tell(textId, text);
+}
+
+void CEDSLibManager::ReadAgain(ReadMode mode)
+{
+    ++m_readsAgain;
+    if (m_events)
+        m_events->LibraryReloading();
+    // Vendors hold references into the type list; they go first.
+    m_vendors.clear();
+    m_types.clear();
+    m_devices.clear();
+    ReadIndexFiles(mode);
+    Stamp();
+    if (m_events) {
+        m_events->LibraryChanged();
+        m_events->RelinkLibrary();
+    }
+}
+
+LibraryDevice* CEDSLibManager::FoundAgain(LibraryDevice* record, const NodeIdentity& identity, int readsBefore)
+{
+    if (m_readsAgain == readsBefore)
+        return record;
+    if (const LibraryDevice* found = RegisteredRecord(identity))
+        return const_cast<LibraryDevice*>(found);
+    Tell(druvon::texts::kLibRecordGone,
+         LibraryTextWith(druvon::texts::kLibRecordGone,
+                         {identity.productName, std::to_string(identity.majorRevision),
+                          std::to_string(identity.minorRevision)}));
+    return nullptr;
+}
+
+bool CEDSLibManager::Holds(const LibraryDevice* record) const
+{
+    return record && std::any_of(m_devices.begin(), m_devices.end(), [record](const auto& d) {
+               return d.get() == record || std::any_of(d->revisions.begin(), d->revisions.end(),
+                                                        [record](const auto& r) { return r.get() == record; });
+           });
+}
+
+CEDSLibManager::FileStamp CEDSLibManager::StampOf(int file) const
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(IndexFilePath(file)).constData(), &st) != 0) {
+        stamp.err = errno;
+        return stamp;
+    }
+    stamp.err = 0;
+    stamp.dev = int64_t(st.st_dev);
+    stamp.ino = int64_t(st.st_ino);
+    stamp.size = int64_t(st.st_size);
+    stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+void CEDSLibManager::Stamp()
+{
+    for (int f = 0; f < kIndexFileCount; ++f)
+        m_stamps[f] = StampOf(f);
+}
+
+// Every write of an index file renames a new file over it, so another program's write is a file
+// of its own (and an edit in place changes its times).
+bool CEDSLibManager::ChangedOnDisk() const
+{
+    for (int f = 0; f < kIndexFileCount; ++f) {
+        if (!(StampOf(f) == m_stamps[f]))
+            return true;
+    }
+    return false;
+}
+
+// Only under the lock: no other program's change is writing any of these files then.
+void CEDSLibManager::RemoveLeftTemporaries() const
+{
+    if (!m_lock.Held())
+        return;
+    RemoveFilesOfForm(IndexFolder(), IndexTemporary());
+    RemoveFilesOfForm(EdsFolder(), EdsTemporary());
+}

@@ -1,0 +1,377 @@
+// Several programs on one library (two Druvons, Druvon and the seed tool): each change is made
+// under the library's lock, on the library as it stands on disk, so that no program undoes
+// another's change; a change that cannot have the lock in time is refused; a start reads the
+// library under the lock and removes what changes killed half way left; a program killed between
+// the two renames of a change leaves files that read without a repair.
+#include "support/child_process.h"
+#include "support/held_lock.h"
+#include "support/library_test_support.h"
+#include "support/rename_faults.h"
+
+#include "druvon/texts.h"
+#include "platform/core/safe_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const DeviceSpec kSensor{6, "Photoelectric Sensor", 673, "Feldmann Sensorik", 1052, 2, 3, "FS-42", "FS-42-DN", "fs42.eds", 5};
+const DeviceSpec kSensorNewer{6, "Photoelectric Sensor", 673, "Feldmann Sensorik", 1052, 2, 4, "FS-42", "FS-42-DN", "fs42b.eds", 6};
+const DeviceSpec kBlock{7, "General Purpose Discrete I/O", 417, "Kestrel Automation", 16, 1, 5, "KDN-16 I/O", "KDN-16", "kdn15.eds", 2};
+const DeviceSpec kStarter{22, "Motor Starter", 673, "Feldmann Sensorik", 77, 3, 0, "Soft Starter SX", "SX-3", "sx.eds", 11};
+const DeviceSpec kValve{27, "Pneumatic Valve", 100, "Alpha Pneumatik", 5, 1, 1, "Valve Block", "VB-1", "v11.eds", 1};
+
+// A library folder holding the devices with their EDS files, and a store of it loaded as a
+// program's start loads it.
+struct Program {
+    RecordedEvents events;
+    std::unique_ptr<CEDSLibManager> lib;
+    explicit Program(const QString& root) : lib(std::make_unique<CEDSLibManager>(root, &events))
+    {
+        EXPECT_EQ(lib->Load(), 1);
+        events = RecordedEvents();
+    }
+};
+
+void LayOut(const LibraryFolder& folder, const std::vector<DeviceSpec>& devices, bool withFiles = true)
+{
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    for (const DeviceSpec& s : devices) {
+        if (withFiles)
+            ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/" + s.edsFile,
+                                  EdsOf(s.vendorCode, s.vendorName, s.typeCode, s.typeName, s.productCode, s.productName)));
+        ASSERT_EQ(Register(lib, s), 1) << s.productName;
+    }
+}
+
+// The lists a new start reads, which must say nothing.
+std::string NextStart(const LibraryFolder& folder)
+{
+    RecordedEvents next;
+    CEDSLibManager lib(folder.root(), &next);
+    EXPECT_EQ(lib.Load(), 1);
+    EXPECT_TRUE(next.messages.empty()) << next.messages[0].second;
+    return DumpLibrary(lib);
+}
+
+// The lines of the device records in a dump, each "<name> <revision> <file> icon<n>".
+std::vector<std::string> DevicesIn(const std::string& dump)
+{
+    std::vector<std::string> devices;
+    size_t at = 0;
+    while (at < dump.size()) {
+        const size_t end = dump.find('\n', at);
+        std::string line = dump.substr(at, end - at);
+        at = end == std::string::npos ? dump.size() : end + 1;
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || line[indent] != 'D')
+            continue;
+        line = line.substr(line.find(' ', indent) + 1);
+        line.erase(line.rfind(" v"));
+        devices.push_back(std::string(indent, ' ') + line);
+    }
+    return devices;
+}
+
+// Two programs on one library, both started: the other makes a change, then this one makes its
+// own through the record its windows hold from its start. Both changes stand; a record the other
+// logged out is said gone and nothing is written. Each change of this one first reads the library
+// again (every record it held is freed: the windows follow), once.
+struct TwoProgramsCase {
+    const char* name;
+    LibraryChange otherChange;
+    DeviceSpec otherDevice;
+    LibraryChange change;
+    DeviceSpec device;
+    bool made;                          // this program's change
+    std::vector<std::string> devices;   // what the next start lists
+};
+
+void PrintTo(const TwoProgramsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TwoPrograms : public ::testing::TestWithParam<TwoProgramsCase> {};
+
+TEST_P(TwoPrograms, NeverUndoEachOthersChanges)
+{
+    const TwoProgramsCase& c = GetParam();
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock, kStarter}));
+    Program self(folder.root()), other(folder.root());
+
+    ASSERT_TRUE(MakeChange(*other.lib, c.otherChange, c.otherDevice));
+    const auto index = FilesOf(folder.root() + "/System/Index");
+    const auto eds = FilesOf(folder.root() + "/System/EDS");
+    EXPECT_EQ(MakeChange(*self.lib, c.change, c.device), c.made);
+
+    EXPECT_EQ(self.events.reloads, 1);
+    EXPECT_EQ(DevicesIn(NextStart(folder)), c.devices);
+    EXPECT_EQ(DumpLibrary(*self.lib), NextStart(folder));
+    if (c.made) {
+        EXPECT_TRUE(self.events.messages.empty()) << self.events.messages[0].second;
+        return;
+    }
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/EDS"), eds);
+    ASSERT_EQ(self.events.messages.size(), 1u);
+    EXPECT_EQ(self.events.messages[0].first, druvon::texts::kLibRecordGone);
+    EXPECT_EQ(self.events.messages[0].second,
+              std::string("The device ") + c.device.productName + ", revision " + std::to_string(c.device.major) + "." +
+                  std::to_string(c.device.minor) +
+                  ", is no longer in the device library: another program logged it out. Nothing is changed, and the "
+                  "library is shown as it now stands.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, TwoPrograms,
+    ::testing::Values(
+        TwoProgramsCase{"ARegistrationThenALogOut", LibraryChange::Register, kValve, LibraryChange::LogOut, kSensor, true,
+                        {"KDN-16 I/O 1.5 kdn15.eds icon2", "Soft Starter SX 3.0 sx.eds icon11", "Valve Block 1.1 v11.eds icon1"}},
+        TwoProgramsCase{"ALogOutThenAnIconChange", LibraryChange::LogOut, kSensor, LibraryChange::Icon, kBlock, true,
+                        {"KDN-16 I/O 1.5 kdn15.eds icon35", "Soft Starter SX 3.0 sx.eds icon11"}},
+        TwoProgramsCase{"AnIconChangeThenALogOut", LibraryChange::Icon, kBlock, LibraryChange::LogOut, kStarter, true,
+                        {"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon35"}},
+        // The newer revision takes the device record's place; the one this program held is found
+        // again among the revisions.
+        TwoProgramsCase{"ANewerRevisionThenALogOutOfTheOlder", LibraryChange::Register, kSensorNewer,
+                        LibraryChange::LogOut, kSensor, true,
+                        {"FS-42 2.4 fs42b.eds icon6", "KDN-16 I/O 1.5 kdn15.eds icon2", "Soft Starter SX 3.0 sx.eds icon11"}},
+        TwoProgramsCase{"ALogOutThenTheSameLogOut", LibraryChange::LogOut, kSensor, LibraryChange::LogOut, kSensor, false,
+                        {"KDN-16 I/O 1.5 kdn15.eds icon2", "Soft Starter SX 3.0 sx.eds icon11"}},
+        TwoProgramsCase{"ALogOutThenAnIconChangeOfIt", LibraryChange::LogOut, kStarter, LibraryChange::Icon, kStarter,
+                        false, {"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}},
+        // The device is there already: the registration adds nothing.
+        TwoProgramsCase{"ARegistrationThenTheSame", LibraryChange::Register, kValve, LibraryChange::Register, kValve,
+                        true,
+                        {"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2", "Soft Starter SX 3.0 sx.eds icon11",
+                         "Valve Block 1.1 v11.eds icon1"}}),
+    [](const auto& info) { return info.param.name; });
+
+// A library held by another program in a change: a change waits for it, keeping the windows
+// painting, and is made once it is let go; one held past the patience is refused with one
+// message, and nothing changes.
+struct HeldCase {
+    const char* name;
+    LibraryChange change;
+    DeviceSpec device;
+    bool letGo;  // the other program lets go of the lock soon, within the patience
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldLibrary : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldLibrary, AChangeWaitsForTheOtherProgramOrIsRefused)
+{
+    const HeldCase& c = GetParam();
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    Program self(folder.root());
+    const auto index = FilesOf(folder.root() + "/System/Index");
+    const auto eds = FilesOf(folder.root() + "/System/EDS");
+    const std::string lists = DumpLibrary(*self.lib);
+
+    HeldLock other(folder.root() + "/System/Index");
+    ASSERT_TRUE(other.held());
+    // A patience the test's own letting go comes well within, however busy the machine.
+    self.lib->SetLockPatience(c.letGo ? 60000ms : 300ms);
+    if (c.letGo)
+        other.releaseAfter(100ms);
+    const bool made = MakeChange(*self.lib, c.change, c.device);
+    if (c.letGo) {
+        EXPECT_TRUE(made);
+        EXPECT_TRUE(self.events.messages.empty()) << self.events.messages[0].second;
+        EXPECT_EQ(DumpLibrary(*self.lib), NextStart(folder));
+        EXPECT_NE(DumpLibrary(*self.lib), lists);
+        return;
+    }
+    EXPECT_FALSE(made);
+    ASSERT_EQ(self.events.messages.size(), 1u);
+    EXPECT_EQ(self.events.messages[0].second,
+              "The device library " + folder.root().toStdString() +
+                  " is being changed by another program, which has not finished within a few seconds. This "
+                  "change of the library is not made, and the library is left as it was. Try it again once the other "
+                  "program is done.");
+    EXPECT_EQ(self.events.changed, 0);
+    EXPECT_EQ(DumpLibrary(*self.lib), lists);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/EDS"), eds);
+    // Once the other program is done, the same change goes through.
+    other.release();
+    self.events = RecordedEvents();
+    EXPECT_TRUE(MakeChange(*self.lib, c.change, c.device));
+    EXPECT_TRUE(self.events.messages.empty()) << self.events.messages[0].second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, HeldLibrary,
+    ::testing::Values(HeldCase{"ARegistrationRefused", LibraryChange::Register, kValve, false},
+                      HeldCase{"ALogOutRefused", LibraryChange::LogOut, kSensor, false},
+                      HeldCase{"AnIconChangeRefused", LibraryChange::Icon, kBlock, false},
+                      HeldCase{"ARegistrationWaits", LibraryChange::Register, kValve, true},
+                      HeldCase{"ALogOutWaits", LibraryChange::LogOut, kSensor, true},
+                      HeldCase{"AnIconChangeWaits", LibraryChange::Icon, kBlock, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The hidden temporary files that changes write beside their targets, left behind by a program
+// killed in a change: each start removes those of the library's own names, and nothing else.
+const char* const kLeftInIndex[] = {".deviceindex.ind.0123456789abcdef.tmp", ".vendtype.ind.fedcba9876543210.tmp",
+                                    ".vendtype.ind.damaged.0011223344556677.tmp",
+                                    ".deviceindex.ind.damaged-2.8899aabbccddeeff.tmp"};
+const char* const kLeftInEds[] = {".20261215-101010-52-170011.eds.0123456789abcdef.tmp", ".io_block.eds.00000000000000ff.tmp"};
+// Names of other forms, and what is no regular file: the user's, or another's.
+const char* const kKeptInIndex[] = {".deviceindex.ind.0123.tmp", "deviceindex.ind.before-change",
+                                    ".notes.0123456789abcdef.tmp", "deviceindex.ind.0123456789abcdef.tmp",
+                                    ".deviceindex.ind.0123456789ABCDEF.tmp"};
+const char* const kKeptInEds[] = {"x.eds.0123456789abcdef.tmp", ".x.eds.0123456789abcdef.tmp.keep"};
+
+struct LeftFiles {
+    QString index, eds;
+    explicit LeftFiles(const LibraryFolder& folder)
+        : index(folder.root() + "/System/Index/"), eds(folder.root() + "/System/EDS/")
+    {
+        for (const char* name : kLeftInIndex)
+            EXPECT_TRUE(writeFile(index + name, "left"));
+        for (const char* name : kLeftInEds)
+            EXPECT_TRUE(writeFile(eds + name, "left"));
+        for (const char* name : kKeptInIndex)
+            EXPECT_TRUE(writeFile(index + name, "kept"));
+        for (const char* name : kKeptInEds)
+            EXPECT_TRUE(writeFile(eds + name, "kept"));
+        // A folder and a link of the form are not the library's files.
+        EXPECT_TRUE(QDir().mkdir(index + ".vendtype.ind.abababababababab.tmp"));
+        EXPECT_TRUE(QFile::link(index + "deviceindex.ind", eds + ".y.eds.abababababababab.tmp"));
+    }
+    void expectLeft(bool left) const
+    {
+        for (const char* name : kLeftInIndex)
+            EXPECT_EQ(QFileInfo::exists(index + name), left) << name;
+        for (const char* name : kLeftInEds)
+            EXPECT_EQ(QFileInfo::exists(eds + name), left) << name;
+        for (const char* name : kKeptInIndex)
+            EXPECT_TRUE(QFileInfo::exists(index + name)) << name;
+        for (const char* name : kKeptInEds)
+            EXPECT_TRUE(QFileInfo::exists(eds + name)) << name;
+        EXPECT_TRUE(QFileInfo(index + ".vendtype.ind.abababababababab.tmp").isDir());
+        EXPECT_TRUE(QFileInfo(eds + ".y.eds.abababababababab.tmp").isSymLink());
+    }
+};
+
+TEST(LibraryStart, RemovesWhatChangesKilledHalfWayLeftAndNothingElse)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    const LeftFiles left(folder);
+    const std::string lists = NextStart(folder);
+    left.expectLeft(false);
+    EXPECT_EQ(DevicesIn(lists), (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}));
+}
+
+// A start that finds the library held by another program past the patience shows it as it
+// stands and says so, and writes and removes nothing, nor says what the library holds: the
+// first change, once the other program is done, does all of that under the lock.
+TEST(LibraryStart, WhileAnotherProgramHoldsTheLibraryLeavesTheRestToTheFirstChange)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    // An EDS file that no record names, of a device not in the library: the start says it.
+    ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/stray.eds",
+                          EdsOf(kValve.vendorCode, kValve.vendorName, kValve.typeCode, kValve.typeName,
+                                kValve.productCode, kValve.productName)));
+    const LeftFiles left(folder);
+    const auto index = FilesOf(folder.root() + "/System/Index");
+
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    lib.SetLockPatience(300ms);
+    {
+        HeldLock other(folder.root() + "/System/Index");
+        ASSERT_TRUE(other.held());
+        ASSERT_EQ(lib.Load(), 1);
+    }
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].second,
+              "The device library " + folder.root().toStdString() +
+                  " is being changed by another program, which has not finished within a few seconds. The library "
+                  "is shown as it stands; what this start would check, mend or tidy in it is done at its first "
+                  "change.");
+    EXPECT_EQ(DevicesIn(DumpLibrary(lib)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}));
+    left.expectLeft(true);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+
+    events = RecordedEvents();
+    ASSERT_TRUE(MakeChange(lib, LibraryChange::Icon, kBlock));
+    left.expectLeft(false);
+    EXPECT_EQ(events.reloads, 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_NE(events.messages[0].second.find("stray.eds"), std::string::npos) << events.messages[0].second;
+}
+
+// A program killed between the two renames of a change leaves index files that the next start
+// reads without a word: a change that takes a device type and vendor away renames
+// deviceindex.ind first (the type and vendor are then left without devices), a registration of a
+// new type and vendor vendtype.ind first (they then wait for their device). What the killed change
+// left beside the files is removed.
+struct KilledCase {
+    const char* name;
+    std::vector<DeviceSpec> before;
+    LibraryChange change;
+    DeviceSpec device;
+    std::vector<std::string> devices;  // what the next start lists
+};
+
+void PrintTo(const KilledCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KilledBetweenTheRenames : public ::testing::TestWithParam<KilledCase> {};
+
+TEST_P(KilledBetweenTheRenames, LeavesFilesThatReadWithoutARepair)
+{
+    const KilledCase& c = GetParam();
+    LibraryFolder folder;
+    // Without EDS files: the kill comes before a log-out's file would be removed, and the next start
+    // would say the file.
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, c.before, false));
+    const ChildResult killed = InChildProcess([&] {
+        CEDSLibManager lib(folder.root());
+        if (lib.Load() != 1)
+            return std::string("not loaded");
+        const RenameFaults kill({{QString(), 2, RenameFault::Kind::Kill}});
+        MakeChange(lib, c.change, c.device);
+        return std::string("not killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.output;
+    EXPECT_EQ(DevicesIn(NextStart(folder)), c.devices);
+    EXPECT_EQ(QDir(folder.root() + "/System/Index").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"deviceindex.ind", "vendtype.ind"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, KilledBetweenTheRenames,
+    ::testing::Values(
+        KilledCase{"ALogOutOfTheLastDeviceOfItsTypeAndVendor", {kBlock, kSensor}, LibraryChange::LogOut, kSensor,
+                   {"KDN-16 I/O 1.5 kdn15.eds icon2"}},
+        KilledCase{"ARegistrationOfANewTypeAndVendor", {kBlock}, LibraryChange::Register, kValve,
+                   {"KDN-16 I/O 1.5 kdn15.eds icon2"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

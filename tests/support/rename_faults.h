@@ -1,0 +1,33 @@
+// Faults of the file system at the moment a program renames a file over another: a folder that
+// turns up in the target's place, or an error of the disk. For tests of what a change does when
+// its files cannot be replaced or put back, where a fault made before the change would be taken
+// for another program's change of the files. Only this process's renames meet them, and only
+// while a RenameFaults lives.
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+#include <vector>
+
+struct RenameFault {
+    enum class Kind {
+        FolderInPlace,  // the target is replaced by an empty folder just before the rename
+        Error,          // the rename fails with the error, and nothing changes
+        Kill,           // the process is killed just before the rename, as by a user or a power cut
+    };
+    QString target;     // the path renamed over, as the program names it; empty: any path
+    int nth = 1;        // which rename over that target meets the fault, counted from 1
+    Kind kind = Kind::FolderInPlace;
+    int error = EIO;
+};
+
+class RenameFaults {
+public:
+    explicit RenameFaults(std::vector<RenameFault> faults);
+    ~RenameFaults();
+    RenameFaults(const RenameFaults&) = delete;
+    RenameFaults& operator=(const RenameFaults&) = delete;
+    // How many renames met a fault.
+    int met() const;
+};
