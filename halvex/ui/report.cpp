@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -167,6 +169,24 @@ QString libraryError(const char* what, lxw_error e)
     return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLatin1(lxw_strerror(e)));
 }
 
+// The error of a workbook's close, which writes the file. Where the system refused a write or an
+// open (a full disk, a file-size limit, a missing folder), errno tells why, and the user reads
+// the system's reason as the other saves say it, not the zip writer's code for "see errno".
+QString closeError(lxw_error e, int err)
+{
+    switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+        if (err != 0)
+            return QStringLiteral("write: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
+        break;
+    default: break;
+    }
+    return libraryError("write", e);
+}
+
 }  // namespace
 
 std::vector<ReportSheet> BuildReportSheets(const FIELDBUS& fieldbus, const CONFIG& config,
@@ -229,11 +249,13 @@ QString WriteReportWorkbook(const QString& path, const std::vector<ReportSheet>&
             break;
     }
     // Closing writes the file; it also frees the workbook when something above failed.
+    errno = 0;
     const lxw_error closed = workbook_close(wb);
+    const int closeErrno = errno;
     if (!error.isEmpty())
         return error;
     if (closed != LXW_NO_ERROR)
-        return libraryError("write", closed);
+        return closeError(closed, closeErrno);
     if (!file.commit(&error))
         return error;
     return {};

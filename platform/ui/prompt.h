@@ -23,8 +23,16 @@ int MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = I
 // A message box whose caption is its own ("Warning", "Error") instead of the program's.
 int MessageBoxCaptioned(const QString& caption, const QString& text, Buttons buttons = Buttons::Ok,
                         Icon icon = Icon::None);
+// A message box whose face says a short text and whose details say more: every item the text
+// counts, say. The face is fitted to the screen as any box's; where it is cut, the details hold
+// the whole text before their own.
+int MessageBoxDetailed(const QString& text, const QString& details, Buttons buttons = Buttons::Ok,
+                       Icon icon = Icon::None);
 // The caption of the message box being shown, for scripts that answer it.
 QString ShownCaption();
+// The details given to the message box being shown (empty for a box without), for scripts that
+// answer it.
+QString ShownDetails();
 // A message box with a text of the program's string table; a detail, when given, is shown on lines
 // of its own below it (the script still sees the id).
 int MessageBoxId(int textId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None, const QString& detail = {});
@@ -48,8 +56,9 @@ int ExecDialog(QDialog& dialog);
 class PromptScript {
 public:
     virtual ~PromptScript() = default;
-    // textId is 0 for a literal text. Return the answer, or kShowBox to show the box for real (the
-    // script may have armed timers that answer it).
+    // textId is 0 for a literal text; the box's caption and details are ShownCaption() and
+    // ShownDetails(). Return the answer, or kShowBox to show the box for real (the script may have
+    // armed timers that answer it).
     virtual int message(int textId, const QString& text, Buttons buttons, Icon icon) = 0;
     static constexpr int kShowBox = -1;
     virtual QString fileName(bool save, const QString& filter, const QString& defaultExt) { return {}; }

@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -225,27 +227,55 @@ TEST(Report, TextsBeyondACellAreCutAndControlCharactersKeepTheFileReadable)
     EXPECT_TRUE(text("DNET COS OUTPUT", "D2").startsWith(QStringLiteral("tab\there")));
 }
 
-TEST(Report, AFailedWriteLeavesNoFileAndKeepsAnOldOne)
+// A write that fails says the system's reason, as the programs' other saves do, and costs nothing:
+// no file is left where there was none, and an old file stays as it was.
+struct FailedWrite {
+    const char* name;
+    bool folderMissing;  // the report goes to a folder that does not exist
+    rlim_t sizeLimit;    // a file-size limit, as a shell's "ulimit -f" sets it (0 for none)
+    const char* error;   // what the failure says
+};
+
+void PrintTo(const FailedWrite& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ReportWrite : public ::testing::TestWithParam<FailedWrite> {};
+
+TEST_P(ReportWrite, AFailedWriteSaysWhyLeavesNoFileAndKeepsAnOldOne)
+{
+    const FailedWrite& c = GetParam();
     const auto l = scannerFixture();
     QTemporaryDir dir;
-    // A folder that does not exist.
-    const QString missing = dir.filePath(QStringLiteral("no/such/folder/report.xlsx"));
-    EXPECT_NE(WriteReportWorkbook(missing, l->live.fieldbus, l->live.config, l->blocks), QString());
-    EXPECT_FALSE(QFile::exists(missing));
-
-    // A disk that fills up while the workbook is written: the old file stays as it was.
-    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
-    ASSERT_TRUE(writeFile(path, "old contents"));
+    const QString path = dir.filePath(c.folderMissing ? QStringLiteral("no/such/folder/report.xlsx")
+                                                      : QStringLiteral("report.xlsx"));
+    if (!c.folderMissing) {
+        ASSERT_TRUE(writeFile(path, "old contents"));
+    }
     QString error;
     {
         plat::LetWritesPastTheSizeLimitFail();  // as the program does at its start
-        FileSizeLimit full(2000);
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
         error = WriteReportWorkbook(path, l->live.fieldbus, l->live.config, l->blocks);
     }
-    EXPECT_NE(error, QString());
+    EXPECT_EQ(error.toStdString(), c.error);
+    if (c.folderMissing) {
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        return;
+    }
     EXPECT_EQ(readFile(path), QByteArray("old contents"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.xlsx")});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ReportWrite,
+    ::testing::Values(FailedWrite{"aFolderThatDoesNotExist", true, 0, "write: No such file or directory"},
+                      // Less than the workbook needs.
+                      FailedWrite{"aFileSizeLimit", false, 2000, "write: File too large"}),
+    [](const ::testing::TestParamInfo<FailedWrite>& info) { return std::string(info.param.name); });
 
 }  // namespace

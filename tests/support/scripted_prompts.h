@@ -20,6 +20,7 @@ struct AskedMessage {
     plat::Buttons buttons;
     QString caption = {};  // the box's own caption, or the program's
     bool onWindowThread = true;  // asked on the application's thread, as a message box must be
+    QString details = {};  // the details given to the box, empty for a box without
 };
 
 class ScriptedPrompts : public plat::PromptScript {
@@ -62,7 +63,7 @@ public:
     int message(int textId, const QString& text, plat::Buttons buttons, plat::Icon) override
     {
         messages.append({textId, text, buttons, plat::ShownCaption(),
-                         QThread::currentThread() == QCoreApplication::instance()->thread()});
+                         QThread::currentThread() == QCoreApplication::instance()->thread(), plat::ShownDetails()});
         if (showForReal && showForReal(textId, text))
             return kShowBox;
         if (!messageAnswers.empty()) {
