@@ -324,6 +324,30 @@ TEST(LibraryStart, WhileAnotherProgramHoldsTheLibraryLeavesTheRestToTheFirstChan
     EXPECT_NE(events.messages[0].second.find("stray.eds"), std::string::npos) << events.messages[0].second;
 }
 
+// A library the user cannot write is only read: its start takes no lock, so another program's
+// change never holds it up.
+TEST(LibraryStart, ALibraryTheUserCannotWriteIsReadWithoutTheLock)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    const QString index = folder.root() + "/System/Index";
+    HeldLock other(index);
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    // Where the start waited for the lock, this patience would end in the message that it is held.
+    lib.SetLockPatience(2000ms);
+    {
+        const PermissionsHold asAUser;
+        ASSERT_EQ(lib.Load(), 1);
+    }
+    ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_TRUE(events.messages.empty()) << events.messages[0].second;
+    EXPECT_EQ(DevicesIn(DumpLibrary(lib)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}));
+}
+
 // A program killed between the two renames of a change leaves index files that the next start
 // reads without a word: a change that takes a device type and vendor away renames
 // deviceindex.ind first (the type and vendor are then left without devices), a registration of a
