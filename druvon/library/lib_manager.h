@@ -283,6 +283,8 @@ private:
     QByteArray DeviceIndexBytes() const;
     QByteArray IndexBytes(int file);
     [[nodiscard]] int WriteIndexFile(int file, const QByteArray& bytes);
+    // Writes the index file from the lists, as a change of the library.
+    [[nodiscard]] int SaveIndexFile(int file);
     // Says a message, or, during a change, keeps it for its end.
     void Tell(int textId, const std::string& text) const;
 

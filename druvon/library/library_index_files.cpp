@@ -671,20 +671,20 @@ bool CEDSLibManager::MayChange() const
 
 int CEDSLibManager::SaveVendorTypeIndex()
 {
-    const LibraryChangeScope change(*this);
-    if (!change.Held())
-        return 0;
-    const int written = WriteIndexFile(kVendorTypeFile, VendorTypeIndexBytes());
-    Stamp();
-    return written;
+    return SaveIndexFile(kVendorTypeFile);
 }
 
 int CEDSLibManager::SaveDeviceIndex()
 {
+    return SaveIndexFile(kDeviceIndexFile);
+}
+
+int CEDSLibManager::SaveIndexFile(int file)
+{
     const LibraryChangeScope change(*this);
     if (!change.Held())
         return 0;
-    const int written = WriteIndexFile(kDeviceIndexFile, DeviceIndexBytes());
+    const int written = WriteIndexFile(file, IndexBytes(file));
     Stamp();
     return written;
 }
