@@ -197,10 +197,10 @@ QString CEDSLibManager::EdsFilePath(const LibraryDevice& device) const
     return EdsFolder() + QString::fromLocal8Bit(device.edsFileName.c_str());
 }
 
-void CEDSLibManager::Tell(int textId, const std::string& text) const
+void CEDSLibManager::Tell(int textId, const std::string& text, const std::string& details) const
 {
     if (m_events)
-        m_events->Message(textId, text);
+        m_events->Message(textId, text, details);
 }
 
 int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryVendor& vendor,

@@ -27,8 +27,9 @@
 class LibraryEvents {
 public:
     virtual ~LibraryEvents() = default;
-    // An information message: its string-table id (0 for a text of its own) and the text.
-    virtual void Message(int textId, const std::string& text) = 0;
+    // An information message: its string-table id (0 for a text of its own), the text, and what
+    // the box's details show (empty for none).
+    virtual void Message(int textId, const std::string& text, const std::string& details) = 0;
     // The lists changed: the library tree is rebuilt from them.
     virtual void LibraryChanged() {}
     // A device was added: every node without a library record looks its identity up again.
@@ -197,10 +198,15 @@ private:
                                             const std::unordered_map<const LibraryDevice*, Unplaced>& unplaced);
     void ListTheTypesOfVendorsDevices();
     // What the load says of a library without its list of devices, or with EDS files no device
-    // names; empty when nothing (library_lost_devices.cpp).
-    std::string LostDevices(bool listMissing) const;
+    // names: its notices, each a paragraph, and the details that name every file a notice counts,
+    // each with why; both empty when nothing (library_lost_devices.cpp).
+    struct LostDevicesSaid {
+        std::string notices;
+        std::string details;
+    };
+    LostDevicesSaid LostDevices(bool listMissing) const;
     void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
-                     const std::string& alsoSaid);
+                     const LostDevicesSaid& alsoSaid);
     QString KeepAside(int file, const QByteArray* original, QString* error) const;
     // Notes what the load found or changed; beyond a screenful, only counts it.
     void Note(int textId, std::initializer_list<std::string> arguments);
@@ -218,7 +224,7 @@ private:
     QByteArray DeviceIndexBytes() const;
     QByteArray IndexBytes(int file);
     [[nodiscard]] int WriteIndexFile(int file, const QByteArray& bytes);
-    void Tell(int textId, const std::string& text) const;
+    void Tell(int textId, const std::string& text, const std::string& details = {}) const;
 
     QString m_root;
     LibraryEvents* m_events;

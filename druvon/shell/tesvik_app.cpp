@@ -259,10 +259,12 @@ const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity)
     return m_library ? m_library->FindLibraryDevice(identity) : nullptr;
 }
 
-void CTesvikApp::Message(int textId, const std::string& text)
+void CTesvikApp::Message(int textId, const std::string& text, const std::string& details)
 {
-    // The store's texts carry raw 8-bit product names and paths.
-    plat::MessageBox(plat::FromRaw(QByteArray::fromStdString(text)), plat::Buttons::Ok, plat::Icon::Information);
+    // The store's texts carry raw 8-bit product names and paths. The details follow the text in
+    // the same box, a paragraph of their own.
+    const std::string shown = details.empty() ? text : text + "\n\n" + details;
+    plat::MessageBox(plat::FromRaw(QByteArray::fromStdString(shown)), plat::Buttons::Ok, plat::Icon::Information);
 }
 
 void CTesvikApp::LibraryChanged()

@@ -48,32 +48,35 @@ private:
 };
 
 // While it lives, the calling thread meets files' permissions as a user who is not root does:
-// root's CAP_DAC_OVERRIDE leaves the thread's effective set (a user has none to leave), so that a
-// folder without write permission keeps its names. Only this thread: the code under test runs on it.
+// root's CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH leave the thread's effective set (a user has none
+// to leave), so that a folder without write permission keeps its names and a file without read
+// permission stays unread. Only this thread: the code under test runs on it.
 class PermissionsHold {
 public:
-    PermissionsHold() { m_dropped = set(false); }
+    PermissionsHold() { m_dropped = change(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH, false); }
     ~PermissionsHold()
     {
         if (m_dropped)
-            set(true);
+            change(m_dropped, true);
     }
     PermissionsHold(const PermissionsHold&) = delete;
     PermissionsHold& operator=(const PermissionsHold&) = delete;
 
 private:
-    // Changes the capability in the effective set; true when it was there to drop and is dropped.
-    static bool set(bool on)
+    // Drops the capabilities of the bits from the effective set, or gives them back; the bits of
+    // those that were there to drop and are dropped (or given back).
+    static __u32 change(__u32 bits, bool on)
     {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2]{};
         if (::syscall(SYS_capget, &header, data) != 0)
-            return false;
-        constexpr __u32 bit = 1u << CAP_DAC_OVERRIDE;
-        if (!on && !(data[0].effective & bit))
-            return false;
-        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
-        return ::syscall(SYS_capset, &header, data) == 0;
+            return 0;
+        if (!on)
+            bits &= data[0].effective;
+        if (bits == 0)
+            return 0;
+        data[0].effective = on ? data[0].effective | bits : data[0].effective & ~bits;
+        return ::syscall(SYS_capset, &header, data) == 0 ? bits : 0;
     }
-    bool m_dropped = false;
+    __u32 m_dropped = 0;
 };

@@ -15,10 +15,10 @@
 //                  vendors, 100,000 devices, all in order: 15 MB of records); the time is the
 //                  process's processor time (user and system), and the program prints the ratio of
 //                  the two. The full library costs about 0.1 s more than the small one.
-//   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
-//                  1 MB and of 10 MB (five million values); time and memory grow with the file's
-//                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
-//                  time (the program prints the ratio of the two medians).
+//   ParseLongLine: the registration check of a file that names a device and holds one Param entry
+//                  of "0,0,0,...", of 1 MB and of 10 MB (five million values); time and memory
+//                  grow with the file's length alone: the 10 MB file about 1 s, and about ten
+//                  times the 1 MB file's time (the program prints the ratio of the two medians).
 // It links the library as the build compiled it: the figures of a Debug build are well above a
 // release build's, so compare them with the targets in an optimised build (RelWithDebInfo).
 // The program reports each median beside its target; it fails only when a case gives a wrong
@@ -98,11 +98,12 @@ void ParseDriveEds(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
-// The argument: the file's length in MB.
+// The argument: the file's length in MB. The file names its device first, as the check reads no
+// further in a file that names none.
 void ParseLongLine(benchmark::State& state)
 {
     const size_t length = size_t(state.range(0)) * 1'000'000;
-    std::string text = "[Params]\nParam1 = ";
+    std::string text = "[Device]\nVendCode = 417;\n[Params]\nParam1 = ";
     text.reserve(length + 32);
     while (text.size() < length)
         text += "0,";
@@ -198,7 +199,7 @@ int LoadOnly(const char* root, const char* devices)
 {
     struct Said : LibraryEvents {
         bool any = false;
-        void Message(int, const std::string&) override { any = true; }
+        void Message(int, const std::string&, const std::string&) override { any = true; }
     } said;
     CEDSLibManager lib(QString::fromLocal8Bit(root), &said);
     return lib.Load() == 1 && lib.Devices().size() == size_t(std::stoul(devices)) && !said.any ? 0 : 1;
