@@ -273,15 +273,6 @@ void RegisterCases(bool brief)
     }
 }
 
-// Takes "--brief" out of the arguments; true when it was there.
-bool TakeBrief(int* argc, char** argv)
-{
-    char** end = std::remove_if(argv + 1, argv + *argc, [](const char* a) { return std::strcmp(a, "--brief") == 0; });
-    const bool brief = end != argv + *argc;
-    *argc = int(end - argv);
-    return brief;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -291,17 +282,11 @@ int main(int argc, char** argv)
     g_self = argv[0];
     const bool brief = TakeBrief(&argc, argv);
     RegisterCases(brief);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     CaseTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (brief) {
-        std::printf("A brief run: each case once, to see that it gives the right result; its times are no "
-                    "measurement.\n");
+    if (!RunCases(&argc, argv, brief, reporter))
+        return 1;
+    if (brief)
         return reporter.failed ? 1 : 0;
-    }
     const std::map<std::string, double> targets = {
         {"ParseDriveEds", 2.0},        {"LoadLibrary", 100.0},
         {"ParseLongLine/10", 1000.0}, {"LoadCrowdedTypes/10000000", 5000.0},
