@@ -5,11 +5,26 @@
 #include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
-bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error)
+#include <QFileInfo>
+
+#include <algorithm>
+
+bool ReadEdsFile(const QString& path, std::unique_ptr<char[]>* text, size_t* length, QString* error, bool* tooLong)
 {
     QByteArray bytes;
-    if (!plat::ReadRegularFile(path, &bytes, error))
+    bool refused = false;
+    if (!plat::ReadRegularFile(path, kMaxEdsFileBytes, &bytes, error, &refused)) {
+        if (refused) {
+            // The length the file has now; past the bound in any case, as the reader found it so.
+            const qint64 size = QFileInfo(path).size();
+            *error = QString::fromStdString(LibraryTextWith(
+                druvon::texts::kEdsFileTooLong, {std::to_string(std::max(size, kMaxEdsFileBytes + 1)),
+                                                 std::to_string(kMaxEdsFileBytes)}));
+        }
+        if (tooLong)
+            *tooLong = refused;
         return false;
+    }
     *text = MakeEdsText(std::string_view(bytes.constData(), size_t(bytes.size())));
     *length = size_t(bytes.size());
     return true;
@@ -49,11 +64,12 @@ EdsTestStep CheckEdsFile(const QString& path, CEDSPraser& parser, EdsParseError*
     std::unique_ptr<char[]> text;
     size_t length = 0;
     QString why;
-    if (!ReadEdsFile(path, &text, &length, &why)) {
-        *error = {"The EDS file cannot be read: " + why.toStdString(), 0};
+    bool tooLong = false;
+    if (!ReadEdsFile(path, &text, &length, &why, &tooLong)) {
+        *error = {tooLong ? why.toStdString() : "The EDS file cannot be read: " + why.toStdString(), 0};
         if (readError)
             *readError = why;
-        return kEdsTestRead;
+        return tooLong ? kEdsTestTooLong : kEdsTestRead;
     }
     if (length == 0) {
         *error = {"The EDS file is empty.", 0};

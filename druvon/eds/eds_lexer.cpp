@@ -43,6 +43,7 @@ void CEDSPraser::Reset()
     m_pendingSection = -1;
     m_storedLine = 0;
     m_spans = {};
+    m_headerLines = {};
     fileInfo = EdsFileInfo{};
     deviceInfo = EdsDeviceInfo{};
     ioInfo = EdsIoInfo{};
@@ -155,6 +156,7 @@ CEDSPraser::Scan CEDSPraser::ScanString()
 
 CEDSPraser::Scan CEDSPraser::ScanSectionHeader(int* section)
 {
+    const int32_t line = m_line;
     ++m_pos;
     for (;;) {
         if (m_pos >= m_length) {
@@ -183,6 +185,8 @@ CEDSPraser::Scan CEDSPraser::ScanSectionHeader(int* section)
         ++m_pos;
     }
     *section = FindKeyword(kEdsSectionKeywords, kEdsSectionCount, LowerCopy(m_token));
+    if (*section >= 0 && m_headerLines[size_t(*section)] == 0)
+        m_headerLines[size_t(*section)] = line;
     return Scan::SectionHeader;
 }
 

@@ -102,7 +102,8 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         StoreParamValue(param, position, m_current->text);
         if (!NextSectionToken()) {
             // The value would be read as the name of an entry that never ends.
-            return FailEntry(LibraryText(druvon::texts::kEdsInParamsSection) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
+            return FailEntry(LibraryText(druvon::texts::kEdsInParamsSection) + QuotedEdsText(m_current->text) +
+                             LibraryText(druvon::texts::kEdsIncompleteEntry));
         }
         if (CurrentIs(',')) {
             nextPosition();
@@ -113,7 +114,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadParamEntry(const std::string& name)
         return EntryEnd::NextName;
     }
     if (position < kDefaultPosition)
-        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
+        return FailEntry(QuotedEdsText(name) + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return EntryEnd::Done;
 }
 
@@ -268,7 +269,7 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
         return EntryEnd::Failed;
     const int32_t count = SaturateToInt32(ParseEdsNumber(m_current->text));
     if (count < 0)
-        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
+        return FailEntry(QuotedEdsText(name) + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     group.memberCount = count;
     // Room for the members the entry holds (',' and a number each), never for more: a count the
     // text cannot hold costs nothing.
@@ -279,6 +280,6 @@ CEDSPraser::EntryEnd CEDSPraser::ReadGroupEntry(const std::string& name)
         group.members.push_back(SaturateToInt32(ParseEdsNumber(m_current->text)));
     }
     if (!NextSectionToken() || !CurrentIs(';'))
-        return FailEntry(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
+        return FailEntry(QuotedEdsText(name) + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return EntryEnd::Done;
 }

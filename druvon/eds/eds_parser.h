@@ -35,6 +35,14 @@ extern const char* const kEdsSectionKeywords[kEdsSectionCount];
 // A NUL-terminated copy of the bytes for SetText (a NUL inside ends the text there).
 std::unique_ptr<char[]> MakeEdsText(std::string_view bytes);
 
+// How much of the file's text a message quotes at most: a word or a string may run to the end of
+// a line of megabytes, and a message that quoted it whole would fill no window.
+inline constexpr size_t kEdsQuotedBytes = 40;
+
+// The file's text as a message quotes it: whole when short, else its first kEdsQuotedBytes bytes
+// and "...". The texts are 8-bit, a character a byte, so a cut anywhere splits no character.
+std::string QuotedEdsText(std::string_view text);
+
 class CEDSPraser {
 public:
     CEDSPraser();
@@ -53,6 +61,8 @@ public:
 
     // Section readers; each reads once per text (a failure lets the next call read again).
     bool ParseFile();
+    // Fails for a text without a [Device] section, or with one that holds nothing: such a text
+    // names no device. A section that names a device leaves the keys it lacks at their defaults.
     bool ParseDevice();
     bool ParseIoInfo();
     // [ParamClass], [Params], [EnumPar] and [Groups], in this order.
@@ -143,6 +153,8 @@ private:
         int32_t lineBefore = 0;
     };
     std::array<SectionSpan, kEdsSectionCount> m_spans{};
+    // The line of each section's first header; 0 for a section without one.
+    std::array<int32_t, kEdsSectionCount> m_headerLines{};
 
     std::unique_ptr<char[]> m_text;
     size_t m_length = 0;

@@ -57,6 +57,13 @@ void ReadTime(const std::string& text, EdsTime& time)
 
 }  // namespace
 
+std::string QuotedEdsText(std::string_view text)
+{
+    if (text.size() <= kEdsQuotedBytes)
+        return std::string(text);
+    return std::string(text.substr(0, kEdsQuotedBytes)) + "...";
+}
+
 // ---- Reader cursor and entry loop ----
 
 bool CEDSPraser::CurrentIs(char separator) const
@@ -94,12 +101,13 @@ bool CEDSPraser::ReadEntries(int section, int sectionMessage,
             while (!ended && NextSectionToken())
                 ended = CurrentIs(';');
             if (!ended)
-                return Fail(LibraryText(sectionMessage) + m_current->text + LibraryText(druvon::texts::kEdsIncompleteEntry));
+                return Fail(LibraryText(sectionMessage) + QuotedEdsText(m_current->text) +
+                            LibraryText(druvon::texts::kEdsIncompleteEntry));
             haveName = NextSectionToken();
             continue;
         }
         if (!NextSectionToken() || !CurrentIs('='))
-            return Fail(name + LibraryText(druvon::texts::kEdsKeywordWithoutValue));
+            return Fail(QuotedEdsText(name) + LibraryText(druvon::texts::kEdsKeywordWithoutValue));
         switch (read(name, keyword)) {
         case EntryEnd::Failed:
             return false;
@@ -117,7 +125,7 @@ bool CEDSPraser::ReadEntries(int section, int sectionMessage,
 // The next token as a value; when there is none, fails with the entry name and the message.
 bool CEDSPraser::ReadValue(const std::string& name, int missingMessage)
 {
-    return NextSectionToken() || Fail(name + LibraryText(missingMessage));
+    return NextSectionToken() || Fail(QuotedEdsText(name) + LibraryText(missingMessage));
 }
 
 // A ',' and a value after it; fails with the entry name and "did not constitute a complete
@@ -125,7 +133,7 @@ bool CEDSPraser::ReadValue(const std::string& name, int missingMessage)
 bool CEDSPraser::ReadCommaValue(const std::string& name)
 {
     if (!NextSectionToken() || !CurrentIs(','))
-        return Fail(name + LibraryText(druvon::texts::kEdsIncompleteCatalog));
+        return Fail(QuotedEdsText(name) + LibraryText(druvon::texts::kEdsIncompleteCatalog));
     return ReadValue(name, druvon::texts::kEdsIncompleteCatalog);
 }
 
@@ -180,6 +188,14 @@ bool CEDSPraser::ParseDevice()
     if (m_deviceRead)
         return true;
     deviceInfo = EdsDeviceInfo{};
+    // Without a word in its [Device] section a text describes no device: the defaults below would
+    // make one up.
+    if (m_spans[kEdsSectionDevice].end == 0) {
+        const int32_t header = m_headerLines[kEdsSectionDevice];
+        SetError(LibraryText(header == 0 ? druvon::texts::kEdsNoDeviceSection : druvon::texts::kEdsDeviceSectionEmpty),
+                 header);
+        return false;
+    }
     NodeIdentity& id = deviceInfo.identity;
     id.vendorId = id.deviceType = id.productCode = id.majorRevision = id.minorRevision = 1;
     static const char* const keys[] = {"vendcode", "vendname", "prodtype", "prodtypestr", "prodcode",

@@ -31,8 +31,9 @@
 class LibraryEvents {
 public:
     virtual ~LibraryEvents() = default;
-    // An information message: its string-table id (0 for a text of its own) and the text.
-    virtual void Message(int textId, const std::string& text) = 0;
+    // An information message: its string-table id (0 for a text of its own), the text, and what
+    // the box's details show (empty for none).
+    virtual void Message(int textId, const std::string& text, const std::string& details) = 0;
     // The lists changed: the library tree is rebuilt from them.
     virtual void LibraryChanged() {}
     // A device was added: every node without a library record looks its identity up again.
@@ -262,10 +263,15 @@ private:
                                             const std::unordered_map<const LibraryDevice*, Unplaced>& unplaced);
     void ListTheTypesOfVendorsDevices();
     // What the load says of a library without its list of devices, or with EDS files no device
-    // names; empty when nothing (library_lost_devices.cpp).
-    std::string LostDevices(bool listMissing) const;
+    // names: its notices, each a paragraph, and the details that name every file a notice counts,
+    // each with why; both empty when nothing (library_lost_devices.cpp).
+    struct LostDevicesSaid {
+        std::string notices;
+        std::string details;
+    };
+    LostDevicesSaid LostDevices(bool listMissing) const;
     void SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
-                     const std::string& alsoSaid);
+                     const LostDevicesSaid& alsoSaid);
     QString KeepAside(int file, const QByteArray* original, QString* error) const;
     // Notes what the load found or changed; beyond a screenful, only counts it.
     void Note(int textId, std::initializer_list<std::string> arguments);
@@ -285,8 +291,8 @@ private:
     [[nodiscard]] int WriteIndexFile(int file, const QByteArray& bytes);
     // Writes the index file from the lists, as a change of the library.
     [[nodiscard]] int SaveIndexFile(int file);
-    // Says a message, or, during a change, keeps it for its end.
-    void Tell(int textId, const std::string& text) const;
+    // Says a message (with its details, where it has any), or, during a change, keeps it for its end.
+    void Tell(int textId, const std::string& text, const std::string& details = {}) const;
 
     QString m_root;
     LibraryEvents* m_events;
@@ -310,7 +316,12 @@ private:
     plat::FolderLock m_lock;
     std::chrono::milliseconds m_patience = kLibraryLockPatience;
     int m_changeDepth = 0;
-    mutable std::vector<std::pair<int, std::string>> m_toldInChange;
+    struct Told {
+        int textId;
+        std::string text;
+        std::string details;
+    };
+    mutable std::vector<Told> m_toldInChange;
     FileStamp m_stamps[kIndexFileCount];
     bool m_startPending = false;  // the start found the library held: the first change reads it whole
     int m_readsAgain = 0;  // how many times the lists were read again, so that a change finds its record

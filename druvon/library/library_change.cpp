@@ -60,14 +60,14 @@ void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form)
 
 }  // namespace
 
-void CEDSLibManager::Tell(int textId, const std::string& text) const
+void CEDSLibManager::Tell(int textId, const std::string& text, const std::string& details) const
 {
     if (!m_events)
         return;
     if (m_changeDepth > 0)
-        m_toldInChange.emplace_back(textId, text);
+        m_toldInChange.push_back({textId, text, details});
     else
-        m_events->Message(textId, text);
+        m_events->Message(textId, text, details);
 }
 
 CEDSLibManager::Lock CEDSLibManager::TakeLock()
@@ -109,8 +109,8 @@ void CEDSLibManager::EndChange()
     // Each message may wait for the user: none of them holds the lock.
     const auto told = std::move(m_toldInChange);
     m_toldInChange.clear();
-    for (const auto& [textId, text] : told)
-        Tell(textId, text);
+    for (const Told& message : told)
+        Tell(message.textId, message.text, message.details);
 }
 
 void CEDSLibManager::ReadAgain(ReadMode mode)

@@ -506,7 +506,7 @@ void CEDSLibManager::ReadIndexFiles(ReadMode mode)
     }
     // What the EDS folder tells of lost devices is the start's to say, not every change's.
     SaveRepairs(original, read,
-                mode == ReadMode::Start ? LostDevices(read[kDeviceIndexFile] == FileRead::Missing) : std::string());
+                mode == ReadMode::Start ? LostDevices(read[kDeviceIndexFile] == FileRead::Missing) : LostDevicesSaid{});
 }
 
 int64_t CEDSLibManager::DeviceRecords() const
@@ -594,11 +594,11 @@ CEDSLibManager::FileRead CEDSLibManager::ReadIndexFile(int file, QByteArray* byt
 // is told what happened, with what else the load found (alsoSaid) in the same message. A missing
 // file is only written.
 void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], const FileRead (&read)[kIndexFileCount],
-                                 const std::string& alsoSaid)
+                                 const LostDevicesSaid& alsoSaid)
 {
     if (m_loadNotes.empty()) {
-        if (!alsoSaid.empty())
-            Tell(0, alsoSaid);
+        if (!alsoSaid.notices.empty())
+            Tell(0, alsoSaid.notices, alsoSaid.details);
         return;
     }
     std::string outcome;
@@ -633,7 +633,8 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
                                    : LibraryTextWith(druvon::texts::kLibFileKeptAs, {name, kept.toStdString()}));
     }
     Tell(0, LibraryText(allSaved ? druvon::texts::kLibRepairedHead : druvon::texts::kLibRepairNotSavedHead) +
-                ListedNotes() + outcome + (alsoSaid.empty() ? "" : "\n\n" + alsoSaid));
+                ListedNotes() + outcome + (alsoSaid.notices.empty() ? "" : "\n\n" + alsoSaid.notices),
+         alsoSaid.details);
 }
 
 // Keeps the index file as it was under "<name>.damaged" (or "<name>.damaged-2" and so on when

@@ -20,9 +20,11 @@ namespace {
 
 struct ToStandardError : LibraryEvents {
     bool told = false;
-    void Message(int, const std::string& text) override
+    void Message(int, const std::string& text, const std::string& details) override
     {
         std::fprintf(stderr, "druvon_library_seed: %s\n", text.c_str());
+        if (!details.empty())
+            std::fprintf(stderr, "%s\n", details.c_str());
         told = true;
     }
 };

@@ -262,10 +262,16 @@ const LibraryDevice* CTesvikApp::FindLibraryDevice(const NodeIdentity& identity)
     return m_library ? m_library->FindLibraryDevice(identity) : nullptr;
 }
 
-void CTesvikApp::Message(int textId, const std::string& text)
+void CTesvikApp::Message(int textId, const std::string& text, const std::string& details)
 {
-    // The store's texts carry raw 8-bit product names and paths.
-    plat::MessageBox(plat::FromRaw(QByteArray::fromStdString(text)), plat::Buttons::Ok, plat::Icon::Information);
+    // The store's texts carry raw 8-bit product names and paths. Details (every file a notice
+    // counts) are under the box's Show Details.
+    const QString shown = plat::FromRaw(QByteArray::fromStdString(text));
+    if (details.empty())
+        plat::MessageBox(shown, plat::Buttons::Ok, plat::Icon::Information);
+    else
+        plat::MessageBoxDetailed(shown, plat::FromRaw(QByteArray::fromStdString(details)), plat::Buttons::Ok,
+                                 plat::Icon::Information);
 }
 
 void CTesvikApp::LibraryChanged()

@@ -124,7 +124,7 @@ private:
     bool OpenChosenFile(const QString& path);
     void LoadDeviceIcons();
     // What the library store reports.
-    void Message(int textId, const std::string& text) override;
+    void Message(int textId, const std::string& text, const std::string& details) override;
     void LibraryChanged() override;
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;

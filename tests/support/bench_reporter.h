@@ -1,10 +1,13 @@
 // The console table of a benchmark program, which also keeps each case's time for the program's
 // own summary, and whether any case gave a wrong result (SkipWithError): the program then fails,
-// and only then, never on a clock.
+// and only then, never on a clock. And the run of a program's cases, by hand or brief.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,3 +51,29 @@ private:
                                                                                : r.GetAdjustedRealTime();
     }
 };
+
+// Takes "--brief" out of a benchmark program's arguments; true when it was there. A brief run, as
+// ctest makes it, runs each case once, only to see that it still gives the right result.
+inline bool TakeBrief(int* argc, char** argv)
+{
+    char** end = std::remove_if(argv + 1, argv + *argc, [](const char* a) { return std::strcmp(a, "--brief") == 0; });
+    const bool brief = end != argv + *argc;
+    *argc = int(end - argv);
+    return brief;
+}
+
+// Runs the registered cases with the program's other arguments into the reporter; false (said by
+// the library) when an argument is not one it knows. A brief run ends with a word that its times
+// are no measurement.
+inline bool RunCases(int* argc, char** argv, bool brief, CaseTimeReporter& reporter)
+{
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (brief)
+        std::printf("A brief run: each case once, to see that it gives the right result; its times are no "
+                    "measurement.\n");
+    return true;
+}

@@ -49,8 +49,9 @@ private:
 
 // While it lives, the calling thread meets files' permissions as a user who is not root does:
 // root's CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH leave the thread's effective set (a user has none
-// to leave), so that a folder without write permission keeps its names and one without search
-// permission hides them. Only this thread: the code under test runs on it.
+// to leave), so that a folder without write permission keeps its names, one without search
+// permission hides them, and a file without read permission stays unread. Only this thread: the
+// code under test runs on it.
 class PermissionsHold {
 public:
     PermissionsHold() { m_dropped = change(kBits, false); }

@@ -20,12 +20,17 @@
 // What the store told the program.
 struct RecordedEvents : LibraryEvents {
     std::vector<std::pair<int, std::string>> messages;
+    std::vector<std::string> details;  // of each message, in the same order
     int changed = 0;
     int relinks = 0;
     std::vector<std::string> removed;  // product names of the records about to be freed
     int reloads = 0;                   // the library read again, every record about to be freed
 
-    void Message(int textId, const std::string& text) override { messages.emplace_back(textId, text); }
+    void Message(int textId, const std::string& text, const std::string& shownInDetails) override
+    {
+        messages.emplace_back(textId, text);
+        details.push_back(shownInDetails);
+    }
     void LibraryChanged() override { ++changed; }
     void RelinkLibrary() override { ++relinks; }
     void DeviceRemoved(const LibraryDevice& device) override { removed.push_back(device.identity.productName); }

@@ -4,8 +4,8 @@
 //    "major_revision": .., "minor_revision": .., "product_name": "..",
 //    "params": .., "enums": .., "groups": ..}
 //   {"outcome": "error", "message": "..", "line": ..}
-// Exit status 0 on pass, 1 on error (an empty file included), 2 when the file cannot be read. Texts are the file's 8-bit
-// bytes taken as Latin-1.
+// Exit status 0 on pass, 1 on error (an empty file included, and one longer than any EDS file, which
+// is not read), 2 when the file cannot be read. Texts are the file's 8-bit bytes taken as Latin-1.
 #include "druvon/eds/eds_file_test.h"
 
 #include <QString>

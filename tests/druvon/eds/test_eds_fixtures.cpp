@@ -145,6 +145,32 @@ TEST(EdsCheck, UnreadableAndEmptyFiles)
     EXPECT_EQ(r.output, R"({"outcome": "error", "message": "The EDS file is empty.", "line": 0})");
 }
 
+// The longest file the check reads is kMaxEdsFileBytes long, far longer than any maker's file: a
+// longer one is refused with its length, unread, as an error of the file. Sparse files of zeros
+// after the sensor's text, which the first zero ends.
+TEST(EdsCheck, AFileLongerThanAnyEdsFileIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.eds"));
+    ASSERT_TRUE(writeFile(path, Fixture("photo_sensor_crlf_1252.eds")));
+    ASSERT_TRUE(QFile::resize(path, kMaxEdsFileBytes));
+    CheckResult r = RunEdsCheck(path);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(QFile::resize(path, kMaxEdsFileBytes + 1));
+    r = RunEdsCheck(path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, R"({"outcome": "error", "message": "The EDS file is 8388609 bytes long: the library takes )"
+                        R"(no EDS file longer than 8388608 bytes.", "line": 0})");
+    CEDSPraser parser;
+    EdsParseError error;
+    QString why;
+    ASSERT_TRUE(QFile::resize(path, qint64(200) << 20));
+    EXPECT_EQ(CheckEdsFile(path, parser, &error, &why), kEdsTestTooLong);
+    EXPECT_EQ(error.message, "The EDS file is 209715200 bytes long: the library takes no EDS file longer than "
+                             "8388608 bytes.");
+    EXPECT_EQ(why.toStdString(), error.message);
+}
+
 // Line ends do not change what a file holds: the sensor's CR LF file with LF only reads the same.
 TEST(EdsFixtures, LineEndsChangeNothing)
 {

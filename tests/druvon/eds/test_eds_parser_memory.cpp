@@ -117,11 +117,12 @@ class LongLine : public ::testing::TestWithParam<Placement> {};
 // One line of about 2 MB of "0,0,0,...", wherever it stands. Where the line's values are only
 // tokens, the peak stays within 8 bytes per byte of text (a token object each would take some 70);
 // where they become records of their own (a group's members, an enumeration's value and text
-// pairs of 48 bytes each), within 16.
+// pairs of 48 bytes each), within 16. Each text names a device at its end, so that the check
+// goes on past its device to every other section.
 TEST_P(LongLine, PeakStaysWithinASmallMultipleOfTheText)
 {
     const Placement& c = GetParam();
-    const std::string text = c.before + Zeros(2 << 20) + c.after;
+    const std::string text = c.before + Zeros(2 << 20) + c.after + "[Device]\nVendCode = 417;\n";
     bool passed = false;
     const size_t peak = PeakOfCheck(text, &passed);
     EXPECT_EQ(passed, c.passes);
@@ -135,7 +136,7 @@ const std::string kParam1 = "[Params]\nParam1 = 0,,,0,0xC6,1,\"Mode\",\"\",\"\",
 INSTANTIATE_TEST_SUITE_P(
     Eds, LongLine,
     ::testing::Values(Placement{"ParamPositions", "[Params]\nParam1 = ", ";\n", true, 8},
-                      Placement{"BeforeAnyHeader", "", "\n", true, 8},
+                      Placement{"BeforeAnyHeader", "", ";\n", true, 8},
                       Placement{"CollectedSection", "[Assembly]\nAssem1 = ", ";\n", true, 8},
                       Placement{"UnknownEntry", "[Device]\nIcon = ", ";\n", true, 8},
                       Placement{"IoEntry", "[IO_Info]\nInput1 = ", ";\n", false, 8},

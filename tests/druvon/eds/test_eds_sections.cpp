@@ -71,7 +71,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 2: input1did not constitute a complete catalog"},
         ErrorCase{"OutputNoSemicolon", kIoInfo,
                   "[IO_Info]\nOutput1 = 2, 0, 0x0001, \"Out\", 0, \"\", \"\"\nDefault = 1;\n",
-                  "line 3: Each entry should end with \";\""}),
+                  "line 3: Each entry should end with \";\""},
+        // A text without a word in a [Device] section names no device: the readers' defaults would
+        // make one up. A section that is there is said apart from one that is not, at its header.
+        ErrorCase{"NoDeviceSection", kDevice, "[File]\nRevision = 1.0;\nVendCode = 417;\n",
+                  "line 0: There is no [Device] section, so the file names no device."},
+        ErrorCase{"EmptyDeviceSection", kDevice, "[File]\nRevision = 1.0;\n\n[Device]\n$ to come\n[IO_Info]\nDefault = 1;\n",
+                  "line 4: The [Device] section holds nothing, so the file names no device."},
+        // What a message quotes of a line of any length is its first 40 characters: a word, an entry
+        // name or a string.
+        ErrorCase{"AWordOfAMegabyteNeverEnds", kDevice, "[Device]\n" + std::string(1 << 20, 'x'),
+                  "line 2: In the [Device] block" + std::string(40, 'x') + "...Not a complete entry"},
+        ErrorCase{"ALongEntryNameWithoutValue", kIoInfo, "[IO_Info]\nInput" + std::string(100000, 'Y') + ";\n",
+                  "line 2: input" + std::string(35, 'y') + "...No corresponding assignment after the keyword"},
+        ErrorCase{"ALongStringEndsNoParam", kAll,
+                  "[Params]\nParam1 = 0,,,0,0xC6,1,\"" + std::string(100000, 'z') + "\"\n",
+                  "line 2: In the [Params] block" + std::string(40, 'z') + "...Not a complete entry"},
+        // Forty characters are quoted whole.
+        ErrorCase{"AWordOfFortyNeverEnds", kDevice, "[Device]\n" + std::string(40, 'x'),
+                  "line 2: In the [Device] block" + std::string(40, 'x') + "Not a complete entry"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(EdsFileReader, DatesTimesAndRevision)

@@ -15,10 +15,10 @@
 //                  vendors, 100,000 devices, all in order: 15 MB of records); the time is the
 //                  process's processor time (user and system), and the program prints the ratio of
 //                  the two. The full library costs about 0.1 s more than the small one.
-//   ParseLongLine: the registration check of a file that is one Param entry of "0,0,0,...", of
-//                  1 MB and of 10 MB (five million values); time and memory grow with the file's
-//                  length alone: the 10 MB file about 1 s, and about ten times the 1 MB file's
-//                  time (the program prints the ratio of the two medians).
+//   ParseLongLine: the registration check of a file that names a device and holds one Param entry
+//                  of "0,0,0,...", of 1 MB and of 10 MB (five million values); time and memory
+//                  grow with the file's length alone: the 10 MB file about 1 s, and about ten
+//                  times the 1 MB file's time (the program prints the ratio of the two medians).
 // It links the library as the build compiled it: the figures of a Debug build are well above a
 // release build's, so compare them with the targets in an optimised build (RelWithDebInfo).
 // The program reports each median beside its target; it fails only when a case gives a wrong
@@ -98,11 +98,12 @@ void ParseDriveEds(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
-// The argument: the file's length in MB.
+// The argument: the file's length in MB. The file names its device first, as the check reads no
+// further in a file that names none.
 void ParseLongLine(benchmark::State& state)
 {
     const size_t length = size_t(state.range(0)) * 1'000'000;
-    std::string text = "[Params]\nParam1 = ";
+    std::string text = "[Device]\nVendCode = 417;\n[Params]\nParam1 = ";
     text.reserve(length + 32);
     while (text.size() < length)
         text += "0,";
@@ -198,7 +199,7 @@ int LoadOnly(const char* root, const char* devices)
 {
     struct Said : LibraryEvents {
         bool any = false;
-        void Message(int, const std::string&) override { any = true; }
+        void Message(int, const std::string&, const std::string&) override { any = true; }
     } said;
     CEDSLibManager lib(QString::fromLocal8Bit(root), &said);
     return lib.Load() == 1 && lib.Devices().size() == size_t(std::stoul(devices)) && !said.any ? 0 : 1;
@@ -272,15 +273,6 @@ void RegisterCases(bool brief)
     }
 }
 
-// Takes "--brief" out of the arguments; true when it was there.
-bool TakeBrief(int* argc, char** argv)
-{
-    char** end = std::remove_if(argv + 1, argv + *argc, [](const char* a) { return std::strcmp(a, "--brief") == 0; });
-    const bool brief = end != argv + *argc;
-    *argc = int(end - argv);
-    return brief;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -290,17 +282,11 @@ int main(int argc, char** argv)
     g_self = argv[0];
     const bool brief = TakeBrief(&argc, argv);
     RegisterCases(brief);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     CaseTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (brief) {
-        std::printf("A brief run: each case once, to see that it gives the right result; its times are no "
-                    "measurement.\n");
+    if (!RunCases(&argc, argv, brief, reporter))
+        return 1;
+    if (brief)
         return reporter.failed ? 1 : 0;
-    }
     const std::map<std::string, double> targets = {
         {"ParseDriveEds", 2.0},        {"LoadLibrary", 100.0},
         {"ParseLongLine/10", 1000.0}, {"LoadCrowdedTypes/10000000", 5000.0},

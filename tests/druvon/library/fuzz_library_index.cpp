@@ -18,7 +18,7 @@ namespace {
 
 struct Quiet : LibraryEvents {
     int messages = 0;
-    void Message(int, const std::string&) override { ++messages; }
+    void Message(int, const std::string&, const std::string&) override { ++messages; }
 };
 
 std::string Dump(const CEDSLibManager& lib)

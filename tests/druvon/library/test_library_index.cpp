@@ -1,5 +1,6 @@
 // Index files that are damaged or do not hold together: reported, kept beside themselves, never
 // overwritten unseen, and repaired so that the library can be used.
+#include "druvon/eds/eds_file_test.h"
 #include "support/child_process.h"
 #include "support/library_test_support.h"
 
@@ -550,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
     Library, TooLongIndexFile,
     ::testing::Values(TooLongCase{"Types", "vendtype.ind", 3, ""},
                       TooLongCase{"Devices", "deviceindex.ind", 0,
-                                  "is empty. The device library's EDS folder "}),
+                                  "is empty.\n\nThe device library's EDS folder "}),
     [](const auto& info) { return info.param.name; });
 
 // The records of a device index file, counted: devices and their revisions.
@@ -734,9 +735,13 @@ TEST(LibraryIndex, AMissingDeviceListIsSaid)
 // A list of devices that is empty beside the EDS files of devices, and EDS files that no device
 // names, tell of devices the library lost: said at every start while those files are there, with
 // their names (a few, each at most 64 characters long). A file named "*.eds" that names no device
-// (not an EDS file, not a file at all) tells of none: said as what it is, with why. Other files of
-// the EDS folder (hidden ones, files not named "*.eds", folders) are not said. In the texts, <root>
-// stands for the library's folder.
+// (not an EDS file, not a file at all) tells of none: said as what it is, with why. One that is
+// not read (the user may not read it, or it is longer than any EDS file) may be a device's only
+// EDS file: said with why, and that what it holds is not known. Other files of the EDS folder
+// (hidden ones, files not named "*.eds", folders) are not said. Each notice is a paragraph; a
+// notice that counts files names a few, and the message's details name every one, with why. The
+// start runs as a user, whom permissions bind, and reads no file longer than an EDS file can be.
+// In the texts, <root> stands for the library's folder.
 struct LostListCase {
     const char* name;
     bool withTypes;                   // vendtype.ind of TwoVendors, else none
@@ -749,6 +754,7 @@ struct LostListCase {
     // what the files besides the devices' own hold: by default the EDS file of a device not there
     QByteArray filesHold = EdsOf(417, "Kessler", 7, "Discrete I/O", 64, "KDN-64");
     void (*alsoLay)(const QString& edsFolder) = nullptr;  // more in the EDS folder
+    std::string details = {};         // the message's details at each start, whole; empty: none
 };
 
 void PrintTo(const LostListCase& c, std::ostream* os)
@@ -790,14 +796,32 @@ TEST_P(LostDeviceList, IsSaidAtEveryStart)
             text.replace(at, 6, folder.root().toStdString());
         return text;
     };
+    // What the start may read of the EDS folder: each file that an EDS file can be as long as, once,
+    // and again where a record names it (the device of a second copy is read from its own file).
+    qint64 readable = 0;
+    for (const QFileInfo& file : QDir(eds).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (file.size() <= kMaxEdsFileBytes)
+            readable += 2 * file.size();
+    }
     const auto start = [&] {
         RecordedEvents events;
-        CEDSLibManager lib(folder.root(), &events);
-        EXPECT_EQ(lib.Load(), 1);
-        return events.messages.empty() ? std::string() : events.messages[0].second;
+        const long long readBefore = BytesRead();
+        {
+            PermissionsHold asAUser;
+            CEDSLibManager lib(folder.root(), &events);
+            EXPECT_EQ(lib.Load(), 1);
+        }
+        EXPECT_LT(BytesRead() - readBefore, readable + (1 << 20)) << "bytes read";
+        EXPECT_LE(events.messages.size(), 1u);
+        return events.messages.empty() ? std::make_pair(std::string(), std::string())
+                                       : std::make_pair(events.messages[0].second, events.details[0]);
     };
-    EXPECT_EQ(start(), expected(c.said));
-    EXPECT_EQ(start(), expected(c.later.value_or(c.said)));
+    const auto [said, details] = start();
+    EXPECT_EQ(said, expected(c.said));
+    EXPECT_EQ(details, expected(c.details));
+    const auto [saidLater, detailsLater] = start();
+    EXPECT_EQ(saidLater, expected(c.later.value_or(c.said)));
+    EXPECT_EQ(detailsLater, expected(c.details));
     EXPECT_EQ(FilesOf(eds), edsBefore);  // the user's files stay
 }
 
@@ -807,7 +831,7 @@ QByteArray ThreeDevicesFirstNaming(const char* file)
     return ThreeDevices().replace(Text("a.eds"), Text(file));
 }
 
-const char kListEmpty[] = "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. ";
+const char kListEmpty[] = "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty.\n\n";
 const char kFileOfKdn16[] = "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered "
                             "device names: a.eds. It describes device \"KDN-16\", which is in the library, but whose "
                             "record names ";
@@ -827,15 +851,27 @@ std::string CopiesOfASaid(int copies)
 {
     std::string said;
     for (int n = 1; n <= std::min(copies, 5); ++n)
-        said += std::string(n == 1 ? "" : " ") + "The device library's EDS folder <root>/System/EDS holds an EDS file "
+        said += std::string(n == 1 ? "" : "\n\n") + "The device library's EDS folder <root>/System/EDS holds an EDS file "
                 "that no registered device names: copy-" + std::to_string(n) + ".eds. It describes device \"KDN-16\", "
                 "which is in the library with the EDS file a.eds: remove this file from the folder.";
     if (copies == 6)
-        said += " One more EDS file that no registered device names describes a device that is in the library.";
+        said += "\n\nOne more EDS file that no registered device names describes a device that is in the library.";
     else if (copies > 6)
-        said += " " + std::to_string(copies - 5) + " more EDS files that no registered device names describe devices "
-                "that are in the library.";
+        said += "\n\n" + std::to_string(copies - 5) + " more EDS files that no registered device names describe "
+                "devices that are in the library.";
     return said;
+}
+// The details of the copies that are read: every one, with the device it describes; empty where
+// each has a notice of its own.
+std::string CopiesOfADetails(std::vector<std::string> names)
+{
+    if (names.size() <= 5)
+        return {};
+    std::sort(names.begin(), names.end());
+    std::string details = "EDS files that no registered device names, whose devices are in the library:";
+    for (const std::string& name : names)
+        details += "\n- " + name + ", which describes device \"KDN-16\", which is in the library with the EDS file a.eds";
+    return details;
 }
 // 110 copies: the first hundred, in name order, are read and said as copies; of the ten past them
 // only that they were not read.
@@ -845,14 +881,26 @@ std::string HundredAndTenCopiesSaid()
     std::sort(names.begin(), names.end());
     std::string said;
     for (size_t n = 0; n < 5; ++n)
-        said += std::string(n == 0 ? "" : " ") + "The device library's EDS folder <root>/System/EDS holds an EDS file "
-                "that no registered device names: " + names[n] + ". It describes device \"KDN-16\", which is in the "
-                "library with the EDS file a.eds: remove this file from the folder.";
-    said += " 95 more EDS files that no registered device names describe devices that are in the library. 10 more EDS "
-            "files that no registered device names are not read, so which devices they describe is not told: ";
+        said += std::string(n == 0 ? "" : "\n\n") + "The device library's EDS folder <root>/System/EDS holds an EDS "
+                "file that no registered device names: " + names[n] + ". It describes device \"KDN-16\", which is in "
+                "the library with the EDS file a.eds: remove this file from the folder.";
+    said += "\n\n95 more EDS files that no registered device names describe devices that are in the library.\n\n10 "
+            "more EDS files that no registered device names are not read, so which devices they describe is not told: ";
     for (size_t n = 100; n < 105; ++n)
         said += (n == 100 ? "" : ", ") + names[n];
     return said + " and 5 more.";
+}
+// Their details: the hundred read with their device, then the ten not read by name alone.
+std::string HundredAndTenCopiesDetails()
+{
+    std::vector<std::string> names = CopiesOfA(110);
+    std::sort(names.begin(), names.end());
+    std::string details = CopiesOfADetails({names.begin(), names.begin() + 100}) +
+                          "\n\nEDS files that no registered device names and that are not read, so which devices "
+                          "they describe is not told:";
+    for (size_t n = 100; n < 110; ++n)
+        details += "\n- " + names[n];
+    return details;
 }
 // Files named "*.eds" that name no device, one of each kind: a damaged EDS file, an empty one,
 // a link to an endless device, a link to nowhere, a named pipe, and random bytes (shown last, so
@@ -874,22 +922,67 @@ void LayFilesOfNoDevice(const QString& eds)
     ASSERT_TRUE(QFile::link(eds + "gone-away", eds + "nowhere.eds"));
     ASSERT_TRUE(QFile::link("/dev/zero", eds + "link-to-zeros.eds"));
 }
-const char kNotesSaid[] = "notes.eds, which holds no [Device] section. ";
+const char kNotes[] = "Meeting notes, not an EDS file at all.\n";
+const char kNotesWhy[] = "in which the EDS check finds a fault (Error: line 0 Information: There is no [Device] "
+                         "section, so the file names no device.)";
+const std::string kNotesSaid = std::string("notes.eds, ") + kNotesWhy + ". ";
 const char kNoDeviceThere[] = "No device is missing from the library for it, and it can be removed from the folder.";
 const char kThreeFilesLost[] =
     "The device library's EDS folder <root>/System/EDS holds 3 EDS files that no registered device names: a.eds, "
     "b.eds, c.eds. Their devices are not in the library: register them again with the EDS Wizard, then remove these "
     "files from the folder.";
+const char kThreeFilesLostDetails[] =
+    "EDS files that no registered device names, whose devices are not in the library:\n"
+    "- a.eds, which describes device \"KDN-16\", revision 1.0\n"
+    "- b.eds, which describes device \"KDN-32\", revision 1.0\n"
+    "- c.eds, which describes device \"VF-550\", revision 1.0";
+const char kNoDevicesThere[] =
+    "No device is missing from the library for them, and they can be removed from the folder.";
+// Files "note-01.eds" to "note-<n>.eds" that name no device, and the details of them.
+std::vector<std::string> Notes(int n)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i)
+        names.push_back((i < 10 ? "note-0" : "note-") + std::to_string(i) + ".eds");
+    return names;
+}
+std::string NotesDetails(int n)
+{
+    std::string details = "Files named as EDS files that name no device:";
+    for (const std::string& name : Notes(n))
+        details += "\n- " + name + ", " + kNotesWhy;
+    return details;
+}
+// The junk a user may find in the EDS folder: a [Device] header and one line of bytes, as long as
+// an EDS file may be, and longer (sparse: 64 MB, or a byte more than an EDS file may be).
+void LayJunkLine(const QString& eds)
+{
+    QByteArray junk = "[Device] ";
+    junk.append(QByteArray(kMaxEdsFileBytes - junk.size(), 'x'));
+    ASSERT_TRUE(writeFile(eds + "junk.eds", junk));
+}
+void LayLongJunk(const QString& eds, qint64 length)
+{
+    ASSERT_TRUE(writeFile(eds + "junk.eds", "[Device] "));
+    ASSERT_TRUE(QFile::resize(eds + "junk.eds", length));
+}
+// A maker's EDS file that the user may not read.
+void LayLockedFile(const QString& eds)
+{
+    ASSERT_TRUE(writeFile(eds + "locked.eds", EdsOf(417, "Kessler", 7, "Discrete I/O", 64, "KDN-64")));
+    ASSERT_TRUE(QFile::setPermissions(eds + "locked.eds", {}));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Library, LostDeviceList,
     ::testing::Values(
-        LostListCase{"EmptyFormOfFourZeros", true, "4", {}, "", std::string(kListEmpty) + kThreeFilesLost, {}},
+        LostListCase{"EmptyFormOfFourZeros", true, "4", {}, "", std::string(kListEmpty) + kThreeFilesLost, {}, nullptr,
+                     {}, nullptr, kThreeFilesLostDetails},
         LostListCase{"MissingBesideEdsFiles", false, "none", {}, "",
                      std::string("The list of registered devices, <root>/System/Index/deviceindex.ind, is missing, so "
-                                 "the device library is empty. Devices are registered again with the EDS Wizard. ") +
+                                 "the device library is empty. Devices are registered again with the EDS Wizard.\n\n") +
                          kThreeFilesLost,
-                     std::string(kListEmpty) + kThreeFilesLost},
+                     std::string(kListEmpty) + kThreeFilesLost, nullptr, {}, nullptr, kThreeFilesLostDetails},
         // Hidden files, files not named "*.eds" and folders are not said.
         LostListCase{"AnEdsFileThatNoDeviceNames", true, "three",
                      {"20240102-030405-6-789.EDS", ".hidden.eds", "notes.txt", "old.eds/"}, "",
@@ -902,7 +995,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "The device library's EDS folder <root>/System/EDS holds 7 EDS files that no registered device "
                      "names: d.eds, e.eds, f.eds, g.eds, h.eds and 2 more. Their devices are not in the library: "
                      "register them again with the EDS Wizard, then remove these files from the folder.",
-                     {}},
+                     {}, nullptr, EdsOf(417, "Kessler", 7, "Discrete I/O", 64, "KDN-64"), nullptr,
+                     "EDS files that no registered device names, whose devices are not in the library:\n"
+                     "- d.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- e.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- f.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- g.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- h.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- i.eds, which describes device \"KDN-64\", revision 1.0\n"
+                     "- " + std::string(30, 'x') + "..." + std::string(26, 'x') + ".eds, which describes device "
+                     "\"KDN-64\", revision 1.0"},
         LostListCase{"ALongNameIsShortened", true, "three", {std::string(200, 'n') + "-end.eds"}, "",
                      "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
                      "names: " + std::string(30, 'n') + "..." + std::string(22, 'n') + "-end.eds. Its device is not in "
@@ -910,7 +1012,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         // An empty list beside the devices' EDS files alone, no vendtype.ind.
         LostListCase{"EmptyFormOfEightZerosBesideOneEdsFile", false, "8", {}, "b.eds c.eds",
-                     "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty. The device "
+                     "The list of registered devices, <root>/System/Index/deviceindex.ind, is empty.\n\nThe device "
                      "library's EDS folder <root>/System/EDS holds an EDS file that no registered device names: a.eds. "
                      "Its device is not in the library: register it again with the EDS Wizard, then remove the file from "
                      "the folder.",
@@ -931,16 +1033,16 @@ INSTANTIATE_TEST_SUITE_P(
         LostListCase{"ACopyOfTheFileOfADeviceThere", true, "three", CopiesOfA(1), "", CopiesOfASaid(1), {}, nullptr,
                      EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
         LostListCase{"SixCopies", true, "three", CopiesOfA(6), "", CopiesOfASaid(6), {}, nullptr,
-                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16"), nullptr, CopiesOfADetails(CopiesOfA(6))},
         LostListCase{"EightCopies", true, "three", CopiesOfA(8), "", CopiesOfASaid(8), {}, nullptr,
-                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16"), nullptr, CopiesOfADetails(CopiesOfA(8))},
         LostListCase{"MoreCopiesThanAreRead", true, "three", CopiesOfA(110), "", HundredAndTenCopiesSaid(), {}, nullptr,
-                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16")},
+                     EdsOf(417, "Kessler", 7, "Discrete I/O", 16, "KDN-16"), nullptr, HundredAndTenCopiesDetails()},
         // A file whose device is not there, beside one whose device's record lost it.
         LostListCase{"OneOfEachKind", true, "three", {"z.eds"}, "",
                      "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
                      "names: z.eds. Its device is not in the library: register it again with the EDS Wizard, then "
-                     "remove the file from the folder. " +
+                     "remove the file from the folder.\n\n" +
                          std::string(kFileOfKdn16) + "the EDS file a.edz, which is not in the folder" +
                          kRegisterKdn16Again,
                      {}, [] { return ThreeDevicesFirstNaming("a.edz"); }},
@@ -948,7 +1050,7 @@ INSTANTIATE_TEST_SUITE_P(
         LostListCase{"AFileThatNamesNoDevice", true, "three", {"notes.eds"}, "",
                      std::string("The device library's EDS folder <root>/System/EDS holds a file named as an EDS file "
                                  "that names no device: ") + kNotesSaid + kNoDeviceThere,
-                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"},
+                     {}, nullptr, kNotes},
         LostListCase{"FilesOfNoDeviceOfEveryKind", true, "three", {}, "",
                      "The device library's EDS folder <root>/System/EDS holds 6 files named as EDS files that name no "
                      "device: broken.eds, in which the EDS check finds a fault (Error: line 4 Information: Strings should be "
@@ -957,20 +1059,84 @@ INSTANTIATE_TEST_SUITE_P(
                      "file or directory); pipe.eds, which cannot be read (This is a named pipe, not a file); and 1 more. "
                      "No device is missing from the library for them, and they can be removed from the "
                      "folder.",
-                     {}, nullptr, {}, LayFilesOfNoDevice},
+                     {}, nullptr, {}, LayFilesOfNoDevice,
+                     "Files named as EDS files that name no device:\n"
+                     "- broken.eds, in which the EDS check finds a fault (Error: line 4 Information: Strings should be "
+                     "enclosed in \" \", for example \"0A BE CD AF 28 1F\".)\n"
+                     "- empty.eds, which is empty\n"
+                     "- link-to-zeros.eds, which cannot be read (This is a device, not a file)\n"
+                     "- nowhere.eds, which cannot be read (No such file or directory)\n"
+                     "- pipe.eds, which cannot be read (This is a named pipe, not a file)\n"
+                     "- random.eds, in which the EDS check finds a fault (Error: line 0 Information: There is no "
+                     "[Device] section, so the file names no device.)"},
         // A list cut to its empty form beside such a file alone lost no device; beside the file of a
         // device too, it did.
         LostListCase{"AnEmptyListBesideAFileOfNoDevice", false, "8", {"notes.eds"}, "a.eds b.eds c.eds",
                      std::string("The device library's EDS folder <root>/System/EDS holds a file named as an EDS file "
                                  "that names no device: ") + kNotesSaid + kNoDeviceThere,
-                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"},
+                     {}, nullptr, kNotes},
         LostListCase{"AnEmptyListBesideAFileOfNoDeviceAndOneOfADevice", false, "8", {"notes.eds"}, "b.eds c.eds",
                      std::string(kListEmpty) + "The device library's EDS folder <root>/System/EDS holds an EDS file "
                      "that no registered device names: a.eds. Its device is not in the library: register it again "
-                     "with the EDS Wizard, then remove the file from the folder. The device library's EDS folder "
+                     "with the EDS Wizard, then remove the file from the folder.\n\nThe device library's EDS folder "
                      "<root>/System/EDS holds a file named as an EDS file that names no device: " + kNotesSaid +
                      kNoDeviceThere,
-                     {}, nullptr, "Meeting notes, not an EDS file at all.\n"}),
+                     {}, nullptr, kNotes},
+        // Each notice of a start is a paragraph of its own.
+        LostListCase{"ADeviceNotThereAndAFileOfNoDevice", true, "three", {"z.eds"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
+                     "names: z.eds. Its device is not in the library: register it again with the EDS Wizard, then "
+                     "remove the file from the folder.\n\nThe device library's EDS folder <root>/System/EDS holds a "
+                     "file named as an EDS file that names no device: " + kNotesSaid + kNoDeviceThere,
+                     {}, nullptr, EdsOf(417, "Kessler", 7, "Discrete I/O", 64, "KDN-64"),
+                     [](const QString& eds) { ASSERT_TRUE(writeFile(eds + "notes.eds", kNotes)); }},
+        // Five of 33 are named on the box's face, every one in its details.
+        LostListCase{"ThirtyThreeFilesOfNoDevice", true, "three", Notes(33), "",
+                     "The device library's EDS folder <root>/System/EDS holds 33 files named as EDS files that name no "
+                     "device: note-01.eds, " + std::string(kNotesWhy) + "; note-02.eds, " + kNotesWhy +
+                     "; note-03.eds, " + kNotesWhy + "; note-04.eds, " + kNotesWhy + "; note-05.eds, " + kNotesWhy +
+                     "; and 28 more. " + kNoDevicesThere,
+                     {}, nullptr, kNotes, nullptr, NotesDetails(33)},
+        // A [Device] section that holds nothing is said as that.
+        LostListCase{"AnEmptyDeviceSection", true, "three", {"blank.eds"}, "",
+                     "The device library's EDS folder <root>/System/EDS holds a file named as an EDS file that names "
+                     "no device: blank.eds, in which the EDS check finds a fault (Error: line 4 Information: The "
+                     "[Device] section holds nothing, so the file names no device.). " + std::string(kNoDeviceThere),
+                     {}, nullptr, "[File]\nRevision = 1.0;\n\n[Device]\n\n[IO_Info]\nDefault = 1;\n"},
+        // What the user may not read may be the only copy of a device's EDS file: it is kept.
+        LostListCase{"AnEdsFileTheUserCannotRead", true, "three", {}, "",
+                     "The device library's EDS folder <root>/System/EDS holds a file named as an EDS file that is not "
+                     "read: locked.eds, which cannot be read (Permission denied). What it holds is not known, so it "
+                     "may describe a device that is not in the library: keep it until you know what it holds.",
+                     {}, nullptr, {}, LayLockedFile},
+        // A fault in a line of megabytes is quoted short; a file longer than any EDS file is not read.
+        LostListCase{"AJunkLineAsLongAsAnEdsFileMayBe", true, "three", {}, "",
+                     "The device library's EDS folder <root>/System/EDS holds a file named as an EDS file that names "
+                     "no device: junk.eds, in which the EDS check finds a fault (Error: line 1 Information: In the "
+                     "[Device] block" + std::string(40, 'x') + "...Not a complete entry). " + kNoDeviceThere,
+                     {}, nullptr, {}, LayJunkLine},
+        LostListCase{"AJunkLineLongerThanAnyEdsFile", true, "three", {}, "",
+                     "The device library's EDS folder <root>/System/EDS holds a file named as an EDS file that is not "
+                     "read: junk.eds, which is not read (The EDS file is 67108864 bytes long: the library takes no EDS "
+                     "file longer than 8388608 bytes.). What it holds is not known, so it may describe a device that "
+                     "is not in the library: keep it until you know what it holds.",
+                     {}, nullptr, {}, [](const QString& eds) { LayLongJunk(eds, qint64(64) << 20); }},
+        // Of both, each with why in the details.
+        LostListCase{"FilesNotReadOfEveryKind", true, "three", {}, "",
+                     "The device library's EDS folder <root>/System/EDS holds 2 files named as EDS files that are not "
+                     "read: junk.eds, which is not read (The EDS file is 8388609 bytes long: the library takes no EDS "
+                     "file longer than 8388608 bytes.); locked.eds, which cannot be read (Permission denied). What "
+                     "they hold is not known, so they may describe devices that are not in the library: keep them "
+                     "until you know what they hold.",
+                     {}, nullptr, {},
+                     [](const QString& eds) {
+                         LayLongJunk(eds, kMaxEdsFileBytes + 1);
+                         LayLockedFile(eds);
+                     },
+                     "Files named as EDS files that are not read, so what they hold is not known:\n"
+                     "- junk.eds, which is not read (The EDS file is 8388609 bytes long: the library takes no EDS "
+                     "file longer than 8388608 bytes.)\n"
+                     "- locked.eds, which cannot be read (Permission denied)"}),
     [](const auto& info) { return info.param.name; });
 
 // A type's and a vendor's names are those their first registration wrote: of two EDS files that
@@ -1361,7 +1527,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"z.eds", EdsOf(2620, "Orsteg", 2, "AC Drive", 551, "VF-551")}},
                     "The device library's EDS folder <root>/System/EDS holds an EDS file that no registered device "
                     "names: z.eds. Its device is not in the library: register it again with the EDS Wizard, then "
-                    "remove the file from the folder. The device library's EDS folder <root>/System/EDS holds an EDS "
+                    "remove the file from the folder.\n\nThe device library's EDS folder <root>/System/EDS holds an EDS "
                     "file that no registered device names: a.eds. Its device is not in the library, which has no room "
                     "for it: it holds 65536 device types, as many as a library can hold, and the device's type "
                     "\"Discrete I/O\" is not among them. Log out devices that are no longer needed with the EDS "

@@ -59,6 +59,7 @@ struct SeedToolCase {
                                       // folder before the run (none when empty), which the start
                                       // of the tool says
     rlim_t sizeLimit = 0;             // the tool may write no file longer than this (0: no limit)
+    qint64 lengthenedTo = 0;          // the given file made this long, the rest sparse (0: as given)
 };
 
 void PrintTo(const SeedToolCase& c, std::ostream* os)
@@ -90,6 +91,9 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
     QTemporaryDir sources;
     const QString given = sources.path() + "/" + QLatin1String(c.givenName);
     ASSERT_TRUE(writeFile(given, c.given));
+    if (c.lengthenedTo > 0) {
+        ASSERT_TRUE(QFile::resize(given, c.lengthenedTo));
+    }
     const QString eds = folder.root() + "/System/EDS";
     if (!c.standing.isEmpty()) {
         ASSERT_TRUE(writeFile(eds + "/" + QLatin1String(c.givenName), c.standing));
@@ -188,7 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Not even the copy fits: nothing is left in the library.
         SeedToolCase{"TheCopyCannotBeWritten", {kModbusGateway}, false, kGateway, SeedFile(kGateway), 1,
                      "druvon_library_seed: <given> cannot be copied into the library: write: File too large\n", false,
-                     {}, 300}),
+                     {}, 300},
+        // What the check refuses is not registered, with the check's words: a text that names no
+        // device, a file longer than any EDS file (unread), a fault in a line of a megabyte (quoted
+        // short).
+        SeedToolCase{"AFileOfNoDevice", {kModbusGateway}, false, "notes.eds", "Meeting notes, not an EDS file at all.\n", 1,
+                     "druvon_library_seed: <given>: Error: line 0 Information: There is no [Device] section, so the file "
+                     "names no device.\n",
+                     false},
+        SeedToolCase{"AFileLongerThanAnyEdsFile", {kModbusGateway}, false, "junk.eds", "[Device] ", 1,
+                     "druvon_library_seed: <given>: Error: line 0 Information: The EDS file is 67108864 bytes long: the "
+                     "library takes no EDS file longer than 8388608 bytes.\n",
+                     false, {}, 0, qint64(64) << 20},
+        SeedToolCase{"AFaultInALineOfAMegabyte", {kModbusGateway}, false, "junk.eds",
+                     "[Device] " + QByteArray(1 << 20, 'x'), 1,
+                     "druvon_library_seed: <given>: Error: line 1 Information: In the [Device] block" +
+                         std::string(40, 'x') + "...Not a complete entry\n",
+                     false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -613,23 +613,43 @@ private slots:
 
     void aDamagedFileIsOneErrorRowAndNextStaysDisabled_data()
     {
-        QTest::addColumn<QString>("eds");
+        QTest::addColumn<QString>("eds");          // a path, or the name of a file the test writes
+        QTest::addColumn<QByteArray>("holds");     // what that file holds
+        QTest::addColumn<qint64>("length");        // and how long it is, the rest sparse (0: what it holds)
         QTest::addColumn<QString>("description");
-        QTest::newRow("syntax error") << kDamagedEds
+        QTest::newRow("syntax error") << kDamagedEds << QByteArray() << qint64(0)
                                       << QStringLiteral("Error: line 12 Information: Each entry should end with \";\"");
-        QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("Error: line 0 Information: The EDS file is empty.");
-        QTest::newRow("missing file") << QStringLiteral("/nonexistent/folder/device.eds")
+        QTest::newRow("empty file") << QStringLiteral("empty.eds") << QByteArray() << qint64(0)
+                                    << QStringLiteral("Error: line 0 Information: The EDS file is empty.");
+        QTest::newRow("missing file") << QStringLiteral("/nonexistent/folder/device.eds") << QByteArray() << qint64(0)
                                       << QStringLiteral("Error: line 0 Information: The EDS file cannot be read: No such file or directory");
+        QTest::newRow("no device") << QStringLiteral("notes.eds") << QByteArray("Meeting notes, not an EDS file at all.\n")
+                                   << qint64(0)
+                                   << QStringLiteral("Error: line 0 Information: There is no [Device] section, so the "
+                                                     "file names no device.");
+        // A file longer than any EDS file is refused unread; a fault in a line of a megabyte is quoted short.
+        QTest::newRow("longer than any EDS file")
+            << QStringLiteral("junk.eds") << QByteArray("[Device] ") << (qint64(64) << 20)
+            << QStringLiteral("Error: line 0 Information: The EDS file is 67108864 bytes long: the library takes no EDS "
+                              "file longer than 8388608 bytes.");
+        QTest::newRow("a fault in a long line")
+            << QStringLiteral("junk.eds") << "[Device] " + QByteArray(1 << 20, 'x') << qint64(0)
+            << QStringLiteral("Error: line 1 Information: In the [Device] block%1...Not a complete entry")
+                   .arg(QString(40, u'x'));
     }
 
     void aDamagedFileIsOneErrorRowAndNextStaysDisabled()
     {
         QFETCH(QString, eds);
+        QFETCH(QByteArray, holds);
+        QFETCH(qint64, length);
         QFETCH(QString, description);
         QTemporaryDir work;
-        if (eds == QStringLiteral("empty")) {
-            eds = work.filePath(QStringLiteral("empty.eds"));
-            QVERIFY(writeFile(eds, {}));
+        if (!eds.contains(u'/')) {
+            eds = work.filePath(eds);
+            QVERIFY(writeFile(eds, holds));
+            if (length > 0)
+                QVERIFY(QFile::resize(eds, length));
         }
         WizardShell f;
         QVERIFY(f.start());
