@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTreeView>
@@ -559,6 +561,44 @@ private slots:
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         QVERIFY(f.run(cmd::LogOutDevice));
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
+    }
+
+    // The start's notice of files that name no device names the first five on its face and every
+    // one, each with why, under the box's Show Details.
+    void theStartsNoticeNamesEveryFileUnderItsDetails()
+    {
+        LibraryShell f;
+        {
+            CEDSLibManager library(f.root());
+            QCOMPARE(library.Load(), 1);
+            f.registerFixtureIn(library);
+        }
+        QStringList junk;
+        for (int i = 1; i <= 8; ++i) {
+            junk.append(QStringLiteral("notes%1.eds").arg(i));
+            QVERIFY(writeFile(f.edsFolder() + junk.last(), "Meeting notes, not an EDS file at all.\n"));
+        }
+        QString face, details;
+        f.prompts.showForReal = [](int, const QString& text) { return text.contains(QLatin1String("notes1.eds")); };
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box))
+                return;
+            hand.stop();
+            face = box->text();
+            details = box->detailedText();
+            screens::keep(box, "druvon_start_notice_with_details");
+            box->accept();
+        });
+        hand.start(20);
+        QVERIFY(f.start());
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages[0].details, details);
+        QVERIFY2(face.contains(QLatin1String("notes5.eds")) && !face.contains(QLatin1String("notes6.eds")), qPrintable(face));
+        for (const QString& name : junk)
+            QVERIFY2(details.contains(name), qPrintable(name));
+        QCOMPARE(details.count(QLatin1String("There is no [Device] section")), 8);
     }
 
     void aRevisionIsLoggedOutAlone()
