@@ -89,8 +89,7 @@ bool CEDSLibManager::BeginChange()
         return true;
     if (TakeLock() == Lock::Busy) {
         m_changeDepth = 0;
-        Tell(druvon::texts::kLibBusy, LibraryTextWith(druvon::texts::kLibBusy,
-                                {QDir::cleanPath(m_root).toStdString()}));
+        Tell(druvon::texts::kLibBusy, LibraryTextWith(druvon::texts::kLibBusy, {QDir::cleanPath(m_root).toStdString()}));
         return false;
     }
     // A library whose Index folder went is left as it is: the change fails at its writing.

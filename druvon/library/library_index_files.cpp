@@ -421,17 +421,14 @@ int CEDSLibManager::Load()
     }
     // What the start says is told once the lock is let go.
     ++m_changeDepth;
-    const Lock lock = m_changeDepth > 1 ? Lock::Held : TakeLock();
+    const Lock lock = TakeLock();
     const ReadMode mode = lock == Lock::Busy ? ReadMode::Unlocked : ReadMode::Start;
     m_startPending = mode == ReadMode::Unlocked;
-    if (!m_types.empty() || !m_vendors.empty() || !m_devices.empty())
-        ReadAgain(mode);
-    else
-        ReadIndexFiles(mode);
+    ReadIndexFiles(mode);
     Stamp();
     if (lock == Lock::Busy)
-        Tell(druvon::texts::kLibBusyAtStart, LibraryTextWith(druvon::texts::kLibBusyAtStart,
-                                {QDir::cleanPath(m_root).toStdString()}));
+        Tell(druvon::texts::kLibBusyAtStart,
+             LibraryTextWith(druvon::texts::kLibBusyAtStart, {QDir::cleanPath(m_root).toStdString()}));
     EndChange();
     return 1;
 }

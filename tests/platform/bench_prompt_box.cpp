@@ -10,6 +10,7 @@
 // with a very short time, only to see it work.
 #include "platform/ui/prompt.h"
 #include "support/bench_reporter.h"
+#include "support/hang_guard.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -39,21 +41,25 @@ QString LongList()
     return text + QStringLiteral("\nThe library is shown without these devices.");
 }
 
-// Shows the text in a box and answers it once it is open; the seconds from the call to the box
-// shown, or a negative number when no box opened.
-double SecondsToOpen(const QString& text)
+// Shows the text in a box and answers it once it is open: the seconds from the call to the box
+// shown, or nothing where no box opened within the hang guard, a bound no load reaches (the box is
+// then closed, so that the program ends with its own message).
+std::optional<double> SecondsToOpen(const QString& text)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    double seconds = -1;
+    std::optional<double> seconds;
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed())
+        const bool open = box && box->windowHandle() && box->windowHandle()->isExposed();
+        if (open)
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        else if (Clock::now() - start < std::chrono::milliseconds(kHangGuardMs))
             return;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
         hand.stop();
-        box->accept();
+        if (box)
+            box->done(QMessageBox::Ok);
     });
     hand.start(0);
     plat::MessageBox(text, plat::Buttons::Ok, plat::Icon::Warning);
@@ -63,12 +69,12 @@ double SecondsToOpen(const QString& text)
 void Measure(benchmark::State& state, const QString& text)
 {
     for (auto _ : state) {
-        const double seconds = SecondsToOpen(text);
-        if (seconds < 0) {
-            state.SkipWithError("the box did not open");
+        const std::optional<double> seconds = SecondsToOpen(text);
+        if (!seconds) {
+            state.SkipWithError("the box did not open within the hang guard");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(*seconds);
     }
     state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
 }
