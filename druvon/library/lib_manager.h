@@ -13,14 +13,15 @@
 #include "library_records.h"
 
 #include "platform/core/archive.h"
-#include "platform/core/folder_lock.h"
+#include "platform/core/file_lock.h"
 #include "platform/core/safe_file.h"
 
 #include <QString>
 
 #include <chrono>
-#include <initializer_list>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,14 @@ public:
     // about to be freed. Whatever holds one drops it; LibraryChanged and RelinkLibrary follow once
     // the records are read again, so that each finds its device anew.
     virtual void LibraryReloading() {}
+    // Another program holds the library's lock: passes the time until tryOnce() (called every few
+    // milliseconds) returns true, the patience runs out, or the user gives the wait up. By default
+    // the windows keep painting meanwhile (timers fire, user input waits) and nothing shows it; a
+    // program shows that it waits.
+    virtual plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience)
+    {
+        return plat::WaitServingEvents(patience)(tryOnce);
+    }
 };
 
 // How long a change of the library waits for another program's change to end before it is
@@ -57,6 +66,15 @@ inline constexpr std::chrono::milliseconds kLibraryLockPatience{5000};
 // holds at most kMaxCodes of each (library_code_index.h). A registration that needs more is
 // refused, and a repair never writes more.
 inline constexpr int64_t kMaxLibraryRecords = 100000;
+
+// The library's lock is held on this file of its Index folder, which holds nothing: it is no index
+// file and no stray, and no clean-up removes it (a program may hold it).
+inline constexpr char kLibraryLockFileName[] = "library.lock";
+
+// Whether a file of the EDS folder has the name of a temporary file that a change of the library
+// writes beside its target (".<name>.<16 hex digits>.tmp"), which a start removes where no record
+// names it: no registration copies an EDS file under such a name.
+bool IsLibraryTemporaryName(const std::string& fileName);
 
 // Name order of the library: lower-cased, byte by byte as signed 8-bit values; a name that ends
 // first is smaller. Negative, 0 or positive.
@@ -83,6 +101,7 @@ public:
     QString RootFolder() const { return m_root; }
     QString IndexFolder() const;  // with a trailing '/'
     QString EdsFolder() const;    // with a trailing '/'
+    QString LockFilePath() const;  // the file of the library's lock
     // The path of a device's EDS file inside the EDS folder; empty when the record has no usable
     // (bare) file name.
     QString EdsFilePath(const LibraryDevice& device) const;
@@ -103,11 +122,12 @@ public:
     // its EDS file. When either file cannot be read, vendtype.ind is missing or damaged and a
     // device's EDS file cannot name what it lost, or a repair cannot be saved whole, nothing on
     // disk changes and the library refuses every change until the next start. The start reads,
-    // repairs and writes under the library's lock, and first removes the hidden temporary files
-    // that changes of the library left in its Index and EDS folders when a program was killed in
-    // one. Where another program holds the lock past the patience, the library is read as it
-    // stands, that is said, and nothing is written or said of it: the first change does all of
-    // that under the lock.
+    // repairs and writes under the library's lock, and removes the hidden temporary files that
+    // changes of the library left in its Index and EDS folders when a program was killed in one
+    // (never a file a record names). Where another program holds the lock past the patience, the
+    // user gives the wait for it up, or the lock cannot be had at all, the library is read as it
+    // stands, that is said (with why), and nothing is written or said of it: the first change does
+    // all of that under the lock.
     int Load();
 
     // False, after telling the user why, when the library may not be changed: an index file could
@@ -121,9 +141,11 @@ public:
     // them again first (see LibraryEvents::LibraryReloading). What the library says meanwhile is
     // told once the lock is let go, never while a box would hold it. Changes nest: the first takes
     // the lock, the last lets go of it. False, said, when another program held the lock all the
-    // patience long: nothing is changed then. A library the user cannot write, or on a file system
-    // without locks, is used without the lock. Each true BeginChange is ended by one EndChange
-    // (LibraryChangeScope does both).
+    // patience long, the user gave the wait for it up, or the lock cannot be had at all (its file
+    // cannot be made or opened, the system refuses the lock): nothing is changed then. A change
+    // asked while this program still waits for the lock (from a timer, say) is refused the same
+    // way: it would run unlocked. A library the user cannot write is read without the lock. Each
+    // true BeginChange is ended by one EndChange (LibraryChangeScope does both).
     [[nodiscard]] bool BeginChange();
     void EndChange();
     void SetLockPatience(std::chrono::milliseconds patience) { m_patience = patience; }
@@ -225,8 +247,10 @@ private:
     void ReadIndexFiles(ReadMode mode);
     // Frees every record and reads the index files again, the windows following.
     void ReadAgain(ReadMode mode);
-    // Where the lock is held: removes what programs killed in a change left behind.
-    void RemoveLeftTemporaries() const;
+    // Where the lock is held: removes what programs killed in a change left behind, but for the
+    // EDS files the lists name (and nothing of the EDS folder where the device list was not read
+    // whole, which might name more).
+    void RemoveLeftTemporaries(bool devicesReadWhole) const;
     // The record a change was asked for, after the lists were read again meanwhile: the record of
     // the same identity, or null (said) when another program logged it out.
     LibraryDevice* FoundAgain(LibraryDevice* record, const NodeIdentity& identity, int readsBefore);
@@ -239,8 +263,12 @@ private:
     FileStamp StampOf(int file) const;
     void Stamp();
     bool ChangedOnDisk() const;
-    enum class Lock { Held, Unlocked, Busy };
-    Lock TakeLock();
+    enum class Lock { Held, Unlocked, Busy, Cancelled, Failed };
+    // Takes the lock, or tells why it was not taken (*why for Failed).
+    Lock TakeLock(std::string* why);
+    // What a start or a change says of a lock it could not have.
+    // What a start or a change says of a lock it could not have: the text's id and the text.
+    std::pair<int, std::string> LockRefusal(Lock lock, const std::string& why, bool atStart) const;
     // Whether a device or revision of the lists names the EDS file.
     bool NamesEdsFile(const std::string& name) const;
     // How an index file was found at start: not there, read (whole or up to its damage), not
@@ -313,9 +341,10 @@ private:
     std::string m_blockedWhy[kIndexFileCount];
 
     // The change in hand: its lock, its depth, and what it said.
-    plat::FolderLock m_lock;
+    plat::FileLock m_lock;
     std::chrono::milliseconds m_patience = kLibraryLockPatience;
     int m_changeDepth = 0;
+    bool m_taking = false;  // waiting for the lock: no change may begin meanwhile
     struct Told {
         int textId;
         std::string text;

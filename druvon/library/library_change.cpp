@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,8 +39,9 @@ const QRegularExpression& EdsTemporary()
     return form;
 }
 
-// Removes the regular files of the folder whose names are of the form.
-void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form)
+// Removes the regular files of the folder whose names are of the form, but for those kept.
+void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form,
+                       const std::function<bool(const std::string&)>& kept = {})
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -51,11 +54,18 @@ void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form)
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] != '.' || !form.match(QFile::decodeName(e->d_name)).hasMatch())
             continue;
+        if (kept && kept(e->d_name))
+            continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(::dirfd(dir), e->d_name, 0);
     }
     ::closedir(dir);
+}
+
+std::string LibraryPath(const QString& root)
+{
+    return QDir::cleanPath(root).toStdString();
 }
 
 }  // namespace
@@ -70,32 +80,93 @@ void CEDSLibManager::Tell(int textId, const std::string& text, const std::string
         m_events->Message(textId, text, details);
 }
 
-CEDSLibManager::Lock CEDSLibManager::TakeLock()
+bool IsLibraryTemporaryName(const std::string& fileName)
+{
+    return !fileName.empty() && fileName[0] == '.' && EdsTemporary().match(QFile::decodeName(fileName.c_str())).hasMatch();
+}
+
+QString CEDSLibManager::LockFilePath() const
+{
+    return IndexFolder() + QLatin1String(kLibraryLockFileName);
+}
+
+CEDSLibManager::Lock CEDSLibManager::TakeLock(std::string* why)
 {
     // A library the user cannot write is only read, and no lock of the user's stands in anyone's way.
     if (::faccessat(AT_FDCWD, QFile::encodeName(IndexFolder()).constData(), W_OK, AT_EACCESS) != 0)
         return Lock::Unlocked;
-    switch (m_lock.Take(IndexFolder(), m_patience)) {
-    case plat::FolderLock::Taken::Held: return Lock::Held;
-    case plat::FolderLock::Taken::Busy: return Lock::Busy;
-    case plat::FolderLock::Taken::NoLock: break;
+    const plat::LockWait wait = [this](const std::function<bool()>& tryOnce) {
+        return m_events ? m_events->WaitForLibrary(tryOnce, m_patience) : plat::WaitServingEvents(m_patience)(tryOnce);
+    };
+    // No change may begin while this one waits: it would find the change begun and run unlocked.
+    m_taking = true;
+    QString failure;
+    plat::FileLock::Taken taken = plat::FileLock::Taken::Failed;
+    try {
+        taken = m_lock.Take(LockFilePath(), wait, &failure);
+    } catch (...) {
+        m_taking = false;
+        throw;
     }
-    return Lock::Unlocked;
+    m_taking = false;
+    switch (taken) {
+    case plat::FileLock::Taken::Held: return Lock::Held;
+    case plat::FileLock::Taken::Busy: return Lock::Busy;
+    case plat::FileLock::Taken::Cancelled: return Lock::Cancelled;
+    case plat::FileLock::Taken::Failed: break;
+    }
+    *why = failure.toStdString();
+    return Lock::Failed;
+}
+
+std::pair<int, std::string> CEDSLibManager::LockRefusal(Lock lock, const std::string& why, bool atStart) const
+{
+    namespace t = druvon::texts;
+    const std::string root = LibraryPath(m_root);
+    int id = 0;
+    switch (lock) {
+    case Lock::Busy: id = atStart ? t::kLibBusyAtStart : t::kLibBusy; break;
+    case Lock::Cancelled: id = atStart ? t::kLibWaitCancelledAtStart : t::kLibWaitCancelled; break;
+    case Lock::Failed:
+        id = atStart ? t::kLibLockFailedAtStart : t::kLibLockFailed;
+        return {id, LibraryTextWith(id, {root, LockFilePath().toStdString(), why})};
+    case Lock::Held:
+    case Lock::Unlocked: return {};
+    }
+    return {id, LibraryTextWith(id, {root})};
 }
 
 bool CEDSLibManager::BeginChange()
 {
-    if (m_changeDepth++ > 0)
-        return true;
-    if (TakeLock() == Lock::Busy) {
-        m_changeDepth = 0;
-        Tell(druvon::texts::kLibBusy, LibraryTextWith(druvon::texts::kLibBusy, {QDir::cleanPath(m_root).toStdString()}));
+    namespace t = druvon::texts;
+    if (m_taking) {
+        Tell(t::kLibBusy, LibraryTextWith(t::kLibBusy, {LibraryPath(m_root)}));
         return false;
     }
-    // A library whose Index folder went is left as it is: the change fails at its writing.
-    if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
-        ReadAgain(m_startPending ? ReadMode::Start : ReadMode::Again);
-        m_startPending = false;
+    if (m_changeDepth > 0) {
+        ++m_changeDepth;
+        return true;
+    }
+    // The change counts as begun only once it holds the lock (or the library is only read).
+    std::string why;
+    const Lock lock = TakeLock(&why);
+    if (lock != Lock::Held && lock != Lock::Unlocked) {
+        const auto [id, text] = LockRefusal(lock, why, false);
+        Tell(id, text);
+        return false;
+    }
+    m_changeDepth = 1;
+    try {
+        // A library whose Index folder went is left as it is: the change fails at its writing.
+        if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
+            const ReadMode mode = m_startPending ? ReadMode::Start : ReadMode::Again;
+            m_startPending = false;
+            ReadAgain(mode);
+        }
+    } catch (...) {
+        // No scope ends a change that did not begin: the lock is let go here.
+        EndChange();
+        throw;
     }
     return true;
 }
@@ -185,10 +256,11 @@ bool CEDSLibManager::ChangedOnDisk() const
 }
 
 // Only under the lock: no other program's change is writing any of these files then.
-void CEDSLibManager::RemoveLeftTemporaries() const
+void CEDSLibManager::RemoveLeftTemporaries(bool devicesReadWhole) const
 {
     if (!m_lock.Held())
         return;
     RemoveFilesOfForm(IndexFolder(), IndexTemporary());
-    RemoveFilesOfForm(EdsFolder(), EdsTemporary());
+    if (devicesReadWhole)
+        RemoveFilesOfForm(EdsFolder(), EdsTemporary(), [this](const std::string& name) { return NamesEdsFile(name); });
 }

@@ -419,24 +419,28 @@ int CEDSLibManager::Load()
         Tell(druvon::texts::kSystemPathWrong, LibraryText(druvon::texts::kSystemPathWrong));
         return 0;
     }
-    // What the start says is told once the lock is let go.
+    // A start within a change holds the change's lock already.
+    std::string why;
+    const Lock lock = m_changeDepth > 0 ? Lock::Held : TakeLock(&why);
+    // What the start says is told once the lock is let go, also where its reading throws.
     ++m_changeDepth;
-    const Lock lock = TakeLock();
-    const ReadMode mode = lock == Lock::Busy ? ReadMode::Unlocked : ReadMode::Start;
-    m_startPending = mode == ReadMode::Unlocked;
-    ReadIndexFiles(mode);
+    struct EndOnExit {
+        CEDSLibManager& library;
+        ~EndOnExit() { library.EndChange(); }
+    } end{*this};
+    const bool locked = lock == Lock::Held || lock == Lock::Unlocked;
+    m_startPending = !locked;
+    ReadIndexFiles(locked ? ReadMode::Start : ReadMode::Unlocked);
     Stamp();
-    if (lock == Lock::Busy)
-        Tell(druvon::texts::kLibBusyAtStart,
-             LibraryTextWith(druvon::texts::kLibBusyAtStart, {QDir::cleanPath(m_root).toStdString()}));
-    EndChange();
+    if (!locked) {
+        const auto [id, text] = LockRefusal(lock, why, true);
+        Tell(id, text);
+    }
     return 1;
 }
 
 void CEDSLibManager::ReadIndexFiles(ReadMode mode)
 {
-    if (mode == ReadMode::Start)
-        RemoveLeftTemporaries();
     // Without the lock nothing is written or said: the first change reads the library again.
     const auto tell = [&](const std::string& text) {
         if (mode != ReadMode::Unlocked)
@@ -456,6 +460,10 @@ void CEDSLibManager::ReadIndexFiles(ReadMode mode)
             unreadable += LibraryTextWith(druvon::texts::kLibFileUnreadable,
                                           {IndexFilePath(f).toStdString(), error.toStdString()}) + " ";
     }
+    // What changes killed half way left is removed before the repair takes any record out of the
+    // lists, and never a file that a record read names.
+    if (mode == ReadMode::Start)
+        RemoveLeftTemporaries(read[kDeviceIndexFile] == FileRead::Read && !m_damaged[kDeviceIndexFile]);
     // The devices' types and vendors are in vendtype.ind: where that file is missing or damaged,
     // the devices stay and what they lack is taken again from their EDS files.
     const bool typesLost = read[kVendorTypeFile] != FileRead::Read || m_damaged[kVendorTypeFile];
@@ -721,15 +729,28 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
         return false;
     }
     std::string notBack;
+    bool devicesKeepIt = false;
     for (const plat::NotPutBack& file : why.notPutBack) {
+        devicesKeepIt = devicesKeepIt || file.path == IndexFilePath(kDeviceIndexFile);
+        const std::string path = file.path.toStdString(), keptAs = file.keptAs.toStdString();
         notBack += notBack.empty() ? "" : "; ";
-        notBack += file.keptAs.isEmpty()
-                       ? LibraryTextWith(t::kLibNewFileNotRemoved, {file.path.toStdString(), file.error.toStdString()})
-                       : LibraryTextWith(t::kLibFileNotPutBack,
-                                         {file.path.toStdString(), file.error.toStdString(), file.keptAs.toStdString()});
+        if (file.tried)
+            notBack += keptAs.empty() ? LibraryTextWith(t::kLibNewFileNotRemoved, {path, file.error.toStdString()})
+                                      : LibraryTextWith(t::kLibFileNotPutBack, {path, file.error.toStdString(), keptAs});
+        else
+            notBack += keptAs.empty() ? LibraryTextWith(t::kLibNewFileKeptToo, {path})
+                                      : LibraryTextWith(t::kLibFileKeepsChangeToo, {path, keptAs});
     }
+    // Which change stands: the list of devices tells.
+    std::string stands;
+    if (!devicesKeepIt)
+        stands = LibraryText(t::kLibHalfNotMade);
+    else if (order == Order::TakesRecordsAway)
+        stands = LibraryText(t::kLibHalfLogOutStands) + (lastStep ? " " + LibraryText(t::kLibHalfEdsFileStays) : "");
+    else
+        stands = LibraryText(t::kLibHalfChangeStands);
     *failure = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
-                               {why.path.toStdString(), why.error.toStdString(), notBack});
+                               {why.path.toStdString(), why.error.toStdString(), notBack, stands});
     return false;
 }
 

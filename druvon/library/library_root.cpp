@@ -1,5 +1,7 @@
 #include "library_root.h"
 
+#include "lib_manager.h"
+
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
 
@@ -105,7 +107,8 @@ QString NotAFile(const QString& path)
 // Copies one folder of the seed into another. Whole or not at all: the folder holds files only, so
 // a folder that cannot be listed (missing too), or anything in it that is not a regular file (or
 // a link to one) that can be read, a folder or a named pipe in a file's place, a link to a folder
-// or to nowhere, a file without permission, breaks the seed.
+// or to nowhere, a file without permission, breaks the seed. The lock file of the Index folder is
+// not copied, whatever stands there.
 Seeding CopyFiles(const QString& from, const QString& to, QString* error)
 {
     *error = UnlistedWhy(from);
@@ -114,6 +117,10 @@ Seeding CopyFiles(const QString& from, const QString& to, QString* error)
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
+        // The lock of the library the seed was laid out in is that library's: the user's library
+        // makes its own.
+        if (entry.fileName() == QLatin1String(kLibraryLockFileName))
+            continue;
         *error = NotAFile(entry.absoluteFilePath());
         if (!error->isEmpty())
             return Seeding::SeedBroken;

@@ -75,6 +75,11 @@ SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath,
         *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, LibraryText(t::kSeedNameNotInFolder)});
         return SeedOutcome::kRefused;
     }
+    // A start would take the copy for what a killed change left behind.
+    if (IsLibraryTemporaryName(name)) {
+        *message = LibraryTextWith(t::kSeedEdsNotCopied, {path, LibraryText(t::kSeedNameTemporary)});
+        return SeedOutcome::kRefused;
+    }
     if (const LibraryDevice* owner = RecordNaming(library, name)) {
         *message = LibraryTextWith(t::kSeedEdsNotCopied,
                                    {path, LibraryTextWith(t::kSeedNameTaken, {owner->identity.productName})});

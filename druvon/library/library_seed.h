@@ -21,8 +21,9 @@ enum class SeedOutcome { kRegistered, kThereAlready, kRefused };
 // kThereAlready, with a message that says so, when the library holds the device with that
 // revision already: the file is not copied, and the device keeps the EDS file it has. kRefused,
 // with the reason, when the file does not pass the check, the library may not be changed or has
-// no room for the device, the file's name cannot name a file of the EDS folder, names the EDS file
-// of a registered device or another file standing in the folder, or a step fails (an index file
-// that cannot be written too); the library folder is then left as it was.
+// no room for the device, the file's name cannot name a file of the EDS folder, is of the form of
+// the library's temporary files (which a start removes), names the EDS file of a registered device
+// or another file standing in the folder, or a step fails (an index file that cannot be written
+// too); the library folder is then left as it was.
 [[nodiscard]] SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath, int icon,
                                               std::string* message);

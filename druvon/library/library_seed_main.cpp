@@ -1,10 +1,12 @@
 // druvon_library_seed FOLDER FILE.eds...: registers the devices of the EDS files in the device
 // library under FOLDER (its System/Index and System/EDS folders are made when missing), as the
 // build lays out the library that comes with the program. A library already there keeps its
-// devices. Messages of the library go to standard error; the exit status is 1 when a file cannot
-// be registered or an index file cannot be written. A device that the library holds already is
-// said, and its file is not copied; that is no failure, as the build lays the library out again
-// (when the tool or an EDS file changed) into a folder that holds it from the time before.
+// devices. Messages of the library go to standard error. The exit status says only whether the
+// files were taken: 0 when every file is registered or its device is there already (said, and
+// its file not copied: the build lays the library out again, when the tool or an EDS file
+// changed, into a folder that holds it from the time before), 1 when a file is refused or the
+// library cannot be written; what the library says beside that (a name another maker's device
+// has too, what the start found) is said and decides nothing. 2 for a wrong command line.
 #include "lib_manager.h"
 #include "library_seed.h"
 
@@ -14,18 +16,52 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace {
 
+void Say(const std::string& text)
+{
+    std::fprintf(stderr, "druvon_library_seed: %s\n", text.c_str());
+}
+
 struct ToStandardError : LibraryEvents {
-    bool told = false;
-    void Message(int, const std::string& text, const std::string& details) override
+    std::string root;
+
+    void Message(int textId, const std::string& text, const std::string& details) override
     {
-        std::fprintf(stderr, "druvon_library_seed: %s\n", text.c_str());
+        namespace t = druvon::texts;
+        // The start reads a library it cannot lock as it stands; the registration that follows
+        // waits for the lock itself and says why where it cannot have it.
+        if (textId == t::kLibBusyAtStart || textId == t::kLibLockFailedAtStart || textId == t::kLibWaitCancelledAtStart)
+            return;
+        Say(text);
         if (!details.empty())
             std::fprintf(stderr, "%s\n", details.c_str());
-        told = true;
+    }
+
+    // Says once, after a moment, that it waits for another program.
+    plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now(), end = start + patience;
+        bool said = false;
+        for (;;) {
+            if (tryOnce())
+                return plat::LockWaitEnd::Taken;
+            const Clock::time_point now = Clock::now();
+            if (now >= end)
+                return plat::LockWaitEnd::Patience;
+            if (!said && now - start >= std::chrono::milliseconds(300)) {
+                said = true;
+                Say(LibraryTextWith(druvon::texts::kSeedWaiting,
+                                    {root, std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count())}));
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - now));
+        }
     }
 };
 
@@ -33,29 +69,48 @@ struct ToStandardError : LibraryEvents {
 
 int main(int argc, char** argv)
 {
+    const std::string usage = LibraryText(druvon::texts::kSeedUsage);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s\n", usage.c_str());
+            return 0;
+        }
+    }
+    // No option but help: an argument that begins with "-" is a mistake, never a folder or a file
+    // to make or read.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "druvon_library_seed: unknown option %s\n%s\n", argv[i], usage.c_str());
+            return 2;
+        }
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: druvon_library_seed FOLDER FILE.eds...\n");
+        std::fprintf(stderr, "%s\n", usage.c_str());
         return 2;
     }
     plat::LetWritesPastTheSizeLimitFail();
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + QStringLiteral("/System/Index")) || !QDir().mkpath(root + QStringLiteral("/System/EDS"))) {
-        std::fprintf(stderr, "druvon_library_seed: %s\n",
-                     LibraryTextWith(druvon::texts::kSeedFoldersNotMade, {argv[1]}).c_str());
+        Say(LibraryTextWith(druvon::texts::kSeedFoldersNotMade, {argv[1]}));
         return 1;
     }
     ToStandardError events;
+    events.root = QDir::cleanPath(root).toStdString();
     CEDSLibManager library(root, &events);
-    if (library.Load() != 1)
+    // One wait for another program's change, at the first registration: a start that finds the
+    // library held reads it as it stands and leaves its checks to that registration.
+    library.SetLockPatience(std::chrono::milliseconds(0));
+    const int loaded = library.Load();
+    library.SetLockPatience(kLibraryLockPatience);
+    if (loaded != 1)
         return 1;
-    events.told = false;  // what the load found is reported; only the registrations decide
     for (int i = 2; i < argc; ++i) {
         std::string message;
         const SeedOutcome outcome = RegisterSeedEdsFile(library, QString::fromLocal8Bit(argv[i]), kSeedDeviceIcon, &message);
         if (outcome != SeedOutcome::kRegistered)
-            std::fprintf(stderr, "druvon_library_seed: %s\n", message.c_str());
+            Say(message);
         if (outcome == SeedOutcome::kRefused)
             return 1;
     }
-    return events.told ? 1 : 0;
+    return 0;
 }

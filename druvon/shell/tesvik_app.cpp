@@ -20,6 +20,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/core/texts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -308,6 +309,30 @@ void CTesvikApp::LibraryReloading()
             m_heldRecords.push_back(node.get());
             node->libraryDevice = nullptr;
         }
+}
+
+plat::LockWaitEnd CTesvikApp::WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + patience;
+    // Over the dialog that asked for the change (the EDS Wizard), else the main window; at the
+    // start there is none yet, and the wait window stands alone.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over)
+        over = m_frame.get();
+    plat::ModalWait wait(over, plat::Text(druvon::texts::kLibWaiting), [] {});
+    bool taken = false;
+    const bool waited = wait.Until([&] {
+        taken = taken || tryOnce();
+        return taken || wait.Cancelled() || Clock::now() >= end;
+    });
+    // Another wait of the program is under way (a change asked from within it): this one passes
+    // without a window of its own.
+    if (!waited)
+        return LibraryEvents::WaitForLibrary(tryOnce, patience);
+    if (taken)
+        return plat::LockWaitEnd::Taken;
+    return wait.Cancelled() ? plat::LockWaitEnd::Cancelled : plat::LockWaitEnd::Patience;
 }
 
 void CTesvikApp::DeviceRemoved(const LibraryDevice& device)

@@ -129,6 +129,8 @@ private:
     void RelinkLibrary() override;
     void DeviceRemoved(const LibraryDevice& device) override;
     void LibraryReloading() override;
+    // A wait for another program's change of the library shows the wait window after a moment.
+    plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override;
     void newDocument();
     // The link's adapters over the library's table; the shell link with the station-name restore
     // and its waits over the main window.

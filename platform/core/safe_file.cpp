@@ -139,6 +139,54 @@ bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QS
     return true;
 }
 
+// Puts the file at `from` under the name `to`, never over a file that stands there: 0, EEXIST where
+// the name is taken, or why it failed. Where the file system refuses a rename that replaces
+// nothing (a network file system may), a second link and the removal of the first do the same;
+// where it has no links either, the bytes are written anew under the name.
+int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    QByteArray bytes;
+    QString why;
+    if (!ReadRegularFile(QFile::decodeName(from), &bytes, &why))
+        return EIO;
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (::stat(from.constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    int err = 0;
+    for (qsizetype done = 0; done < bytes.size() && err == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = n < 0 ? errno : ENOSPC;
+        else
+            done += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(to.constData());
+        return err;
+    }
+    ::unlink(from.constData());
+    return 0;
+}
+
 // Gives the copy of a file as it was, which a change could not put back, a name of its own beside
 // the file: "<name>.before-change", or with "-2", "-3", ... after it. Where no such name can be
 // given, it stays under its temporary name. Returns where it is.
@@ -146,10 +194,10 @@ QString keepUnderOwnName(const QByteArray& copy, const QString& target)
 {
     for (int n = 1; n <= 100; ++n) {
         const QString kept = target + QStringLiteral(".before-change") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        // Never over a file of that name.
-        if (::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE) == 0)
+        const int err = moveWithoutReplacing(copy, QFile::encodeName(kept));
+        if (err == 0)
             return kept;
-        if (errno != EEXIST)
+        if (err != EEXIST)
             break;
     }
     return QFile::decodeName(copy);
@@ -198,19 +246,28 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
         removeTemps();
         return false;
     };
-    // Puts back the targets replaced so far, last first.
+    // Puts back the targets replaced so far, last first, and stops at the first that cannot be put
+    // back: the targets before it keep the change too, so that the files on disk are always those
+    // of the change cut short between two of its renames, which the order of the files makes whole.
+    // The copy of each target that keeps the change is the only one of the file as it was.
     const auto putBack = [&](size_t replaced) {
+        bool stopped = false;
         for (size_t j = replaced; j-- > 0;) {
             Step& done = steps[j];
-            const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
-                                             : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
-            if (!back) {
-                NotPutBack kept{files[j].path, errnoText("put back", errno), {}};
-                if (done.targetWas)
-                    kept.keptAs = keepUnderOwnName(done.copy, files[j].path);
-                failure->notPutBack.push_back(kept);
+            if (!stopped) {
+                const bool back = done.targetWas ? ::rename(done.copy.constData(), done.target.constData()) == 0
+                                                 : ::unlink(done.target.constData()) == 0 || errno == ENOENT;
+                if (back) {
+                    done.copy.clear();
+                    continue;
+                }
+                stopped = true;
             }
-            // Renamed back, or else the only copy of the file as it was: either way not removed.
+            NotPutBack kept{files[j].path, failure->notPutBack.empty() ? errnoText("put back", errno) : QString(), {},
+                            failure->notPutBack.empty()};
+            if (done.targetWas)
+                kept.keptAs = keepUnderOwnName(done.copy, files[j].path);
+            failure->notPutBack.push_back(kept);
             done.copy.clear();
         }
         removeTemps();

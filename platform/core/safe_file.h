@@ -34,23 +34,27 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // was not there is removed again), and every temporary file is removed. A change that also takes
 // a file away gives that as the last step, run once every target is replaced (each target then
 // keeps a copy); where it fails (with the file it names and why), every target is put back the
-// same way. A target that cannot be put back keeps the new file; its copy, the only one of the
-// file as it was, is then kept under a name of its own beside it ("<name>.before-change", or
-// "-2", "-3", ... after it where that is taken), which no clean-up of hidden temporary files
-// takes for one of them.
+// same way. The putting back stops at the first target that cannot be put back: it keeps the new
+// file, and so does every target replaced before it (the files on disk are then those of the
+// change cut short between two of its renames). The copy of each target that keeps the change, the
+// only one of the file as it was, is kept under a name of its own beside it ("<name>.before-change",
+// or "-2", "-3", ... after it where that is taken), never over a file, also where the file system
+// refuses a rename that replaces nothing; no clean-up of hidden temporary files takes it for one of
+// them.
 struct FileWrite {
     QString path;
     QByteArray bytes;
 };
 struct NotPutBack {
     QString path;    // the target, which holds the new file
-    QString error;   // why it could not be put back
+    QString error;   // why it could not be put back (empty where it was not tried)
     QString keptAs;  // where the file as it was is kept; empty for a target that was not there before
+    bool tried = true;  // false: not tried, as a target after it could not be put back
 };
 struct WriteFailure {
     QString path;        // the file that could not be written
     QString error;       // why, as WriteFileAtomically says it
-    std::vector<NotPutBack> notPutBack;  // the targets that could not be put back, in the order tried
+    std::vector<NotPutBack> notPutBack;  // the targets that keep the change, last first
     bool lastStep = false;  // the last step failed, not a write
 };
 using LastStep = std::function<bool(QString* path, QString* error)>;

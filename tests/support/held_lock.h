@@ -1,7 +1,9 @@
-// A folder's lock (flock) held by another process, as by another program in a change of the
+// A lock file's lock (flock) held by another process, as by another program in a change of the
 // library: held from the constructor's return until release() (or the end of this object). The
 // holder is a child process that waits on a pipe; once the pipe closes it ends, and the system
-// lets go of its lock. Plain POSIX and Qt Core; the callers assert on what it returns.
+// lets go of its lock. Its pipes are closed on exec, so that a program the test starts meanwhile
+// cannot keep the holder from ending. LockIsFree asks another child whether it could take the
+// lock now. Plain POSIX and Qt Core; the callers assert on what they return.
 #pragma once
 
 #include <QFile>
@@ -17,22 +19,22 @@
 
 class HeldLock {
 public:
-    explicit HeldLock(const QString& folder)
+    explicit HeldLock(const QString& lockFile)
     {
         int ready[2], release[2];
-        if (::pipe(ready) != 0)
+        if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
-        if (::pipe(release) != 0) {
+        if (::pipe2(release, O_CLOEXEC) != 0) {
             ::close(ready[0]);
             ::close(ready[1]);
             return;
         }
-        const QByteArray path = QFile::encodeName(folder);
+        const QByteArray path = QFile::encodeName(lockFile);
         m_child = ::fork();
         if (m_child == 0) {
             ::close(ready[0]);
             ::close(release[1]);
-            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
             const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
             if (::write(ready[1], &held, 1) != 1)
                 ::_exit(2);
@@ -85,3 +87,17 @@ private:
     bool m_held = false;
     std::thread m_releaser;
 };
+
+// Whether another process could take the lock of the file at once: a child opens the file anew and
+// tries. False too where the child cannot open it.
+inline bool LockIsFree(const QString& lockFile)
+{
+    const QByteArray path = QFile::encodeName(lockFile);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDWR);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

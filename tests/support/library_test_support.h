@@ -6,6 +6,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ struct RecordedEvents : LibraryEvents {
     void DeviceRemoved(const LibraryDevice& device) override { removed.push_back(device.identity.productName); }
     void LibraryReloading() override { ++reloads; }
 };
+
+// The file of the library's lock under a library root.
+inline QString LockFileOf(const QString& root)
+{
+    return root + QStringLiteral("/System/Index/") + QLatin1String(kLibraryLockFileName);
+}
 
 // A library root with its System/Index and System/EDS folders.
 struct LibraryFolder {
@@ -243,11 +250,15 @@ inline FullLibraryFiles FullLibrary(int codes = 65536, int devices = 100000)
 }
 
 // The folder's files, name by name, with their bytes in hex ("<folder>" or "<pipe>" for what is
-// no file).
+// no file). The library's lock file, empty, which any start may make, is not among them: a
+// library whose files are as they were may have gained it.
 inline std::map<std::string, std::string> FilesOf(const QString& folder)
 {
     std::map<std::string, std::string> files;
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name == QLatin1String(kLibraryLockFileName) && QFileInfo(folder + u'/' + name).isFile() &&
+            QFileInfo(folder + u'/' + name).size() == 0 && !QFileInfo(folder + u'/' + name).isSymLink())
+            continue;
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
         struct stat st {};
         ::lstat(path.constData(), &st);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,8 @@ struct Armed {
 };
 std::vector<Armed>* g_faults = nullptr;
 int g_met = 0;
+bool g_noReplaceRefused = false;
+bool g_noHardLinks = false;
 
 }  // namespace
 
@@ -24,14 +27,21 @@ RenameFaults::RenameFaults(std::vector<RenameFault> faults)
 {
     g_met = 0;
     g_faults = new std::vector<Armed>;
-    for (RenameFault& f : faults)
-        g_faults->push_back({f, QFile::encodeName(f.target), 0});
+    for (RenameFault& f : faults) {
+        if (f.kind == RenameFault::Kind::NoReplaceRefused)
+            g_noReplaceRefused = true;
+        else if (f.kind == RenameFault::Kind::NoHardLinks)
+            g_noHardLinks = true;
+        else
+            g_faults->push_back({f, QFile::encodeName(f.target), 0});
+    }
 }
 
 RenameFaults::~RenameFaults()
 {
     delete g_faults;
     g_faults = nullptr;
+    g_noReplaceRefused = g_noHardLinks = false;
 }
 
 int RenameFaults::met() const
@@ -59,4 +69,24 @@ extern "C" int rename(const char* from, const char* to) noexcept
         }
     }
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    if (g_noReplaceRefused && (flags & RENAME_NOREPLACE) != 0) {
+        ++g_met;
+        errno = EINVAL;
+        return -1;
+    }
+    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    if (g_noHardLinks) {
+        ++g_met;
+        errno = EPERM;
+        return -1;
+    }
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
 }

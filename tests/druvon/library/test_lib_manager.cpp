@@ -619,8 +619,10 @@ TEST_P(HalfBack, SaysWhatStandsOnDiskAndKeepsTheOldFiles)
     }
     const auto before = FilesOf(index);
     std::vector<RenameFault> faults = c.faults;
-    for (RenameFault& f : faults)
-        f.target = index + "/" + f.target;
+    for (RenameFault& f : faults) {
+        if (!f.target.isEmpty())
+            f.target = index + "/" + f.target;
+    }
     events = RecordedEvents();
     {
         const RenameFaults armed(faults);
@@ -658,22 +660,26 @@ INSTANTIATE_TEST_SUITE_P(
     Library, HalfBack,
     ::testing::Values(
         // The log-out renames deviceindex.ind, then vendtype.ind; the removal fails; vendtype.ind
-        // is put back, deviceindex.ind not.
+        // is put back, deviceindex.ind not: the log-out stands.
         HalfBackCase{"ALogOutWhoseFileCannotBeRemoved", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42,
                      {{"deviceindex.ind", 2, kIoError}},
                      "The EDS file <eds>/b.eds cannot be removed: Is a directory. This change of the library cannot be "
                      "taken back whole: <index>/deviceindex.ind keeps the change (put back: Input/output error), and "
-                     "the file as it was is kept as <index>/deviceindex.ind.before-change. The library is read again "
-                     "from its index files as they now stand.",
+                     "the file as it was is kept as <index>/deviceindex.ind.before-change. The log-out stands: the "
+                     "list of devices no longer holds the record. Its EDS file stays in the library's EDS folder. The "
+                     "library is read again from its index files as they now stand.",
                      {"deviceindex.ind"}, {"KDN-16"}},
+        // vendtype.ind cannot be put back: the putting back stops there, and deviceindex.ind keeps
+        // the change with it, so that the pair reads without a repair.
         HalfBackCase{"ALogOutWhoseFilesCannotBePutBack", {kIoBlock, kDrive42}, LibraryChange::LogOut, kDrive42,
-                     {{"deviceindex.ind", 2, kIoError}, {"vendtype.ind", 2, kIoError}},
+                     {{"vendtype.ind", 2, kIoError}},
                      "The EDS file <eds>/b.eds cannot be removed: Is a directory. This change of the library cannot be "
                      "taken back whole: <index>/vendtype.ind keeps the change (put back: Input/output error), and the "
                      "file as it was is kept as <index>/vendtype.ind.before-change; <index>/deviceindex.ind keeps the "
-                     "change (put back: Input/output error), and the file as it was is kept as "
-                     "<index>/deviceindex.ind.before-change. The library is read again from its index files as they "
-                     "now stand.",
+                     "change too, so that the index files hold together, and the file as it was is kept as "
+                     "<index>/deviceindex.ind.before-change. The log-out stands: the list of devices no longer holds "
+                     "the record. Its EDS file stays in the library's EDS folder. The library is read again from its "
+                     "index files as they now stand.",
                      {"vendtype.ind", "deviceindex.ind"}, {"KDN-16"}},
         // The registration renames vendtype.ind, then deviceindex.ind, which fails.
         HalfBackCase{"ARegistrationWhoseSecondFileCannotBeWritten", {kIoBlock}, LibraryChange::Register, kValve,
@@ -681,8 +687,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
                      "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
                      "change (put back: Input/output error), and the file as it was is kept as "
-                     "<index>/vendtype.ind.before-change. The library is read again from its index files as they now "
-                     "stand.",
+                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
+                     "The library is read again from its index files as they now stand.",
+                     {"vendtype.ind"}, {"KDN-16"}},
+        // The same on a file system that refuses a rename that replaces nothing (as a network file
+        // system may), with or without hard links: the old bytes still get a name of their own,
+        // which the next start keeps.
+        HalfBackCase{"ARegistrationWhereNoRenameMayReplaceNothing", {kIoBlock}, LibraryChange::Register, kValve,
+                     {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
+                      {QString(), 1, RenameFault::Kind::NoReplaceRefused}},
+                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
+                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
+                     "change (put back: Input/output error), and the file as it was is kept as "
+                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
+                     "The library is read again from its index files as they now stand.",
+                     {"vendtype.ind"}, {"KDN-16"}},
+        HalfBackCase{"ARegistrationWhereNeitherSuchARenameNorALinkIsMade", {kIoBlock}, LibraryChange::Register,
+                     kValve,
+                     {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
+                      {QString(), 1, RenameFault::Kind::NoReplaceRefused}, {QString(), 1, RenameFault::Kind::NoHardLinks}},
+                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
+                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
+                     "change (put back: Input/output error), and the file as it was is kept as "
+                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
+                     "The library is read again from its index files as they now stand.",
                      {"vendtype.ind"}, {"KDN-16"}}),
     [](const auto& info) { return info.param.name; });
 

@@ -11,15 +11,25 @@
 #include "druvon/texts.h"
 #include "platform/core/safe_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -48,9 +58,10 @@ void LayOut(const LibraryFolder& folder, const std::vector<DeviceSpec>& devices,
     CEDSLibManager lib(folder.root());
     ASSERT_EQ(lib.Load(), 1);
     for (const DeviceSpec& s : devices) {
-        if (withFiles)
+        if (withFiles) {
             ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/" + s.edsFile,
                                   EdsOf(s.vendorCode, s.vendorName, s.typeCode, s.typeName, s.productCode, s.productName)));
+        }
         ASSERT_EQ(Register(lib, s), 1) << s.productName;
     }
 }
@@ -187,7 +198,7 @@ TEST_P(HeldLibrary, AChangeWaitsForTheOtherProgramOrIsRefused)
     const auto eds = FilesOf(folder.root() + "/System/EDS");
     const std::string lists = DumpLibrary(*self.lib);
 
-    HeldLock other(folder.root() + "/System/Index");
+    HeldLock other(LockFileOf(folder.root()));
     ASSERT_TRUE(other.held());
     // A patience the test's own letting go comes well within, however busy the machine.
     self.lib->SetLockPatience(c.letGo ? 60000ms : 300ms);
@@ -301,7 +312,7 @@ TEST(LibraryStart, WhileAnotherProgramHoldsTheLibraryLeavesTheRestToTheFirstChan
     CEDSLibManager lib(folder.root(), &events);
     lib.SetLockPatience(300ms);
     {
-        HeldLock other(folder.root() + "/System/Index");
+        HeldLock other(LockFileOf(folder.root()));
         ASSERT_TRUE(other.held());
         ASSERT_EQ(lib.Load(), 1);
     }
@@ -331,7 +342,7 @@ TEST(LibraryStart, ALibraryTheUserCannotWriteIsReadWithoutTheLock)
     LibraryFolder folder;
     ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
     const QString index = folder.root() + "/System/Index";
-    HeldLock other(index);
+    HeldLock other(LockFileOf(folder.root()));
     ASSERT_TRUE(other.held());
     ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     RecordedEvents events;
@@ -386,7 +397,7 @@ TEST_P(KilledBetweenTheRenames, LeavesFilesThatReadWithoutARepair)
     ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.output;
     EXPECT_EQ(DevicesIn(NextStart(folder)), c.devices);
     EXPECT_EQ(QDir(folder.root() + "/System/Index").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"deviceindex.ind", "vendtype.ind"}));
+              (QStringList{"deviceindex.ind", "library.lock", "vendtype.ind"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,5 +408,367 @@ INSTANTIATE_TEST_SUITE_P(
         KilledCase{"ARegistrationOfANewTypeAndVendor", {kBlock}, LibraryChange::Register, kValve,
                    {"KDN-16 I/O 1.5 kdn15.eds icon2"}}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A lock that cannot be had, for another reason than another program's change, or where the
+// folder cannot be listed: the change is refused with one message that says why, and nothing
+// changes. A library held by another program in a folder the user may write and search but not
+// list is waited for like any other.
+enum class LockTrouble { FolderNotListable, LockFileIsAFolder, LockFileIsALink, LockFileReadOnly, LockFileIsAPipe };
+
+struct LockTroubleCase {
+    const char* name;
+    LockTrouble trouble;
+    const char* why;  // what the message says after the lock file's path; empty: the library is busy
+};
+
+void PrintTo(const LockTroubleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LockTroubles : public ::testing::TestWithParam<LockTroubleCase> {};
+
+TEST_P(LockTroubles, RefuseTheChangeWithWhy)
+{
+    const LockTroubleCase& c = GetParam();
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    Program self(folder.root());
+    self.lib->SetLockPatience(300ms);
+    const QString index = folder.root() + "/System/Index";
+    const QString lockFile = LockFileOf(folder.root());
+    const QString elsewhere = folder.root() + "/elsewhere.txt";
+    std::unique_ptr<HeldLock> other;
+    switch (c.trouble) {
+    case LockTrouble::FolderNotListable:
+        other = std::make_unique<HeldLock>(lockFile);
+        ASSERT_TRUE(other->held());
+        break;
+    case LockTrouble::LockFileIsAFolder:
+        ASSERT_TRUE(QFile::remove(lockFile));
+        ASSERT_TRUE(QDir().mkdir(lockFile));
+        break;
+    case LockTrouble::LockFileIsALink:
+        ASSERT_TRUE(QFile::remove(lockFile));
+        ASSERT_TRUE(QFile::link(elsewhere, lockFile));
+        break;
+    case LockTrouble::LockFileReadOnly:
+        ASSERT_TRUE(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::ReadOther));
+        break;
+    case LockTrouble::LockFileIsAPipe:
+        ASSERT_TRUE(QFile::remove(lockFile));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile).constData(), 0666), 0);
+        break;
+    }
+    const auto indexFiles = FilesOf(index);
+    const auto edsFiles = FilesOf(folder.root() + "/System/EDS");
+    const std::string lists = DumpLibrary(*self.lib);
+    if (c.trouble == LockTrouble::FolderNotListable) {
+        ASSERT_TRUE(QFile::setPermissions(index, QFile::WriteOwner | QFile::ExeOwner));
+    }
+    bool made = true;
+    {
+        // As a user, whom the folder's mode holds to it.
+        const PermissionsHold asAUser;
+        made = MakeChange(*self.lib, LibraryChange::LogOut, kSensor);
+    }
+    ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_FALSE(made);
+    ASSERT_EQ(self.events.messages.size(), 1u);
+    const std::string root = folder.root().toStdString();
+    if (*c.why == '\0') {
+        EXPECT_EQ(self.events.messages[0].first, druvon::texts::kLibBusy);
+    } else {
+        EXPECT_EQ(self.events.messages[0].first, druvon::texts::kLibLockFailed);
+        EXPECT_EQ(self.events.messages[0].second,
+                  "The device library " + root + " cannot be locked for this change: " + lockFile.toStdString() +
+                      ": " + c.why + ". This change of the library is not made, and the library is left as it was.");
+    }
+    EXPECT_EQ(self.events.changed, 0);
+    EXPECT_EQ(DumpLibrary(*self.lib), lists);
+    EXPECT_EQ(FilesOf(index), indexFiles);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/EDS"), edsFiles);
+    // Nothing is made through a link.
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LockTroubles,
+    ::testing::Values(LockTroubleCase{"AFolderThatCannotBeListedHeldByAnother", LockTrouble::FolderNotListable, ""},
+                      LockTroubleCase{"ALockFileThatIsAFolder", LockTrouble::LockFileIsAFolder, "open: Is a directory"},
+                      LockTroubleCase{"ALockFileThatIsALink", LockTrouble::LockFileIsALink,
+                                      "open: This is a symbolic link, not a file"},
+                      LockTroubleCase{"ALockFileTheUserCannotWrite", LockTrouble::LockFileReadOnly,
+                                      "open: Permission denied"},
+                      LockTroubleCase{"ALockFileThatIsANamedPipe", LockTrouble::LockFileIsAPipe,
+                                      "open: This is not a regular file"}),
+    [](const auto& info) { return info.param.name; });
+
+// A start that cannot lock the library at all reads it as it stands and says why; it removes,
+// writes and says nothing more of it.
+TEST(LibraryStart, ThatCannotLockTheLibrarySaysWhyAndChangesNothing)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    const QString lockFile = LockFileOf(folder.root());
+    ASSERT_TRUE(QFile::remove(lockFile));
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    const LeftFiles left(folder);
+    const auto index = FilesOf(folder.root() + "/System/Index");
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].second,
+              "The device library " + folder.root().toStdString() + " cannot be locked: " + lockFile.toStdString() +
+                  ": open: Is a directory. The library is shown as it stands; what this start would check, mend or "
+                  "tidy in it is done at its first change, which needs the lock too.");
+    EXPECT_EQ(DevicesIn(DumpLibrary(lib)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}));
+    left.expectLeft(true);
+    EXPECT_EQ(FilesOf(folder.root() + "/System/Index"), index);
+}
+
+// What the library says (a start's notice, a name another maker's device has, a record another
+// program logged out, a change that cannot be saved) is said with the lock let go: the user may
+// take minutes over a box, and no other program waits for that.
+class ProbingEvents : public RecordedEvents {
+public:
+    explicit ProbingEvents(QString lockFile) : m_lockFile(std::move(lockFile)) {}
+    std::vector<bool> freeWhileSaid;
+    void Message(int textId, const std::string& text, const std::string& details) override
+    {
+        RecordedEvents::Message(textId, text, details);
+        freeWhileSaid.push_back(LockIsFree(m_lockFile));
+    }
+
+private:
+    QString m_lockFile;
+};
+
+TEST(LibraryLock, IsFreeWheneverTheLibrarySpeaks)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock, kStarter}));
+    // An EDS file no device names: the start says it.
+    ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/stray.eds",
+                          EdsOf(kValve.vendorCode, kValve.vendorName, kValve.typeCode, kValve.typeName,
+                                kValve.productCode, kValve.productName)));
+    ProbingEvents events(LockFileOf(folder.root()));
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    ASSERT_EQ(events.messages.size(), 1u);
+
+    // A device under the name of another maker's.
+    DeviceSpec namesake = kValve;
+    namesake.productName = "FS-42";
+    namesake.edsFile = "namesake.eds";
+    EXPECT_EQ(Register(lib, namesake), 1);
+    ASSERT_EQ(events.messages.size(), 2u);
+    EXPECT_EQ(events.messages[1].first, druvon::texts::kDeviceNameOfOtherVendor);
+
+    // A record another program logged out.
+    {
+        CEDSLibManager another(folder.root());
+        ASSERT_EQ(another.Load(), 1);
+        ASSERT_TRUE(MakeChange(another, LibraryChange::LogOut, kStarter));
+    }
+    auto* gone = const_cast<LibraryDevice*>(lib.FindDevice(IdentityOf(kStarter)));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(lib.UnregisterDevice(gone), 0);
+    ASSERT_EQ(events.messages.size(), 3u);
+    EXPECT_EQ(events.messages[2].first, druvon::texts::kLibRecordGone);
+
+    // A change that cannot be saved.
+    {
+        const RenameFaults armed({{folder.root() + "/System/Index/deviceindex.ind", 1, RenameFault::Kind::Error}});
+        EXPECT_FALSE(MakeChange(lib, LibraryChange::Icon, kBlock));
+    }
+    ASSERT_EQ(events.messages.size(), 4u);
+    EXPECT_EQ(events.freeWhileSaid, std::vector<bool>(4, true));
+}
+
+// While a change waits for another program's lock, the windows keep painting: the program's
+// timers fire. Here the other program lets go once this one's timer has fired a few times; a
+// wait that served no events would hold the change the whole patience long and refuse it.
+TEST(LibraryLock, AWaitForItServesTheProgramsEvents)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    int argc = 1;
+    char name[] = "test_druvon_library";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    Program self(folder.root());
+    self.lib->SetLockPatience(60000ms);
+    HeldLock other(LockFileOf(folder.root()));
+    ASSERT_TRUE(other.held());
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 3)
+            other.release();
+    });
+    timer.start(10);
+    EXPECT_TRUE(MakeChange(*self.lib, LibraryChange::Icon, kBlock));
+    EXPECT_GE(ticks, 3);
+    EXPECT_TRUE(self.events.messages.empty()) << self.events.messages[0].second;
+}
+
+// Changes nest: an inner change ends without letting go of the outer one's lock, and the outer
+// one's end lets go of it.
+TEST(LibraryLock, IsHeldUntilTheOutermostChangeEnds)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    Program self(folder.root());
+    const QString lockFile = LockFileOf(folder.root());
+    {
+        const LibraryChangeScope outer(*self.lib);
+        ASSERT_TRUE(outer.Held());
+        EXPECT_FALSE(LockIsFree(lockFile));
+        EXPECT_EQ(Register(*self.lib, kValve), 1);
+        EXPECT_FALSE(LockIsFree(lockFile)) << "the inner change let go of the outer one's lock";
+        EXPECT_TRUE(MakeChange(*self.lib, LibraryChange::Icon, kBlock));
+        EXPECT_FALSE(LockIsFree(lockFile));
+    }
+    EXPECT_TRUE(LockIsFree(lockFile));
+}
+
+// A program started while a change holds the lock (a viewer, a browser) gets no share of it: the
+// lock is free once the change ends, however long that program runs.
+TEST(LibraryLock, IsNotHeldByAProgramStartedDuringAChange)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor}));
+    Program self(folder.root());
+    pid_t started = -1;
+    {
+        const LibraryChangeScope change(*self.lib);
+        ASSERT_TRUE(change.Held());
+        // The pipe's end closes in the child with the exec: once it reads as closed here, the
+        // program runs.
+        int execed[2];
+        ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
+        started = ::fork();
+        if (started == 0) {
+            ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(execed[1]);
+        char byte;
+        while (::read(execed[0], &byte, 1) > 0) {
+        }
+        ::close(execed[0]);
+        ASSERT_GT(started, 0);
+    }
+    const bool free = LockIsFree(LockFileOf(folder.root()));
+    ::kill(started, SIGKILL);
+    ::waitpid(started, nullptr, 0);
+    EXPECT_TRUE(free);
+}
+
+// A change asked while this program still waits for the lock (from a timer or a socket served
+// meanwhile) is refused: it would find the change begun and run without the lock. The change
+// that waits goes on once the lock is free.
+class ImpatientEvents : public RecordedEvents {
+public:
+    CEDSLibManager* library = nullptr;
+    HeldLock* other = nullptr;
+    int innerMade = -1;
+    plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override
+    {
+        if (innerMade == -1) {
+            innerMade = MakeChange(*library, LibraryChange::Icon, kBlock) ? 1 : 0;
+            other->release();
+        }
+        return RecordedEvents::WaitForLibrary(tryOnce, patience);
+    }
+};
+
+TEST(LibraryLock, NoChangeBeginsWhileAnotherWaitsForIt)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    ImpatientEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    HeldLock other(LockFileOf(folder.root()));
+    ASSERT_TRUE(other.held());
+    events.library = &lib;
+    events.other = &other;
+    lib.SetLockPatience(60000ms);
+    EXPECT_TRUE(MakeChange(lib, LibraryChange::LogOut, kSensor));
+    EXPECT_EQ(events.innerMade, 0);
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_EQ(events.messages[0].first, druvon::texts::kLibBusy);
+    EXPECT_EQ(DevicesIn(NextStart(folder)), (std::vector<std::string>{"KDN-16 I/O 1.5 kdn15.eds icon2"}));
+    EXPECT_TRUE(LockIsFree(LockFileOf(folder.root())));
+}
+
+// Where reading the library again at the beginning of a change fails with an exception, the
+// change does not begin and lets go of the lock: later changes take it as before.
+class ThrowingEvents : public RecordedEvents {
+public:
+    bool throwOnce = false;
+    void LibraryReloading() override
+    {
+        RecordedEvents::LibraryReloading();
+        if (std::exchange(throwOnce, false))
+            throw std::runtime_error("the windows failed");
+    }
+};
+
+TEST(LibraryLock, IsLetGoWhereAChangesBeginningThrows)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock, kStarter}));
+    ThrowingEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    {
+        CEDSLibManager another(folder.root());
+        ASSERT_EQ(another.Load(), 1);
+        ASSERT_TRUE(MakeChange(another, LibraryChange::Icon, kStarter));
+    }
+    events.throwOnce = true;
+    EXPECT_THROW(MakeChange(lib, LibraryChange::Icon, kBlock), std::runtime_error);
+    EXPECT_TRUE(LockIsFree(LockFileOf(folder.root())));
+    // A change made now holds the lock for itself: another program's probe finds it held.
+    {
+        const LibraryChangeScope change(lib);
+        ASSERT_TRUE(change.Held());
+        EXPECT_FALSE(LockIsFree(LockFileOf(folder.root())));
+    }
+    EXPECT_TRUE(MakeChange(lib, LibraryChange::Icon, kBlock));
+}
+
+// The start's removal of what killed changes left never takes an EDS file a record names, even
+// one whose name has the form of those files.
+TEST(LibraryStart, KeepsAnEdsFileARecordNamesWhateverItsName)
+{
+    LibraryFolder folder;
+    DeviceSpec hidden = kValve;
+    hidden.edsFile = ".k.eds.0123456789abcdef.tmp";
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, hidden}));
+    const QString file = folder.root() + "/System/EDS/" + hidden.edsFile;
+    ASSERT_TRUE(QFileInfo::exists(file));
+    NextStart(folder);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    // Where the list of devices cannot be read whole, no start knows what it names: nothing of
+    // the EDS folder is removed.
+    ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/.lost.eds.0123456789abcdef.tmp", "left"));
+    QByteArray devices = readFile(folder.index("deviceindex.ind"));
+    devices.chop(3);
+    ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), devices));
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder.root() + "/System/EDS/.lost.eds.0123456789abcdef.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
 
 }  // namespace

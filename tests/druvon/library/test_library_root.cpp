@@ -427,4 +427,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    " is a link to nowhere where its folder belongs"}),
     [](const auto& info) { return info.param.name; });
 
+// The lock file of the library the build laid out (here a named pipe, which would break the seed
+// were it copied) is that library's: the first start seeds the user's library without it, and the
+// user's library makes its own at its first start.
+TEST(FirstStartSeed, LeavesTheSeedsLockFileBehind)
+{
+    ProgramFolder program;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LockFileOf(program.root())).constData(), 0644), 0);
+    DataHome data;
+    QString problem = "unset";
+    ASSERT_EQ(DefaultLibraryRoot(program.root(), &problem), data.library());
+    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(QFileInfo::exists(LockFileOf(data.library())));
+    ASSERT_TRUE(QFile::remove(LockFileOf(program.root())));
+    ExpectSeeded(program, data.library());
+    CEDSLibManager lib(data.library());
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_TRUE(QFileInfo(LockFileOf(data.library())).isFile());
+}
+
 }  // namespace

@@ -4,8 +4,12 @@
 // also one whose index files cannot be written, leaves the library folder as it was, byte for
 // byte; neither leaves a file that a later start would say no device names. A file standing under
 // the given name is never replaced.
+#include "support/hang_guard.h"
+#include "support/held_lock.h"
 #include "support/library_test_support.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -162,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         SeedToolCase{"TypesUnreadable", {kModbusGateway}, true, kGateway, SeedFile(kGateway), 1,
                      "druvon_library_seed: <given> cannot be registered\n", false},
+        // A name a start takes for what a killed change left: its copy would not outlive the next start.
+        SeedToolCase{"ANameOfTheLibrarysTemporaryFiles", {kModbusGateway}, false, ".gw.eds.0123456789abcdef.tmp",
+                     SeedFile(kGateway), 1,
+                     "druvon_library_seed: <given> cannot be copied into the library: its name is of the form of a "
+                     "temporary file of the library (\".<name>.<16 hex digits>.tmp\"), which a start of Druvon "
+                     "removes\n",
+                     false},
         // Another device under the name of a registered device's EDS file: that file stays.
         SeedToolCase{"NameOfARegisteredDevicesFile", {kModbusGateway}, false, kModbusGateway, SeedFile(kGateway), 1,
                      "druvon_library_seed: <given> cannot be copied into the library: the library's EDS file of that "
@@ -210,5 +221,143 @@ INSTANTIATE_TEST_SUITE_P(
                          std::string(40, 'x') + "...Not a complete entry\n",
                      false}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// What a run of the tool printed, and how it ended.
+struct ToolOutput {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+ToolOutput RunTool(const QStringList& arguments, const QString& folder = {})
+{
+    QProcess tool;
+    if (!folder.isEmpty())
+        tool.setWorkingDirectory(folder);
+    tool.start(QStringLiteral(SEED_TOOL), arguments);
+    ToolOutput run;
+    if (!tool.waitForFinished(kHangGuardMs) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = tool.readAllStandardOutput().toStdString();
+    run.err = tool.readAllStandardError().toStdString();
+    return run;
+}
+
+// The command line: help on standard output, a mistake refused with the usage; neither makes or
+// reads anything.
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    bool helpOut;  // the usage on standard output (else on standard error)
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SeedToolCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(SeedToolCommandLine, HelpsAndRefusesWithoutMakingAnything)
+{
+    const CommandLineCase& c = GetParam();
+    QTemporaryDir here;
+    const ToolOutput run = RunTool(c.arguments, here.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string& usage = c.helpOut ? run.out : run.err;
+    EXPECT_NE(usage.find("usage: druvon_library_seed FOLDER FILE.eds..."), std::string::npos) << usage;
+    if (c.helpOut) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, SeedToolCommandLine,
+    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0, true}, CommandLineCase{"ShortHelp", {"-h"}, 0, true},
+                      CommandLineCase{"HelpAfterAFolder", {"library", "-h"}, 0, true},
+                      CommandLineCase{"AnUnknownOption", {"-x", "library", "a.eds"}, 2, false},
+                      CommandLineCase{"AnOptionAfterTheFolder", {"library", "--force", "a.eds"}, 2, false},
+                      CommandLineCase{"NoFolder", {}, 2, false}),
+    [](const auto& info) { return info.param.name; });
+
+// What the library says beside a registration decides nothing: a device registered under the name
+// of another maker's device is registered, the tool says so and ends well.
+TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
+{
+    LibraryFolder folder;
+    QTemporaryDir sources;
+    const QString first = sources.path() + "/valve.eds", second = sources.path() + "/namesake.eds";
+    ASSERT_TRUE(writeFile(first, kNewVendorEds));
+    ASSERT_TRUE(writeFile(second, EdsOf(417, "Kessler Automation", 7, "Generic Device", 16, "LF-3")));
+    const ToolOutput one = RunTool({folder.root(), first});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    const ToolOutput two = RunTool({folder.root(), second});
+    EXPECT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(two.err, "druvon_library_seed: The device has the same name as a device from one of the other companies.\n");
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    EXPECT_EQ(lib.Devices().size(), 2u);
+}
+
+// Another program holds the library while the tool starts and registers: the tool waits for it
+// once, says so in a line of its own, and copies nothing before it holds the lock; what its start
+// would have said of the library (a stray file) is said by the registration, which ends well.
+// Held past the patience, the registration is refused, after the one wait, and nothing is copied.
+TEST(SeedToolBesideAnotherProgram, WaitsOnceAndCopiesNothingBeforeItHoldsTheLibrary)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "held past the patience");
+        LibraryFolder folder;
+        {
+            CEDSLibManager made(folder.root());
+            ASSERT_EQ(made.Load(), 1);
+        }
+        const QString eds = folder.root() + "/System/EDS";
+        ASSERT_TRUE(writeFile(eds + "/notes.eds", "Meeting notes, not an EDS file at all.\n"));
+        const auto edsBefore = FilesOf(eds);
+        HeldLock other(LockFileOf(folder.root()));
+        ASSERT_TRUE(other.held());
+
+        QProcess tool;
+        tool.start(QStringLiteral(SEED_TOOL), {folder.root(), QStringLiteral(SEED_EDS_DIR "/") + kModbusGateway});
+        QByteArray err;
+        const QByteArray waiting = "another program is changing the device library";
+        QElapsedTimer guard;
+        guard.start();
+        while (!err.contains(waiting) && guard.elapsed() < kHangGuardMs && tool.state() != QProcess::NotRunning) {
+            tool.waitForReadyRead(100);
+            err += tool.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains(waiting)) << err.toStdString();
+        EXPECT_EQ(FilesOf(eds), edsBefore) << "copied before the lock was held";
+        if (letGo)
+            other.release();
+        ASSERT_TRUE(tool.waitForFinished(kHangGuardMs));
+        err += tool.readAllStandardError();
+        const std::string said = err.toStdString();
+        EXPECT_EQ(err.count(waiting), 1) << said;
+        EXPECT_EQ(said.find("shown as it stands"), std::string::npos) << said;
+        if (letGo) {
+            EXPECT_EQ(tool.exitCode(), 0) << said;
+            EXPECT_NE(said.find("notes.eds"), std::string::npos) << said;
+            EXPECT_TRUE(QFileInfo::exists(eds + "/" + kModbusGateway));
+        } else {
+            EXPECT_EQ(tool.exitCode(), 1) << said;
+            EXPECT_NE(said.find("is being changed by another program, which has not finished within a few seconds. "
+                                "This change of the library is not made"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(FilesOf(eds), edsBefore);
+        }
+    }
+}
 
 }  // namespace

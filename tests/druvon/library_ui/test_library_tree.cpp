@@ -542,7 +542,7 @@ private slots:
         const QString shown = DumpTree(tree, f.app->libraryImages().small);
         const QString asked = QStringLiteral("Are you sure you want to remove the FS-42 device from the device library?");
         {
-            HeldLock other(f.root() + "/System/Index");
+            HeldLock other(LockFileOf(f.root()));
             QVERIFY(other.held());
             select(tree, devicePath("Photoelectric Sensor", "FS-42"));
             QVERIFY(f.run(cmd::LogOutDevice));
