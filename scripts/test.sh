@@ -9,6 +9,10 @@
 #     tests, then the fuzz targets, each from its seed corpus for a short bounded time.
 #  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets;
 #     and the layering check (tests/layering), which needs no build, on this build's code model.
+# The plain code's tests are compiled by the second build only, with clang: GCC's warnings in them
+# (as errors) are checked from the third build's compile commands (GCC, warnings as errors) while
+# the first build's tests run, at a low priority, without objects or programs
+# (scripts/check_test_warnings.py).
 # Debug information is line tables only (-g1): enough for every report and backtrace, and the
 # builds take markedly less time than with full debug information.
 set -euo pipefail
@@ -30,14 +34,26 @@ configure() {
 
 configure "$out/debug" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_TESTS=OFF
 cmake --build "$out/debug" -j "$jobs"
+
+configure "$out/tsan" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_TSAN=ON
+cmake --build "$out/tsan" -j "$jobs" --target druvon_text_ids_header halvex_text_ids_header
+nice -n 19 python3 scripts/check_test_warnings.py --build "$out/tsan" --skip "$out/debug" --jobs "$jobs" \
+  > "$out/test_warnings.log" 2>&1 &
+warnings=$!
+trap 'kill "$warnings" 2>/dev/null || true' EXIT
 ctest --test-dir "$out/debug" --output-on-failure -j "$jobs" --timeout 300
+if ! wait "$warnings"; then
+  cat "$out/test_warnings.log"
+  exit 1
+fi
+trap - EXIT
+cat "$out/test_warnings.log"
 
 CC=clang CXX=clang++ configure "$out/sanitize" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_FUZZ=ON
 cmake --build "$out/sanitize" -j "$jobs"
 ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -LE fuzz
 ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -L fuzz
 
-configure "$out/tsan" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_TSAN=ON
 cmake --build "$out/tsan" -j "$jobs" --target quenlo_browse_worker_test quenlo_browse_net_test simgw
 ctest --test-dir "$out/tsan" --output-on-failure -L tsan -j "$jobs" --timeout 300
 ctest --test-dir "$out/tsan" --output-on-failure -R '^layering_includes$' --timeout 300

@@ -159,9 +159,8 @@ bool CEDSLibManager::BeginChange()
     try {
         // A library whose Index folder went is left as it is: the change fails at its writing.
         if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
-            const ReadMode mode = m_startPending ? ReadMode::Start : ReadMode::Again;
+            ReadAgain(m_startPending ? ReadMode::Start : ReadMode::Again);
             m_startPending = false;
-            ReadAgain(mode);
         }
     } catch (...) {
         // No scope ends a change that did not begin: the lock is let go here.

@@ -108,6 +108,8 @@ QString cutDetails(const QString& text, const QString& details, qsizetype* held)
     *held = m.capturedStart();
     if (!text.startsWith(details.left(*held)))
         return QStringLiteral("the details are not the text's beginning");
+    if (*held > 0 && details.at(*held - 1).isHighSurrogate())
+        return QStringLiteral("the details end inside a character of two code units");
     if (*held < 10000 || details.size() > 200000)
         return QStringLiteral("the details hold %1 characters").arg(*held);
     if (count(m.captured(1)) != text.size() - *held)
@@ -296,6 +298,9 @@ private slots:
         while (files.size() < 100000)
             files += QStringList(files);
         QTest::newRow("details of megabytes") << notice << files.join(u'\n') << false << true;
+        // The character at the bound takes two code units: held whole or not at all.
+        QTest::newRow("a character of two units at the bound")
+            << notice << QString(99999, u'x') + QString::fromUcs4(U"\U0001F50C") + QString(40, u'y') << false << true;
     }
 
     void aBoxWithDetailsOfItsOwnShowsThemBelowItsFace()

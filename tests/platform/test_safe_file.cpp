@@ -376,7 +376,9 @@ TEST(SafeFile, ALastStepThatFailsPutsEveryFileBack)
 
 // Where a file cannot be put back after a failed last step, it keeps the new bytes, and its copy,
 // the only one of the file as it was, is kept beside it under a name of its own (".before-change",
-// or "-2" after it where that is taken): every such file is told, in the order tried (last first).
+// or "-2" after it where that is taken). The putting back stops there: every file replaced before
+// it keeps the change too (none is tried), with its copy kept the same way, so that the files hold
+// the change cut short between two of its renames. Each is told, last first.
 TEST(SafeFile, AFileThatCannotBePutBackKeepsItsOldBytesUnderANameOfItsOwn)
 {
     QTemporaryDir dir;
@@ -395,15 +397,18 @@ TEST(SafeFile, AFileThatCannotBePutBackKeepsItsOldBytesUnderANameOfItsOwn)
                                                *error = QStringLiteral("Permission denied");
                                                return false;
                                            });
-        EXPECT_EQ(faults.met(), 2);
+        EXPECT_EQ(faults.met(), 1) << "a file was put back after one could not be";
     }
     EXPECT_FALSE(written);
     EXPECT_TRUE(failure.lastStep);
     ASSERT_EQ(failure.notPutBack.size(), 2u);
     EXPECT_EQ(failure.notPutBack[0].path, paths[1]);
+    EXPECT_TRUE(failure.notPutBack[0].tried);
     EXPECT_EQ(failure.notPutBack[0].error, "put back: Input/output error");
     EXPECT_EQ(failure.notPutBack[0].keptAs, paths[1] + ".before-change-2");
     EXPECT_EQ(failure.notPutBack[1].path, paths[0]);
+    EXPECT_FALSE(failure.notPutBack[1].tried);
+    EXPECT_EQ(failure.notPutBack[1].error, "");
     EXPECT_EQ(failure.notPutBack[1].keptAs, paths[0] + ".before-change");
     EXPECT_EQ(entries(dir.path()), (QStringList{"deviceindex.ind", "deviceindex.ind.before-change",
                                                 "deviceindex.ind.before-change-2", "vendtype.ind",

@@ -321,6 +321,32 @@ private slots:
         QVERIFY(next.messages.empty());
     }
 
+    // A file whose name has the form of the library's temporary files, which a start removes: its
+    // copy gets a name of its own, and outlives the next start.
+    void aFileNamedAsALeftTemporaryIsCopiedUnderANameOfItsOwn()
+    {
+        WizardShell f;
+        QVERIFY(f.start());
+        QTemporaryDir sources;
+        const QString given = sources.path() + QStringLiteral("/.fs42.eds.0123456789abcdef.tmp");
+        QVERIFY(QFile::copy(kSensorEds, given));
+        f.runWizard([&](CEDSWizard& w) {
+            chooseFlow(w, CEDSWizard::kRegister);
+            testFile(w, given);
+            next(w);
+            next(w);
+            next(w);
+        });
+        QCOMPARE(f.library().Devices().size(), size_t(1));
+        const QString copy = QString::fromStdString(f.library().Devices().front()->edsFileName);
+        QVERIFY2(!copy.startsWith(u'.'), qPrintable(copy));
+        RecordedEvents next;
+        CEDSLibManager reloaded(f.root(), &next);
+        QCOMPARE(reloaded.Load(), 1);
+        QVERIFY(next.messages.empty());
+        QCOMPARE(readFile(f.edsFolder() + copy), readFile(kSensorEds));
+    }
+
     void aCopyThatCannotBeMadeRegistersNothing()
     {
         WizardShell f;

@@ -10,7 +10,9 @@
 #include "support/hang_guard.h"
 #include "support/held_lock.h"
 #include "support/screens.h"
+#include "platform/ui/modal_wait.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +24,9 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -41,6 +45,48 @@ void rightClick(CDeviceLibTree* tree, const QPoint& at)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &menu);
 }
+
+// Watches for the window of a wait for another program's change of the library; once it shows,
+// keeps its text and a picture of it and does what the test says (let the other program go, or
+// cancel as the user does).
+class WaitWindowHand {
+public:
+    WaitWindowHand(const char* picture, std::function<void(QWidget& window)> act)
+        : m_picture(picture), m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String(plat::ModalWait::kWindowName) || !w->isVisible() ||
+                    !QTest::qWaitForWindowExposed(w))
+                    continue;
+                m_timer.stop();
+                if (auto* label = w->findChild<QLabel*>(QStringLiteral("waitText")))
+                    text = label->text();
+                screens::keep(w, m_picture);
+                m_act(*w);
+                return;
+            }
+        });
+        m_timer.start(20);
+    }
+    QString text;  // what the window said; empty while it has not shown
+
+private:
+    const char* m_picture;
+    std::function<void(QWidget&)> m_act;
+    QTimer m_timer;
+};
+
+// Whether a wait window is still up.
+bool WaitWindowUp()
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    return std::any_of(all.begin(), all.end(), [](QWidget* w) {
+        return w->objectName() == QLatin1String(plat::ModalWait::kWindowName) && w->isVisible();
+    });
+}
+
+const char* const kWaitingText = "Another program is changing the device library. Waiting for it to finish...";
 
 
 }  // namespace
@@ -561,6 +607,81 @@ private slots:
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         QVERIFY(f.run(cmd::LogOutDevice));
         QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
+    }
+
+    // A change that waits for another program's change of the library shows that it waits: the
+    // wait window says so after a moment, and the main window keeps painting. The change goes
+    // through once the other program is done; the window's Cancel gives it up, said once, and
+    // nothing changes.
+    void aChangeThatWaitsForAnotherProgramShowsTheWaitWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the other program lets go") << false;
+        QTest::newRow("the user cancels") << true;
+    }
+
+    void aChangeThatWaitsForAnotherProgramShowsTheWaitWindow()
+    {
+        QFETCH(bool, cancel);
+        LibraryShell f;
+        QVERIFY(f.start());
+        f.registerFixture();
+        // Only the test's own step ends the wait.
+        f.library().SetLockPatience(std::chrono::milliseconds(4 * kHangGuardMs));
+        CDeviceLibTree* tree = f.tree();
+        tree->ExpandAll();
+        const auto index = FilesOf(f.root() + "/System/Index");
+        const auto eds = FilesOf(f.edsFolder());
+        const QString asked = QStringLiteral("Are you sure you want to remove the FS-42 device from the device library?");
+        HeldLock other(LockFileOf(f.root()));
+        QVERIFY(other.held());
+        WaitWindowHand hand(cancel ? "druvon_library_wait_cancelled" : "druvon_library_wait", [&](QWidget& window) {
+            if (!cancel) {
+                other.release();
+                return;
+            }
+            auto* button = window.findChild<QAbstractButton*>(QStringLiteral("cancel"));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        select(tree, devicePath("Photoelectric Sensor", "FS-42"));
+        QVERIFY(f.run(cmd::LogOutDevice));
+        QCOMPARE(hand.text, QLatin1String(kWaitingText));
+        QVERIFY(!WaitWindowUp());
+        if (!cancel) {
+            QCOMPARE(f.prompts.texts(), QStringList{asked});
+            QCOMPARE(f.lastMessage(), QStringLiteral("Successfully deleted device FS-42."));
+            QVERIFY(!QFileInfo::exists(f.edsFolder() + "fs42.eds"));
+            return;
+        }
+        QCOMPARE(f.prompts.texts(),
+                 (QStringList{asked, QStringLiteral("The wait for another program that is changing the device library "
+                                                    "%1 was cancelled. This change of the library is not made, and the "
+                                                    "library is left as it was.")
+                                         .arg(f.root())}));
+        QCOMPARE(f.output()->messageList()->topLevelItemCount(), 0);
+        QCOMPARE(FilesOf(f.root() + "/System/Index"), index);
+        QCOMPARE(FilesOf(f.edsFolder()), eds);
+    }
+
+    // A start while another program changes the library shows the wait window after a moment,
+    // not a screen of nothing, and reads the library once the other program is done: no box.
+    void aStartWhileAnotherProgramChangesTheLibraryShowsTheWaitWindow()
+    {
+        LibraryShell f;
+        {
+            CEDSLibManager library(f.root());
+            QCOMPARE(library.Load(), 1);
+            f.registerFixtureIn(library);
+        }
+        HeldLock other(LockFileOf(f.root()));
+        QVERIFY(other.held());
+        WaitWindowHand hand("druvon_start_waits_for_library", [&](QWidget&) { other.release(); });
+        QVERIFY(f.start());
+        QCOMPARE(hand.text, QLatin1String(kWaitingText));
+        QVERIFY(!WaitWindowUp());
+        QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.texts().join(u'\n')));
+        QCOMPARE(f.library().Devices().size(), size_t(5));
     }
 
     // The start's notice of files that name no device names the first five on its face and every

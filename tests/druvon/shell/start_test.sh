@@ -32,6 +32,9 @@ if [ "$installed" = "--installed" ]; then
   done
   [ -x "$home/moved/Halvex" ] || fail "Halvex was not installed beside Druvon"
   [ -f "$home/moved/OrvaneCompany.png" ] || fail "the logo was not installed"
+  # The lock file of the library the build laid out is that library's, not the installed one's.
+  [ -f "$home/moved/System/Index/deviceindex.ind" ] || fail "the library was not installed"
+  [ ! -e "$home/moved/System/Index/library.lock" ] || fail "the build's lock file was installed"
 fi
 log="$home/stderr.log"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
