@@ -103,6 +103,26 @@ bool syncAndRename(const QString& temp, const QString& target, QString* error)
     return true;
 }
 
+// Writes the bytes whole into the open file, flushes it to disk and closes it: 0, or why not.
+int writeWholeAndClose(int fd, const QByteArray& bytes)
+{
+    int err = 0;
+    for (qsizetype done = 0; done < bytes.size() && err == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = n < 0 ? errno : ENOSPC;
+        else
+            done += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
 // Writes the bytes whole into a new temporary file beside the target, flushed to disk, with the
 // target's permissions; false (nothing left behind) with the reason.
 bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QString* error)
@@ -115,22 +135,7 @@ bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QS
         return false;
     }
     keepMode(fd, target);
-    qsizetype done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += n;
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
+    const int err = writeWholeAndClose(fd, bytes);
     if (err != 0) {
         ::unlink(t.constData());
         *error = errnoText("write", err);
@@ -165,20 +170,7 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     struct stat st {};
     if (::stat(from.constData(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
-    int err = 0;
-    for (qsizetype done = 0; done < bytes.size() && err == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : ENOSPC;
-        else
-            done += n;
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
+    const int err = writeWholeAndClose(fd, bytes);
     if (err != 0) {
         ::unlink(to.constData());
         return err;

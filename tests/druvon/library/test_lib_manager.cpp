@@ -655,6 +655,12 @@ TEST_P(HalfBack, SaysWhatStandsOnDiskAndKeepsTheOldFiles)
 }
 
 constexpr RenameFault::Kind kIoError = RenameFault::Kind::Error;
+// A registration whose deviceindex.ind cannot take its place, nor vendtype.ind be put back.
+const char* const kRegistrationCutShort =
+    "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output error. This "
+    "change of the library cannot be taken back whole: <index>/vendtype.ind keeps the change (put back: "
+    "Input/output error), and the file as it was is kept as <index>/vendtype.ind.before-change. The change is not "
+    "made: the list of devices is as it was. The library is read again from its index files as they now stand.";
 
 INSTANTIATE_TEST_SUITE_P(
     Library, HalfBack,
@@ -684,11 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The registration renames vendtype.ind, then deviceindex.ind, which fails.
         HalfBackCase{"ARegistrationWhoseSecondFileCannotBeWritten", {kIoBlock}, LibraryChange::Register, kValve,
                      {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError}},
-                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
-                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
-                     "change (put back: Input/output error), and the file as it was is kept as "
-                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
-                     "The library is read again from its index files as they now stand.",
+                     kRegistrationCutShort,
                      {"vendtype.ind"}, {"KDN-16"}},
         // The same on a file system that refuses a rename that replaces nothing (as a network file
         // system may), with or without hard links: the old bytes still get a name of their own,
@@ -696,21 +698,13 @@ INSTANTIATE_TEST_SUITE_P(
         HalfBackCase{"ARegistrationWhereNoRenameMayReplaceNothing", {kIoBlock}, LibraryChange::Register, kValve,
                      {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
                       {QString(), 1, RenameFault::Kind::NoReplaceRefused}},
-                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
-                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
-                     "change (put back: Input/output error), and the file as it was is kept as "
-                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
-                     "The library is read again from its index files as they now stand.",
+                     kRegistrationCutShort,
                      {"vendtype.ind"}, {"KDN-16"}},
         HalfBackCase{"ARegistrationWhereNeitherSuchARenameNorALinkIsMade", {kIoBlock}, LibraryChange::Register,
                      kValve,
                      {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
                       {QString(), 1, RenameFault::Kind::NoReplaceRefused}, {QString(), 1, RenameFault::Kind::NoHardLinks}},
-                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
-                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
-                     "change (put back: Input/output error), and the file as it was is kept as "
-                     "<index>/vendtype.ind.before-change. The change is not made: the list of devices is as it was. "
-                     "The library is read again from its index files as they now stand.",
+                     kRegistrationCutShort,
                      {"vendtype.ind"}, {"KDN-16"}}),
     [](const auto& info) { return info.param.name; });
 
