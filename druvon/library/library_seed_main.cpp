@@ -30,6 +30,8 @@ void Say(const std::string& text)
 
 struct ToStandardError : LibraryEvents {
     std::string root;
+    // Why the library refused the last change its lock: said in the line that names the file.
+    std::string lockRefusal;
 
     void Message(int textId, const std::string& text, const std::string& details) override
     {
@@ -38,6 +40,10 @@ struct ToStandardError : LibraryEvents {
         // waits for the lock itself and says why where it cannot have it.
         if (textId == t::kLibBusyAtStart || textId == t::kLibLockFailedAtStart || textId == t::kLibWaitCancelledAtStart)
             return;
+        if (textId == t::kLibBusy || textId == t::kLibLockFailed || textId == t::kLibWaitCancelled) {
+            lockRefusal = text;
+            return;
+        }
         Say(text);
         if (!details.empty())
             std::fprintf(stderr, "%s\n", details.c_str());
@@ -106,7 +112,10 @@ int main(int argc, char** argv)
         return 1;
     for (int i = 2; i < argc; ++i) {
         std::string message;
+        events.lockRefusal.clear();
         const SeedOutcome outcome = RegisterSeedEdsFile(library, QString::fromLocal8Bit(argv[i]), kSeedDeviceIcon, &message);
+        if (!events.lockRefusal.empty())
+            message += ": " + events.lockRefusal;
         if (outcome != SeedOutcome::kRegistered)
             Say(message);
         if (outcome == SeedOutcome::kRefused)

@@ -307,6 +307,23 @@ TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
     EXPECT_EQ(lib.Devices().size(), 2u);
 }
 
+// A library whose lock cannot be had at all: the registration is refused in one line that names
+// the file and says why, and nothing is copied.
+TEST(SeedToolExit, IsOneForALibraryThatCannotBeLocked)
+{
+    LibraryFolder folder;
+    ASSERT_TRUE(QDir().mkdir(LockFileOf(folder.root())));
+    const QString given = QStringLiteral(SEED_EDS_DIR "/") + kModbusGateway;
+    const ToolOutput run = RunTool({folder.root(), given});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "druvon_library_seed: " + given.toStdString() + " cannot be registered: The device library " +
+                           folder.root().toStdString() + " cannot be locked for this change: " +
+                           LockFileOf(folder.root()).toStdString() +
+                           ": open: Is a directory. This change of the library is not made, and the library is left "
+                           "as it was.\n");
+    EXPECT_EQ(FilesOf(folder.root() + "/System/EDS"), (std::map<std::string, std::string>{}));
+}
+
 // Another program holds the library while the tool starts and registers: the tool waits for it
 // once, says so in a line of its own, and copies nothing before it holds the lock; what its start
 // would have said of the library (a stray file) is said by the registration, which ends well.
@@ -350,8 +367,12 @@ TEST(SeedToolBesideAnotherProgram, WaitsOnceAndCopiesNothingBeforeItHoldsTheLibr
             EXPECT_NE(said.find("notes.eds"), std::string::npos) << said;
             EXPECT_TRUE(QFileInfo::exists(eds + "/" + kModbusGateway));
         } else {
+            // One line says which file is not registered, and why.
             EXPECT_EQ(tool.exitCode(), 1) << said;
-            EXPECT_NE(said.find("is being changed by another program, which has not finished within a few seconds. "
+            EXPECT_EQ(err.count('\n'), 2) << said;
+            EXPECT_NE(said.find(std::string(kModbusGateway) + " cannot be registered: The device library " +
+                                folder.root().toStdString() +
+                                " is being changed by another program, which has not finished within a few seconds. "
                                 "This change of the library is not made"),
                       std::string::npos)
                 << said;
