@@ -10,8 +10,8 @@
 #  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets;
 #     and the layering check (tests/layering), which needs no build, on this build's code model.
 # The plain code's tests are compiled by the second build only, with clang: GCC's warnings in them
-# (as errors) are checked from the third build's compile commands (GCC, warnings as errors) while
-# the first build's tests run, at a low priority, without objects or programs
+# (as errors) are checked from the third build's compile commands (GCC, warnings as errors) from the
+# end of the first build on, at the lowest priority, without objects or programs
 # (scripts/check_test_warnings.py).
 # Debug information is line tables only (-g1): enough for every report and backtrace, and the
 # builds take markedly less time than with full debug information.
@@ -42,16 +42,17 @@ nice -n 19 python3 scripts/check_test_warnings.py --build "$out/tsan" --skip "$o
 warnings=$!
 trap 'kill "$warnings" 2>/dev/null || true' EXIT
 ctest --test-dir "$out/debug" --output-on-failure -j "$jobs" --timeout 300
+
+CC=clang CXX=clang++ configure "$out/sanitize" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_FUZZ=ON
+cmake --build "$out/sanitize" -j "$jobs"
+ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -LE fuzz
+# The check of GCC's warnings takes the time the builds and tests above leave idle.
 if ! wait "$warnings"; then
   cat "$out/test_warnings.log"
   exit 1
 fi
 trap - EXIT
 cat "$out/test_warnings.log"
-
-CC=clang CXX=clang++ configure "$out/sanitize" -DTOOLS_WERROR=ON -DTOOLS_PLAIN_ONLY=ON -DTOOLS_FUZZ=ON
-cmake --build "$out/sanitize" -j "$jobs"
-ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -LE fuzz
 ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs" --timeout 300 -L fuzz
 
 cmake --build "$out/tsan" -j "$jobs" --target quenlo_browse_worker_test quenlo_browse_net_test simgw
