@@ -5,6 +5,7 @@
 
 #include "druvon/eds/library_texts.h"
 #include "druvon/texts.h"
+#include "platform/core/pause.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,17 +100,9 @@ CEDSLibManager::Lock CEDSLibManager::TakeLock(std::string* why)
         return m_events ? m_events->WaitForLibrary(tryOnce, m_patience) : plat::WaitServingEvents(m_patience)(tryOnce);
     };
     // No change may begin while this one waits: it would find the change begun and run unlocked.
-    m_taking = true;
+    const plat::ReentryGuard taking(m_taking);
     QString failure;
-    plat::FileLock::Taken taken = plat::FileLock::Taken::Failed;
-    try {
-        taken = m_lock.Take(LockFilePath(), wait, &failure);
-    } catch (...) {
-        m_taking = false;
-        throw;
-    }
-    m_taking = false;
-    switch (taken) {
+    switch (m_lock.Take(LockFilePath(), wait, &failure)) {
     case plat::FileLock::Taken::Held: return Lock::Held;
     case plat::FileLock::Taken::Busy: return Lock::Busy;
     case plat::FileLock::Taken::Cancelled: return Lock::Cancelled;

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -53,21 +52,18 @@ struct ToStandardError : LibraryEvents {
     plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override
     {
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now(), end = start + patience;
+        const Clock::time_point start = Clock::now();
         bool said = false;
-        for (;;) {
+        return plat::WaitServingEvents(patience)([&] {
             if (tryOnce())
-                return plat::LockWaitEnd::Taken;
-            const Clock::time_point now = Clock::now();
-            if (now >= end)
-                return plat::LockWaitEnd::Patience;
-            if (!said && now - start >= std::chrono::milliseconds(300)) {
+                return true;
+            if (!said && Clock::now() - start >= std::chrono::milliseconds(300)) {
                 said = true;
                 Say(LibraryTextWith(druvon::texts::kSeedWaiting,
                                     {root, std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count())}));
             }
-            std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - now));
-        }
+            return false;
+        });
     }
 };
 

@@ -124,6 +124,7 @@ bool CTesvikApp::InitInstance(const QStringList& arguments)
     QString libraryProblem;
     m_libraryDir = withSlash(DefaultLibraryRoot(m_programDir, &libraryProblem));
     m_library = std::make_unique<CEDSLibManager>(m_libraryDir, static_cast<LibraryEvents*>(this));
+    m_library->SetLockPatience(m_libraryPatience);
     if (libraryProblem.isEmpty())
         m_library->Load();
     else

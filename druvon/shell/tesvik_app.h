@@ -104,6 +104,8 @@ public:
     void setQuenloCalls(const QuenloCalls& table);
     void setProfinetSteps(ProfinetSteps& steps);
     void setShellLink(std::unique_ptr<ShellLink> link) { m_shellLink = std::move(link); }
+    // How long the library waits for another program's change, from the start on (set before it).
+    void setLibraryLockPatience(std::chrono::milliseconds patience) { m_libraryPatience = patience; }
     // The dialogs the access path opens (the gateway searches, the IP and name assignment).
     AccessPathDialogs& accessPathDialogs() { return m_pathDialogs; }
     // The link as the property pages and the node dialogs use it (attributes, live I/O), and the
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<UploadCall> m_upload;
     ProfinetSteps* m_steps = &m_searchSteps;
     std::unique_ptr<ShellLink> m_shellLink;
+    std::chrono::milliseconds m_libraryPatience = kLibraryLockPatience;
     AccessPathDialogs m_pathDialogs;
     std::unique_ptr<DeviceLink> m_deviceLink;
     LiveInputData m_liveInput;

@@ -256,8 +256,8 @@ inline std::map<std::string, std::string> FilesOf(const QString& folder)
 {
     std::map<std::string, std::string> files;
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (name == QLatin1String(kLibraryLockFileName) && QFileInfo(folder + u'/' + name).isFile() &&
-            QFileInfo(folder + u'/' + name).size() == 0 && !QFileInfo(folder + u'/' + name).isSymLink())
+        if (const QFileInfo lock(folder + u'/' + name);
+            name == QLatin1String(kLibraryLockFileName) && !lock.isSymLink() && lock.isFile() && lock.size() == 0)
             continue;
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
         struct stat st {};

@@ -316,10 +316,11 @@ TEST_P(FirstStart, SeedsWholeOrNotAtAll)
     }
     if (InTheSeedsPlace(c.trouble)) {
         struct stat st {};
-        if (::lstat(troubled.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::lstat(troubled.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             ASSERT_TRUE(QDir(QFile::decodeName(troubled)).removeRecursively());
-        else
+        } else {
             ::unlink(troubled.constData());
+        }
         ASSERT_EQ(std::rename(aside.constData(), troubled.constData()), 0);
     }
     EXPECT_EQ(start(), library.toStdString() + "\n");

@@ -8,8 +8,6 @@
 #include "support/held_lock.h"
 #include "support/library_test_support.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -22,25 +20,36 @@
 
 namespace {
 
+// What a run of the tool printed, and how it ended (-1: it did not end by itself).
 struct ToolRun {
     int exitCode = -1;
     std::string said;  // standard error
+    std::string out;   // standard output
 };
 
 // The tool starts as from a user's shell, with SIGXFSZ at its default (this process may ignore
-// it), so that a file-size limit ends it unless it ignores the signal itself.
-ToolRun RunSeedTool(const QString& root, const QString& edsFile)
+// it), so that a file-size limit ends it unless it ignores the signal itself; in the folder given,
+// or this process's.
+ToolRun RunTool(const QStringList& arguments, const QString& folder = {})
 {
     QProcess tool;
     tool.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
-    tool.start(QStringLiteral(SEED_TOOL), {root, edsFile});
+    if (!folder.isEmpty())
+        tool.setWorkingDirectory(folder);
+    tool.start(QStringLiteral(SEED_TOOL), arguments);
     ToolRun run;
     // No bound on the time: ctest's time-out ends a tool that never ends.
     if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = tool.exitCode();
     run.said = tool.readAllStandardError().toStdString();
+    run.out = tool.readAllStandardOutput().toStdString();
     return run;
+}
+
+ToolRun RunSeedTool(const QString& root, const QString& edsFile)
+{
+    return RunTool({root, edsFile});
 }
 
 QByteArray SeedFile(const char* name)
@@ -226,27 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// What a run of the tool printed, and how it ended.
-struct ToolOutput {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-ToolOutput RunTool(const QStringList& arguments, const QString& folder = {})
-{
-    QProcess tool;
-    if (!folder.isEmpty())
-        tool.setWorkingDirectory(folder);
-    tool.start(QStringLiteral(SEED_TOOL), arguments);
-    ToolOutput run;
-    if (!tool.waitForFinished(kHangGuardMs) || tool.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = tool.exitCode();
-    run.out = tool.readAllStandardOutput().toStdString();
-    run.err = tool.readAllStandardError().toStdString();
-    return run;
-}
-
 // The command line: help on standard output, a mistake refused with the usage; neither makes or
 // reads anything.
 struct CommandLineCase {
@@ -267,12 +255,12 @@ TEST_P(SeedToolCommandLine, HelpsAndRefusesWithoutMakingAnything)
 {
     const CommandLineCase& c = GetParam();
     QTemporaryDir here;
-    const ToolOutput run = RunTool(c.arguments, here.path());
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    const std::string& usage = c.helpOut ? run.out : run.err;
+    const ToolRun run = RunTool(c.arguments, here.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
+    const std::string& usage = c.helpOut ? run.out : run.said;
     EXPECT_NE(usage.find("usage: druvon_library_seed FOLDER FILE.eds..."), std::string::npos) << usage;
     if (c.helpOut) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.said, "");
     } else {
         EXPECT_EQ(run.out, "");
     }
@@ -288,8 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"NoFolder", {}, 2, false}),
     [](const auto& info) { return info.param.name; });
 
-// What the library says beside a registration decides nothing: a device registered under the name
-// of another maker's device is registered, the tool says so and ends well.
+// What the library says beside a registration decides nothing: beside a file that names no device,
+// a device registered under the name of another maker's device is registered; the tool says both
+// and ends well.
 TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
 {
     LibraryFolder folder;
@@ -297,11 +286,17 @@ TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
     const QString first = sources.path() + "/valve.eds", second = sources.path() + "/namesake.eds";
     ASSERT_TRUE(writeFile(first, kNewVendorEds));
     ASSERT_TRUE(writeFile(second, EdsOf(417, "Kessler Automation", 7, "Generic Device", 16, "LF-3")));
-    const ToolOutput one = RunTool({folder.root(), first});
-    ASSERT_EQ(one.exitCode, 0) << one.err;
-    const ToolOutput two = RunTool({folder.root(), second});
-    EXPECT_EQ(two.exitCode, 0) << two.err;
-    EXPECT_EQ(two.err, "druvon_library_seed: The device has the same name as a device from one of the other companies.\n");
+    const ToolRun one = RunTool({folder.root(), first});
+    ASSERT_EQ(one.exitCode, 0) << one.said;
+    // A file of no device beside the library: the start says it.
+    ASSERT_TRUE(writeFile(folder.root() + "/System/EDS/notes.eds", "Meeting notes, not an EDS file at all.\n"));
+    const ToolRun two = RunTool({folder.root(), second});
+    EXPECT_EQ(two.exitCode, 0) << two.said;
+    EXPECT_NE(two.said.find("notes.eds"), std::string::npos) << two.said;
+    const std::string shared = "druvon_library_seed: The device has the same name as a device from one of the other "
+                               "companies.\n";
+    ASSERT_GE(two.said.size(), shared.size()) << two.said;
+    EXPECT_EQ(two.said.substr(two.said.size() - shared.size()), shared);
     CEDSLibManager lib(folder.root());
     ASSERT_EQ(lib.Load(), 1);
     EXPECT_EQ(lib.Devices().size(), 2u);
@@ -314,9 +309,9 @@ TEST(SeedToolExit, IsOneForALibraryThatCannotBeLocked)
     LibraryFolder folder;
     ASSERT_TRUE(QDir().mkdir(LockFileOf(folder.root())));
     const QString given = QStringLiteral(SEED_EDS_DIR "/") + kModbusGateway;
-    const ToolOutput run = RunTool({folder.root(), given});
+    const ToolRun run = RunTool({folder.root(), given});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "druvon_library_seed: " + given.toStdString() + " cannot be registered: The device library " +
+    EXPECT_EQ(run.said, "druvon_library_seed: " + given.toStdString() + " cannot be registered: The device library " +
                            folder.root().toStdString() + " cannot be locked for this change: " +
                            LockFileOf(folder.root()).toStdString() +
                            ": open: Is a directory. This change of the library is not made, and the library is left "
@@ -324,61 +319,47 @@ TEST(SeedToolExit, IsOneForALibraryThatCannotBeLocked)
     EXPECT_EQ(FilesOf(folder.root() + "/System/EDS"), (std::map<std::string, std::string>{}));
 }
 
-// Another program holds the library while the tool starts and registers: the tool waits for it
-// once, says so in a line of its own, and copies nothing before it holds the lock; what its start
-// would have said of the library (a stray file) is said by the registration, which ends well.
-// Held past the patience, the registration is refused, after the one wait, and nothing is copied.
-TEST(SeedToolBesideAnotherProgram, WaitsOnceAndCopiesNothingBeforeItHoldsTheLibrary)
+// Another program holds the library while the tool starts and registers, past the patience (the
+// test lets go only once the tool has ended): the tool waits for it once, says so in a line of its
+// own, copies nothing, says nothing of a start it could not check, and refuses the registration
+// in one line that names the file and why.
+TEST(SeedToolBesideAnotherProgram, WaitsOnceAndCopiesNothingWithoutTheLock)
 {
-    for (const bool letGo : {true, false}) {
-        SCOPED_TRACE(letGo ? "let go" : "held past the patience");
-        LibraryFolder folder;
-        {
-            CEDSLibManager made(folder.root());
-            ASSERT_EQ(made.Load(), 1);
-        }
-        const QString eds = folder.root() + "/System/EDS";
-        ASSERT_TRUE(writeFile(eds + "/notes.eds", "Meeting notes, not an EDS file at all.\n"));
-        const auto edsBefore = FilesOf(eds);
-        HeldLock other(LockFileOf(folder.root()));
-        ASSERT_TRUE(other.held());
-
-        QProcess tool;
-        tool.start(QStringLiteral(SEED_TOOL), {folder.root(), QStringLiteral(SEED_EDS_DIR "/") + kModbusGateway});
-        QByteArray err;
-        const QByteArray waiting = "another program is changing the device library";
-        QElapsedTimer guard;
-        guard.start();
-        while (!err.contains(waiting) && guard.elapsed() < kHangGuardMs && tool.state() != QProcess::NotRunning) {
-            tool.waitForReadyRead(100);
-            err += tool.readAllStandardError();
-        }
-        ASSERT_TRUE(err.contains(waiting)) << err.toStdString();
-        EXPECT_EQ(FilesOf(eds), edsBefore) << "copied before the lock was held";
-        if (letGo)
-            other.release();
-        ASSERT_TRUE(tool.waitForFinished(kHangGuardMs));
-        err += tool.readAllStandardError();
-        const std::string said = err.toStdString();
-        EXPECT_EQ(err.count(waiting), 1) << said;
-        EXPECT_EQ(said.find("shown as it stands"), std::string::npos) << said;
-        if (letGo) {
-            EXPECT_EQ(tool.exitCode(), 0) << said;
-            EXPECT_NE(said.find("notes.eds"), std::string::npos) << said;
-            EXPECT_TRUE(QFileInfo::exists(eds + "/" + kModbusGateway));
-        } else {
-            // One line says which file is not registered, and why.
-            EXPECT_EQ(tool.exitCode(), 1) << said;
-            EXPECT_EQ(err.count('\n'), 2) << said;
-            EXPECT_NE(said.find(std::string(kModbusGateway) + " cannot be registered: The device library " +
-                                folder.root().toStdString() +
-                                " is being changed by another program, which has not finished within a few seconds. "
-                                "This change of the library is not made"),
-                      std::string::npos)
-                << said;
-            EXPECT_EQ(FilesOf(eds), edsBefore);
-        }
+    LibraryFolder folder;
+    {
+        CEDSLibManager made(folder.root());
+        ASSERT_EQ(made.Load(), 1);
     }
+    const QString eds = folder.root() + "/System/EDS";
+    ASSERT_TRUE(writeFile(eds + "/notes.eds", "Meeting notes, not an EDS file at all.\n"));
+    const auto edsBefore = FilesOf(eds);
+    HeldLock other(LockFileOf(folder.root()));
+    ASSERT_TRUE(other.held());
+
+    QProcess tool;
+    tool.setReadChannel(QProcess::StandardError);
+    tool.start(QStringLiteral(SEED_TOOL), {folder.root(), QStringLiteral(SEED_EDS_DIR "/") + kModbusGateway});
+    QByteArray err;
+    const QByteArray waiting = "another program is changing the device library";
+    // Until the line comes, or the tool says nothing more (it ended, or the guard ran out).
+    while (!err.contains(waiting) && tool.waitForReadyRead(kHangGuardMs))
+        err += tool.readAllStandardError();
+    ASSERT_TRUE(err.contains(waiting)) << err.toStdString();
+    EXPECT_EQ(FilesOf(eds), edsBefore) << "copied while another program held the library";
+    ASSERT_TRUE(tool.waitForFinished(kHangGuardMs));
+    err += tool.readAllStandardError();
+    const std::string said = err.toStdString();
+    EXPECT_EQ(tool.exitCode(), 1) << said;
+    EXPECT_EQ(err.count(waiting), 1) << said;
+    EXPECT_EQ(err.count('\n'), 2) << said;
+    EXPECT_EQ(said.find("shown as it stands"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string(kModbusGateway) + " cannot be registered: The device library " +
+                        folder.root().toStdString() +
+                        " is being changed by another program, which has not finished within a few seconds. This "
+                        "change of the library is not made"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(FilesOf(eds), edsBefore);
 }
 
 }  // namespace

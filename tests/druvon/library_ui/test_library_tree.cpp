@@ -676,6 +676,8 @@ private slots:
         }
         HeldLock other(LockFileOf(f.root()));
         QVERIFY(other.held());
+        // Only the test's own step ends the wait.
+        f.app->setLibraryLockPatience(std::chrono::milliseconds(4 * kHangGuardMs));
         WaitWindowHand hand("druvon_start_waits_for_library", [&](QWidget&) { other.release(); });
         QVERIFY(f.start());
         QCOMPARE(hand.text, QLatin1String(kWaitingText));
