@@ -253,7 +253,7 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
     }
     RenumberDevices();
     bool halfBack = false;
-    if (std::string failure;
+    if (ChangeFailure failure;
         !WriteChange(filed.Changed(), devicesChanged, &failure, {}, Order::AddsRecords, &halfBack)) {
         if (newRevision) {
             if (swapped)
@@ -264,7 +264,7 @@ int CEDSLibManager::RegisterDevice(const LibraryDeviceType& type, const LibraryV
             std::erase_if(m_devices, [&](const auto& d) { return d.get() == newDevice; });
         Unfile(filed);
         RenumberDevices();
-        Tell(0, failure);
+        Tell(failure.textId, failure.text);
         // The files hold part of the change: the lists show them as they stand.
         if (halfBack)
             ReadAgain(ReadMode::Again);
@@ -460,7 +460,7 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
         };
     }
     bool halfBack = false;
-    if (std::string failure;
+    if (ChangeFailure failure;
         !WriteChange(purged.Changed(), true, &failure, removeEdsFile, Order::TakesRecordsAway, &halfBack)) {
         PutBack(purged);
         if (revisionOf) {
@@ -474,7 +474,7 @@ int CEDSLibManager::UnregisterDevice(LibraryDevice* device)
             m_devices.insert(m_devices.begin() + ptrdiff_t(at), std::move(removed));
         }
         RenumberDevices();
-        Tell(0, failure);
+        Tell(failure.textId, failure.text);
         if (halfBack)
             ReadAgain(ReadMode::Again);
         return 0;
@@ -501,9 +501,9 @@ bool CEDSLibManager::ChangeDeviceIcon(LibraryDevice* device, int icon)
         return false;
     const int32_t was = device->iconIndex;
     device->iconIndex = icon;
-    if (std::string failure; !WriteChange(false, true, &failure)) {
+    if (ChangeFailure failure; !WriteChange(false, true, &failure)) {
         device->iconIndex = was;
-        Tell(0, failure);
+        Tell(failure.textId, failure.text);
         return false;
     }
     return true;

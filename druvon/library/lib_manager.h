@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -144,10 +145,15 @@ public:
     // patience long, the user gave the wait for it up, or the lock cannot be had at all (its file
     // cannot be made or opened, the system refuses the lock): nothing is changed then. A change
     // asked while this program still waits for the lock (from a timer, say) is refused the same
-    // way: it would run unlocked. A library the user cannot write is read without the lock. Each
-    // true BeginChange is ended by one EndChange (LibraryChangeScope does both).
+    // way, once the wait is over (it would run unlocked). A library the user cannot write is read
+    // without the lock. Each true BeginChange is ended by one EndChange (LibraryChangeScope does
+    // both); a change that ends while an exception unwinds lets go of the lock and keeps what it
+    // would say for the end of the next change, so that no box shows meanwhile. Where the lock
+    // file is removed or replaced while this program holds the lock, another program may take a
+    // lock of its own: the change is refused before it renames any file into place, and what it
+    // wrote is put back.
     [[nodiscard]] bool BeginChange();
-    void EndChange();
+    void EndChange(bool unwinding = false);
     void SetLockPatience(std::chrono::milliseconds patience) { m_patience = patience; }
 
     // Appends the records of an index file; throws plat::ArchiveError on a damaged file.
@@ -235,7 +241,11 @@ private:
     // could not be put back: the files on disk then hold part of the change, and the lists must be
     // read again from them.
     enum class Order { AddsRecords, TakesRecordsAway };
-    [[nodiscard]] bool WriteChange(bool types, bool devices, std::string* failure,
+    struct ChangeFailure {
+        int textId = 0;  // where the failure has a text of its own (the lock was lost)
+        std::string text;
+    };
+    [[nodiscard]] bool WriteChange(bool types, bool devices, ChangeFailure* failure,
                                    const plat::LastStep& lastStep = {}, Order order = Order::AddsRecords,
                                    bool* halfBack = nullptr);
     // How the files are read: at a start (or at the first change after a start that found the
@@ -266,7 +276,6 @@ private:
     enum class Lock { Held, Unlocked, Busy, Cancelled, Failed };
     // Takes the lock, or tells why it was not taken (*why for Failed).
     Lock TakeLock(std::string* why);
-    // What a start or a change says of a lock it could not have.
     // What a start or a change says of a lock it could not have: the text's id and the text.
     std::pair<int, std::string> LockRefusal(Lock lock, const std::string& why, bool atStart) const;
     // Whether a device or revision of the lists names the EDS file.
@@ -321,6 +330,11 @@ private:
     [[nodiscard]] int SaveIndexFile(int file);
     // Says a message (with its details, where it has any), or, during a change, keeps it for its end.
     void Tell(int textId, const std::string& text, const std::string& details = {}) const;
+    // Says what was kept for the end of the change.
+    void SayTold();
+    // Asked before each file of a change is renamed into place: false, with the lock file and why,
+    // where the lock file no longer is the one this program holds the lock of.
+    plat::RenameCheck LockStillHeld() const;
 
     QString m_root;
     LibraryEvents* m_events;
@@ -357,13 +371,15 @@ private:
 };
 
 // A change of the library for as long as this lives (CEDSLibManager::BeginChange and EndChange).
+// One that ends while an exception unwinds says nothing then (a box would run the program's events
+// in the middle of the unwinding): what it would say waits for the end of the next change.
 class LibraryChangeScope {
 public:
-    explicit LibraryChangeScope(CEDSLibManager& library) : m_library(library), m_held(library.BeginChange()) {}
+    explicit LibraryChangeScope(CEDSLibManager& library) : LibraryChangeScope(library, library.BeginChange()) {}
     ~LibraryChangeScope()
     {
         if (m_held)
-            m_library.EndChange();
+            m_library.EndChange(std::uncaught_exceptions() > m_exceptions);
     }
     LibraryChangeScope(const LibraryChangeScope&) = delete;
     LibraryChangeScope& operator=(const LibraryChangeScope&) = delete;
@@ -371,6 +387,13 @@ public:
     bool Held() const { return m_held; }
 
 private:
+    friend class CEDSLibManager;
+    // The end of a change the library began itself (a start, or the reading that begins a change).
+    LibraryChangeScope(CEDSLibManager& library, bool held) : m_library(library), m_held(held) {}
+    // The change goes on past this scope.
+    void Keep() { m_held = false; }
+
     CEDSLibManager& m_library;
     bool m_held;
+    int m_exceptions = std::uncaught_exceptions();
 };

@@ -25,12 +25,13 @@
 namespace {
 
 // The hidden temporary files the library's own writes make beside their targets
-// (".<name>.<16 hex digits>.tmp"): in the Index folder those of the index files and of their
-// copies kept as damaged, in the EDS folder those of the EDS files a registration copies there.
+// (".<name>.<16 hex digits>.tmp"): in the Index folder those of the index files, of their copies
+// kept as damaged and of the lock file being made, in the EDS folder those of the EDS files a
+// registration copies there.
 const QRegularExpression& IndexTemporary()
 {
     static const QRegularExpression form(
-        QStringLiteral("^\\.(vendtype|deviceindex)\\.ind(\\.damaged(-[0-9]+)?)?\\.[0-9a-f]{16}\\.tmp$"));
+        QStringLiteral("^\\.((vendtype|deviceindex)\\.ind(\\.damaged(-[0-9]+)?)?|library\\.lock)\\.[0-9a-f]{16}\\.tmp$"));
     return form;
 }
 
@@ -133,7 +134,10 @@ bool CEDSLibManager::BeginChange()
 {
     namespace t = druvon::texts;
     if (m_taking) {
-        Tell(t::kLibBusy, LibraryTextWith(t::kLibBusy, {LibraryPath(m_root)}));
+        // Said once the wait is over: a box now would run inside the wait, which may take the lock
+        // while the box waits for the user.
+        m_toldInChange.push_back({t::kLibChangeWhileWaiting,
+                                  LibraryTextWith(t::kLibChangeWhileWaiting, {LibraryPath(m_root)}), {}});
         return false;
     }
     if (m_changeDepth > 0) {
@@ -146,33 +150,48 @@ bool CEDSLibManager::BeginChange()
     if (lock != Lock::Held && lock != Lock::Unlocked) {
         const auto [id, text] = LockRefusal(lock, why, false);
         Tell(id, text);
+        SayTold();
         return false;
     }
     m_changeDepth = 1;
-    try {
-        // A library whose Index folder went is left as it is: the change fails at its writing.
-        if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
-            ReadAgain(m_startPending ? ReadMode::Start : ReadMode::Again);
-            m_startPending = false;
-        }
-    } catch (...) {
-        // No scope ends a change that did not begin: the lock is let go here.
-        EndChange();
-        throw;
+    // Where reading the library again throws, the change ends here.
+    LibraryChangeScope begun(*this, true);
+    // A library whose Index folder went is left as it is: the change fails at its writing.
+    if ((m_startPending || ChangedOnDisk()) && QFileInfo(IndexFolder()).isDir()) {
+        ReadAgain(m_startPending ? ReadMode::Start : ReadMode::Again);
+        m_startPending = false;
     }
+    begun.Keep();
     return true;
 }
 
-void CEDSLibManager::EndChange()
+void CEDSLibManager::EndChange(bool unwinding)
 {
     if (m_changeDepth == 0 || --m_changeDepth > 0)
         return;
     m_lock.Release();
-    // Each message may wait for the user: none of them holds the lock.
+    if (!unwinding)
+        SayTold();
+}
+
+// Each message may wait for the user: none of them holds the lock.
+void CEDSLibManager::SayTold()
+{
     const auto told = std::move(m_toldInChange);
     m_toldInChange.clear();
     for (const Told& message : told)
         Tell(message.textId, message.text, message.details);
+}
+
+plat::RenameCheck CEDSLibManager::LockStillHeld() const
+{
+    return [this](QString* path, QString* error) {
+        if (!m_lock.Held() || m_lock.StillNamed())
+            return true;
+        *path = m_lock.Path();
+        *error = QString::fromStdString(LibraryText(druvon::texts::kLibLockFileGone));
+        return false;
+    };
 }
 
 void CEDSLibManager::ReadAgain(ReadMode mode)

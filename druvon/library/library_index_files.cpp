@@ -422,12 +422,10 @@ int CEDSLibManager::Load()
     // A start within a change holds the change's lock already.
     std::string why;
     const Lock lock = m_changeDepth > 0 ? Lock::Held : TakeLock(&why);
-    // What the start says is told once the lock is let go, also where its reading throws.
+    // What the start says is told once the lock is let go; where its reading throws, the lock is
+    // let go all the same.
     ++m_changeDepth;
-    struct EndOnExit {
-        CEDSLibManager& library;
-        ~EndOnExit() { library.EndChange(); }
-    } end{*this};
+    const LibraryChangeScope start(*this, true);
     const bool locked = lock == Lock::Held || lock == Lock::Unlocked;
     m_startPending = !locked;
     ReadIndexFiles(locked ? ReadMode::Start : ReadMode::Unlocked);
@@ -623,7 +621,7 @@ void CEDSLibManager::SaveRepairs(const QByteArray (&original)[kIndexFileCount], 
             outcome += "\n" + LibraryTextWith(druvon::texts::kLibKeepFailed, {name, error.toStdString()});
             continue;
         }
-        if (!plat::WriteFileAtomically(IndexFilePath(f), IndexBytes(f), &error)) {
+        if (!plat::WriteFileAtomically(IndexFilePath(f), IndexBytes(f), &error, plat::SaveTarget::Path, LockStillHeld())) {
             if (moved)
                 std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(IndexFilePath(f)).constData());
             else if (!missing)
@@ -695,7 +693,7 @@ int CEDSLibManager::SaveIndexFile(int file)
     return written;
 }
 
-bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure, const plat::LastStep& lastStep,
+bool CEDSLibManager::WriteChange(bool types, bool devices, ChangeFailure* failure, const plat::LastStep& lastStep,
                                  Order order, bool* halfBack)
 {
     std::vector<plat::FileWrite> files;
@@ -707,13 +705,13 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
         if (!(f == kVendorTypeFile ? types : devices))
             continue;
         if (m_blocked[f]) {
-            *failure = LibraryTextWith(druvon::texts::kLibBlockedSave, {IndexFilePath(f).toStdString(), m_blockedWhy[f]});
+            failure->text = LibraryTextWith(druvon::texts::kLibBlockedSave, {IndexFilePath(f).toStdString(), m_blockedWhy[f]});
             return false;
         }
         files.push_back({IndexFilePath(f), IndexBytes(f)});
     }
     plat::WriteFailure why;
-    const bool written = plat::WriteFilesTogether(files, &why, lastStep);
+    const bool written = plat::WriteFilesTogether(files, &why, lastStep, LockStillHeld());
     if (halfBack)
         *halfBack = !why.notPutBack.empty();
     // The files now hold what this program wrote, or what they held before it: either way nothing
@@ -723,9 +721,13 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
     if (written)
         return true;
     namespace t = druvon::texts;
+    const std::string root = QDir::cleanPath(m_root).toStdString();
     if (why.notPutBack.empty()) {
-        *failure = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemoved : t::kLibChangeNotSaved,
-                                   {why.path.toStdString(), why.error.toStdString()});
+        if (why.check)
+            *failure = {t::kLibLockLost, LibraryTextWith(t::kLibLockLost, {root, why.path.toStdString()})};
+        else
+            failure->text = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemoved : t::kLibChangeNotSaved,
+                                            {why.path.toStdString(), why.error.toStdString()});
         return false;
     }
     std::string notBack;
@@ -734,12 +736,15 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
         devicesKeepIt = devicesKeepIt || file.path == IndexFilePath(kDeviceIndexFile);
         const std::string path = file.path.toStdString(), keptAs = file.keptAs.toStdString();
         notBack += notBack.empty() ? "" : "; ";
+        const std::string notKept = file.keptError.toStdString();
         if (file.tried)
-            notBack += keptAs.empty() ? LibraryTextWith(t::kLibNewFileNotRemoved, {path, file.error.toStdString()})
-                                      : LibraryTextWith(t::kLibFileNotPutBack, {path, file.error.toStdString(), keptAs});
+            notBack += !keptAs.empty()  ? LibraryTextWith(t::kLibFileNotPutBack, {path, file.error.toStdString(), keptAs})
+                       : notKept.empty() ? LibraryTextWith(t::kLibNewFileNotRemoved, {path, file.error.toStdString()})
+                                         : LibraryTextWith(t::kLibFileNotPutBackNotKept, {path, file.error.toStdString(), notKept});
         else
-            notBack += keptAs.empty() ? LibraryTextWith(t::kLibNewFileKeptToo, {path})
-                                      : LibraryTextWith(t::kLibFileKeepsChangeToo, {path, keptAs});
+            notBack += !keptAs.empty()  ? LibraryTextWith(t::kLibFileKeepsChangeToo, {path, keptAs})
+                       : notKept.empty() ? LibraryTextWith(t::kLibNewFileKeptToo, {path})
+                                         : LibraryTextWith(t::kLibFileKeepsChangeTooNotKept, {path, notKept});
     }
     // Which change stands: the list of devices tells.
     std::string stands;
@@ -749,8 +754,11 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, std::string* failure,
         stands = LibraryText(t::kLibHalfLogOutStands) + (lastStep ? " " + LibraryText(t::kLibHalfEdsFileStays) : "");
     else
         stands = LibraryText(t::kLibHalfChangeStands);
-    *failure = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
-                               {why.path.toStdString(), why.error.toStdString(), notBack, stands});
+    if (why.check)
+        *failure = {t::kLibLockLostHalf, LibraryTextWith(t::kLibLockLostHalf, {root, why.path.toStdString(), notBack, stands})};
+    else
+        failure->text = LibraryTextWith(why.lastStep ? t::kLibEdsFileNotRemovedHalf : t::kLibChangeHalfSaved,
+                                        {why.path.toStdString(), why.error.toStdString(), notBack, stands});
     return false;
 }
 
@@ -801,7 +809,7 @@ int CEDSLibManager::WriteIndexFile(int file, const QByteArray& bytes)
         return 0;
     }
     QString error;
-    if (!plat::WriteFileAtomically(path, bytes, &error)) {
+    if (!plat::WriteFileAtomically(path, bytes, &error, plat::SaveTarget::Path, LockStillHeld())) {
         Tell(0, LibraryTextWith(druvon::texts::kLibWriteFailed, {path.toStdString(), error.toStdString()}));
         return 0;
     }

@@ -42,18 +42,28 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock of the file, made when missing with the read and write permissions of the
-    // folder it is in (whoever may change the folder's files may take their lock). Where another
-    // holder has it, wait() passes the time until it is free. A link, a folder or anything but a
-    // regular file at the path is refused (Failed), and so is any other failure: *why says it, as
-    // the system says it.
+    // Takes the lock of the file. Whoever may change the folder's files may take their lock: a
+    // missing file is made, whole at once (a program killed meanwhile leaves none), with the folder's
+    // owner and group where the system allows, readable and writable by each class of users that
+    // may write the folder; a file of this user's own whose mode keeps out such a class is given
+    // those permissions back; a file this user may read but not write is locked through a
+    // descriptor opened for reading, where the system allows that. Where another holder has it,
+    // wait() passes the time until it is free. The lock is held on the file the path names: where
+    // the path names another file once the lock is taken (the file was removed or replaced
+    // meanwhile), that one is taken instead. A link, a folder or anything but a regular file at the
+    // path is refused (Failed), and so is any other failure: *why says it, as the system says it.
     Taken Take(const QString& path, const LockWait& wait, QString* why);
     // Lets go of the lock (nothing when it is not held).
     void Release();
     bool Held() const { return m_fd >= 0; }
+    // Whether the path still names the file whose lock this object holds: false where the file was
+    // removed or replaced since, so that another program may take a lock of its own at the path.
+    bool StillNamed() const;
+    const QString& Path() const { return m_path; }
 
 private:
     int m_fd = -1;
+    QString m_path;
 };
 
 }  // namespace plat

@@ -18,17 +18,11 @@
 namespace plat {
 namespace {
 
-QString errnoText(const char* what, int err)
-{
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err)));
-}
-
-QString tempNameFor(const QString& target)
+// 16 hex digits that no other name of the moment has.
+QString RandomHex()
 {
     static std::mt19937_64 rng{std::random_device{}()};
-    const QFileInfo fi(target);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName()
-        + QStringLiteral(".%1.tmp").arg(quint64(rng()), 16, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(quint64(rng()), 16, 16, QLatin1Char('0'));
 }
 
 // Gives the new file the old one's permissions, so that saving does not change who may read it.
@@ -75,7 +69,7 @@ bool replaceable(const QString& target, QString* error)
         return false;
     }
     if (::access(name.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
-        *error = errnoText("write", EACCES);
+        *error = SystemErrorText("write", EACCES);
         return false;
     }
     return true;
@@ -86,18 +80,18 @@ bool syncAndRename(const QString& temp, const QString& target, QString* error)
     const QByteArray t = QFile::encodeName(temp);
     const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *error = errnoText("reopen", errno);
+        *error = SystemErrorText("reopen", errno);
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
     const int syncErr = errno;
     ::close(fd);
     if (!synced) {
-        *error = errnoText("flush to disk", syncErr);
+        *error = SystemErrorText("flush to disk", syncErr);
         return false;
     }
     if (::rename(t.constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = errnoText("replace", errno);
+        *error = SystemErrorText("replace", errno);
         return false;
     }
     return true;
@@ -127,33 +121,34 @@ int writeWholeAndClose(int fd, const QByteArray& bytes)
 // target's permissions; false (nothing left behind) with the reason.
 bool writeTemp(const QString& target, const QByteArray& bytes, QString* temp, QString* error)
 {
-    *temp = tempNameFor(target);
+    *temp = TemporaryNameFor(target);
     const QByteArray t = QFile::encodeName(*temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *error = errnoText("create", errno);
+        *error = SystemErrorText("create", errno);
         return false;
     }
     keepMode(fd, target);
     const int err = writeWholeAndClose(fd, bytes);
     if (err != 0) {
         ::unlink(t.constData());
-        *error = errnoText("write", err);
+        *error = SystemErrorText("write", err);
         return false;
     }
     return true;
 }
 
 // Puts the file at `from` under the name `to`, never over a file that stands there: 0, EEXIST where
-// the name is taken, or why it failed. Where the file system refuses a rename that replaces
-// nothing (a network file system may), a second link and the removal of the first do the same;
-// where it has no links either, the bytes are written anew under the name.
+// the name is taken, or why the last way failed. Where the file system refuses a rename that
+// replaces nothing (a network file system may), or the rename fails for any other reason, a second
+// link and the removal of the first do the same; where that fails too (no links), the bytes are
+// written anew under the name.
 int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
+    if (errno == EEXIST)
+        return EEXIST;
     if (::link(from.constData(), to.constData()) == 0) {
         ::unlink(from.constData());
         return 0;
@@ -164,7 +159,7 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     QString why;
     if (!ReadRegularFile(QFile::decodeName(from), &bytes, &why))
         return EIO;
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     struct stat st {};
@@ -180,24 +175,44 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
 }
 
 // Gives the copy of a file as it was, which a change could not put back, a name of its own beside
-// the file: "<name>.before-change", or with "-2", "-3", ... after it. Where no such name can be
-// given, it stays under its temporary name. Returns where it is.
-QString keepUnderOwnName(const QByteArray& copy, const QString& target)
+// the file: "<name>.before-change", or with "-2", "-3", ... after it, and where all of those are
+// taken, with 16 hex digits after it. Returns where it is; empty, with why, where no name could be
+// given.
+QString keepUnderOwnName(const QByteArray& copy, const QString& target, QString* error)
 {
-    for (int n = 1; n <= 100; ++n) {
-        const QString kept = target + QStringLiteral(".before-change") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        const int err = moveWithoutReplacing(copy, QFile::encodeName(kept));
+    const QString stem = target + QStringLiteral(".before-change");
+    int err = EEXIST;
+    for (int n = 1; n <= 100 && err == EEXIST; ++n) {
+        const QString kept = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        err = moveWithoutReplacing(copy, QFile::encodeName(kept));
         if (err == 0)
             return kept;
-        if (err != EEXIST)
-            break;
     }
-    return QFile::decodeName(copy);
+    for (int n = 0; n < 16 && err == EEXIST; ++n) {
+        const QString kept = stem + u'-' + RandomHex();
+        err = moveWithoutReplacing(copy, QFile::encodeName(kept));
+        if (err == 0)
+            return kept;
+    }
+    *error = SystemErrorText("keep", err);
+    return {};
 }
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind)
+QString SystemErrorText(const char* what, int err)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err)));
+}
+
+QString TemporaryNameFor(const QString& target)
+{
+    const QFileInfo fi(target);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' + RandomHex() + QStringLiteral(".tmp");
+}
+
+bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QString* error, SaveTarget kind,
+                         const RenameCheck& check)
 {
     const QString path = kind == SaveTarget::UsersFile ? resolveLinks(givenPath) : givenPath;
     if (kind == SaveTarget::UsersFile && !replaceable(path, error))
@@ -206,16 +221,22 @@ bool WriteFileAtomically(const QString& givenPath, const QByteArray& bytes, QStr
     if (!writeTemp(path, bytes, &temp, error))
         return false;
     const QByteArray t = QFile::encodeName(temp);
+    if (QString checked; check && !check(&checked, error)) {
+        ::unlink(t.constData());
+        *error = checked + QStringLiteral(": ") + *error;
+        return false;
+    }
     if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
         const int err = errno;
         ::unlink(t.constData());
-        *error = errnoText("replace", err);
+        *error = SystemErrorText("replace", err);
         return false;
     }
     return true;
 }
 
-bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure, const LastStep& lastStep)
+bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure, const LastStep& lastStep,
+                        const RenameCheck& check)
 {
     struct Step {
         QByteArray target;
@@ -255,12 +276,14 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
                 }
                 stopped = true;
             }
-            NotPutBack kept{files[j].path, failure->notPutBack.empty() ? errnoText("put back", errno) : QString(), {},
-                            failure->notPutBack.empty()};
+            NotPutBack kept{files[j].path, failure->notPutBack.empty() ? SystemErrorText("put back", errno) : QString(), {},
+                            {}, failure->notPutBack.empty()};
             if (done.targetWas)
-                kept.keptAs = keepUnderOwnName(done.copy, files[j].path);
+                kept.keptAs = keepUnderOwnName(done.copy, files[j].path, &kept.keptError);
             failure->notPutBack.push_back(kept);
-            done.copy.clear();
+            // A copy that could not be kept goes with the other temporary files: nothing names it.
+            if (!kept.keptAs.isEmpty())
+                done.copy.clear();
         }
         removeTemps();
         return false;
@@ -281,7 +304,7 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
         s.targetWas = ::lstat(s.target.constData(), &st) == 0;
         if (!s.targetWas) {
             if (errno != ENOENT)
-                return fail(files[i].path, errnoText("keep", errno));
+                return fail(files[i].path, SystemErrorText("keep", errno));
             continue;
         }
         QByteArray was;
@@ -292,16 +315,26 @@ bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failu
             return fail(files[i].path, error);
         s.copy = QFile::encodeName(copy);
     }
+    const auto checkFails = [&] {
+        if (!check || check(&failure->path, &failure->error))
+            return false;
+        failure->check = true;
+        return true;
+    };
     for (size_t i = 0; i < files.size(); ++i) {
         Step& s = steps[i];
+        if (checkFails())
+            return putBack(i);
         if (::rename(s.temp.constData(), s.target.constData()) == 0) {
             s.temp.clear();
             continue;
         }
         failure->path = files[i].path;
-        failure->error = errnoText("replace", errno);
+        failure->error = SystemErrorText("replace", errno);
         return putBack(i);
     }
+    if (lastStep && checkFails())
+        return putBack(files.size());
     if (lastStep && !lastStep(&failure->path, &failure->error)) {
         failure->lastStep = true;
         return putBack(files.size());
@@ -333,7 +366,7 @@ void LetWritesPastTheSizeLimitFail()
 
 TempFileForTarget::TempFileForTarget(const QString& target, SaveTarget kind)
     : m_kind(kind), m_target(kind == SaveTarget::UsersFile ? resolveLinks(target) : target),
-      m_temp(tempNameFor(m_target))
+      m_temp(TemporaryNameFor(m_target))
 {
 }
 
@@ -349,7 +382,7 @@ bool TempFileForTarget::commit(QString* error)
         return false;
     struct stat st {};
     if (::stat(QFile::encodeName(m_temp).constData(), &st) != 0) {
-        *error = errnoText("write", errno);
+        *error = SystemErrorText("write", errno);
         return false;
     }
     {

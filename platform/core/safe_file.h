@@ -12,6 +12,18 @@
 
 namespace plat {
 
+// "what: <the system's words for err>", as the messages of file steps quote a failure.
+QString SystemErrorText(const char* what, int err);
+
+// A hidden temporary name beside the target, of the form ".<name>.<16 hex digits>.tmp": the form a
+// start removes where a program killed in a write left it.
+QString TemporaryNameFor(const QString& target);
+
+// Asked just before a write renames a new file into place: false, with the path it speaks of and
+// why, stops the write (as a rename that failed does), for a writer that may no longer change the
+// files (it lost the lock it held on them, say).
+using RenameCheck = std::function<bool(QString* path, QString* error)>;
+
 // What a write replaces.
 enum class SaveTarget {
     // The path itself: whatever stands there (a symbolic link too) gives way to the new file. For
@@ -23,8 +35,9 @@ enum class SaveTarget {
     UsersFile,
 };
 
+// A check that fails leaves the old file as it was, and *error says the check's path and why.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         SaveTarget target = SaveTarget::Path);
+                         SaveTarget target = SaveTarget::Path, const RenameCheck& check = {});
 
 // Several files that must change together (two index files that refer to each other, say): either
 // every one is replaced or none is. Each new file is first written whole beside its target, and
@@ -34,13 +47,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // was not there is removed again), and every temporary file is removed. A change that also takes
 // a file away gives that as the last step, run once every target is replaced (each target then
 // keeps a copy); where it fails (with the file it names and why), every target is put back the
-// same way. The putting back stops at the first target that cannot be put back: it keeps the new
-// file, and so does every target replaced before it (the files on disk are then those of the
-// change cut short between two of its renames). The copy of each target that keeps the change, the
-// only one of the file as it was, is kept under a name of its own beside it ("<name>.before-change",
-// or "-2", "-3", ... after it where that is taken), never over a file, also where the file system
-// refuses a rename that replaces nothing; no clean-up of hidden temporary files takes it for one of
-// them.
+// same way. A check, where given, is asked before each rename and before the last step; where it
+// fails, every target is put back the same way. The putting back stops at the first target that
+// cannot be put back: it keeps the new file, and so does every target replaced before it (the files
+// on disk are then those of the change cut short between two of its renames). The copy of each
+// target that keeps the change, the only one of the file as it was, is kept under a name of its own
+// beside it ("<name>.before-change", or "-2", "-3", ... after it where that is taken, and a name with
+// 16 hex digits after it where all of those are), never over a file: by a rename that replaces
+// nothing, else by a second link, else by writing its bytes anew, so that no clean-up of hidden
+// temporary files takes it for one of them. Where none of that can be done, it is said
+// (keptError), and no file is named.
 struct FileWrite {
     QString path;
     QByteArray bytes;
@@ -49,6 +65,7 @@ struct NotPutBack {
     QString path;    // the target, which holds the new file
     QString error;   // why it could not be put back (empty where it was not tried)
     QString keptAs;  // where the file as it was is kept; empty for a target that was not there before
+    QString keptError;  // why the file as it was could not be kept (keptAs is then empty)
     bool tried = true;  // false: not tried, as a target after it could not be put back
 };
 struct WriteFailure {
@@ -56,10 +73,11 @@ struct WriteFailure {
     QString error;       // why, as WriteFileAtomically says it
     std::vector<NotPutBack> notPutBack;  // the targets that keep the change, last first
     bool lastStep = false;  // the last step failed, not a write
+    bool check = false;     // the check failed (path and error are the check's)
 };
 using LastStep = std::function<bool(QString* path, QString* error)>;
 [[nodiscard]] bool WriteFilesTogether(const std::vector<FileWrite>& files, WriteFailure* failure,
-                                      const LastStep& lastStep = {});
+                                      const LastStep& lastStep = {}, const RenameCheck& check = {});
 
 // Removes a file's name. Only the folder's write permission counts, so a file's read-only mark does
 // not stand in the way, and its mode is left alone: changing it would reach through a symbolic link,

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,6 +421,90 @@ TEST(SafeFile, AFileThatCannotBePutBackKeepsItsOldBytesUnderANameOfItsOwn)
     EXPECT_EQ(readFile(paths[1] + ".before-change-2"), "second old");
     EXPECT_EQ(readFile(paths[1] + ".before-change"), "kept before");
 }
+
+// The copy of a file that cannot be put back gets a name of its own whatever the file system does:
+// a rename that may replace nothing failing for any reason gives way to a second link, and that to
+// the bytes written anew; where every "-<n>" name is taken, a name with hex digits is taken. Where
+// no way can write it, that is said, no file is named and none is left behind: nothing names it.
+struct KeptCopyCase {
+    const char* name;
+    std::vector<RenameFault> faults;  // besides the failed putting back; targets as names in the folder
+    bool namesTaken;                  // every "<name>.before-change[-<n>]" stands already
+    const char* keptAs;               // empty: not kept; "*": a name with 16 hex digits
+    const char* keptError;
+};
+
+void PrintTo(const KeptCopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeptCopy : public ::testing::TestWithParam<KeptCopyCase> {};
+
+TEST_P(KeptCopy, GetsANameOfItsOwnOrIsSaidLost)
+{
+    const KeptCopyCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vendtype.ind");
+    ASSERT_TRUE(writeFile(path, "old"));
+    if (c.namesTaken) {
+        for (int n = 1; n <= 100; ++n) {
+            ASSERT_TRUE(writeFile(path + ".before-change" + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)), "taken"));
+        }
+    }
+    const QStringList before = entries(dir.path());
+    std::vector<RenameFault> faults{{path, 2, RenameFault::Kind::Error, EIO}};
+    for (RenameFault f : c.faults) {
+        if (!f.target.isEmpty())
+            f.target = dir.filePath(f.target);
+        faults.push_back(f);
+    }
+    plat::WriteFailure failure;
+    {
+        const RenameFaults armed(faults);
+        EXPECT_FALSE(plat::WriteFilesTogether({{path, "new"}}, &failure, [](QString* failed, QString* error) {
+            *failed = QStringLiteral("gone.eds");
+            *error = QStringLiteral("Permission denied");
+            return false;
+        }));
+    }
+    ASSERT_EQ(failure.notPutBack.size(), 1u);
+    const plat::NotPutBack& kept = failure.notPutBack[0];
+    EXPECT_EQ(kept.error, "put back: Input/output error");
+    EXPECT_EQ(kept.keptError, c.keptError);
+    EXPECT_EQ(readFile(path), "new");
+    QStringList after = entries(dir.path());
+    if (*c.keptAs == '\0') {
+        EXPECT_TRUE(kept.keptAs.isEmpty()) << kept.keptAs.toStdString();
+        EXPECT_EQ(after, before);
+        return;
+    }
+    if (*c.keptAs == '*') {
+        EXPECT_TRUE(QFileInfo(kept.keptAs).fileName().contains(QRegularExpression("^vendtype\\.ind\\.before-change-[0-9a-f]{16}$")))
+            << kept.keptAs.toStdString();
+    } else {
+        EXPECT_EQ(kept.keptAs, dir.filePath(c.keptAs));
+    }
+    EXPECT_EQ(readFile(kept.keptAs), "old");
+    after.removeOne(QFileInfo(kept.keptAs).fileName());
+    EXPECT_EQ(after, before) << "no other file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SafeFile, KeptCopy,
+    ::testing::Values(
+        KeptCopyCase{"ARenameThatFailsGivesWayToALink", {{QString(), 1, RenameFault::Kind::NoReplaceFails, EIO}},
+                     false, "vendtype.ind.before-change", ""},
+        KeptCopyCase{"AndALinkThatFailsToTheBytesWrittenAnew",
+                     {{QString(), 1, RenameFault::Kind::NoReplaceFails, EIO}, {QString(), 1, RenameFault::Kind::NoHardLinks}},
+                     false, "vendtype.ind.before-change", ""},
+        KeptCopyCase{"EveryNumberedNameTaken", {}, true, "*", ""},
+        KeptCopyCase{"NoWayCanWriteIt",
+                     {{QString(), 1, RenameFault::Kind::NoReplaceFails, EIO},
+                      {QString(), 1, RenameFault::Kind::NoHardLinks},
+                      {"vendtype.ind.before-change", 1, RenameFault::Kind::NewFilesFail, ENOSPC}},
+                     false, "", "keep: No space left on device"}),
+    [](const auto& info) { return info.param.name; });
 
 // A file's name is removed, never what a link names; a name not there is removed already; a
 // folder is refused, with why.

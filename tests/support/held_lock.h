@@ -1,7 +1,8 @@
 // A lock file's lock (flock) held by another process, as by another program in a change of the
 // library: held from the constructor's return until release() (or the end of this object). The
 // holder is a child process that waits on a pipe; once the pipe closes it ends, and the system
-// lets go of its lock. Its pipes are closed on exec, so that a program the test starts meanwhile
+// lets go of its lock. It keeps no descriptor of the test's but its own pipes, so that several
+// holders may live at once. Its pipes are closed on exec, so that a program the test starts meanwhile
 // cannot keep the holder from ending. LockIsFree asks another child whether it could take the
 // lock now. Plain POSIX and Qt Core; the callers assert on what they return.
 #pragma once
@@ -9,11 +10,13 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,9 @@ public:
         if (m_child == 0) {
             ::close(ready[0]);
             ::close(release[1]);
+            // Nothing of the test's but its own pipes: another holder's release pipe kept open here
+            // would keep that holder from ever ending.
+            CloseAllBut(ready[1], release[0]);
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
             const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
             if (::write(ready[1], &held, 1) != 1)
@@ -82,6 +88,19 @@ public:
     }
 
 private:
+    static void CloseAllBut(int a, int b)
+    {
+        const int low = std::min(a, b), high = std::max(a, b);
+        const auto closeRange = [](unsigned first, unsigned last) {
+            if (first <= last && ::syscall(SYS_close_range, first, last, 0) != 0)
+                for (unsigned fd = first; fd <= std::min(last, 1023u); ++fd)
+                    ::close(int(fd));
+        };
+        closeRange(3, unsigned(low) - 1);
+        closeRange(unsigned(low) + 1, unsigned(high) - 1);
+        closeRange(unsigned(high) + 1, ~0u);
+    }
+
     pid_t m_child = -1;
     int m_release = -1;
     bool m_held = false;

@@ -2,8 +2,11 @@
 
 #include <QFile>
 
+#include <cstdarg>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -20,6 +23,8 @@ std::vector<Armed>* g_faults = nullptr;
 int g_met = 0;
 bool g_noReplaceRefused = false;
 bool g_noHardLinks = false;
+int g_noReplaceError = 0;  // every rename that may replace nothing fails with it
+std::vector<std::pair<QByteArray, int>>* g_newFilesFail = nullptr;  // path prefix, error
 
 }  // namespace
 
@@ -32,7 +37,13 @@ RenameFaults::RenameFaults(std::vector<RenameFault> faults)
             g_noReplaceRefused = true;
         else if (f.kind == RenameFault::Kind::NoHardLinks)
             g_noHardLinks = true;
-        else
+        else if (f.kind == RenameFault::Kind::NoReplaceFails)
+            g_noReplaceError = f.error;
+        else if (f.kind == RenameFault::Kind::NewFilesFail) {
+            if (!g_newFilesFail)
+                g_newFilesFail = new std::vector<std::pair<QByteArray, int>>;
+            g_newFilesFail->emplace_back(QFile::encodeName(f.target), f.error);
+        } else
             g_faults->push_back({f, QFile::encodeName(f.target), 0});
     }
 }
@@ -41,7 +52,10 @@ RenameFaults::~RenameFaults()
 {
     delete g_faults;
     g_faults = nullptr;
+    delete g_newFilesFail;
+    g_newFilesFail = nullptr;
     g_noReplaceRefused = g_noHardLinks = false;
+    g_noReplaceError = 0;
 }
 
 int RenameFaults::met() const
@@ -73,9 +87,9 @@ extern "C" int rename(const char* from, const char* to) noexcept
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
 {
-    if (g_noReplaceRefused && (flags & RENAME_NOREPLACE) != 0) {
+    if ((g_noReplaceRefused || g_noReplaceError != 0) && (flags & RENAME_NOREPLACE) != 0) {
         ++g_met;
-        errno = EINVAL;
+        errno = g_noReplaceError != 0 ? g_noReplaceError : EINVAL;
         return -1;
     }
     return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
@@ -89,4 +103,26 @@ extern "C" int link(const char* from, const char* to) noexcept
         return -1;
     }
     return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+// Every open of the process comes here; only one that makes a file may meet a fault.
+extern "C" int open(const char* path, int flags, ...)
+{
+    int mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, int);
+        va_end(args);
+    }
+    if (g_newFilesFail && (flags & O_CREAT) != 0) {
+        for (const auto& [prefix, error] : *g_newFilesFail) {
+            if (std::strncmp(path, prefix.constData(), size_t(prefix.size())) == 0) {
+                ++g_met;
+                errno = error;
+                return -1;
+            }
+        }
+    }
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }

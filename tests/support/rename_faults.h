@@ -1,8 +1,8 @@
 // Faults of the file system at the moment a program renames a file over another: a folder that
-// turns up in the target's place, or an error of the disk. For tests of what a change does when
-// its files cannot be replaced or put back, where a fault made before the change would be taken
-// for another program's change of the files. Only this process's renames (and links) meet them,
-// and only while a RenameFaults lives.
+// turns up in the target's place, or an error of the disk; and files that cannot be made. For tests
+// of what a change does when its files cannot be replaced or put back, where a fault made before
+// the change would be taken for another program's change of the files. Only this process's renames
+// (and links, and files made) meet them, and only while a RenameFaults lives.
 #pragma once
 
 #include <QString>
@@ -20,6 +20,11 @@ struct RenameFault {
         // file system may; it has no hard links either (EPERM).
         NoReplaceRefused,
         NoHardLinks,
+        // Every rename that may replace nothing fails with the error, as on a disk in trouble.
+        NoReplaceFails,
+        // Every new file whose path begins with the target fails to be made, with the error (nth
+        // does not count), as on a full disk.
+        NewFilesFail,
     };
     QString target;     // the path renamed over, as the program names it; empty: any path
     int nth = 1;        // which rename over that target meets the fault, counted from 1

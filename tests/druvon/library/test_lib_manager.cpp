@@ -705,7 +705,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
                       {QString(), 1, RenameFault::Kind::NoReplaceRefused}, {QString(), 1, RenameFault::Kind::NoHardLinks}},
                      kRegistrationCutShort,
-                     {"vendtype.ind"}, {"KDN-16"}}),
+                     {"vendtype.ind"}, {"KDN-16"}},
+        // A rename that may replace nothing fails for another reason (a disk in trouble): a link
+        // keeps the old bytes all the same.
+        HalfBackCase{"ARegistrationWhereARenameThatReplacesNothingFails", {kIoBlock}, LibraryChange::Register, kValve,
+                     {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
+                      {QString(), 1, RenameFault::Kind::NoReplaceFails, EIO}},
+                     kRegistrationCutShort,
+                     {"vendtype.ind"}, {"KDN-16"}},
+        // Nothing can keep them: that is said, and no file is named, least of all one a start removes.
+        HalfBackCase{"ARegistrationWhoseOldBytesCannotBeKept", {kIoBlock}, LibraryChange::Register, kValve,
+                     {{"deviceindex.ind", 1, kIoError}, {"vendtype.ind", 2, kIoError},
+                      {QString(), 1, RenameFault::Kind::NoReplaceFails, EIO}, {QString(), 1, RenameFault::Kind::NoHardLinks},
+                      {"vendtype.ind.before-change", 1, RenameFault::Kind::NewFilesFail, ENOSPC}},
+                     "The device library index file <index>/deviceindex.ind cannot be written: replace: Input/output "
+                     "error. This change of the library cannot be taken back whole: <index>/vendtype.ind keeps the "
+                     "change (put back: Input/output error), and the file as it was could not be kept either (keep: No "
+                     "space left on device). The change is not made: the list of devices is as it was. The library is "
+                     "read again from its index files as they now stand.",
+                     {}, {"KDN-16"}}),
     [](const auto& info) { return info.param.name; });
 
 // The library is the user's, in the data folder, even where the program folder holds a writable

@@ -14,18 +14,24 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -417,7 +423,7 @@ namespace {
 // folder cannot be listed: the change is refused with one message that says why, and nothing
 // changes. A library held by another program in a folder the user may write and search but not
 // list is waited for like any other.
-enum class LockTrouble { FolderNotListable, LockFileIsAFolder, LockFileIsALink, LockFileReadOnly, LockFileIsAPipe };
+enum class LockTrouble { FolderNotListable, LockFileIsAFolder, LockFileIsALink, LockFileOfAnother, LockFileIsAPipe };
 
 struct LockTroubleCase {
     const char* name;
@@ -456,8 +462,11 @@ TEST_P(LockTroubles, RefuseTheChangeWithWhy)
         ASSERT_TRUE(QFile::remove(lockFile));
         ASSERT_TRUE(QFile::link(elsewhere, lockFile));
         break;
-    case LockTrouble::LockFileReadOnly:
-        ASSERT_TRUE(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::ReadOther));
+    case LockTrouble::LockFileOfAnother:
+        // Another user's, which this one may neither read nor write.
+        if (::chown(QFile::encodeName(lockFile).constData(), kNobody, kNobody) != 0)
+            GTEST_SKIP() << "only the super-user can give a file to another user";
+        ASSERT_TRUE(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::WriteOwner));
         break;
     case LockTrouble::LockFileIsAPipe:
         ASSERT_TRUE(QFile::remove(lockFile));
@@ -502,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockTroubleCase{"ALockFileThatIsAFolder", LockTrouble::LockFileIsAFolder, "open: Is a directory"},
                       LockTroubleCase{"ALockFileThatIsALink", LockTrouble::LockFileIsALink,
                                       "open: This is a symbolic link, not a file"},
-                      LockTroubleCase{"ALockFileTheUserCannotWrite", LockTrouble::LockFileReadOnly,
+                      LockTroubleCase{"ALockFileOfAnotherUserThatTheUserCannotOpen", LockTrouble::LockFileOfAnother,
                                       "open: Permission denied"},
                       LockTroubleCase{"ALockFileThatIsANamedPipe", LockTrouble::LockFileIsAPipe,
                                       "open: This is not a regular file"}),
@@ -673,17 +682,21 @@ TEST(LibraryLock, IsNotHeldByAProgramStartedDuringAChange)
 }
 
 // A change asked while this program still waits for the lock (from a timer or a socket served
-// meanwhile) is refused: it would find the change begun and run without the lock. The change
-// that waits goes on once the lock is free.
+// meanwhile) is refused: it would find the change begun and run without the lock. It is said once
+// the wait is over (a box inside the wait would let the wait take the lock while the box waits for
+// the user), as what it is: no other program's doing. The change that waits goes on once the lock
+// is free.
 class ImpatientEvents : public RecordedEvents {
 public:
     CEDSLibManager* library = nullptr;
     HeldLock* other = nullptr;
     int innerMade = -1;
+    size_t saidInTheWait = 0;
     plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override
     {
         if (innerMade == -1) {
             innerMade = MakeChange(*library, LibraryChange::Icon, kBlock) ? 1 : 0;
+            saidInTheWait = messages.size();
             other->release();
         }
         return RecordedEvents::WaitForLibrary(tryOnce, patience);
@@ -704,8 +717,12 @@ TEST(LibraryLock, NoChangeBeginsWhileAnotherWaitsForIt)
     lib.SetLockPatience(60000ms);
     EXPECT_TRUE(MakeChange(lib, LibraryChange::LogOut, kSensor));
     EXPECT_EQ(events.innerMade, 0);
+    EXPECT_EQ(events.saidInTheWait, 0u);
     ASSERT_EQ(events.messages.size(), 1u);
-    EXPECT_EQ(events.messages[0].first, druvon::texts::kLibBusy);
+    EXPECT_EQ(events.messages[0].second,
+              "This change of the device library " + folder.root().toStdString() +
+                  " is not made: this program was still waiting to make another change of the library when it was "
+                  "asked. Try it again once that change is done.");
     EXPECT_EQ(DevicesIn(NextStart(folder)), (std::vector<std::string>{"KDN-16 I/O 1.5 kdn15.eds icon2"}));
     EXPECT_TRUE(LockIsFree(LockFileOf(folder.root())));
 }
@@ -769,6 +786,291 @@ TEST(LibraryStart, KeepsAnEdsFileARecordNamesWhateverItsName)
     ASSERT_EQ(lib.Load(), 1);
     EXPECT_TRUE(QFileInfo::exists(folder.root() + "/System/EDS/.lost.eds.0123456789abcdef.tmp"));
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+
+// The lock file a program makes opens for every program that may change the library: read and
+// write for each class of users that may write the Index folder, whatever the maker's umask, and
+// made whole at once. A lock file of the user's own that keeps the user or the group out gets its
+// permissions back when it is next taken; one the user may only read is locked for reading. Here a
+// first program (the user nobody) makes or finds the lock file and makes a change; then another
+// program, the same user or another member of the folder's group, makes two.
+constexpr uid_t kMember = 65533;  // another user, a member of nobody's group
+
+struct LockFileCase {
+    const char* name;
+    mode_t indexMode;   // of the Index folder, nobody's and nobody's group's
+    mode_t lockMode;    // of a lock file standing there before; 0: none
+    uid_t lockOwner;
+    bool groupMember;   // the other program is the other member of the group, not nobody again
+    mode_t madeMode;    // of the lock file once both programs are done
+    uid_t madeOwner;
+};
+
+void PrintTo(const LockFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Runs body in a child process as the user, a member of the group besides the user's own, under
+// umask 077.
+ChildResult AsUser(uid_t user, gid_t group, const std::function<std::string()>& body)
+{
+    return InChildProcess([&] {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            return std::string("not the user");
+        ::umask(077);
+        return body();
+    });
+}
+
+// A program's start and its registrations: what each did, then what the library said.
+std::string Registrations(const QString& root, const std::vector<DeviceSpec>& devices)
+{
+    RecordedEvents events;
+    CEDSLibManager lib(root, &events);
+    if (lib.Load() != 1)
+        return "not loaded";
+    std::string report;
+    for (const DeviceSpec& d : devices)
+        report += Register(lib, d) == 1 ? "registered " : "refused ";
+    for (const auto& [id, text] : events.messages)
+        report += "| " + text;
+    return report;
+}
+
+class LockFileForEveryWriter : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFileForEveryWriter, LetsTheOtherProgramChangeTheLibrary)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs programs as other users, which only the super-user may";
+    const LockFileCase& c = GetParam();
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor}, false));
+    const QString index = folder.root() + "/System/Index";
+    const QByteArray lockFile = QFile::encodeName(LockFileOf(folder.root()));
+    ASSERT_TRUE(QFile::remove(LockFileOf(folder.root())));
+    for (const char* name : {"vendtype.ind", "deviceindex.ind"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.index(name)).constData(), 0660), 0);
+    HandToNobody(folder.root());
+    for (const QString& shared : {folder.root(), folder.root() + "/System", folder.root() + "/System/EDS"})
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    if (c.lockMode != 0) {
+        ASSERT_TRUE(writeFile(LockFileOf(folder.root()), ""));
+        ASSERT_EQ(::chown(lockFile.constData(), c.lockOwner, c.lockOwner), 0);
+        ASSERT_EQ(::chmod(lockFile.constData(), c.lockMode), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(index).constData(), c.indexMode), 0);
+
+    const ChildResult first = AsUser(kNobody, kNobody, [&] { return Registrations(folder.root(), {kBlock}); });
+    EXPECT_EQ(first.output, "registered ");
+    const ChildResult other = AsUser(c.groupMember ? kMember : kNobody, kNobody,
+                                     [&] { return Registrations(folder.root(), {kValve, kStarter}); });
+    EXPECT_EQ(other.output, "registered registered ");
+    struct stat st {};
+    ASSERT_EQ(::lstat(lockFile.constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.madeMode);
+    EXPECT_EQ(st.st_uid, c.madeOwner);
+    EXPECT_EQ(QDir(index).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"deviceindex.ind", "library.lock", "vendtype.ind"}));
+    EXPECT_EQ(DevicesIn(NextStart(folder)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2",
+                                        "Soft Starter SX 3.0 sx.eds icon11", "Valve Block 1.1 v11.eds icon1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LockFileForEveryWriter,
+    ::testing::Values(
+        LockFileCase{"AFolderTheUserMayOnlyWriteAndSearch", 0300, 0, 0, false, 0600, kNobody},
+        LockFileCase{"AFolderOfTheUsersOwn", 0700, 0, 0, false, 0600, kNobody},
+        LockFileCase{"AFolderTheGroupMayOnlyWriteAndSearch", 0330, 0, 0, true, 0660, kNobody},
+        LockFileCase{"AFolderTheGroupShares", 0775, 0, 0, true, 0660, kNobody},
+        // As an earlier version made it in such a folder: not even its owner could open it.
+        LockFileCase{"ALockFileItsOwnerCannotOpen", 0300, 0200, kNobody, false, 0600, kNobody},
+        // As a program killed before it gave the new file its mode left it.
+        LockFileCase{"ALockFileThatKeepsTheGroupOut", 0775, 0600, kNobody, true, 0660, kNobody},
+        // A run of the super-user made it: the user may read it, and locks it for reading.
+        LockFileCase{"ALockFileOfTheSuperUsers", 0755, 0644, 0, false, 0644, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// One program holds the library at a time, whatever becomes of the lock file's name: where the
+// user removes or replaces it while a program holds the lock, another program makes or opens the
+// file that stands there now and changes the library; the first then refuses its change before it
+// renames anything into place and says why, once it lets go, so that the other's change stands.
+enum class LockFileFate { Removed, RenamedAway, Replaced };
+
+struct LockFileFateCase {
+    const char* name;
+    LockFileFate fate;
+};
+
+void PrintTo(const LockFileFateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LockFileTakenAway : public ::testing::TestWithParam<LockFileFateCase> {};
+
+TEST_P(LockFileTakenAway, RefusesTheHoldersChangeAndKeepsTheOthers)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    Program self(folder.root());
+    const QString lockFile = LockFileOf(folder.root());
+    const QString index = folder.root() + "/System/Index/";
+    {
+        const LibraryChangeScope held(*self.lib);
+        ASSERT_TRUE(held.Held());
+        switch (GetParam().fate) {
+        case LockFileFate::Removed: ASSERT_TRUE(QFile::remove(lockFile)); break;
+        case LockFileFate::RenamedAway: ASSERT_TRUE(QFile::rename(lockFile, index + "old.lock")); break;
+        case LockFileFate::Replaced:
+            ASSERT_TRUE(writeFile(index + "new.lock", ""));
+            ASSERT_EQ(::rename(QFile::encodeName(index + "new.lock").constData(), QFile::encodeName(lockFile).constData()), 0);
+            break;
+        }
+        RecordedEvents otherSaid;
+        CEDSLibManager other(folder.root(), &otherSaid);
+        other.SetLockPatience(300ms);
+        ASSERT_EQ(other.Load(), 1);
+        EXPECT_EQ(Register(other, kValve), 1);
+        EXPECT_TRUE(otherSaid.messages.empty()) << otherSaid.messages[0].second;
+        EXPECT_EQ(Register(*self.lib, kStarter), -1);
+        EXPECT_TRUE(self.events.messages.empty()) << "said while the lock was held";
+    }
+    ASSERT_EQ(self.events.messages.size(), 1u);
+    EXPECT_EQ(self.events.messages[0].second,
+              "The device library " + folder.root().toStdString() + " is not changed: its lock file " +
+                  lockFile.toStdString() +
+                  " was removed or replaced while this program held the lock, so another program may be changing "
+                  "the library at the same time. This change of the library is not made, and the library is left as "
+                  "it was. Try it again.");
+    EXPECT_EQ(DevicesIn(DumpLibrary(*self.lib)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2"}));
+    EXPECT_EQ(DevicesIn(NextStart(folder)),
+              (std::vector<std::string>{"FS-42 2.3 fs42.eds icon5", "KDN-16 I/O 1.5 kdn15.eds icon2",
+                                        "Valve Block 1.1 v11.eds icon1"}));
+    QStringList left = QDir(index).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeOne("old.lock");
+    EXPECT_EQ(left, (QStringList{"deviceindex.ind", "library.lock", "vendtype.ind"}));
+    // The next change takes the lock of the file that stands there now, and is made.
+    self.events = RecordedEvents();
+    EXPECT_EQ(Register(*self.lib, kStarter), 1);
+    EXPECT_TRUE(self.events.messages.empty()) << self.events.messages[0].second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LockFileTakenAway,
+                         ::testing::Values(LockFileFateCase{"Removed", LockFileFate::Removed},
+                                           LockFileFateCase{"RenamedAway", LockFileFate::RenamedAway},
+                                           LockFileFateCase{"ReplacedByAnotherFile", LockFileFate::Replaced}),
+                         [](const auto& info) { return info.param.name; });
+
+// A program that waits for the lock takes it on the file the path names: where the file it waited
+// on was removed and another program holds the lock of the file made in its place, the wait goes
+// on until that one lets go.
+class ReplacingEvents : public RecordedEvents {
+public:
+    QString lockFile;
+    std::unique_ptr<HeldLock> first, second;
+    bool takenWhileTheSecondHeld = false;
+    plat::LockWaitEnd WaitForLibrary(const std::function<bool()>& tryOnce, std::chrono::milliseconds patience) override
+    {
+        if (!second) {
+            QFile::remove(lockFile);
+            second = std::make_unique<HeldLock>(lockFile);
+            first->release();
+            for (int i = 0; i < 5; ++i)
+                takenWhileTheSecondHeld = takenWhileTheSecondHeld || tryOnce();
+            second->release();
+        }
+        return RecordedEvents::WaitForLibrary(tryOnce, patience);
+    }
+};
+
+TEST(LibraryLock, IsTakenOnTheFileThePathNames)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    ReplacingEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    ASSERT_EQ(lib.Load(), 1);
+    events.lockFile = LockFileOf(folder.root());
+    events.first = std::make_unique<HeldLock>(events.lockFile);
+    ASSERT_TRUE(events.first->held());
+    lib.SetLockPatience(60000ms);
+    EXPECT_TRUE(MakeChange(lib, LibraryChange::Icon, kBlock));
+    ASSERT_TRUE(events.second && events.second->held());
+    EXPECT_FALSE(events.takenWhileTheSecondHeld);
+    EXPECT_TRUE(events.messages.empty()) << events.messages[0].second;
+}
+
+// The start removes what killed changes left only under the lock: a start that reads the library
+// without it (the user cannot write the Index folder) removes nothing, not even of an EDS folder the
+// user may write, where another program's change may be copying a file this very moment.
+TEST(LibraryStart, WithoutTheLockRemovesNothing)
+{
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    const LeftFiles left(folder);
+    HeldLock other(LockFileOf(folder.root()));
+    ASSERT_TRUE(other.held());
+    const QString index = folder.root() + "/System/Index";
+    ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::ExeOwner));
+    RecordedEvents events;
+    CEDSLibManager lib(folder.root(), &events);
+    {
+        const PermissionsHold asAUser;
+        ASSERT_EQ(lib.Load(), 1);
+    }
+    ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    left.expectLeft(true);
+}
+
+// A start whose reading throws (the memory runs out) lets go of the lock as the exception passes,
+// and shows no box meanwhile: no other program waits for one that could not start. The memory runs
+// out in a second run of this test program, whose allocator gives no more than a few megabytes at
+// once, at a deviceindex.ind of 16 MB.
+constexpr char kRunsOutOfMemory[] = "LIBRARY_START_RUNS_OUT_OF_MEMORY";
+
+TEST(LibraryLock, IsLetGoWhereAStartsReadingThrows)
+{
+    if (const char* root = std::getenv(kRunsOutOfMemory)) {
+        RecordedEvents events;
+        CEDSLibManager lib(QString::fromLocal8Bit(root), &events);
+        try {
+            lib.Load();
+            std::printf("start: read\n");
+        } catch (const std::bad_alloc&) {
+            std::printf("start: threw, %s, %zu said\n",
+                        LockIsFree(LockFileOf(QString::fromLocal8Bit(root))) ? "lock free" : "lock held",
+                        events.messages.size());
+        }
+        return;
+    }
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+    GTEST_SKIP() << "the allocator that runs out is AddressSanitizer's";
+#endif
+#elif !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocator that runs out is AddressSanitizer's";
+#endif
+    LibraryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOut(folder, {kSensor, kBlock}));
+    QFile devices(folder.index("deviceindex.ind"));
+    ASSERT_TRUE(devices.resize(16 << 20));
+    QProcess again;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRunsOutOfMemory, folder.root());
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":allocator_may_return_null=1:max_allocation_size_mb=4");
+    again.setProcessEnvironment(env);
+    again.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=LibraryLock.IsLetGoWhereAStartsReadingThrows")});
+    // No bound on the time: ctest's time-out ends a run that never ends.
+    ASSERT_TRUE(again.waitForFinished(-1));
+    const QString said = QString::fromLocal8Bit(again.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("start: threw, lock free, 0 said")) << said.toStdString();
 }
 
 }  // namespace

@@ -611,8 +611,8 @@ private slots:
 
     // A change that waits for another program's change of the library shows that it waits: the
     // wait window says so after a moment, and the main window keeps painting. The change goes
-    // through once the other program is done; the window's Cancel gives it up, said once, and
-    // nothing changes.
+    // through once the other program is done; the window's Cancel gives it up at once, said once,
+    // and nothing changes.
     void aChangeThatWaitsForAnotherProgramShowsTheWaitWindow_data()
     {
         QTest::addColumn<bool>("cancel");
@@ -635,6 +635,11 @@ private slots:
         const QString asked = QStringLiteral("Are you sure you want to remove the FS-42 device from the device library?");
         HeldLock other(LockFileOf(f.root()));
         QVERIFY(other.held());
+        // A Cancel that did not end the wait at once would leave it to the other program's end,
+        // which comes a hang guard after the click: the log-out would then be made.
+        QTimer cancelIgnored;
+        cancelIgnored.setSingleShot(true);
+        QObject::connect(&cancelIgnored, &QTimer::timeout, [&] { other.release(); });
         WaitWindowHand hand(cancel ? "druvon_library_wait_cancelled" : "druvon_library_wait", [&](QWidget& window) {
             if (!cancel) {
                 other.release();
@@ -643,6 +648,7 @@ private slots:
             auto* button = window.findChild<QAbstractButton*>(QStringLiteral("cancel"));
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton);
+            cancelIgnored.start(kHangGuardMs);
         });
         select(tree, devicePath("Photoelectric Sensor", "FS-42"));
         QVERIFY(f.run(cmd::LogOutDevice));
