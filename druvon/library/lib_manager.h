@@ -89,6 +89,11 @@ std::string ShortenedName(const std::string& name);
 // or "..", not empty).
 bool IsBareFileName(const std::string& name);
 
+// A device record of nothing: no EDS file, no name, every number 0 and no revision. No
+// registration writes one (each names its EDS file); a file of zero bytes reads as such records,
+// so reading takes one for damage, and a repair never keeps one.
+bool IsEmptyRecord(const LibraryDevice& d);
+
 class CEDSLibManager : public DeviceLookup {
 public:
     enum IndexFile { kVendorTypeFile = 0, kDeviceIndexFile = 1, kIndexFileCount = 2 };
@@ -118,7 +123,8 @@ public:
     // longer than any library's, which is not read) is reported, kept beside itself as
     // "<name>.damaged" and then replaced by the repaired file; every record that reads whole
     // stays, those past a count written too low too, but for repeated codes. Inconsistent records
-    // are repaired and the repair reported; a repair never writes more than a library holds. A
+    // are repaired and the repair reported; a repair never writes more than a library holds, nor a
+    // device record that it left holding nothing (that record is left out, and said). A
     // device whose type or vendor vendtype.ind lacks keeps its record: they are taken again from
     // its EDS file. When either file cannot be read, vendtype.ind is missing or damaged and a
     // device's EDS file cannot name what it lost, or a repair cannot be saved whole, nothing on
@@ -298,6 +304,7 @@ private:
     std::unordered_map<const LibraryDevice*, Unplaced> TakeTypesAndVendorsFromEdsFiles();
     bool LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
                                             const std::unordered_map<const LibraryDevice*, Unplaced>& unplaced);
+    void LeaveOutRecordsOfNothing();
     void ListTheTypesOfVendorsDevices();
     // What the load says of a library without its list of devices, or with EDS files no device
     // names: its notices, each a paragraph, and the details that name every file a notice counts,

@@ -124,19 +124,6 @@ void WriteDeviceFields(plat::ArchiveWriter& w, const LibraryDevice& d)
     w.writeInt32(d.typeIndex);
 }
 
-// A device record of nothing: no EDS file, no name, every number 0 and no revision. No
-// registration writes one (each names its EDS file); a file of zero bytes reads as such records.
-bool IsEmptyRecord(const LibraryDevice& d)
-{
-    const auto zero = [](const char (&field)[40]) {
-        return std::all_of(std::begin(field), std::end(field), [](char c) { return c == '\0'; });
-    };
-    const NodeIdentity& id = d.identity;
-    return d.edsFileName.empty() && d.iconIndex == 0 && d.master == 0 && id.vendorId == 0 && id.deviceType == 0 &&
-           id.productCode == 0 && id.majorRevision == 0 && id.minorRevision == 0 && zero(id.productName) &&
-           zero(id.catalogName) && !d.indexNames && d.vendorIndex == 0 && d.typeIndex == 0 && d.revisions.empty();
-}
-
 // One record as read: what it counts towards the limit (a device with its revisions), and whether
 // it is kept (a type or vendor that repeats a code read before is not).
 struct RecordRead {
@@ -345,6 +332,17 @@ ListRead ReadVendors(plat::ArchiveReader& r, std::vector<std::unique_ptr<Library
 }
 
 }  // namespace
+
+bool IsEmptyRecord(const LibraryDevice& d)
+{
+    const auto zero = [](const char (&field)[40]) {
+        return std::all_of(std::begin(field), std::end(field), [](char c) { return c == '\0'; });
+    };
+    const NodeIdentity& id = d.identity;
+    return d.edsFileName.empty() && d.iconIndex == 0 && d.master == 0 && id.vendorId == 0 && id.deviceType == 0 &&
+           id.productCode == 0 && id.majorRevision == 0 && id.minorRevision == 0 && zero(id.productName) &&
+           zero(id.catalogName) && !d.indexNames && d.vendorIndex == 0 && d.typeIndex == 0 && d.revisions.empty();
+}
 
 // The types, then the vendors; the codes that repeat are said whether the file reads to its end
 // or its damage stops the reading.

@@ -63,12 +63,14 @@ bool CEDSLibManager::RegistrationOf(const LibraryDevice& device, const LibraryDe
 // it lacks is dropped as damaged where vendtype.ind was read whole; where vendtype.ind was lost
 // (typesLost) it is only left out of the lists and false returned, as the file it lives in is not
 // to blame. What was changed is noted for SaveRepairs. Nothing is added past what a library holds,
-// so that the repaired files read whole at the next start.
+// and no record that the repair left holding nothing is kept, so that the repaired files read
+// whole at the next start.
 bool CEDSLibManager::RepairAfterLoad(bool typesLost)
 {
     DropEdsNamesOutsideFolder();
     const auto unplaced = TakeTypesAndVendorsFromEdsFiles();
     const bool mended = LeaveOutDevicesWithoutTypeOrVendor(typesLost, unplaced);
+    LeaveOutRecordsOfNothing();
     RenumberDevices();
     ListTheTypesOfVendorsDevices();
     return mended;
@@ -199,6 +201,23 @@ bool CEDSLibManager::LeaveOutDevicesWithoutTypeOrVendor(bool typesLost,
         return true;
     });
     return mended;
+}
+
+// A device record that the steps before left holding nothing (its EDS file name dropped, its type
+// and vendor indices mended to 0) would be written as bytes that the next reading takes for
+// damage: it is left out. Every device kept so far stands at its type's and vendor's positions, so
+// a record is here as it would be written. It is said by its place in the file: a device's index
+// is its position as read until the renumbering after this step (the one before came before any
+// device was left out). A device that keeps a revision is never nothing.
+void CEDSLibManager::LeaveOutRecordsOfNothing()
+{
+    std::erase_if(m_devices, [&](const std::unique_ptr<LibraryDevice>& d) {
+        if (!IsEmptyRecord(*d))
+            return false;
+        Note(druvon::texts::kLibNoteRecordOfNothing, {std::to_string(int64_t(d->index) + 1)});
+        m_repaired[kDeviceIndexFile] = true;
+        return true;
+    });
 }
 
 // Each vendor lists the types of its devices. The devices are taken vendor by vendor (sorted by

@@ -165,6 +165,101 @@ TEST(LibraryIndex, EdsFileNamesOutsideTheEdsFolderAreDropped)
     EXPECT_NE(l.Messages().find("which is not a file of the EDS folder"), std::string::npos) << l.Messages();
 }
 
+// A device record that holds nothing once the repair mended it would be written as bytes that the
+// next start takes for damage: the repair leaves it out and says so, naming its place in the file,
+// and what the library writes then reads whole, without a word. In the rows, the library has a
+// device type and a vendor of code 0, as a record of zeros names them.
+struct NothingCase {
+    const char* name;
+    QByteArray (*vendtype)();
+    QByteArray (*devices)();
+    int position;                    // of the record of nothing in the file, from 1
+    std::vector<std::string> kept;   // the product names of the devices kept
+    std::string alsoSaid;            // another note of the message; empty: not asked
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RecordOfNothing : public ::testing::TestWithParam<NothingCase> {};
+
+QByteArray TypeAndVendorOfCodeZero()
+{
+    return Le32(1) + Le32(0) + Text("Generic") + Le32(1) + Le32(0) + Text("Unknown") + Le32(1) + Le32(0);
+}
+
+// A device record of zeros but for its EDS file name and its indices, without revisions.
+QByteArray NothingBut(const char* eds, int32_t vendorIndex, int32_t typeIndex)
+{
+    return Text(eds) + QByteArray(4 + 1 + 5 * 4 + 40 + 40, '\0') + Le32(uint32_t(vendorIndex)) +
+           Le32(uint32_t(typeIndex)) + Le32(0);
+}
+
+// The count 1 and zeros, but for the device's vendor index (64, at offset 110): read as both files.
+QByteArray ZerosButAVendorIndex()
+{
+    QByteArray b = Le32(1) + QByteArray(118, '\0');
+    b[110] = '\x40';
+    return b;
+}
+
+TEST_P(RecordOfNothing, IsLeftOutAndSaidAtTheFirstStartOnly)
+{
+    const NothingCase& c = GetParam();
+    Loaded l(c.vendtype(), c.devices());
+    ASSERT_EQ(l.events.messages.size(), 1u) << l.Messages();
+    const std::string& said = l.events.messages[0].second;
+    EXPECT_NE(said.find("- device record " + std::to_string(c.position) +
+                        " of deviceindex.ind holds nothing once repaired (no EDS file, no name, and every number 0); "
+                        "it is left out."),
+              std::string::npos)
+        << said;
+    if (!c.alsoSaid.empty()) {
+        EXPECT_NE(said.find(c.alsoSaid), std::string::npos) << said;
+    }
+    std::vector<std::string> kept;
+    for (const auto& d : l.lib->Devices()) {
+        EXPECT_FALSE(IsEmptyRecord(*d));
+        kept.push_back(d->identity.productName);
+    }
+    EXPECT_EQ(kept, c.kept);
+    // What the repair wrote, then what any change writes: each read whole at the next start.
+    std::string again;
+    EXPECT_EQ(l.Reloaded(&again), DumpLibrary(*l.lib));
+    EXPECT_EQ(again, "");
+    ASSERT_EQ(l.lib->SaveVendorTypeIndex(), 1);
+    ASSERT_EQ(l.lib->SaveDeviceIndex(), 1);
+    EXPECT_EQ(l.Reloaded(&again), DumpLibrary(*l.lib));
+    EXPECT_EQ(again, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, RecordOfNothing,
+    ::testing::Values(
+        NothingCase{"OnlyDeviceOfAVendorIndexMended", ZerosButAVendorIndex, ZerosButAVendorIndex, 1, {}, ""},
+        NothingCase{"SecondDeviceOfATypeIndexMended", TypeAndVendorOfCodeZero,
+                    [] {
+                        return Le32(2) + DeviceFields("a.eds", 0, 0, 16, "KDN-16", 0, 0) + Le32(0) +
+                               NothingBut("", 0, 5);
+                    },
+                    2, {"KDN-16"}, ""},
+        NothingCase{"SecondDeviceOfAnEdsFileOutsideTheFolder", TypeAndVendorOfCodeZero,
+                    [] {
+                        return Le32(2) + DeviceFields("a.eds", 0, 0, 16, "KDN-16", 0, 0) + Le32(0) +
+                               NothingBut("../x.eds", 0, 0);
+                    },
+                    2, {"KDN-16"}, "named the EDS file \"../x.eds\", which is not a file of the EDS folder"},
+        // The device before it is left out too: the record is named by its place as read.
+        NothingCase{"AfterADeviceLeftOut", TypeAndVendorOfCodeZero,
+                    [] {
+                        return Le32(3) + DeviceFields("x.eds", 999, 0, 1, "Orphan", 0, 0) + Le32(0) +
+                               NothingBut("", 7, 7) + DeviceFields("a.eds", 0, 0, 16, "KDN-16", 0, 0) + Le32(0);
+                    },
+                    2, {"KDN-16"}, "device \"Orphan\" is removed: its vendor is not in vendtype.ind"}),
+    [](const auto& info) { return info.param.name; });
+
 // An index file that cannot be read is never replaced: changes are refused with a message.
 TEST(LibraryIndex, UnreadableFileIsNeverOverwritten)
 {
