@@ -66,7 +66,7 @@ SeedOutcome RegisterSeedEdsFile(CEDSLibManager& library, const QString& edsPath,
     }
     std::string full;
     if (!library.HasRoomFor(r.type, r.vendor, r.device.identity, &full)) {
-        *message = LibraryTextWith(t::kLibFull, {product, full});
+        *message = path + ": " + LibraryTextWith(t::kLibFull, {product, full});
         return SeedOutcome::kRefused;
     }
     const QString fileName = QFileInfo(edsPath).fileName();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -73,6 +74,7 @@ struct SeedToolCase {
                                       // of the tool says
     rlim_t sizeLimit = 0;             // the tool may write no file longer than this (0: no limit)
     qint64 lengthenedTo = 0;          // the given file made this long, the rest sparse (0: as given)
+    bool afterOptionsEnd = false;     // given by its name, after "--", from the folder that holds it
 };
 
 void PrintTo(const SeedToolCase& c, std::ostream* os)
@@ -119,7 +121,8 @@ TEST_P(SeedTool, TakesAFileOnlyWithItsDevice)
         std::unique_ptr<FileSizeLimit> limit;
         if (c.sizeLimit > 0)
             limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
-        run = RunSeedTool(folder.root(), given);
+        run = c.afterOptionsEnd ? RunTool({"--", folder.root(), QLatin1String(c.givenName)}, sources.path())
+                                : RunSeedTool(folder.root(), given);
     }
     EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
     std::string said = c.said;
@@ -162,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
     Library, SeedTool,
     ::testing::Values(
         SeedToolCase{"ANewDevice", {}, false, kModbusGateway, SeedFile(kModbusGateway), 0, "", true},
+        // After "--" a name that begins with "-" is a file's, not an option.
+        SeedToolCase{"ANameThatBeginsWithADash", {}, false, "-x.eds", SeedFile(kModbusGateway), 0, "", true, {}, 0, 0,
+                     true},
         // The build's run after a change of the tool: the library keeps the file it has.
         SeedToolCase{"RegisteredUnderItsOwnName", {kModbusGateway}, false, kModbusGateway,
                      "$ laid out again\n" + SeedFile(kModbusGateway), 0,
@@ -273,12 +279,110 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"HelpAfterAFolder", {"library", "-h"}, 0, true},
                       CommandLineCase{"AnUnknownOption", {"-x", "library", "a.eds"}, 2, false},
                       CommandLineCase{"AnOptionAfterTheFolder", {"library", "--force", "a.eds"}, 2, false},
-                      CommandLineCase{"NoFolder", {}, 2, false}),
+                      CommandLineCase{"NoFolder", {}, 2, false},
+                      CommandLineCase{"NoEdsFile", {"library"}, 2, false},
+                      // An empty folder would be the root folder's.
+                      CommandLineCase{"AnEmptyFolder", {"", "a.eds"}, 2, false},
+                      CommandLineCase{"HelpBeforeTheOptionsEnd", {"library", "-h", "--", "-x.eds"}, 0, true},
+                      // After "--", "-h" is the folder, and no EDS file follows it.
+                      CommandLineCase{"HelpAfterTheOptionsEnd", {"--", "-h"}, 2, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Every file is tried, in turn, whatever became of the ones before it: each refused file is said
+// in one line that names it, the files after it are registered all the same, and the exit status
+// is 1 when any file was refused.
+struct EveryFileCase {
+    const char* name;
+    std::vector<const char*> files;  // given in turn: a gateway's EDS file, or, by any other name, a
+                                     // file that is not there
+    bool full;                       // the library holds as many devices as a library can
+    int exitCode;
+    std::vector<std::string> said;   // the lines of standard error, in turn (<n>: the path of file n)
+    std::vector<const char*> taken;  // what the library's EDS folder then holds, by name
+};
+
+void PrintTo(const EveryFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SeedToolEveryFile : public ::testing::TestWithParam<EveryFileCase> {};
+
+TEST_P(SeedToolEveryFile, TriesEachAndSaysEachRefusal)
+{
+    const EveryFileCase& c = GetParam();
+    LibraryFolder folder;
+    const FullLibraryFiles full = c.full ? FullLibrary(10, 100000) : FullLibraryFiles{};
+    if (c.full) {
+        ASSERT_TRUE(writeFile(folder.index("vendtype.ind"), full.vendtype));
+        ASSERT_TRUE(writeFile(folder.index("deviceindex.ind"), full.deviceindex));
+    }
+    QTemporaryDir nowhere;
+    QStringList arguments{folder.root()};
+    for (const char* file : c.files) {
+        const QString gateway = QStringLiteral(SEED_EDS_DIR "/") + QLatin1String(file);
+        arguments << (QFile::exists(gateway) ? gateway : nowhere.path() + "/" + QLatin1String(file));
+    }
+    const ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.said;
+    std::string said;
+    for (std::string line : c.said) {
+        for (size_t n = 0; n < c.files.size(); ++n) {
+            const std::string name = "<" + std::to_string(n) + ">";
+            for (size_t at = line.find(name); at != std::string::npos; at = line.find(name))
+                line.replace(at, name.size(), arguments[qsizetype(n) + 1].toStdString());
+        }
+        said += "druvon_library_seed: " + line + "\n";
+    }
+    EXPECT_EQ(run.said, said);
+    std::vector<std::string> held;
+    for (const auto& [name, bytes] : FilesOf(folder.root() + "/System/EDS"))
+        held.push_back(name);
+    EXPECT_EQ(held, std::vector<std::string>(c.taken.begin(), c.taken.end()));
+    if (c.full) {
+        EXPECT_EQ(readFile(folder.index("vendtype.ind")), full.vendtype);
+        EXPECT_EQ(readFile(folder.index("deviceindex.ind")), full.deviceindex);
+        return;
+    }
+    // Each file copied is the one of a registered device.
+    CEDSLibManager lib(folder.root());
+    ASSERT_EQ(lib.Load(), 1);
+    std::vector<std::string> named;
+    for (const auto& d : lib.Devices())
+        named.push_back(d->edsFileName);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, held);
+}
+
+const std::string kCannotBeRead = ": Error: line 0 Information: The EDS file cannot be read: No such file or directory";
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, SeedToolEveryFile,
+    ::testing::Values(
+        EveryFileCase{"AMissingFileBetweenTwo", {kModbusGateway, "missing.eds", kGateway}, false, 1,
+                      {"<1>" + kCannotBeRead}, {kGateway, kModbusGateway}},
+        EveryFileCase{"AMissingFirstFile", {"missing.eds", kModbusGateway, kGateway}, false, 1,
+                      {"<0>" + kCannotBeRead}, {kGateway, kModbusGateway}},
+        EveryFileCase{"TwoMissingFiles", {"missing.eds", kModbusGateway, "gone.eds"}, false, 1,
+                      {"<0>" + kCannotBeRead, "<2>" + kCannotBeRead}, {kModbusGateway}},
+        // A device there already is no refusal.
+        EveryFileCase{"ADeviceThereAlreadyBetweenTwo", {kModbusGateway, kModbusGateway, kGateway}, false, 0,
+                      {"<1> is not copied into the library: its device RQ720-HB-TE is registered there already."},
+                      {kGateway, kModbusGateway}},
+        // The library has no room for either device: each file is refused by its own name.
+        EveryFileCase{"AFullLibrary", {kModbusGateway, kGateway}, true, 1,
+                      {"<0>: The device library is full, so RQ720-HB-TE is not registered: it holds 100000 devices "
+                       "and revisions, as many as a library can hold. Log out devices that are no longer needed with "
+                       "the EDS Wizard to make room.",
+                       "<1>: The device library is full, so RQ710-KV-TW is not registered: it holds 100000 devices "
+                       "and revisions, as many as a library can hold. Log out devices that are no longer needed with "
+                       "the EDS Wizard to make room."},
+                      {}}),
     [](const auto& info) { return info.param.name; });
 
 // What the library says beside a registration decides nothing: beside a file that names no device,
-// a device registered under the name of another maker's device is registered; the tool says both
-// and ends well.
+// a device registered under the name of another maker's device is registered; the tool says both,
+// the note of the name with the file registered, and ends well.
 TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
 {
     LibraryFolder folder;
@@ -293,8 +397,8 @@ TEST(SeedToolExit, IsZeroForARegistrationTheLibraryHasAWordFor)
     const ToolRun two = RunTool({folder.root(), second});
     EXPECT_EQ(two.exitCode, 0) << two.said;
     EXPECT_NE(two.said.find("notes.eds"), std::string::npos) << two.said;
-    const std::string shared = "druvon_library_seed: The device has the same name as a device from one of the other "
-                               "companies.\n";
+    const std::string shared = "druvon_library_seed: " + second.toStdString() +
+                               ": The device has the same name as a device from one of the other companies.\n";
     ASSERT_GE(two.said.size(), shared.size()) << two.said;
     EXPECT_EQ(two.said.substr(two.said.size() - shared.size()), shared);
     CEDSLibManager lib(folder.root());
