@@ -9,10 +9,10 @@
 #     tests, then the fuzz targets, each from its seed corpus for a short bounded time.
 #  3. tsan: the tests of the worker threads (label tsan) under ThreadSanitizer: only their targets;
 #     and the layering check (tests/layering), which needs no build, on this build's code model.
-# The plain code's tests are compiled by the second build only, with clang: GCC's warnings in them
-# (as errors) are checked from the third build's compile commands (GCC, warnings as errors) from the
-# end of the first build on, at the lowest priority, without objects or programs
-# (scripts/check_test_warnings.py).
+# The plain code's tests and the fuzz targets are compiled by the second build only, with clang:
+# GCC's warnings in them (as errors) are checked from the third build's compile commands (GCC,
+# warnings as errors) from the end of the first build on, at the lowest priority, without objects
+# or programs (scripts/check_test_warnings.py).
 # Debug information is line tables only (-g1): enough for every report and backtrace, and the
 # builds take markedly less time than with full debug information.
 set -euo pipefail

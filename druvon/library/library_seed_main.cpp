@@ -40,7 +40,8 @@ struct ToStandardError : LibraryEvents {
     // The file the tool speaks of: the EDS file being registered, or at the start the library
     // folder. Named in front of a message that names no file of the library.
     std::string speakingOf;
-    // Why the library refused the last change its lock: said in the line that names the file.
+    // Why the library refused the last change its lock (not to be had, or lost to another program
+    // when its file was removed or replaced): said in the line that names the file.
     std::string lockRefusal;
 
     void Message(int textId, const std::string& text, const std::string& details) override
@@ -50,7 +51,8 @@ struct ToStandardError : LibraryEvents {
         // waits for the lock itself and says why where it cannot have it.
         if (textId == t::kLibBusyAtStart || textId == t::kLibLockFailedAtStart || textId == t::kLibWaitCancelledAtStart)
             return;
-        if (textId == t::kLibBusy || textId == t::kLibLockFailed || textId == t::kLibWaitCancelled) {
+        if (textId == t::kLibBusy || textId == t::kLibLockFailed || textId == t::kLibWaitCancelled ||
+            textId == t::kLibLockLost || textId == t::kLibLockLostHalf) {
             lockRefusal = text;
             return;
         }
