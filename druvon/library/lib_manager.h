@@ -108,6 +108,7 @@ public:
     QString IndexFolder() const;  // with a trailing '/'
     QString EdsFolder() const;    // with a trailing '/'
     QString LockFilePath() const;  // the file of the library's lock
+    std::string RootText() const;  // the root folder as the library's messages name it
     // The path of a device's EDS file inside the EDS folder; empty when the record has no usable
     // (bare) file name.
     QString EdsFilePath(const LibraryDevice& device) const;

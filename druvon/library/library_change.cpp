@@ -65,11 +65,6 @@ void RemoveFilesOfForm(const QString& folder, const QRegularExpression& form,
     ::closedir(dir);
 }
 
-std::string LibraryPath(const QString& root)
-{
-    return QDir::cleanPath(root).toStdString();
-}
-
 }  // namespace
 
 void CEDSLibManager::Tell(int textId, const std::string& text, const std::string& details) const
@@ -90,6 +85,11 @@ bool IsLibraryTemporaryName(const std::string& fileName)
 QString CEDSLibManager::LockFilePath() const
 {
     return IndexFolder() + QLatin1String(kLibraryLockFileName);
+}
+
+std::string CEDSLibManager::RootText() const
+{
+    return QDir::cleanPath(m_root).toStdString();
 }
 
 CEDSLibManager::Lock CEDSLibManager::TakeLock(std::string* why)
@@ -116,7 +116,7 @@ CEDSLibManager::Lock CEDSLibManager::TakeLock(std::string* why)
 std::pair<int, std::string> CEDSLibManager::LockRefusal(Lock lock, const std::string& why, bool atStart) const
 {
     namespace t = druvon::texts;
-    const std::string root = LibraryPath(m_root);
+    const std::string root = RootText();
     int id = 0;
     switch (lock) {
     case Lock::Busy: id = atStart ? t::kLibBusyAtStart : t::kLibBusy; break;
@@ -137,7 +137,7 @@ bool CEDSLibManager::BeginChange()
         // Said once the wait is over: a box now would run inside the wait, which may take the lock
         // while the box waits for the user.
         m_toldInChange.push_back({t::kLibChangeWhileWaiting,
-                                  LibraryTextWith(t::kLibChangeWhileWaiting, {LibraryPath(m_root)}), {}});
+                                  LibraryTextWith(t::kLibChangeWhileWaiting, {RootText()}), {}});
         return false;
     }
     if (m_changeDepth > 0) {

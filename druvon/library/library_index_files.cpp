@@ -719,7 +719,7 @@ bool CEDSLibManager::WriteChange(bool types, bool devices, ChangeFailure* failur
     if (written)
         return true;
     namespace t = druvon::texts;
-    const std::string root = QDir::cleanPath(m_root).toStdString();
+    const std::string root = RootText();
     if (why.notPutBack.empty()) {
         if (why.check)
             *failure = {t::kLibLockLost, LibraryTextWith(t::kLibLockLost, {root, why.path.toStdString()})};

@@ -39,6 +39,16 @@ mode_t LockFileMode(mode_t folderMode)
     return mode;
 }
 
+// The mode a lock file of this user's own gets back where it keeps out a class that may write the
+// folder; 0 where it keeps out none of them, or is another user's.
+mode_t ModeGivenBack(const struct stat& lockFile, const struct stat& folder)
+{
+    const mode_t wanted = LockFileMode(folder.st_mode);
+    if (lockFile.st_uid != ::geteuid() || (lockFile.st_mode & wanted) == wanted)
+        return 0;
+    return (lockFile.st_mode & 07777) | wanted;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -108,11 +118,11 @@ bool GiveModeBack(const QByteArray& path, const struct stat& folder)
         return false;
     struct stat st {};
     bool given = false;
-    const mode_t wanted = LockFileMode(folder.st_mode);
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & wanted) != wanted) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // The file this descriptor names, never what a name put in its place meanwhile names.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        given = ::chmod(self.constData(), (st.st_mode & 07777) | wanted) == 0;
+        const mode_t mode = ModeGivenBack(st, folder);
+        given = mode != 0 && ::chmod(self.constData(), mode) == 0;
     }
     ::close(fd);
     return given;
@@ -160,9 +170,8 @@ int OpenLockFile(const QString& path, QString* why)
         }
         // A file opened but kept from a class that may write the folder (a program killed before
         // it gave a new file its mode, in an earlier version) gets that class's permissions.
-        const mode_t wanted = LockFileMode(folder.st_mode);
-        if (st.st_uid == ::geteuid() && (st.st_mode & wanted) != wanted)
-            ::fchmod(fd, (st.st_mode & 07777) | wanted);
+        if (const mode_t mode = ModeGivenBack(st, folder); mode != 0)
+            ::fchmod(fd, mode);
         return fd;
     }
     *why = SystemErrorText("open", EAGAIN);
